@@ -1,0 +1,199 @@
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace cv7 {
+
+namespace {
+
+// A stream that refuses everything: what a writer hands out when its
+// temporary file could not be made, so that writing raises EWriteError.
+class TRefusingStream : public TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+};
+
+std::uint64_t RandomBits() {
+  std::uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+  std::random_device rd;
+  return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+}
+
+// The process umask, read without changing it where the system tells it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+      } catch (...) {
+        break;
+      }
+    }
+  }
+  const mode_t old = ::umask(022);  // no worker threads, so the brief change is safe
+  ::umask(old);
+  return old;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems cannot sync a folder; the rename itself has happened.
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(target) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::string base = target.filename().string();
+  if (!base.empty() && base != "." && base != "..") {
+    char suffix[24];
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+      std::snprintf(suffix, sizeof suffix, "%016llx",
+                    static_cast<unsigned long long>(RandomBits()));
+      const std::filesystem::path candidate = folder / ("." + base + "." + suffix + ".tmp");
+      try {
+        file_ = std::make_unique<TFileStream>(candidate, TFileStream::Mode::CreateNew);
+        temp_ = candidate;
+      } catch (const Exception&) {
+        // A clash of names is retried with a new name; any other failure
+        // repeats and ends the loop.
+      }
+    }
+  }
+  ok_ = file_ != nullptr;
+  if (!ok_) failing_ = std::make_unique<TRefusingStream>();
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+  if (!committed_ && !temp_.empty()) {
+    file_.reset();
+    ::unlink(temp_.c_str());
+  }
+}
+
+TStream& TSafeFileWriter::Stream() {
+  if (file_) return *file_;
+  if (!failing_) failing_ = std::make_unique<TRefusingStream>();
+  return *failing_;
+}
+
+bool TSafeFileWriter::Commit() {
+  if (commit_tried_ || !ok_) return false;
+  commit_tried_ = true;
+  bool ok = file_->Sync();
+  file_.reset();  // closes the descriptor
+  if (ok) {
+    mode_t mode = 0644 & ~CurrentUmask();
+    struct stat st{};
+    if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+    ok = ::chmod(temp_.c_str(), mode) == 0;
+  }
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    ok_ = false;
+    failing_ = std::make_unique<TRefusingStream>();
+    return false;
+  }
+  committed_ = true;
+  SyncFolder(target_.parent_path());
+  failing_ = std::make_unique<TRefusingStream>();
+  return true;
+}
+
+bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  return ReplaceFileWith(path, [&](TStream& s) {
+    s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return true;
+  });
+}
+
+bool ReplaceFileWith(const std::filesystem::path& path,
+                     const std::function<bool(TStream&)>& writer) {
+  try {
+    TSafeFileWriter w(path);
+    if (!w.Ok()) return false;
+    if (!writer(w.Stream())) return false;
+    return w.Commit();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::int64_t max_bytes) {
+  out.clear();
+  if (max_bytes < 0) return false;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_bytes;
+  if (ok) {
+    try {
+      out.resize(static_cast<std::size_t>(st.st_size));
+      std::size_t have = 0;
+      for (;;) {
+        if (have == out.size()) {
+          // The file may have grown since fstat: take more, within the cap.
+          if (static_cast<std::int64_t>(have) >= max_bytes) {
+            unsigned char probe;
+            ssize_t r;
+            do {
+              r = ::read(fd, &probe, 1);
+            } while (r < 0 && errno == EINTR);
+            ok = r == 0;
+            break;
+          }
+          const std::size_t grow = static_cast<std::size_t>(
+              std::min<std::int64_t>(64 * 1024, max_bytes - static_cast<std::int64_t>(have)));
+          out.resize(have + grow);
+        }
+        const ssize_t r = ::read(fd, out.data() + have, out.size() - have);
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          ok = false;
+          break;
+        }
+        if (r == 0) break;
+        have += static_cast<std::size_t>(r);
+      }
+      out.resize(have);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool IsRegularFileNoFollow(const std::filesystem::path& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace cv7

@@ -1,0 +1,361 @@
+#include "platform/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/ustring.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "platform/safe_file.h"
+
+namespace cv7 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ZipCloser {
+  void operator()(zip_t* z) const {
+    if (z != nullptr) zip_discard(z);
+  }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const {
+    if (f != nullptr) zip_fclose(f);
+  }
+};
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+WideString FromUtf8(const char* s) {
+  WideString out;
+  const std::size_t n = std::char_traits<char>::length(s);
+  if (n == 0 || n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 2)) return out;
+  out.resize(n);
+  int32_t len = 0;
+  int32_t subs = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(n), &len, s, static_cast<int32_t>(n),
+                       0xFFFD, &subs, &err);
+  out.resize(U_SUCCESS(err) ? static_cast<std::size_t>(len) : 0);
+  return out;
+}
+
+// Strict: an unpaired surrogate makes the name unusable.
+bool ToUtf8(WideView s, std::string& out) {
+  out.assign(s.size() * 3, '\0');
+  int32_t len = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &len, s.data(),
+              static_cast<int32_t>(s.size()), &err);
+  if (U_FAILURE(err)) return false;
+  out.resize(static_cast<std::size_t>(len));
+  return true;
+}
+
+int OpenRegularForReading(const fs::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+// Opens an archive read-only from a descriptor we checked to be a regular
+// file, so that a FIFO or device never blocks or misleads the reader.
+ZipPtr OpenForReading(const fs::path& zip) {
+  const int fd = OpenRegularForReading(zip);
+  if (fd < 0) return nullptr;
+  int err = 0;
+  zip_t* z = zip_fdopen(fd, 0, &err);
+  if (z == nullptr) ::close(fd);  // still ours on failure
+  return ZipPtr(z);
+}
+
+bool CloseWritten(ZipPtr& z) {
+  if (zip_close(z.get()) != 0) return false;  // z is still open: the deleter discards it
+  z.release();
+  return true;
+}
+
+// The 22-byte end record of an archive without entries.
+bool WriteEmptyArchive(const fs::path& zip) {
+  static const std::uint8_t kEmpty[22] = {'P', 'K', 5, 6};
+  return ReplaceFileContents(zip, kEmpty);
+}
+
+// A zip data source reading one file of a folder being zipped. It opens the
+// file only when the archive is written, refuses a symbolic link or anything
+// but a regular file at that moment, and fails the archive when the file's
+// size changed since the folder was listed.
+struct FolderFileSource {
+  fs::path path;
+  std::uint64_t size = 0;
+  time_t mtime = 0;
+  int fd = -1;
+  zip_error_t error;
+
+  FolderFileSource() { zip_error_init(&error); }
+  ~FolderFileSource() {
+    if (fd >= 0) ::close(fd);
+    zip_error_fini(&error);
+  }
+
+  static zip_int64_t Callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* self = static_cast<FolderFileSource*>(user);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: {
+        int fd;
+        do {
+          fd = ::open(self->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+          zip_error_set(&self->error, ZIP_ER_OPEN, errno);
+          return -1;
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) != self->size) {
+          ::close(fd);
+          zip_error_set(&self->error, ZIP_ER_CHANGED, 0);
+          return -1;
+        }
+        self->fd = fd;
+        return 0;
+      }
+      case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do {
+          n = ::read(self->fd, data, static_cast<std::size_t>(std::min<zip_uint64_t>(len, 1 << 20)));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+          zip_error_set(&self->error, ZIP_ER_READ, errno);
+          return -1;
+        }
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (self->fd >= 0) ::close(self->fd);
+        self->fd = -1;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = self->size;
+        st->mtime = self->mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, data, len);
+      case ZIP_SOURCE_FREE:
+        delete self;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+      default:
+        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+}  // namespace
+
+bool IsZipFile(const fs::path& path) {
+  const int fd = OpenRegularForReading(path);
+  if (fd < 0) return false;
+  unsigned char sig[4] = {};
+  ssize_t n;
+  do {
+    n = ::pread(fd, sig, 4, 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == 4 && sig[0] == 'P' && sig[1] == 'K' &&
+         ((sig[2] == 3 && sig[3] == 4) || (sig[2] == 5 && sig[3] == 6));
+}
+
+std::int64_t ZipEntryCount(const fs::path& zip) {
+  ZipPtr z = OpenForReading(zip);
+  if (!z) return -1;
+  return zip_get_num_entries(z.get(), 0);
+}
+
+std::vector<TZipEntryInfo> ZipEntries(const fs::path& zip) {
+  std::vector<TZipEntryInfo> entries;
+  ZipPtr z = OpenForReading(zip);
+  if (!z) return entries;
+  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    TZipEntryInfo info;
+    info.index = i;
+    if ((st.valid & ZIP_STAT_NAME) && st.name != nullptr) {
+      info.name = FromUtf8(st.name);
+      info.is_directory = !info.name.empty() && info.name.back() == u'/';
+    }
+    if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = st.comp_size;
+    entries.push_back(std::move(info));
+  }
+  return entries;
+}
+
+std::vector<WideString> ZipEntryNames(const fs::path& zip) {
+  std::vector<WideString> names;
+  for (TZipEntryInfo& e : ZipEntries(zip)) names.push_back(std::move(e.name));
+  return names;
+}
+
+std::int64_t FindZipEntry(const fs::path& zip, WideView entry_name) {
+  for (const TZipEntryInfo& e : ZipEntries(zip))
+    if (e.name == entry_name) return e.index;
+  return -1;
+}
+
+bool ReadZipEntry(const fs::path& zip, std::int64_t index, std::vector<std::uint8_t>& out,
+                  std::int64_t max_bytes) {
+  out.clear();
+  if (index < 0 || max_bytes < 0) return false;
+  ZipPtr z = OpenForReading(zip);
+  if (!z) return false;
+  if (index >= zip_get_num_entries(z.get(), 0)) return false;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+  const auto cap = static_cast<std::uint64_t>(max_bytes);
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > cap) return false;
+  ZipFilePtr f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!f) return false;
+  try {
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    for (;;) {
+      const zip_int64_t n = zip_fread(f.get(), chunk.data(), chunk.size());
+      if (n < 0) {  // damaged data, a checksum mismatch, a wrong method
+        out.clear();
+        return false;
+      }
+      if (n == 0) break;
+      if (out.size() + static_cast<std::uint64_t>(n) > cap) {
+        out.clear();
+        return false;
+      }
+      out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool AddZipEntryFromMemory(const fs::path& zip, WideView entry_name,
+                           std::span<const std::uint8_t> data) {
+  std::string name;
+  if (entry_name.empty() || entry_name.back() == u'/' ||
+      entry_name.find(u'\0') != WideView::npos || !ToUtf8(entry_name, name))
+    return false;
+  struct stat st{};
+  if (::stat(zip.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  int err = 0;
+  ZipPtr z(zip_open(zip.c_str(), ZIP_CREATE, &err));
+  if (!z) return false;  // includes a file that is not a zip archive
+  zip_source_t* src = zip_source_buffer(z.get(), data.data(), data.size(), 0);
+  if (src == nullptr) return false;
+  if (zip_file_add(z.get(), name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(src);
+    return false;
+  }
+  return CloseWritten(z);  // data must stay alive until here: it is read now
+}
+
+bool ZipFolder(const fs::path& folder, const fs::path& zip) {
+  std::error_code ec;
+  struct stat fst{};
+  if (::stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
+  const fs::path zip_abs = fs::absolute(zip, ec);
+
+  struct Found {
+    std::string name;  // relative, '/' separated
+    fs::path path;
+    std::uint64_t size;
+    time_t mtime;
+  };
+  std::vector<Found> files;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+  if (ec) return false;
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return false;
+    const fs::path& p = it->path();
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // links, devices, folders
+    std::error_code ec2;
+    const fs::path abs = fs::absolute(p, ec2);
+    if (!ec2 && abs.lexically_normal() == zip_abs.lexically_normal()) continue;
+    files.push_back({p.lexically_relative(folder).generic_string(), p,
+                     static_cast<std::uint64_t>(st.st_size), st.st_mtime});
+  }
+  if (ec) return false;
+  std::sort(files.begin(), files.end(),
+            [](const Found& a, const Found& b) { return a.name < b.name; });
+  if (files.empty()) return WriteEmptyArchive(zip);
+
+  int err = 0;
+  ZipPtr z(zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  if (!z) return false;
+  for (const Found& f : files) {
+    auto* state = new FolderFileSource();
+    state->path = f.path;
+    state->size = f.size;
+    state->mtime = f.mtime;
+    zip_source_t* src = zip_source_function(z.get(), &FolderFileSource::Callback, state);
+    if (src == nullptr) {
+      delete state;
+      return false;
+    }
+    // Names from the file system are bytes; they are stored as UTF-8 when
+    // they are UTF-8 and otherwise left for libzip to mark.
+    if (zip_file_add(z.get(), f.name.c_str(), src, ZIP_FL_ENC_GUESS) < 0) {
+      zip_source_free(src);  // frees state
+      return false;
+    }
+  }
+  return CloseWritten(z);
+}
+
+bool IsSafeZipEntryName(WideView entry_name) {
+  if (entry_name.empty() || entry_name.front() == u'/' ||
+      entry_name.find(u'\\') != WideView::npos || entry_name.find(u'\0') != WideView::npos)
+    return false;
+  if (entry_name.size() >= 2 && entry_name[1] == u':') return false;  // drive-letter form
+  std::size_t start = 0;
+  while (start <= entry_name.size()) {
+    std::size_t slash = entry_name.find(u'/', start);
+    if (slash == WideView::npos) slash = entry_name.size();
+    if (entry_name.substr(start, slash - start) == u"..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace cv7

@@ -1,0 +1,32 @@
+// The program log: a UTF-8 text file that lines are appended to while
+// logging is on.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/base_types.h"
+
+namespace cv7 {
+
+// Logging is on. Entries are written only while this is set and a log file
+// name has been given.
+extern bool keeping_log;
+
+// The log file; an empty name turns writing off.
+void SetLogFilename(const std::filesystem::path& name);
+std::filesystem::path GetLogFilename();
+
+// Appends text to the log. With new_line_flag true the entry ends its line;
+// with false no line break follows, so the next entry continues the same
+// line ("***" then "Failed to save" gives "***Failed to save"). Nothing is
+// written while keeping_log is off. Failures to write are ignored: logging
+// never disturbs the work it records.
+void AddToLogFile(WideView text, bool new_line_flag = true);
+void AddToLogFile(std::string_view utf8_text, bool new_line_flag = true);
+
+// Makes the platform's log lines (dialog texts and the like) go to the
+// program log. Done when the package loads; callable again after a host
+// replaced the sink.
+void InstallLogSink();
+
+}  // namespace cv7

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/log_sink.h"
+#include "platform/stream.h"
+#include "suite/general/file_routines.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_mem_ini_file.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/myunicodenew.h"
+#include "suite/general/string_lists.h"
+#include "suite/general/useful_classes.h"
+
+namespace cv7 {
+namespace {
+
+class TempDir {
+ public:
+  explicit TempDir(const char* tag)
+      : path_(std::filesystem::temp_directory_path() /
+              (std::string("cv7_") + tag + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string FileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(YieldAndStop, HookRunsWithItsData) {
+  int calls = 0;
+  AYieldProcessProc old = SetYieldProcessProc({[](void* d) { ++*static_cast<int*>(d); }, &calls});
+  MyYieldProcess();
+  MyYieldProcess();
+  EXPECT_EQ(calls, 2);
+  SetYieldProcessProc({});
+  MyYieldProcess();  // no hook: nothing happens
+  EXPECT_EQ(calls, 2);
+  SetYieldProcessProc(old);
+}
+
+TEST(YieldAndStop, StopFromAnotherThreadAndEscapeCap) {
+  panic_mode = 0;
+  std::thread([] { StopProcessing(); }).join();
+  EXPECT_EQ(panic_mode.load(), 2);
+  RaisePanicMode();
+  RaisePanicMode();
+  EXPECT_EQ(panic_mode.load(), 3);
+  panic_mode = 0;
+}
+
+TEST(Logging, LinesAndContinuations) {
+  TempDir dir("log");
+  auto log = dir.path() / "program.log";
+  std::filesystem::path old_name = GetLogFilename();
+  bool old_keeping = keeping_log;
+  SetLogFilename(log);
+
+  keeping_log = false;
+  AddToLogFile(u"not written");
+  EXPECT_FALSE(std::filesystem::exists(log));
+
+  keeping_log = true;
+  AddToLogFile(u"***", false);
+  AddToLogFile(u"Failed to save");
+  AddToLogFile(u"caf\u00e9");
+  PlatformLog(u"from the platform");  // the package's sink forwards it
+  EXPECT_EQ(FileText(log), "***Failed to save\ncaf\xC3\xA9\nfrom the platform\n");
+
+  keeping_log = old_keeping;
+  SetLogFilename(old_name);
+}
+
+TEST(Texts, OwnedCopies) {
+  char16_t* w = MyNewPChar(u"word");
+  EXPECT_EQ(WideString(w), u"word");
+  DeletePWideChar(w);
+  EXPECT_EQ(w, nullptr);
+  DeletePWideChar(w);  // freeing nothing is harmless
+  char16_t* empty = MyNewPChar(static_cast<const char16_t*>(nullptr));
+  EXPECT_EQ(empty[0], 0);
+  DeletePWideChar(empty);
+
+  struct Case {
+    const char16_t* text;
+    std::int32_t n;
+    const char16_t* expected;
+  };
+  for (auto c : {Case{u"abcdef", 3, u"abc"}, Case{u"ab", 10, u"ab"}, Case{u"abc", 0, u""},
+                 Case{u"abc", -5, u""}, Case{nullptr, 4, u""}}) {
+    char16_t* p = CheckedNewLenPchar(c.text, c.n);
+    EXPECT_EQ(WideString(p), c.expected) << c.n;
+    DeletePWideChar(p);
+  }
+  char* a = CheckedNewLenPAnsichar("abcdef", 2);
+  EXPECT_STREQ(a, "ab");
+  DeletePAnsichar(a);
+  a = MyNewPAnsichar(std::string_view("x\0y", 3));
+  EXPECT_STREQ(a, "x");
+  DeletePAnsichar(a);
+}
+
+TEST(Comparers, LocaleOrder) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {u"apple", u"banana", -1}, {u"banana", u"apple", 1}, {u"same", u"same", 0},
+      {u"\u00e9t\u00e9", u"ete", 1}, {u"\u00e9t\u00e9", u"f", -1}, {nullptr, u"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComparePWidechar(1033, c.a, c.b), c.expected);
+    EXPECT_EQ(Compare2Strings(c.a ? c.a : u"", c.b), c.expected);
+  }
+  // Single-byte text in the system code page (1252): 0xE9 is e-acute.
+  EXPECT_EQ(ComparePAnsichar(1033, "\xE9t\xE9", "f"), -1);
+  EXPECT_EQ(ComparePAnsichar(1033, "b", "a"), 1);
+  EXPECT_EQ(ComparePAnsichar(1033, nullptr, ""), 0);
+
+  TLanguageStringlist words(1033);
+  for (auto w : {u"zebra", u"\u00e9cole", u"apple", u"ecole"}) words.Add(w);
+  words.Sort();
+  EXPECT_EQ(words.Items(), (std::vector<WideString>{u"apple", u"ecole", u"\u00e9cole", u"zebra"}));
+  EXPECT_EQ(words.IndexOfLocale(u"zebra"), 3);
+  EXPECT_EQ(words.IndexOfLocale(u"zebras"), -1);
+}
+
+TEST(MemIniFile, BackupAndUpdate) {
+  TempDir dir("ini");
+  auto name = dir.path() / "cv7controller.ini";
+  {
+    TMyMemIniFile ini(name);
+    EXPECT_FALSE(ini.SaveABackup());  // nothing on disk yet
+    ini.WriteString(u"GENERAL", u"name", u"first");
+    ini.WriteInteger(u"GENERAL", u"count", 3);
+    ini.WriteBool(u"GENERAL", u"on", true);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  TMyMemIniFile ini(name);
+  EXPECT_EQ(ini.ReadString(u"general", u"NAME", u""), u"first");
+  EXPECT_EQ(ini.ReadInteger(u"GENERAL", u"count", 0), 3);
+  EXPECT_TRUE(ini.ReadBool(u"GENERAL", u"on", false));
+  const std::string before = FileText(name);
+  ini.WriteString(u"GENERAL", u"name", u"second");
+  ASSERT_TRUE(ini.SaveABackup());  // copies the file on disk, not the changes
+  EXPECT_EQ(ini.BackupFileName(), dir.path() / "cv7controller.bak");
+  EXPECT_EQ(FileText(ini.BackupFileName()), before);
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_NE(FileText(name), before);
+  EXPECT_EQ(FileText(ini.BackupFileName()), before);
+}
+
+TEST(FileRoutines, ZipArchivesByContent) {
+  TempDir dir("zip");
+  auto zip = dir.path() / "texts.txt";  // the name does not matter
+  TMemoryStream s(std::vector<std::uint8_t>{'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(s.SaveToFile(zip));
+  auto other = dir.path() / "plain.zip";
+  TMemoryStream t(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+  ASSERT_TRUE(t.SaveToFile(other));
+  auto wide = [](const std::filesystem::path& p) {
+    std::string u = p.string();
+    return WideString(u.begin(), u.end());
+  };
+  EXPECT_TRUE(IsAZipFile(wide(zip)));
+  EXPECT_FALSE(IsAZipFile(wide(other)));
+  EXPECT_FALSE(IsAZipFile(wide(dir.path() / "missing.zip")));
+  EXPECT_FALSE(IsAZipFile(u""));
+}
+
+}  // namespace
+}  // namespace cv7
