@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/base_types.h"
+#include "suite/general/my_types.h"  // kListTypeCount
 
 namespace cv7 {
 
@@ -172,8 +173,6 @@ static_assert(grid_head_type32::kColumnStatsOffset + 4 * grid_head_type32::kColu
               grid_head_type32::kDateBasisOffset);
 static_assert(grid_head_type32::kExtraColumnTypeOffset < grid_head_type32::kRawSize);
 
-// Number of list types (list numbers 0..42).
-inline constexpr int kListTypeCount = 43;
 // Text number of a heading's long description: heading number + this.
 inline constexpr std::int32_t kHeadingDescriptionBase = 32768;
 

@@ -358,6 +358,14 @@
   /* Lists loaded through the lemmatiser */ \
   X(_CVListIsLoaded, u"The list is loaded.", "") \
   X(_CVListIsntLoaded, u"The list is not loaded.", "") \
+  /* The library's own centred dialogs */ \
+  X(CVRecommendX, u"Recommended: %s", "s") \
+  X(CVPleaseCheckSettings, u"Please check the settings.", "") \
+  X(CVWillIgnoreEntriesNotInXYPercentOfTexts, \
+    u"Entries not found in at least %d of the %d texts (%.2f%%) will be ignored.", "ddf") \
+  X(CVKeyWordsFoundLessThanNPercentMatches, u"Fewer than %d%% of the key words matched.", "d") \
+  X(CVInvalidFileForTool, u"%s is not a valid file for %s.", "ss") \
+  X(CVNotLemmaProcessingButLemmasFound, u"Lemmas were found although lemma processing is off.", "") \
   /* General settings file */ \
   X(_CVMonthly, u"Monthly", "") \
   X(_CVWeekly, u"Weekly", "") \

@@ -4,8 +4,29 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
+
+#include "suite/general/mykpsmall.h"
 
 namespace cv7 {
+
+bool Global_TimedOut = false;
+THelpEvent Global_HelpProc;
+std::int32_t Global_MessageHelpCtx = 0;
+std::atomic<bool> Global_ErrorMessageBusy{false};
+
+bool WaitedFor(int seconds) {
+  if (!Global_ErrorMessageBusy.load()) return true;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0);
+  for (;;) {
+    MyYieldProcess();
+    if (!Global_ErrorMessageBusy.load()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 
 void Yikes() {}
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +17,23 @@ namespace cv7 {
 // A diagnostic hook called where something unexpected but harmless was
 // seen. It does nothing and returns.
 void Yikes();
+
+// --- message dialogs -----------------------------------------------------
+// A Help button's click handler; it receives the dialog form as sender.
+using THelpEvent = std::function<void(HWND sender)>;
+// Set by the message functions when their dialog closed itself on time-out.
+extern bool Global_TimedOut;
+// The help handler the message functions wire to their Help button.
+extern THelpEvent Global_HelpProc;
+// The help context of the message being shown, for the help handler.
+extern std::int32_t Global_MessageHelpCtx;
+// Set while a self-closing message is showing, so that two of them do not
+// overlap.
+extern std::atomic<bool> Global_ErrorMessageBusy;
+// Bounded wait: while Global_ErrorMessageBusy is set, runs the yield hook
+// (MyYieldProcess) and sleeps briefly, for at most `seconds` seconds.
+// Answers true when the flag is clear (at once when it was never set).
+bool WaitedFor(int seconds);
 
 // --- process-wide state ---------------------------------------------------
 // The library's own-window marker (0 when the caller registered no window).
