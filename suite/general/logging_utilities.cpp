@@ -45,7 +45,7 @@ void SetLogFilename(const std::filesystem::path& name) {
   LogPath() = name;
 }
 
-std::filesystem::path GetLogFilename() {
+std::filesystem::path CurrentLogFilename() {
   std::lock_guard<std::mutex> lock(LogMutex());
   return LogPath();
 }

@@ -14,7 +14,7 @@ extern bool keeping_log;
 
 // The log file; an empty name turns writing off.
 void SetLogFilename(const std::filesystem::path& name);
-std::filesystem::path GetLogFilename();
+std::filesystem::path CurrentLogFilename();
 
 // Appends text to the log. With new_line_flag true the entry ends its line;
 // with false no line break follows, so the next entry continues the same

@@ -65,7 +65,7 @@ TEST(YieldAndStop, StopFromAnotherThreadAndEscapeCap) {
 TEST(Logging, LinesAndContinuations) {
   TempDir dir("log");
   auto log = dir.path() / "program.log";
-  std::filesystem::path old_name = GetLogFilename();
+  std::filesystem::path old_name = CurrentLogFilename();
   bool old_keeping = keeping_log;
   SetLogFilename(log);
 

@@ -1,0 +1,23 @@
+#include "list_foundation/settings_attach.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+
+bool AttachSettingsBuffer(Byte tool) {
+  SetCurrentTool(tool);
+  if (!SetupRavelbankSharing(tool)) return false;
+  if (tool == tool_controller && GetShellWnd() == 0) SetAllDefaults();
+  SetLogFilename(std::filesystem::path(Utf16ToUtf8(GetLogFilename())));
+  return true;
+}
+
+void DetachSettingsBuffer() { AddToLogFile(std::string_view("quit TEXTBUF"), true); }
+
+}  // namespace cv7
