@@ -8,6 +8,7 @@
 
 #include "list_foundation/headings_u.h"
 #include "list_foundation/parser.h"
+#include "list_foundation/undo_list.h"
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
@@ -176,12 +177,68 @@ std::vector<std::int32_t> TJoinlist::AsArrayOfIntegers(std::int32_t head_value, 
   return values;
 }
 
+void TJoinlist::AddOwned(TCVBaseListObject* entry) {
+  owned.resize(items.size(), 0);
+  items.push_back(entry);
+  owned.push_back(1);
+}
+
+void TJoinlist::SetOwned(std::int32_t i, bool value) {
+  if (i < 0 || i >= Count()) return;
+  if (owned.size() < items.size()) owned.resize(items.size(), 0);
+  owned[static_cast<std::size_t>(i)] = value ? 1 : 0;
+}
+
+bool TJoinlist::OwnsAny() const {
+  for (std::size_t i = 0; i < owned.size() && i < items.size(); ++i)
+    if (owned[i]) return true;
+  return false;
+}
+
+void TJoinlist::RemoveAt(std::int32_t i) {
+  if (i < 0 || i >= Count()) return;
+  const auto at = static_cast<std::size_t>(i);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+  if (at < owned.size()) owned.erase(owned.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::int32_t TJoinlist::IndexOf(const TCVBaseListObject* entry) const {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == entry) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
 TPrivateObj::~TPrivateObj() { ClearPrivateJoins(); }
 
 void TPrivateObj::ClearPrivateJoins() {
-  if (fdetails.join_created_in_load)
-    for (TCVBaseListObject* e : joinlist.items) delete e;
-  joinlist.Clear();
+  // Take the list first: a freed entry must not find itself in it.
+  TJoinlist joins;
+  std::swap(joins, joinlist);
+  fdetails.join_created_in_load = 0;
+  for (std::int32_t i = 0; i < joins.Count(); ++i) {
+    TCVBaseListObject* e = joins[i];
+    if (!e) continue;
+    if (e->fJoinedInto && (e->fJoinedInto == owner_entry || e->fJoinedInto->privateobj.get() == this))
+      e->fJoinedInto = nullptr;
+    if (joins.IsOwned(i)) delete e;
+  }
+}
+
+TEntryRef::TEntryRef(TCVBaseListObject* entry) {
+  if (!entry) return;
+  if (!entry->fRefCell) entry->fRefCell = new TEntryRefCell{entry, 0};
+  cell_ = entry->fRefCell;
+  ++cell_->refs;
+}
+
+TEntryRef::TEntryRef(const TEntryRef& other) : cell_(other.cell_) {
+  if (cell_) ++cell_->refs;
+}
+
+TEntryRef::~TEntryRef() {
+  if (!cell_ || --cell_->refs > 0) return;
+  if (cell_->entry) cell_->entry->fRefCell = nullptr;
+  delete cell_;
 }
 
 void TWordsAndTagsDisplayer::AddAChunk(WideView chunk, bool IsMarkup) {
@@ -202,7 +259,19 @@ TCVBaseListObject::TCVBaseListObject(TCVBaseDataClass* parent, bool use_Unicode)
   TCVBaseListObject::ChangeUnicode(use_Unicode);
 }
 
-TCVBaseListObject::~TCVBaseListObject() = default;
+TCVBaseListObject::~TCVBaseListObject() {
+  // Weak references answer null from now on.
+  if (fRefCell) fRefCell->entry = nullptr;
+  // Leave the head's join list.
+  if (fJoinedInto && fJoinedInto->privateobj) {
+    TPrivateObj& head = *fJoinedInto->privateobj;
+    head.joinlist.RemoveAt(head.joinlist.IndexOf(this));
+    head.fdetails.join_created_in_load = head.joinlist.OwnsAny() ? 1 : 0;
+  }
+  fJoinedInto = nullptr;
+  // The entries joined into this one no longer have a head.
+  if (privateobj) privateobj->ClearPrivateJoins();
+}
 
 TCVBaseListObject* TCVBaseListObject::ResetData() { return this; }
 
@@ -278,6 +347,7 @@ char16_t* TCVBaseListObject::BaseConvertedToUnicode(std::uint16_t cp, void* w) {
 
 TPrivateObj& TCVBaseListObject::EnsurePrivateObjExists() {
   if (!privateobj) privateobj = std::make_unique<TPrivateObj>();
+  privateobj->owner_entry = this;
   return *privateobj;
 }
 
@@ -298,10 +368,29 @@ void TCVBaseListObject::SetNotForSaving(bool value) {
   EnsurePrivateObjExists().fdetails.not_for_saving = value ? 1 : 0;
 }
 
-void TCVBaseListObject::AddPrivateJoinInstance(TCVBaseListObject* entry) {
+void TCVBaseListObject::AddPrivateJoinInstance(TCVBaseListObject* entry) { AttachJoined(entry, true); }
+
+void TCVBaseListObject::AttachJoined(TCVBaseListObject* entry, bool owned) {
   TPrivateObj& p = EnsurePrivateObjExists();
-  p.joinlist.Add(entry);
-  p.fdetails.join_created_in_load = 1;
+  if (owned) {
+    p.joinlist.AddOwned(entry);
+    p.fdetails.join_created_in_load = 1;
+  } else {
+    p.joinlist.Add(entry);
+  }
+  if (entry) entry->fJoinedInto = this;
+}
+
+TCVBaseListObject* TCVBaseListObject::DetachJoined(std::int32_t i, bool* was_owned) {
+  if (was_owned) *was_owned = false;
+  if (!privateobj || i < 0 || i >= privateobj->joinlist.Count()) return nullptr;
+  TJoinlist& joins = privateobj->joinlist;
+  TCVBaseListObject* e = joins[i];
+  if (was_owned) *was_owned = joins.IsOwned(i);
+  joins.RemoveAt(i);
+  privateobj->fdetails.join_created_in_load = joins.OwnsAny() ? 1 : 0;
+  if (e && e->fJoinedInto == this) e->fJoinedInto = nullptr;
+  return e;
 }
 
 TStringTrueColumnAndColourRec TCVBaseListObject::GetCategory(std::int32_t true_column) const {
@@ -383,6 +472,7 @@ TCVBaseDataClass::TCVBaseDataClass(TCVBaseHolder* holder, TCVBaseListObjectClass
   TCVBaseDataClass::SetUnicode(in_unicode);
   TCVBaseDataClass::SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
+  UndoList = std::make_unique<TUndoList>(entries_class);
 }
 
 void TCVBaseDataClass::AfterConstruction() {
@@ -397,6 +487,9 @@ void TCVBaseDataClass::AfterConstruction() {
 
 TCVBaseDataClass::~TCVBaseDataClass() {
   if (freverse_word && deletefunct) deletefunct(freverse_word);
+  // Frees the entries that zap actions keep (after the descendant has freed
+  // the list's own entries).
+  UndoList.reset();
 }
 
 // ===========================================================================
@@ -750,8 +843,34 @@ void TCVBaseDataClass::RestorePrivateDetails(std::int32_t index, const TPrivateD
                                              const TJoinlist* joins) {
   TCVBaseListObject* e = GetEntry(index);
   if (!e->PrivateObjExists()) return;
-  e->PrivateObj()->fdetails = details;
-  if (joins && joins != &e->PrivateObj()->joinlist) e->PrivateObj()->joinlist.items = joins->items;
+  TPrivateObj& p = *e->PrivateObj();
+  p.fdetails = details;
+  if (joins && joins != &p.joinlist) {
+    // Another join list takes the place of the entry's own: entries of both
+    // keep the ownership they had here, entries new to it are not owned, and
+    // owned entries left out are freed.
+    const std::vector<TCVBaseListObject*> wanted = joins->items;
+    auto is_wanted = [&wanted](const TCVBaseListObject* x) {
+      return std::find(wanted.begin(), wanted.end(), x) != wanted.end();
+    };
+    for (std::int32_t i = p.joinlist.Count() - 1; i >= 0; --i) {
+      if (is_wanted(p.joinlist[i])) continue;
+      bool owned = false;
+      TCVBaseListObject* dropped = e->DetachJoined(i, &owned);
+      if (owned) delete dropped;
+    }
+    std::vector<std::pair<TCVBaseListObject*, bool>> kept;
+    for (TCVBaseListObject* w : wanted) {
+      bool seen = false;
+      for (const auto& k : kept) seen = seen || (w && k.first == w);
+      if (seen) continue;  // an entry is joined once
+      const std::int32_t at = p.joinlist.IndexOf(w);
+      kept.emplace_back(w, at >= 0 && p.joinlist.IsOwned(at));
+    }
+    while (p.joinlist.Count() > 0) e->DetachJoined(p.joinlist.Count() - 1);
+    for (const auto& k : kept) e->AttachJoined(k.first, k.second);
+  }
+  p.fdetails.join_created_in_load = p.joinlist.OwnsAny() ? 1 : 0;
 }
 
 std::uint16_t TCVBaseDataClass::GetSpecialFeatures(std::int32_t index) const {
@@ -869,15 +988,9 @@ void TCVBaseDataClass::SetLCID(LCID value) {
 }
 
 // ===========================================================================
-// Operations of the grid-cell, stream and undo units. The bodies below only
-// let the class link until those units supply them.
+// Operations of the grid-cell unit. The bodies below only let the class link
+// until that unit supplies them.
 // ===========================================================================
 
-void TCVBaseDataClass::ComputeColumnTotals(std::int32_t divisions) { fColumnTotalsComputed = divisions > 0; }
-WideString TCVBaseDataClass::EntryDetailsAsString(std::int32_t) { return {}; }
-void TCVBaseDataClass::DrawgridDataRec(std::int32_t, std::int32_t& aRow, Byte, drawgrid_data_rec&) { --aRow; }
-void TCVBaseDataClass::TopRowDataRec(std::int32_t, drawgrid_data_rec&) {}
-bool TCVBaseDataClass::ReadFromStream(TStream&) { return false; }
-bool TCVBaseDataClass::SaveToStream(TStream&) { return false; }
 
 }  // namespace cv7

@@ -15,9 +15,10 @@
 // zero-terminated buffers in the list's mode (char16_t[] or char[]),
 // allocated and freed through the general package's routines.
 //
-// Sorting and finding live in work_cv_base_sort.cpp; joining, zapping and
-// undo, the list stream and the grid-cell operations are further units of
-// the same class.
+// Sorting and finding live in work_cv_base_sort.cpp; joining, marking,
+// zapping, undo and categories in work_cv_base_join.cpp (the undo list in
+// undo_list.h); the list stream in work_cv_base_stream.cpp; the grid-cell
+// operations in work_cv_base_grid.cpp.
 //
 // Two-phase creation: a constructor cannot reach a descendant's overrides,
 // so the descendant's overrides that creation relies on
@@ -50,6 +51,8 @@ class TCVBaseHolder;
 class TGridHeaderList;
 class TParseFormulaHandler;
 class TUndoList;
+struct TColourCategoryPair;
+struct TStoredListInfo;
 struct drawgrid_data_rec;
 
 // ---------------------------------------------------------------------------
@@ -104,6 +107,20 @@ struct TWord_entry_String_rec {
   std::int32_t freq = 0;
   friend bool operator==(const TWord_entry_String_rec&, const TWord_entry_String_rec&) = default;
 };
+
+// Lemma information handed to a gatherer: texts with a frequency each.
+struct TLemmaInfoItem {
+  WideString text;
+  std::int32_t frequency = 0;
+  friend bool operator==(const TLemmaInfoItem&, const TLemmaInfoItem&) = default;
+};
+using TLemmaInfoList = std::vector<TLemmaInfoItem>;
+using TLemmaDataGatherer = std::function<void(std::int32_t aRow, TLemmaInfoList& aList)>;
+
+// Actions of CheckAllForCondition.
+inline constexpr std::int32_t kConditionMarkTag = 18;
+inline constexpr std::int32_t kConditionDeleteTag = 85;
+inline constexpr std::int32_t kConditionColourTag = 194;
 
 // One word-cloud datum (12 bytes).
 struct TWordFreqAndSourceNum {
@@ -190,15 +207,33 @@ struct TPrivateDetailsRec3 {
   friend bool operator==(const TPrivateDetailsRec3&, const TPrivateDetailsRec3&) = default;
 };
 
-// Entries joined into a head entry. It owns them only when the head's
-// join_created_in_load is set (they were read with the head from a stream);
-// otherwise they stay owned by the result list.
+// Entries joined into a head entry. Each joined entry is either owned by the
+// head (read with it from a stream, or kept alive for it when a zap took the
+// entry out of the list) or owned elsewhere (normally by the result list).
+// join_created_in_load of the head's details is set while it owns any.
+// A joined entry knows its head (JoinedInto), and an entry that is freed
+// leaves its head's join list, so a join list never holds a freed entry.
 class TJoinlist {
  public:
   std::int32_t Count() const { return static_cast<std::int32_t>(items.size()); }
   TCVBaseListObject* operator[](std::int32_t i) const { return items[static_cast<std::size_t>(i)]; }
+  // Appends an entry owned elsewhere (a plain list operation: the head's own
+  // joining goes through TCVBaseListObject::AttachJoined).
   void Add(TCVBaseListObject* entry) { items.push_back(entry); }
-  void Clear() { items.clear(); }
+  void AddOwned(TCVBaseListObject* entry);
+  bool IsOwned(std::int32_t i) const {
+    return static_cast<std::size_t>(i) < owned.size() && owned[static_cast<std::size_t>(i)] != 0;
+  }
+  void SetOwned(std::int32_t i, bool value);
+  bool OwnsAny() const;
+  // Forgets every entry (frees nothing).
+  void Clear() {
+    items.clear();
+    owned.clear();
+  }
+  // Takes the entry at i out of the list (frees nothing).
+  void RemoveAt(std::int32_t i);
+  std::int32_t IndexOf(const TCVBaseListObject* entry) const;
   // The frequencies (WordFrequency) of the joined entries, preceded by
   // head_value when it is not 0. The array is at least max_allowed long
   // (missing places 0); when max_allowed is positive and the array is longer,
@@ -206,23 +241,62 @@ class TJoinlist {
   std::vector<std::int32_t> AsArrayOfIntegers(std::int32_t head_value, std::int32_t max_allowed) const;
 
   std::vector<TCVBaseListObject*> items;
+  // Parallel to items: 1 where the head owns the entry (missing places: not
+  // owned).
+  std::vector<std::uint8_t> owned;
 };
 
 class TPrivateObj {
  public:
   TPrivateObj() = default;
-  // Frees the joined entries when it owns them.
+  // Frees the joined entries it owns.
   ~TPrivateObj();
   TPrivateObj(const TPrivateObj&) = delete;
   TPrivateObj& operator=(const TPrivateObj&) = delete;
 
-  // Frees the owned joined entries (if owned) and empties the join list.
+  // Frees the joined entries it owns, empties the join list and clears
+  // join_created_in_load.
   void ClearPrivateJoins();
 
+  // Stream form of the private block (list stream unit). info is the
+  // stored-list information of the list being read or written (layout
+  // version and whether a deleted byte is present); parent is the list,
+  // which receives the category of old layouts and the mark count.
+  bool SaveToStream(TStream& Stream, const TStoredListInfo& info);
+  bool ReadFromStream(TStream& Stream, const TStoredListInfo& info, TCVBaseDataClass* parent);
+
+  // The entry this part belongs to (set by EnsurePrivateObjExists).
+  TCVBaseListObject* owner_entry = nullptr;
   TPrivateDetailsRec3 fdetails;
   TPrivateSetCols annotations;
   TExtraFontList ExtraFontList;
   TJoinlist joinlist;
+};
+
+// A weak reference to an entry: it answers null once the entry has been
+// freed. Undo actions keep their entries this way, so an action never reaches
+// an entry that something else freed meanwhile.
+struct TEntryRefCell {
+  TCVBaseListObject* entry = nullptr;
+  std::int32_t refs = 0;
+};
+
+class TEntryRef {
+ public:
+  TEntryRef() = default;
+  explicit TEntryRef(TCVBaseListObject* entry);
+  TEntryRef(const TEntryRef& other);
+  TEntryRef(TEntryRef&& other) noexcept : cell_(other.cell_) { other.cell_ = nullptr; }
+  TEntryRef& operator=(TEntryRef other) noexcept {
+    std::swap(cell_, other.cell_);
+    return *this;
+  }
+  ~TEntryRef();
+  // The entry, or null when it was freed (or none was given).
+  TCVBaseListObject* get() const { return cell_ ? cell_->entry : nullptr; }
+
+ private:
+  TEntryRefCell* cell_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -349,8 +423,23 @@ class TCVBaseListObject {
   void SetParentAs(TCVBaseDataClass* list) { Parent = list; }
   // Appends to the join list an entry this one owns (read from a stream).
   void AddPrivateJoinInstance(TCVBaseListObject* entry);
-  // Joins another entry into this one (joining unit).
+  // Joins another entry into this one, as TCVBaseDataClass::Join(destination,
+  // entry) does (joining unit); nothing when the join is refused.
   void JoinFrom(TCVBaseListObject* Another);
+  // Appends entry to the join list (owned or not) and makes this entry its
+  // head.
+  void AttachJoined(TCVBaseListObject* entry, bool owned);
+  // Takes the joined entry at i out of the join list; answers it and whether
+  // this entry owned it (the caller owns it then).
+  TCVBaseListObject* DetachJoined(std::int32_t i, bool* was_owned = nullptr);
+  // The head whose join list holds this entry, or null.
+  TCVBaseListObject* JoinedInto() const { return fJoinedInto; }
+
+  // The private block on a list stream (list stream unit); parent is the
+  // list, info a copy of its stored-list information. Reading makes the
+  // private part.
+  bool SavePrivateToStream(TCVBaseDataClass* parent, TStream& Stream, const TStoredListInfo& info);
+  bool ReadPrivateFromStream(TCVBaseDataClass* parent, TStream& Stream, const TStoredListInfo& info);
 
   // --- categories ------------------------------------------------------------
   // The annotation of a true column; a zeroed record when there is none.
@@ -365,13 +454,34 @@ class TCVBaseListObject {
   std::unique_ptr<TPrivateObj> privateobj;
   void* (*newfunct)(const void* text) = nullptr;
   void (*deletefunct)(void*& text) = nullptr;
+
+ private:
+  friend class TEntryRef;
+  friend class TPrivateObj;
+  TCVBaseListObject* fJoinedInto = nullptr;
+  TEntryRefCell* fRefCell = nullptr;
 };
 
 // ---------------------------------------------------------------------------
 // Stored-list information (saved with the list)
 // ---------------------------------------------------------------------------
 
+// Stream form: a 20-byte head (version_number, not_for_saving_entries int32;
+// can_save_deleted, has_affixes, has_overspill_data, spareB3 bytes; entries,
+// lifetimezaps int32), the three file names as short strings, then the
+// 212-byte OverSpillData when has_overspill_data is set.
 struct TStoredListInfo {
+  static constexpr std::size_t kHeadSize = 20;
+  static constexpr std::size_t kOverspillSize = 212;
+  // Layout version written at least.
+  static constexpr std::int32_t kLowestVersionWritten = 21;
+  // From this version on the block is followed by the end marker.
+  static constexpr std::int32_t kFirstVersionWithEndMarker = 10;
+
+  // The concordance's count of node search words (OverSpillData 0..3).
+  std::int32_t NodeSearchWordsCount() const;
+  void SetNodeSearchWordsCount(std::int32_t value);
+
   std::int32_t version_number = 0;
   std::int32_t not_for_saving_entries = 0;
   std::uint8_t can_save_deleted = 0;
@@ -390,8 +500,14 @@ class TStoredListInfoHolder {
  public:
   TStoredListInfoHolder() = default;
   explicit TStoredListInfoHolder(const TStoredListInfo& rec) : data(rec) {}
+  static TStoredListInfoHolder CreateBlank() { return TStoredListInfoHolder(); }
   void Clear() { data = TStoredListInfo{}; }
-  // Stream form (list stream unit).
+  // Stream form (list stream unit). ReadFromStream zeroes the record first;
+  // it answers false on a short stream, or on entry counts that cannot be
+  // (negative, or more left out than there are). SaveToStream remembers
+  // where the head went (SavedPosition) and sets can_save_deleted and
+  // has_overspill_data. ResaveEntries rewrites the head there and comes
+  // back. All three answer false instead of raising.
   bool ReadFromStream(TStream& Stream);
   bool SaveToStream(TStream& Stream);
   bool ResaveEntries(TStream& Stream);
@@ -617,9 +733,164 @@ class TCVBaseDataClass : public IFormulaDataSource {
   // The collation flags of the list's comparisons (sort and find alike).
   std::uint32_t CompareFlags() const { return fCompareFlags; }
 
-  // --- joining, matching, zapping, undo (joining unit) -------------------------------
+  // --- joining (joining unit) ---------------------------------------------------------
+  // Joins are refused (false, nothing joined) when an index is outside the
+  // list, when destination and source are the same entry, when either is
+  // joined elsewhere, or when the destination is among the source's joins.
+  // Every call sets ListModified lm_joined and clears lemma_texts_checked.
+  bool Join(std::int32_t destination, std::int32_t source, bool with_undo);
+  // The entry (and the entries joined into it) go into the destination's join
+  // list; the entry's own join list is emptied.
+  bool Join(std::int32_t destination, TCVBaseListObject* entry);
+  // Every index after the first is joined into the first, stopping at the
+  // first refusal (false then). With undo, what was joined is recorded as
+  // one action. The caller keeps the list.
+  bool JoinARange(const TCVLongintList& list, bool with_undo);
+  // Unjoins the entries joined into index; false when it has none.
+  bool UnJoin(std::int32_t index);
+  void UnJoinAll();
+  std::vector<TWord_entry_String_rec> JoinedWordData(std::int32_t i);
+  std::int32_t GetTotalJoinedFrequency(std::int32_t i);
+  Extended LemmasRelativeEntropy(std::int32_t index, std::int32_t items_required);
+  Extended ComputeRelativeEntropyOfValues(std::int32_t basis);
+  void PopulateAStringlistWithLemmaInfo(TLemmaInfoList& aList, std::int32_t aRow, bool include_headword,
+                                        const TLemmaDataGatherer& ADataGatherer);
+
+  // --- marking, matching, deleting, zapping (joining unit) --------------------------------
+  void ClearMarcacao();
+  void UnmarkAll();
+  // Marked indexes: the first-mark entry first, then the others in order.
+  std::unique_ptr<TCVLongintList> ComputedListOfMarkedRows();
+  bool MatchARange(const TCVLongintList* list, bool with_undo, bool yes);
+  void UnmatchAll();
+  void SetDeletedWithUndo(std::int32_t index, bool value);
+  bool DeleteARange(const TCVLongintList& list, bool with_undo, bool deleting);
+  // Removes the entries flagged deleted or joined elsewhere. With undo they
+  // are kept by the undo action; without, a zapped entry that a remaining
+  // head lists is kept alive by that head, and the others are freed.
+  bool Zap(bool with_undo);
+
+  // --- undo and redo (joining unit) ---------------------------------------------------------
+  bool Undo();
+  bool Redo();
   bool CanUnDo() const;
   bool CanReDo() const;
+  WideString LastUndoAction() const;
+  WideString LastRedoAction() const;
+  // Records a sort step as an undoable action.
+  void RecordSortForUndo(const TWorkBaseSortInfoRec& rec);
+  // Replaces the undo list by an empty one (the old actions are freed).
+  void ReplaceUndoList();
+
+  // --- categories and conditions (joining unit) ---------------------------------------------
+  TStringTrueColumnAndColourRec GetACategory(std::int32_t index, std::int32_t true_column) const;
+  WideString GetACategoryString(std::int32_t index, std::int32_t true_column) const;
+  std::int32_t GetACategoryColour(std::int32_t index, std::int32_t true_column) const;
+  void SetACategoryAndColour(std::int32_t index, const TStringTrueColumnAndColourRec& rec);
+  void SetACategoryString(std::int32_t index, std::int32_t true_column, WideView text);
+  void ClearACategory(std::int32_t index, std::int32_t true_column);
+  void ClearCategories(std::int32_t col);
+  std::int32_t ClearColourCategoryColours();
+  std::int32_t CheckedTrueColumnNumber(std::int32_t current);
+  // Colours (kConditionColourTag), marks (kConditionMarkTag) or deletes
+  // (kConditionDeleteTag) the entries that meet each pair; fills every pair's
+  // count and percentage (0 for an empty list) and answers the largest count.
+  // Stops early when the shared stop level is raised.
+  std::int32_t CheckAllForCondition(std::vector<TColourCategoryPair>& All_condits, std::int32_t action_tag);
+
+  // --- word cloud -------------------------------------------------------------------------
+  bool GetAllowCaseChange() const;
+  std::uint16_t GetOutputCase() const;
+
+  // --- list stream (list stream unit) --------------------------------------------------------
+  // The entry part that lemma-capable lists write after the base blocks:
+  // sort settings, text mode, spare byte and the record groups. The reader
+  // rebinds the comparers and checks that an order flagged as sorted holds.
+  bool SaveEntriesBlock(TStream& Stream);
+  bool ReadEntriesBlock(TStream& Stream);
+  // One record group: the entry's record, its private block, its joins.
+  bool SaveEntryRecordGroup(TStream& Stream, TCVBaseListObject* entry);
+  // A new entry read with its private block and joins; null when the read
+  // failed (nothing of it is left allocated).
+  TCVBaseListObject* ReadEntryRecordGroup(TStream& Stream);
+  // Comparers never travel in a stream: each level gets its comparer again
+  // through Set1Sort, the other settings stay as read.
+  void RebindSortComparers();
+  // One pass over the entries: whether the order the settings describe at
+  // level 0 holds. Sets the order-valid flag from the answer.
+  bool CheckOrderAfterRead();
+
+  // --- grid cells and column statistics ---
+  // (work_cv_base_grid.cpp; the cell record is in list_foundation/drawgrid_data.h)
+  //
+  // Grid rows as the list sees them: row 0 is the heading row, row k >= 1 is
+  // entry k - 1; column 0 (original column 0) is the row-number column.
+  // DrawgridDataRec zeroes the cell record, copies the heading of
+  // ACurrentCol, answers the fixed cells (the "N" corner, the row numbers,
+  // the heading row through TopRowDataRec) and the entry's marks; it lowers
+  // aRow by one, so the caller's variable then holds the entry index.
+  // Descendants call it first and then put the entry's data into the cell.
+
+  // The current set column: its heading's caption and heading index.
+  struct TSetColumnInfo {
+    WideString caption;
+    std::int32_t current_column = 0;
+    friend bool operator==(const TSetColumnInfo&, const TSetColumnInfo&) = default;
+  };
+
+  // The row-number cell: fixed, whole number, right aligned, no decimals,
+  // plain typeface; value := aRow.
+  virtual void LeftmostColumnDataRec(std::int32_t aRow, drawgrid_data_rec& d);
+  // A numeric heading's cell kind: with decimals when the heading has
+  // decimal places, else whole number. Other headings are left alone.
+  void SetDDT_Type(drawgrid_data_rec& d) const;
+  // Display text, prefix and suffix of entry aRow for a prefix that may hold
+  // a markup tag: treatment 0 shows an untagged prefix before the word and
+  // the suffix; 1 shows a tagged prefix; 2 moves a tagged prefix after the
+  // word; 3 shows the word alone.
+  void FormatDrawGridDataRecPrefixEtcForTagTreatment(drawgrid_data_rec& ddr, std::int32_t aRow, Byte treatment);
+  // The marks of entry index in the cell (deleted, joins, matched, mark,
+  // extra fonts, category colour on a set column). Assertion "trying to get
+  // Special Features index %d (Count = %d)" outside the list.
+  void FillSpecialFeatures(std::int32_t index, drawgrid_data_rec& d);
+
+  // Statistics of every numeric column under the grid: total, maximum,
+  // minimum, mean, sample standard deviation and the per-cent share of each
+  // of `divisions` equal blocks of rows (at most 12: larger values are taken
+  // as 12). divisions <= 0 turns the totals off (ColumnTotalRowsToShow 0).
+  // (ComputeColumnTotals, DrawgridDataRec, TopRowDataRec and
+  // EntryDetailsAsString are declared with the other virtual operations.)
+  static constexpr std::int32_t kMaxColumnTotalDivisions = 12;
+
+  // Set (category) columns: the predefined set column and every extra
+  // column of type 1, in heading order; the last one found is current.
+  void RecomputeColumnSetnums();
+  // Zeroed when no set column is current or no heading shows it.
+  TSetColumnInfo Current_Set_Column_info() const;
+  bool IsASetColumnColumn(std::int32_t original) const;
+  // The extra-column type of heading col when it is an extra column, else 3.
+  Byte ExtraColumnType(std::int32_t col) const;
+
+  // Entry indexes of a grid selection: the grid's list of selected rows when
+  // it holds any, else every row from selection_top to selection_bottom;
+  // grid row r is entry r - 1 - ColumnTotalRowsToShow, passed through
+  // ConvertedForFrequency. Rows that are no entry are left out.
+  std::unique_ptr<TCVLongintList> CopyOfTheSelectedRows(std::span<const std::int32_t> selected_rows,
+                                                        std::int32_t selection_top, std::int32_t selection_bottom,
+                                                        Byte grid_type);
+  // The numeric flag of the heading being edited; false when none.
+  bool ColumnBeingEditedIsNumerical() const;
+  // The sort mark of heading col (0 none, 1 descending, 2 ascending); 0
+  // while the list is busy or outside the headings.
+  Byte GetColumnSortDirection(std::int32_t col) const;
+  std::vector<WideString> AllCurrentHeadings() const;
+  // A copy of heading index; zeroed outside the headings.
+  struct grid_head_type32 OneGridHeading(std::int32_t index) const;
+  // Original column of heading ACol; -1 outside the headings.
+  std::int32_t Original_Column(std::int32_t ACol) const;
+  // Shows or hides heading n; column 0 always stays visible.
+  void SetHeaderColumnVisible(std::int32_t n, bool mostrando);
+  // --- end of grid cells and column statistics ---
 
   // --- properties -------------------------------------------------------------------
   Byte ListType() const { return fList_type; }
@@ -678,7 +949,7 @@ class TCVBaseDataClass : public IFormulaDataSource {
   WideString base_compare_suffix_string;
   WideString base_compare_string;
   TStoredListInfoHolder StoredListInfo;
-  TUndoList* UndoList = nullptr;  // made and freed by the undo unit
+  std::unique_ptr<TUndoList> UndoList;  // made with the list
 
   // The text-mode routines, chosen by SetUnicode.
   void* (*AllocFunct)(std::size_t chars) = nullptr;
@@ -735,7 +1006,20 @@ class TCVBaseDataClass : public IFormulaDataSource {
   void QuickSort(std::int32_t L, std::int32_t R, TCVBaseListSortCompare c);
   std::int32_t CallCompare(TCVBaseListSortCompare c, std::int32_t index);
   std::int32_t Find_WordInListMode(WideView w, WideView prefix, WideView suffix, bool case_sensitive);
+
+  // The internals of the joining and list stream units.
+  friend struct TListEditing;
+  friend struct TListStreaming;
 };
+
+// Stream forms of an entry's extra fonts and category annotations (list
+// stream unit). Writers raise on write errors; readers answer false on a
+// short stream or a count that the bytes left cannot hold, leaving the list
+// empty.
+void XSaveToStream(const TExtraFontList& list, TStream& Stream, std::int32_t version);
+bool XReadFromStream(TExtraFontList& list, TStream& Stream, std::int32_t version);
+void SaveAnnotationsToStream(const TStringColumnAndColourList& list, TStream& Stream);
+bool ReadAnnotationsFromStream(TStringColumnAndColourList& list, TStream& Stream);
 
 // A list made and completed (AfterConstruction run).
 template <class List, class... Args>

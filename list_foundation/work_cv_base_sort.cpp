@@ -232,10 +232,7 @@ void TCVBaseDataClass::QuickSort(std::int32_t L, std::int32_t R, TCVBaseListSort
   }
 }
 
-void TCVBaseDataClass::PushSortingUndo(const TWorkBaseSortInfoRec&) {
-  // The undo unit records the step in UndoList; without one there is
-  // nothing to record.
-}
+void TCVBaseDataClass::PushSortingUndo(const TWorkBaseSortInfoRec& rec) { RecordSortForUndo(rec); }
 
 // ---------------------------------------------------------------------------
 // Sort settings

@@ -11,6 +11,7 @@
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "suite/general/myunicodenew.h"
+#include "suite/general/stream_forms.h"
 
 namespace cv7::test {
 
@@ -45,6 +46,20 @@ class TTestEntry : public TCVBaseListObject {
   std::int32_t WordFrequency() override { return freq; }
   std::int32_t GetFreq() override { return freq; }
   std::int32_t WordLength(bool use_Unicode) override { return static_cast<std::int32_t>(MainWordOnly(use_Unicode).size()); }
+
+  // Stream form: the word (unknown-length form in the list's mode), then the
+  // frequency as int32.
+  bool SaveToStream(TStream& Stream, bool use_Unicode) override {
+    WriteUnknownLengthPointer(Stream, word, use_Unicode);
+    Stream.WriteInt32(freq);
+    return true;
+  }
+  bool ReadFromStream(TStream& Stream, bool use_Unicode) override {
+    if (word) deletefunct(word);
+    word = ReadUnknownLengthPointer(Stream, use_Unicode);
+    freq = Stream.ReadInt32();
+    return true;
+  }
 
   void* word = nullptr;
   std::int32_t freq = 0;
@@ -104,6 +119,14 @@ class TTestList : public TCVBaseDataClass {
   }
 
   void ReportShortMessage(WideView text) override { messages.emplace_back(text); }
+
+  // The whole list stream: the base blocks, then the entries.
+  bool SaveToStream(TStream& Stream) override {
+    return TCVBaseDataClass::SaveToStream(Stream) && SaveEntriesBlock(Stream);
+  }
+  bool ReadFromStream(TStream& Stream) override {
+    return TCVBaseDataClass::ReadFromStream(Stream) && ReadEntriesBlock(Stream);
+  }
 
   std::int32_t CompareWord(TCVBaseListObject* item) {
     return comparefunct(GetLCID(), Codepage, static_cast<TTestEntry*>(item)->word, base_word, CompareFlags());

@@ -1,0 +1,114 @@
+// The hit positions of one plot row: where in one text the hits of a search
+// word (or of a key word) fall, with the number of words in the text and the
+// number of segments the text is cut into for the row's dispersion value.
+//
+// The concordance plot and the key-word plot each keep one list per row;
+// the list owns its holders, sorts them by position, computes the row's
+// dispersion and reads and writes itself inside the plot's stream.
+//
+// Stream form (little-endian):
+//   int32 n          minus the number of positions; 0 for an empty list
+//   int32 version    only when n is negative; written as max(version, 2)
+//   per position     int32 position, then (version 2 and above) the context
+//                    in the package's AString form (int32 length, UTF-16)
+// A non-negative n is the older form: n positions of version 0, each only
+// its int32.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base_types.h"
+#include "platform/stream.h"
+
+namespace cv7 {
+
+// One plot position: the word number of a hit in its text and the context
+// stored with it (empty when the plot settings store none).
+struct TGeneralPlotDataRec {
+  std::int32_t position = 0;
+  WideString context;
+  friend bool operator==(const TGeneralPlotDataRec&, const TGeneralPlotDataRec&) = default;
+};
+// The name the plot lists use for the record.
+using TV2GeneralPlotDataRec = TGeneralPlotDataRec;
+
+// One item of a plot data list: a copy of the position taken at creation.
+class TGeneralPlotDataHolder {
+ public:
+  TGeneralPlotDataHolder() = default;
+  explicit TGeneralPlotDataHolder(const TV2GeneralPlotDataRec& e) : data(e) {}
+  explicit TGeneralPlotDataHolder(TV2GeneralPlotDataRec&& e) : data(std::move(e)) {}
+
+  TV2GeneralPlotDataRec data;
+};
+
+class TGeneralPlotDataList {
+ public:
+  // Segment counts above this are refused by the dispersion (its working
+  // arrays are as long as the segment count; no plot is drawn that fine).
+  static constexpr std::int32_t kMaxPlotDivisions = 1 << 20;
+
+  // range_of_words := Awords_in_file; plot_divisions := max(2, Aplot_divisions).
+  TGeneralPlotDataList(std::int32_t Awords_in_file, std::int32_t Aplot_divisions);
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  // Raises EListError "List index out of bounds (%d)" outside 0..Count-1.
+  TGeneralPlotDataHolder& Items(std::int32_t index);
+  const TGeneralPlotDataHolder& Items(std::int32_t index) const;
+
+  // Appends a holder (the list owns it); answers its index.
+  std::int32_t Add(TGeneralPlotDataHolder holder);
+  // Appends a holder with a copy of e; answers its index.
+  std::int32_t Add(const TV2GeneralPlotDataRec& e) { return Add(TGeneralPlotDataHolder(e)); }
+
+  // Frees every holder and empties the list. The counts and the version stay.
+  void Clear();
+
+  // A copy of item i's position record; a zeroed record when i is outside
+  // 0..Count-1.
+  TV2GeneralPlotDataRec GetPlotData(std::int32_t i) const;
+  // Copies of every position record, in list order (for a plot cell).
+  std::vector<TV2GeneralPlotDataRec> PlotDataCopy() const;
+
+  // The position of the first and of the last item; 0 when the list is empty.
+  std::int32_t FirstPlot() const;
+  std::int32_t LastPlot() const;
+
+  // Sorts the items by position, ascending; items of equal position keep
+  // their order. Yields once per comparison.
+  void SortByPosition();
+
+  // The hits per segment. Segment k (from 0) ends before boundary
+  // b[k+1] = range_of_words / plot_divisions * (k + 1), taken in single
+  // precision; a position counts in the first segment whose end lies above
+  // it, and a position at or beyond the last boundary counts nowhere.
+  // Raises Exception "PlotDataList.ComputedDispersion: 0 divisions" when
+  // plot_divisions is 0 or less, and
+  // "PlotDataList.ComputedDispersion: too many divisions" above
+  // kMaxPlotDivisions. Yields once per item.
+  std::vector<double> SegmentCounts() const;
+  // The dispersion value (DispersionValue) of SegmentCounts, as a single.
+  // Raises as SegmentCounts does.
+  Single ComputedDispersion() const;
+
+  // Reads the stream form and appends the positions to the list;
+  // version_number := the version read (0 for the older form). The count is
+  // checked against the bytes left before anything is added, and reading
+  // stops at the first read that fails (the positions read whole before it
+  // stay). Answers true only when the count and every position were read.
+  // Never raises.
+  bool ReadFromStream(TStream& Stream);
+  // Raises version_number to at least 2 and writes the stream form. Answers
+  // false when a write failed. Never raises.
+  bool SaveToStream(TStream& Stream);
+
+  std::int32_t version_number = 0;
+  std::int32_t plot_divisions = 2;
+  std::int32_t range_of_words = 0;
+
+ private:
+  std::vector<TGeneralPlotDataHolder> items_;
+};
+
+}  // namespace cv7
