@@ -1,4 +1,5 @@
 #include "platform/ini_file.h"
+#include "platform/unicode.h"
 
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -98,21 +99,6 @@ WideString FromCp1252(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(p[i]));
   }
   return out;
-}
-
-std::vector<WideString> SplitLines(WideView text) {
-  std::vector<WideString> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'\n' || c == u'\r') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 bool IsCommentOrBlank(WideView trimmed) {

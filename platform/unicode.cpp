@@ -256,4 +256,19 @@ WideString SwapUtf16Bytes(WideView text) {
   return out;
 }
 
+std::vector<WideString> SplitLines(WideView text) {
+  std::vector<WideString> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\n' || c == u'\r') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
 }  // namespace cv7

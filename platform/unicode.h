@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base_types.h"
 
@@ -60,5 +61,9 @@ WideView CutAtCodePointBoundary(WideView text, std::size_t max_units);
 // Swaps the two bytes of each code unit in place (UTF-16BE <-> UTF-16LE).
 void SwapUtf16Bytes(char16_t* text, std::size_t count);
 WideString SwapUtf16Bytes(WideView text);
+
+// The lines of a text, split at CR LF, LF or CR; a final line break adds no
+// empty line.
+std::vector<WideString> SplitLines(WideView text);
 
 }  // namespace cv7

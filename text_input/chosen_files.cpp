@@ -80,20 +80,6 @@ WideString JoinedLines(const std::vector<WideString>& lines) {
   return text;
 }
 
-// Lines split at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<WideString> SplitLines(WideView text) {
-  std::vector<WideString> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
 
 WideView Trimmed(WideView s) {
   std::size_t a = 0, b = s.size();

@@ -1,4 +1,5 @@
 #include "suite/general/string_lists.h"
+#include "platform/unicode.h"
 
 #include <algorithm>
 
@@ -51,19 +52,7 @@ WideString TMyStreamableStringlist::Text() const {
   return out;
 }
 
-void TMyStreamableStringlist::SetText(WideView text) {
-  std::vector<WideString> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  items_ = std::move(lines);
-}
+void TMyStreamableStringlist::SetText(WideView text) { items_ = SplitLines(text); }
 
 void TMyStreamableStringlist::SaveToStream(TStream& stream) const {
   stream.WriteInt32(-kStreamVersion);
