@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "list_foundation/corvan_minimal.h"
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/char_types.h"
@@ -20,6 +22,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/html_entities.h"
+#include "text_input/preparsed_cache.h"
 #include "text_input/tag_handling_general.h"
 
 namespace cv7 {
@@ -400,10 +403,239 @@ void TBufferProcessor::SetTagHandlerUnicode(bool value) {
 
 std::filesystem::path TBufferProcessor::FilePath() const { return std::filesystem::path(fFullFilename); }
 
-bool TBufferProcessor::ReadPreparsedFromStream(TStream&, std::int32_t, std::int32_t) { return false; }
-bool TBufferProcessor::SavePreparsedToStream(TStream&, std::int32_t, std::int32_t) { return false; }
-bool TBufferProcessor::ReadPreparsedChunk(WideView, std::int32_t, std::int32_t) { return false; }
-bool TBufferProcessor::SavePreparsedChunk(WideView, std::int32_t, std::int32_t) { return false; }
+// --- the pre-parsed cache -------------------------------------------------------------------
+
+namespace {
+// The characters of the buffer are UTF-16 when the text was UTF-16 or was
+// converted to it.
+int CacheUnitSize(const TFileHandledRec& info) { return info.IsUTF16() || info.ConvertedToUTF16() ? 2 : 1; }
+
+bool FolderIsWritable(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+}  // namespace
+
+std::uint64_t TBufferProcessor::PreparsedSettingsFingerprint() const {
+  TFingerprint f;
+  f.AddValue<std::int32_t>(1);  // the layout of the chunk records
+  const textsett_rec32& ts = TextSett();
+  f.Add(ts.data(), ts.size());
+  f.AddValue(fCodePage);
+  f.AddValue(fThis_List);
+  f.AddValue(RequiringPrecomposedCharacters);
+  f.AddValue(ftag_clearing_max);
+  for (bool b : {Retaining_TagFileTags, Retaining_Section_Starts, Compacting_Text, Clearing_All_Control_Chars,
+                 Cutting_Header, Marking_IgnoreTags, Removing_unwanted_TagFile_Tags, Removing_IgnoreTags,
+                 Translating_Tags, Clearing_Excess_Spaces, Removing_Punctuation, fMarking_Text_Elements})
+    f.AddValue(b);
+  f.AddValue(static_cast<std::uint64_t>(End_Of_Header.size()));
+  f.Add(End_Of_Header.data(), End_Of_Header.size() * sizeof(char16_t));
+  f.AddValue(static_cast<std::uint64_t>(wide_allowables.size()));
+  f.Add(wide_allowables.data(), wide_allowables.size() * sizeof(char16_t));
+  return f.Value();
+}
+
+void TBufferProcessor::FindPreparsedCache() {
+  has_CVBufferFile = false;
+  fCacheReader.reset();
+  fCacheWriter.reset();
+  fCacheChunks = 0;
+  CurrentStreamSize = 0;
+  if (!fReadTheWholeFile || !May_Save_CVbufferfile || IsZipText() || IsEncipheredTextName(fFullFilename)) return;
+  bufferFilename = fFullFilename + WideString(kPreparsedExtension);
+  fCacheFingerprint = PreparsedSettingsFingerprint();
+  const std::filesystem::path cache(bufferFilename);
+  if (!FolderIsWritable(cache) || !IsRegularFileNoFollow(cache)) return;
+  try {
+    auto reader = std::make_unique<TFileStream>(cache, TFileStream::Mode::OpenRead);
+    fCacheTextTime = TextModificationTime(FilePath());
+    if (!CheckPreparsedCache(*reader, fFileSize, fCacheTextTime, fCacheFingerprint)) {
+      if (keeping_log) AddToLogFile(u"Pre-parsed file " + bufferFilename + u" is out of date and will be replaced");
+      return;
+    }
+    reader->SetPosition(0);
+    TBufferSignature sig;
+    reader->ReadBuffer(sig.data(), kBufferSignatureSize);
+    fChunksToDo = sig.ChunkCount() - 1;
+    fCacheReader = std::move(reader);
+    has_CVBufferFile = true;
+  } catch (const std::exception&) {
+    has_CVBufferFile = false;
+  }
+}
+
+bool TBufferProcessor::SavePreparsedToStream(TStream& stream, std::int32_t chunk, std::int32_t) {
+  try {
+    if (chunk == 0) stream.WriteBuffer(FileHandledInfo.data(), kFileHandledRecSize);
+    const int unit = CacheUnitSize(FileHandledInfo);
+    // A buffer whose width the file-handled record does not tell is not kept.
+    if ((unit == 2) != fUse_Unicode || StartOfText == nullptr) return false;
+    const std::int32_t n = BufferDetails.ValidBufferCharacters;
+    if (n < 0 || fwchar_kinds.size() < static_cast<std::size_t>(n) + 2) return false;
+    WritePreparsedBuffer(stream, StartOfText, n, unit);
+    stream.WriteInt32(n + 2);
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n + 2) * 2);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) + 2; ++i) {
+      kinds[2 * i] = static_cast<std::uint8_t>(fwchar_kinds[i]);
+      kinds[2 * i + 1] = static_cast<std::uint8_t>(fwchar_kinds[i] >> 8);
+    }
+    stream.WriteBytes(kinds);
+    TBufferDetailsFileRec d;
+    d.SetHasMediaTags(BufferDetails.HasMediaTags);
+    d.SetHasSectionTags(BufferDetails.HasSectionTags);
+    d.SetValidBufferCharacters(n);
+    for (int i = 0; i < 8; ++i) d.SetMarkersFound(i, BufferDetails.Arr_OfTextMarkersFound[static_cast<std::size_t>(i)]);
+    d.SetChunkStart(fChunkStart);
+    d.SetChunkEnd(fStream ? fStream->Last_chunk_ended_at : fFileSize);
+    d.SetSourceEncoding(static_cast<std::uint8_t>(fSourceEncoding));
+    stream.WriteBuffer(d.data(), kBufferDetailsFileSize);
+    BufferDetails.SectionStarts->SaveToStream(stream);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TBufferProcessor::ReadPreparsedFromStream(TStream& stream, std::int32_t chunk, std::int32_t) {
+  try {
+    if (chunk == 0) {
+      TFileHandledRec info;
+      if (!stream.TryReadBuffer(info.data(), kFileHandledRecSize)) return false;
+      FileHandledInfo = info;
+      FileHandledInfo.SetFileSize(fFileSize);
+      const bool unicode = CacheUnitSize(info) == 2;
+      SetTagHandlerUnicode(unicode);
+      if (unicode) SetMustUseUnicode(true);
+      fEncodingKnown = true;
+      fIsHTML = info.IsHTML();
+      if (fOnUnicodeChange) fOnUnicodeChange(fUse_Unicode);
+    }
+    const int unit = CacheUnitSize(FileHandledInfo);
+    if ((unit == 2) != fUse_Unicode) return false;
+    std::int32_t n = 0;
+    if (!ReadPreparsedBuffer(stream, unit, fCacheBuffer, n)) return false;
+    if (!stream.CountFits(1, 4)) return false;
+    const std::int32_t k = stream.ReadInt32();
+    if (k != static_cast<std::int64_t>(n) + 2 || !stream.CountFits(k, 2)) return false;
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(k) * 2);
+    if (!stream.TryReadBuffer(kinds.data(), static_cast<std::int64_t>(kinds.size()))) return false;
+    TBufferDetailsFileRec d;
+    if (!stream.TryReadBuffer(d.data(), kBufferDetailsFileSize)) return false;
+    if (d.ValidBufferCharacters() != n || d.ChunkStart() < 0 || d.ChunkEnd() <= d.ChunkStart() ||
+        d.ChunkEnd() > fFileSize)
+      return false;
+    TSectionStartsList sections;
+    if (!sections.LoadFromStream(stream)) return false;
+
+    fwchar_kinds.resize(static_cast<std::size_t>(k));
+    for (std::size_t i = 0; i < fwchar_kinds.size(); ++i)
+      fwchar_kinds[i] = static_cast<Word>(kinds[2 * i] | (kinds[2 * i + 1] << 8));
+    fBuffer = reinterpret_cast<std::uint8_t*>(fCacheBuffer.data());
+    StartOfText = fCacheBuffer.data();
+    BufferDetails.ValidBufferCharacters = n;
+    BufferDetails.HasMediaTags = d.HasMediaTags();
+    BufferDetails.HasSectionTags = d.HasSectionTags();
+    for (int i = 0; i < 8; ++i) BufferDetails.Arr_OfTextMarkersFound[static_cast<std::size_t>(i)] = d.MarkersFound(i);
+    BufferDetails.SectionStarts->Clear();
+    BufferDetails.SectionStarts->TakeOver(sections);
+    if (d.SourceEncoding() <= static_cast<std::uint8_t>(TTextEncoding::Utf16BE))
+      fSourceEncoding = static_cast<TTextEncoding>(d.SourceEncoding());
+    fChunkStart = d.ChunkStart();
+    if (fStream) {
+      fStream->fGetChunkFrom = d.ChunkStart();
+      fStream->fReadThisChunk = d.ChunkEnd() - d.ChunkStart();
+      fStream->Last_chunk_ended_at = d.ChunkEnd();
+    }
+    CurrentStreamSize = stream.Position();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TBufferProcessor::ReadPreparsedChunk(WideView cache_name, std::int32_t chunk, std::int32_t last_chunk) {
+  // Only the cache found whole and current before the first chunk is read.
+  if (!has_CVBufferFile || !fCacheReader || WideView(bufferFilename) != cache_name) return false;
+  try {
+    TStream& s = *fCacheReader;
+    if (chunk == 0) {
+      s.SetPosition(0);
+      TBufferSignature sig;
+      if (!s.TryReadBuffer(sig.data(), kBufferSignatureSize) || !sig.HasSignatureConst()) return false;
+    } else {
+      s.SetPosition(CurrentStreamSize);
+    }
+    return ReadPreparsedFromStream(s, chunk, last_chunk);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TBufferProcessor::SavePreparsedChunk(WideView cache_name, std::int32_t chunk, std::int32_t last_chunk) {
+  if (!fReadTheWholeFile || !May_Save_CVbufferfile || has_CVBufferFile || IsZipText() ||
+      IsEncipheredTextName(fFullFilename) || FileHandledInfo.RejectedBySelection())
+    return false;
+  try {
+    if (chunk == 0) {
+      fCacheWriter.reset();
+      fCacheChunks = 0;
+      const std::filesystem::path cache{WideString(cache_name)};
+      std::error_code ec;
+      const auto st = std::filesystem::symlink_status(cache, ec);
+      if (!FolderIsWritable(cache) || (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)))
+        return false;
+      if (fCacheFingerprint == 0) fCacheFingerprint = PreparsedSettingsFingerprint();
+      fCacheTextTime = TextModificationTime(FilePath());
+      auto writer = std::make_unique<TSafeFileWriter>(cache);
+      if (!writer->Ok()) return false;
+      TBufferSignature sig;
+      sig.Setversion_num(1);
+      sig.SetSignatureConst();
+      sig.SetTextSize(fFileSize);
+      sig.SetTextTime(fCacheTextTime);
+      sig.SetSettingsFingerprint(fCacheFingerprint);
+      writer->Stream().WriteBuffer(sig.data(), kBufferSignatureSize);
+      fCacheWriter = std::move(writer);
+    } else if (!fCacheWriter || chunk != fCacheChunks) {
+      return false;
+    }
+    TStream& s = fCacheWriter->Stream();
+    if (!SavePreparsedToStream(s, chunk, last_chunk)) {
+      fCacheWriter.reset();
+      return false;
+    }
+    ++fCacheChunks;
+    CurrentStreamSize = s.Position();
+    if (fStream && fStream->Last_chunk_ended_at >= fFileSize) return FinishPreparsedCache();
+    return true;
+  } catch (const std::exception&) {
+    fCacheWriter.reset();
+    return false;
+  }
+}
+
+bool TBufferProcessor::FinishPreparsedCache() {
+  std::unique_ptr<TSafeFileWriter> writer = std::move(fCacheWriter);
+  if (!writer) return false;
+  // A text that changed while it was read is not cached.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(FilePath(), ec);
+  if (ec || static_cast<std::int64_t>(size) != fFileSize || TextModificationTime(FilePath()) != fCacheTextTime)
+    return false;
+  TStream& s = writer->Stream();
+  const std::int64_t total = s.Position();
+  TBufferSignature sig;
+  s.SetPosition(0);
+  s.ReadBuffer(sig.data(), kBufferSignatureSize);
+  sig.SetChunkCount(fCacheChunks);
+  sig.SetCacheSize(total);
+  s.SetPosition(0);
+  s.WriteBuffer(sig.data(), kBufferSignatureSize);
+  s.SetPosition(total);
+  return writer->Commit();
+}
 bool TBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) { return false; }
 
 void TBufferProcessor::MeasureFile(bool store_size) {
@@ -494,6 +726,7 @@ bool TBufferProcessor::ReadAndProcess(std::int32_t file_number) {
   fStream->the_lot = fReadTheWholeFile;
   fStream->fPointerToStartReadingFrom = StartReadingFrom;
   fStream->fSpareBufferSize = SpareBufferSize;
+  FindPreparsedCache();
   bool result = true;
   if (FileHandledInfo.FileSize() != 0 || fFileSize != 0) {
     if (fReadTheWholeFile) {
@@ -517,6 +750,8 @@ bool TBufferProcessor::ReadAndProcess(std::int32_t file_number) {
                  Format(u"Size = %d (whole file = %s) and processed = %s",
                         {fFileSize, WideView(fReadTheWholeFile ? u"True" : u"False"),
                          WideView(result ? u"True" : u"False")}));
+  fCacheWriter.reset();  // an unfinished cache is dropped
+  fCacheReader.reset();
   fStream.reset();
   return result;
 }
@@ -546,13 +781,28 @@ bool TBufferProcessor::ProcessOneChunk(std::int32_t chunk, std::int32_t file_num
 
   MyYieldProcess();
   if (fTagHandler != nullptr) fTagHandler->FileBytePos = fStream->Last_chunk_ended_at;
-  const std::int64_t n = fStream->LoadFromAFile(chunk, fone_data_to_process, fStream->Last_chunk_ended_at);
-  fChunkStart = fStream->fGetChunkFrom;
-  fLastChunk = !fReadTheWholeFile || IsZipText() || fStream->Last_chunk_ended_at >= fFileSize;
-  bool ok;
-  if (chunk == 0 && has_CVBufferFile && ReadPreparsedChunk(bufferFilename, chunk, fChunksToDo)) {
-    ok = n > 0;
-  } else {
+  bool ok = false;
+  bool from_cache = false;
+  if (has_CVBufferFile) {
+    // Every chunk of a cached text comes from its cache, which records where
+    // each chunk lies in the text.
+    const TFileHandledRec before = FileHandledInfo;
+    if (ReadPreparsedChunk(bufferFilename, chunk, fChunksToDo)) {
+      from_cache = true;
+      ok = fStream->Last_chunk_ended_at > fChunkStart;
+    } else if (chunk > 0) {
+      if (keeping_log) AddToLogFile(u"Pre-parsed file " + bufferFilename + u" could not be read");
+      return false;
+    } else {
+      has_CVBufferFile = false;
+      fCacheReader.reset();
+      FileHandledInfo = before;
+    }
+  }
+  if (!from_cache) {
+    const std::int64_t n = fStream->LoadFromAFile(chunk, fone_data_to_process, fStream->Last_chunk_ended_at);
+    fChunkStart = fStream->fGetChunkFrom;
+    fLastChunk = !fReadTheWholeFile || IsZipText() || fStream->Last_chunk_ended_at >= fFileSize;
     fBuffer = fStream->Memory();
     StartOfText = fBuffer;
     BufferDetails.ValidBufferCharacters = static_cast<std::int32_t>(n);

@@ -61,6 +61,7 @@
 namespace cv7 {
 
 class TTextTagHandler;
+class TSafeFileWriter;
 
 inline constexpr std::int32_t kChunkBytes = 0x200000;        // 2,097,152
 inline constexpr std::int32_t kBoundarySearchChars = 10000;  // how far a chunk end looks back
@@ -172,8 +173,9 @@ class TBufferProcessor {
   TBufferProcessor& operator=(const TBufferProcessor&) = delete;
 
   // --- virtual operations ---
-  // The pre-parsed cache: the base processor keeps no cache, so these
-  // answer false and a text is always read from its file.
+  // One chunk record of the pre-parsed cache (text_input/preparsed_cache.h);
+  // chunk 0 also carries the file-handled record. False on any short
+  // transfer or out-of-bounds count.
   virtual bool ReadPreparsedFromStream(TStream& stream, std::int32_t chunk, std::int32_t chunks);
   virtual bool SavePreparsedToStream(TStream& stream, std::int32_t chunk, std::int32_t chunks);
   // After the steps of each chunk; false skips the copying of the tag flags.
@@ -185,8 +187,12 @@ class TBufferProcessor {
   virtual bool SetupTheBuffer();
   // The tool's work on one ready chunk.
   virtual bool ProcessAChunkOfFile(std::int32_t file_number, std::int32_t chunk, std::int32_t chunks);
-  // Reads / writes one chunk of the cache named cache_name; the base
-  // answers false (no cache).
+  // Reads / writes one chunk of the cache named cache_name. A cache is read
+  // only when it was found whole and current before the first chunk, and then
+  // every chunk comes from it. It is written to a temporary file beside the
+  // text and put in place when the last chunk is written, only when the whole
+  // text is read, the folder is writable and the cache name is not a
+  // symbolic link or other non-regular file.
   virtual bool ReadPreparsedChunk(WideView cache_name, std::int32_t chunk, std::int32_t last_chunk);
   virtual bool SavePreparsedChunk(WideView cache_name, std::int32_t chunk, std::int32_t last_chunk);
 
@@ -317,6 +323,19 @@ class TBufferProcessor {
   std::string fNarrowAllowables;  // wide_allowables in the code page
   bool fLastChunk = false;
   std::size_t fHeadSkip = 0;  // bytes before the text proper at the start of the file
+
+  // The pre-parsed cache.
+  // Decides has_CVBufferFile before the first chunk.
+  void FindPreparsedCache();
+  // The fingerprint of every setting that shapes a prepared chunk.
+  std::uint64_t PreparsedSettingsFingerprint() const;
+  bool FinishPreparsedCache();
+  std::unique_ptr<TSafeFileWriter> fCacheWriter;
+  std::unique_ptr<TStream> fCacheReader;
+  std::int32_t fCacheChunks = 0;  // chunk records written so far
+  std::int64_t fCacheTextTime = 0;
+  std::uint64_t fCacheFingerprint = 0;
+  std::vector<char16_t> fCacheBuffer;  // the buffer of a chunk taken from the cache
 };
 
 }  // namespace cv7
