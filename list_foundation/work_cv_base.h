@@ -1006,6 +1006,9 @@ class TCVBaseDataClass : public IFormulaDataSource {
   void QuickSort(std::int32_t L, std::int32_t R, TCVBaseListSortCompare c);
   std::int32_t CallCompare(TCVBaseListSortCompare c, std::int32_t index);
   std::int32_t Find_WordInListMode(WideView w, WideView prefix, WideView suffix, bool case_sensitive);
+  // Find_Word over the whole list with case sensitivity set for this search
+  // only; the texts are already in the list's mode.
+  std::int32_t Find_WordWithCase(const void* w, const void* prefix, const void* suffix, bool case_sensitive);
 
   // The internals of the joining and list stream units.
   friend struct TListEditing;

@@ -410,17 +410,24 @@ std::int32_t TCVBaseDataClass::Find_Word(const void* w, const void* prefix, cons
   return -1;
 }
 
+std::int32_t TCVBaseDataClass::Find_WordWithCase(const void* w, const void* prefix, const void* suffix,
+                                                 bool case_sensitive) {
+  struct RestoreCase {
+    bool& flag;
+    bool saved;
+    ~RestoreCase() { flag = saved; }
+  } restore{fFindIgnoresCase, fFindIgnoresCase};
+  fFindIgnoresCase = !case_sensitive;
+  return Find_Word(w, prefix, suffix, fCount);
+}
+
 std::int32_t TCVBaseDataClass::Find_WordInListMode(WideView w, WideView prefix, WideView suffix,
                                                    bool case_sensitive) {
   const ModeText word = FromWide(w, fOperatingInUnicode, Codepage);
   const ModeText pre = FromWide(prefix, fOperatingInUnicode, Codepage);
   const ModeText suf = FromWide(suffix, fOperatingInUnicode, Codepage);
-  const bool saved = fFindIgnoresCase;
-  fFindIgnoresCase = !case_sensitive;
-  const std::int32_t r = Find_Word(word.Pointer(fOperatingInUnicode), pre.Pointer(fOperatingInUnicode),
-                                   suf.Pointer(fOperatingInUnicode), fCount);
-  fFindIgnoresCase = saved;
-  return r;
+  return Find_WordWithCase(word.Pointer(fOperatingInUnicode), pre.Pointer(fOperatingInUnicode),
+                           suf.Pointer(fOperatingInUnicode), case_sensitive);
 }
 
 std::int32_t TCVBaseDataClass::Find_WordStr(WideView w, bool case_sensitive) {
@@ -433,11 +440,7 @@ std::int32_t TCVBaseDataClass::Find_WordStr(std::string_view a, bool case_sensit
   if (a.empty()) return -1;
   const ModeText word = FromAnsi(a, fOperatingInUnicode, Codepage);
   const void* empty = fOperatingInUnicode ? static_cast<const void*>(kEmptyWide) : static_cast<const void*>(kEmptyAnsi);
-  const bool saved = fFindIgnoresCase;
-  fFindIgnoresCase = !case_sensitive;
-  const std::int32_t r = Find_Word(word.Pointer(fOperatingInUnicode), empty, empty, fCount);
-  fFindIgnoresCase = saved;
-  return r;
+  return Find_WordWithCase(word.Pointer(fOperatingInUnicode), empty, empty, case_sensitive);
 }
 
 std::int32_t TCVBaseDataClass::Find_WordStr(WideView w, WideView prefix, WideView suffix, bool case_sensitive) {
@@ -454,12 +457,8 @@ std::int32_t TCVBaseDataClass::Find_WordStr(std::string_view a, std::string_view
   const ModeText word = FromAnsi(a, fOperatingInUnicode, Codepage);
   const ModeText pre = FromAnsi(prefix, fOperatingInUnicode, Codepage);
   const ModeText suf = FromAnsi(suffix, fOperatingInUnicode, Codepage);
-  const bool saved = fFindIgnoresCase;
-  fFindIgnoresCase = !case_sensitive;
-  const std::int32_t r = Find_Word(word.Pointer(fOperatingInUnicode), pre.Pointer(fOperatingInUnicode),
-                                   suf.Pointer(fOperatingInUnicode), fCount);
-  fFindIgnoresCase = saved;
-  return r;
+  return Find_WordWithCase(word.Pointer(fOperatingInUnicode), pre.Pointer(fOperatingInUnicode),
+                           suf.Pointer(fOperatingInUnicode), case_sensitive);
 }
 
 std::int32_t TCVBaseDataClass::Find_PosWord(const void* w, bool, bool at_start, bool at_end, bool is_number,
