@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -863,6 +864,21 @@ void TCorvantisholder::WarnTooManyFilesInZipfile(std::int32_t n) {
   if (Global_run_without_error_messages) return;
   RecommendX(0, kZipping, Format(kTotalTextsToProcess, {n}) + u": " + WideString(kZipFileInSections),
              kZipWarningHelpContext);
+}
+
+// ---------------------------------------------------------------------------
+// Text statistics records
+// ---------------------------------------------------------------------------
+
+void ComputeTextStatsSDs(TOneTextStatsRaw& rec) {
+  for (const std::size_t offset : {kStatsTripleSentences, kStatsTripleParagraphs, kStatsTripleHeadings,
+                                   kStatsTripleSections, kStatsTripleSttr}) {
+    const TTextStatsTripleRef t = TextStatsTriple(rec, offset);
+    if (t.count > 1 && t.sd > 0)
+      t.sd = static_cast<float>(std::sqrt(static_cast<double>(t.sd) / (static_cast<double>(t.count) - 1)));
+    else
+      t.sd = 0;
+  }
 }
 
 }  // namespace cv7

@@ -44,6 +44,7 @@
 #include "platform/base_types.h"
 #include "platform/stream.h"
 #include "suite/general/string_lists.h"
+#include "suite/general/text_stats_rec.h"
 #include "suite/settings/raw_record.h"
 #include "suite/settings/settings_records.h"
 
@@ -462,5 +463,12 @@ WideString IndividualProgressContext();
 // The note line of a timing of ms milliseconds for list type list_type (empty
 // when no note is due): exposed for the tool holders' own notes.
 WideString TimingNoteText(std::int32_t list_type, std::int64_t ms);
+
+// Finishes a text statistics record: the third value of the sentence,
+// paragraph, heading, section and standardised type/token triples holds the
+// sum of squared deviations while counting; it becomes the sample standard
+// deviation sqrt(sum / (count - 1)) when count > 1, else 0. A sum below 0
+// (left by rounding) gives 0.
+void ComputeTextStatsSDs(TOneTextStatsRaw& rec);
 
 }  // namespace cv7

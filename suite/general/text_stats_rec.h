@@ -9,8 +9,10 @@
 // turns it into a standard deviation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/base_types.h"
 
@@ -74,5 +76,44 @@ struct TOne_text_stats_rec : TOneTextStatsRaw {
 
 constexpr int32_t kStatsRecordMarker = 6789;
 constexpr size_t kTextStatsRawSize = sizeof(TOneTextStatsRaw);
+
+// --- stored forms ----------------------------------------------------------
+
+// The 360 raw bytes of a record as they go to disk, written field by field
+// (little-endian); the bytes no field names (97..99, 340..359) are carried.
+using TTextStatsRawBytes = std::array<uint8_t, kTextStatsRawSize>;
+TTextStatsRawBytes TextStatsRawToBytes(const TOneTextStatsRaw& rec);
+TOneTextStatsRaw TextStatsRawFromBytes(std::span<const uint8_t, kTextStatsRawSize> bytes);
+
+// The older 328-byte layout (`one_text_stats_rec_old`), written by lists of
+// layout version 21 and lower. Its bytes 0..327 hold the same fields at the
+// same offsets as the current layout (tokens used up to the folder index at
+// 324); it has no centrality scores, no marker and no spare bytes.
+constexpr size_t kTextStatsOldRawSize = 328;
+using TTextStatsOldRawBytes = std::array<uint8_t, kTextStatsOldRawSize>;
+// The current record made from an old one: the shared fields copied, the
+// centrality scores, the marker and the spare bytes zero.
+TOneTextStatsRaw OneTextStatsRecFromOld(std::span<const uint8_t, kTextStatsOldRawSize> old);
+// The old form of a record (its first 328 bytes); used to write files for
+// older readers and to test the conversion.
+TTextStatsOldRawBytes OneTextStatsRecToOld(const TOneTextStatsRaw& rec);
+
+// --- three-value statistics ---------------------------------------------------
+
+// Offsets of the (count, mean, standard deviation) triples.
+constexpr size_t kStatsTripleTokensUsed = 0;
+constexpr size_t kStatsTripleSentences = 12;
+constexpr size_t kStatsTripleParagraphs = 24;
+constexpr size_t kStatsTripleHeadings = 36;
+constexpr size_t kStatsTripleSections = 48;
+constexpr size_t kStatsTripleSttr = 104;
+
+struct TTextStatsTripleRef {
+  int32_t& count;
+  float& mean;
+  float& sd;
+};
+// The triple at one of the offsets above; an assertion for any other offset.
+TTextStatsTripleRef TextStatsTriple(TOneTextStatsRaw& rec, size_t offset);
 
 }  // namespace cv7
