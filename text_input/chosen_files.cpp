@@ -307,6 +307,14 @@ bool TSharedChosenFilesClass::KeyPresent(std::int64_t size, WideView folder_path
 bool TSharedChosenFilesClass::ToolAddAFile(WideView LongFilename) {
   MyYieldProcess();
   TChosenFile_BaseRec rec;
+  WideString folder;
+  if (!RecordForFile(LongFilename, rec, folder)) return false;
+  return AddIfNotInAlready(rec, folder);
+}
+
+bool TSharedChosenFilesClass::RecordForFile(WideView LongFilename, TChosenFile_BaseRec& rec,
+                                            WideString& folder) const {
+  rec = TChosenFile_BaseRec{};
   rec.folder_number = -1;
   rec.zip_entry_number = 0;
   WideString full;
@@ -347,9 +355,8 @@ bool TSharedChosenFilesClass::ToolAddAFile(WideView LongFilename) {
   rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
   rec.words = -1;
   rec.contents_kind = 0;
-  WideString folder;
   SplitFolderAndName(full, folder, rec.short_filename);
-  return AddIfNotInAlready(rec, folder);
+  return true;
 }
 
 bool TSharedChosenFilesClass::AddIfNotInAlready(const TChosenFile_BaseRec& rec, WideView folder_path) {

@@ -34,6 +34,7 @@
 #include "platform/base_types.h"
 #include "platform/code_pages.h"
 #include "platform/stream.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
 
@@ -320,6 +321,13 @@ class TSharedChosenFilesClass {
   bool starting_a_folder = false;
   bool finishing_a_folder = false;
 
+ protected:
+  // The record of one file given by full path or zip full name (time, size,
+  // Julian date of the last write, words -1, folder_number -1) and its
+  // folder. False when it does not exist, is not a regular file or entry,
+  // or holds no bytes.
+  bool RecordForFile(WideView LongFilename, TChosenFile_BaseRec& rec, WideString& folder) const;
+
  private:
   struct FileKey {
     std::int64_t size;
@@ -361,12 +369,58 @@ class TSharedChosenFilesClass {
   std::unordered_map<FileKey, std::int32_t, FileKeyHash> file_keys_;
 };
 
+// What reading a list of chosen texts gave.
+enum TVLFileReadMode : Byte {
+  tvl_failed = 0,
+  tvl_CV_Format = 1,  // the binary exchange file
+  tvl_txt = 2,        // a plain-text list that gave at least one file
+};
+
+// The set printed as a table: what would go to the printer, page by page,
+// with positions in printer pixels. AsText gives the same as plain text.
+struct TChosenPrintCell {
+  WideString text;
+  std::int32_t x = 0;          // left edge, or right edge when right_aligned
+  bool right_aligned = false;
+};
+struct TChosenPrintLine {
+  std::int32_t top = 0;
+  bool bold = false;
+  std::vector<TChosenPrintCell> cells;
+};
+struct TChosenPrintout {
+  WideString font_name;
+  std::int32_t font_size = 0;    // points, at least 8
+  std::int32_t line_height = 0;  // printer pixels
+  TPrintRect page;               // printer pixels
+  TPrintRect margins;            // the area inside the margins
+  std::vector<std::vector<TChosenPrintLine>> pages;
+  // Lines end with CR LF, cells are separated by a tab, and a form feed
+  // starts each page after the first.
+  WideString AsText() const;
+};
+
 // The chosen set with its exchange file: the set saved as one file per tool
 // in the private temporary folder, so that the controller can read the texts
-// of a finished computation.
+// of a finished computation. Also the plain-text list of chosen files and
+// the printed table.
+//
+// Plain-text list: one text per line. A line holds tab-separated fields; the
+// last field that names an existing file (a full path, a path relative to
+// the list's folder, or a zip full name "archive|entry") is the text, and
+// any other field becomes the current date text, which stays in force for
+// the following lines until another field replaces it. The text's Julian
+// date comes from the current date text when it reads as a date (see
+// DateTextToJulian), else from the file's last-write time. Lines naming no
+// existing non-empty file are skipped. Written lists are UTF-16
+// little-endian with a byte-order mark, one full file name per line, CR LF;
+// read lists may also be UTF-8 or single-byte text.
 class TCVFileDetails : public TSharedChosenFilesClass {
  public:
   using TSharedChosenFilesClass::TSharedChosenFilesClass;
+
+  // Largest plain-text list read.
+  static constexpr std::int64_t kMaxPlainListBytes = 64 * 1024 * 1024;
 
   // <private temporary folder>/<tool name>.chosen_texts
   WideString TempFilename() const;
@@ -379,7 +433,45 @@ class TCVFileDetails : public TSharedChosenFilesClass {
   // Replaces the set with the one in the file; false (set cleared) when the
   // file is missing or not such a file.
   bool ReadChosenFromExchangeFile(WideView file_name);
+
+  // Clears the set, then reads a ".txt" file (any case) as a plain-text list
+  // and any other file as an exchange file.
+  TVLFileReadMode ReadChosenFromFile(WideView file_name);
+  // Adds the texts of a plain-text list (the set is not cleared first), then
+  // the note "<n> text files loaded from <list>". tvl_txt when the set then
+  // holds a file; tvl_failed when it holds none or the list cannot be read.
+  TVLFileReadMode ReadChosenFromPlainTextFile(WideView file_name);
+  // Writes the full file names as a plain-text list (replacing the file
+  // safely). False when the file could not be written.
+  bool WriteAllChosenToFileAsPlainText(WideView file_name) const;
+
+  // The table of the set as it would be printed on the page of printer
+  // (without page geometry: A4 at 300 pixels per inch): the title
+  // "<tool name> text files" and the column headings in bold, then one line
+  // per file: full name, size, words, kind, date and wanted state.
+  TChosenPrintout Print(WideView font_name, std::int32_t font_size, Byte tool,
+                        const TCVPrinter_rec& printer) const;
+  TChosenPrintout Print(WideView font_name, std::int32_t font_size, Byte tool) const;
 };
+
+// --- text forms of per-file values --------------------------------------------------
+
+// "?" for no kind; otherwise the letters in the order A, 8, UB, U, D, Z.
+WideString KindAsString(Byte kind);
+// 0 "??", 1 "OK", 2 "not found"; any other value "??".
+WideString WantedAsString(Byte wanted);
+// "??" for 0 or less, else the number with the user's digit grouping.
+WideString WordsAsString(std::int32_t words);
+WideString SizeAsString(std::int64_t size);
+// The date at the precision of the basis (empty for 0).
+WideString FormatJulianDateAsString(double julian, Byte basis);
+
+// Reads a date text: "yyyy", "yyyy-mm", "yyyy-mm-dd" (separators '-', '/',
+// '.' or the settings' date separator), or three numbers in the order of the
+// user's short date format ("3/9/2024" with "M/d/yyyy"; a year of one or two
+// digits is 2000-2049 or 1950-1999). Midnight at the start of the day.
+// False, julian unchanged, for anything else or an impossible date.
+bool DateTextToJulian(WideView text, double& julian);
 
 // --- helpers the set uses, open to the text readers ---------------------------------
 
