@@ -1,0 +1,513 @@
+// The tokeniser and the word-counting tree, fed with prepared buffers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/temp_folder.h"
+#include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
+#include "tests/wordlist/test_wordlist_tree_support.h"
+
+namespace cv7 {
+namespace {
+
+using namespace wltest;
+namespace fs = std::filesystem;
+
+class WordlistTreeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetAllDefaults();
+    panic_mode = 0;
+  }
+  void TearDown() override { SetAllDefaults(); }
+
+  // A tree counting text 1, as the holder starts it.
+  std::unique_ptr<TWordlistTree> NewTree(std::vector<std::int64_t> divisions = {}) {
+    auto tree = std::make_unique<TWordlistTree>(host, std::move(divisions), TOne_text_stats_rec{});
+    tree->Clearables.file_number = 1;
+    return tree;
+  }
+  std::vector<WideString> Words() const {
+    std::vector<WideString> out;
+    for (const Row& r : host.sink.rows) out.push_back(r.w);
+    return out;
+  }
+
+  FakeHost host;
+};
+
+// --- length rules ------------------------------------------------------------------------
+
+struct LengthCase {
+  const char16_t* text;
+  bool exact;
+  const char16_t* word;
+  std::int32_t length_slot;  // word_lengths entry that counts it
+};
+
+class MaxLengthTest : public WordlistTreeTest, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(MaxLengthTest, CutsAfterMaximumMinusOneAndLeavesTheBufferAlone) {
+  const LengthCase& c = GetParam();
+  host.ws.SetMaxWordLength(5);
+  SetExactWordLength(c.exact);
+  for (bool unicode : {true, false}) {
+    host.sink.rows.clear();
+    auto tree = NewTree();
+    const WideString text = WideString(c.text) + u" next";
+    if (unicode) {
+      Buffer b(text);
+      const WideString before = b.text;
+      b.Feed(*tree);
+      EXPECT_EQ(b.text, before);
+    } else {
+      std::string narrow(text.begin(), text.end());
+      BufferA b(narrow);
+      const std::string before = b.text;
+      b.Feed(*tree);
+      EXPECT_EQ(b.text, before);
+    }
+    tree->Traverse();
+    ASSERT_EQ(host.sink.rows.size(), 2u) << unicode;
+    const WideString expected(c.word);
+    if (unicode) {
+      EXPECT_EQ(host.sink.rows[0].w, expected);
+      EXPECT_EQ(host.sink.rows[1].w, u"next");
+    } else {
+      EXPECT_EQ(host.sink.rows[0].w_a, std::string(expected.begin(), expected.end()));
+      EXPECT_EQ(host.sink.rows[1].w_a, "next");
+    }
+    EXPECT_EQ(tree->ftemp_stats.word_lengths[c.length_slot], 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, MaxLengthTest,
+                         testing::Values(LengthCase{u"abcde", false, u"abcde", 5},
+                                         LengthCase{u"abcdef", false, u"abcd+", 6},
+                                         LengthCase{u"abcdefghij", false, u"abcd+", 10},
+                                         LengthCase{u"abcdef", true, u"abcdef", 6}));
+
+TEST_F(WordlistTreeTest, TooShortWordsLeaveTheCountsButNotTheTokenStatistics) {
+  host.ws.SetMinWordLength(3);
+  auto tree = NewTree();
+  Buffer(u"an owl at dusk").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"dusk", u"owl"}));
+  EXPECT_EQ(host.running, 2);
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 2);
+  EXPECT_EQ(tree->Clearables.token_counter, 4);  // the type/token chunk still saw them
+}
+
+// A number shorter than the minimum leaves the word count once.
+TEST_F(WordlistTreeTest, ShortNumberLeavesTheWordCountOnce) {
+  host.ws.SetMinWordLength(3);
+  host.ts.SetNumbersIncluded(false);
+  auto tree = NewTree();
+  Buffer(u"12 cats").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), std::vector<WideString>{u"cats"});
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 1);
+  EXPECT_EQ(tree->Clearables.numbers_removed_count, 1);
+  EXPECT_EQ(host.running, 1);
+}
+
+// --- numbers, case, running words --------------------------------------------------------
+
+TEST_F(WordlistTreeTest, NumbersBecomeHashAndAreNotWordsOfTheText) {
+  host.ts.SetNumbersIncluded(false);
+  auto tree = NewTree();
+  Buffer(u"IN 1999 AND 2000 or 3rd").Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 4u);
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"#", u"AND", u"IN", u"or"}));
+  EXPECT_EQ(host.sink.rows[0].f, 3);  // "3rd" holds a digit
+  EXPECT_EQ(host.running, 6);
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 3);
+  EXPECT_EQ(tree->Clearables.numbers_removed_count, 3);
+  EXPECT_EQ(tree->fOverall_Stats.types, 4);
+  // The length table keeps the number's own length.
+  EXPECT_EQ(tree->ftemp_stats.word_lengths[4], 2);
+  EXPECT_EQ(tree->ftemp_stats.word_lengths[3], 2);
+}
+
+TEST_F(WordlistTreeTest, NumbersIncludedStayAsWritten) {
+  auto tree = NewTree();
+  Buffer(u"in 1999").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"1999", u"in"}));
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 2);
+}
+
+// --- word extents --------------------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, EndOfBufferEndsTheLastWord) {
+  auto tree = NewTree();
+  Buffer(u"hello world").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"hello", u"world"}));
+  EXPECT_EQ(host.running, 2);
+}
+
+TEST_F(WordlistTreeTest, MiddleCharactersStayInTheWord) {
+  struct Case {
+    Word kind;
+    std::int32_t length;
+  };
+  // Exactly C1_DEFINED counts in the length; a tag-marked character does
+  // not, but neither loses the word's last character.
+  for (const Case& c : {Case{C1_DEFINED, 5}, Case{0x0801, 4}}) {
+    host = FakeHost();
+    auto tree = NewTree();
+    Buffer(u"don't go").Kind(3, c.kind).Feed(*tree);
+    tree->Traverse();
+    EXPECT_EQ(Words(), (std::vector<WideString>{u"don't", u"go"})) << c.kind;
+    EXPECT_EQ(tree->ftemp_stats.word_lengths[c.length], 1) << c.kind;
+  }
+}
+
+TEST_F(WordlistTreeTest, MiddleCharacterNeverBeginsAWord) {
+  auto tree = NewTree();
+  Buffer(u"'tis").Kind(0, C1_DEFINED).Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), std::vector<WideString>{u"tis"});
+}
+
+TEST_F(WordlistTreeTest, BlankedCharacterEndsTheStoredWord) {
+  auto tree = NewTree();
+  Buffer b(WideString(u"ab") + kBlankChar + u"cd x");
+  b.Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"ab", u"x"}));
+  EXPECT_EQ(tree->ftemp_stats.word_lengths[4], 1);  // all four letters count
+}
+
+// --- tags ------------------------------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, LeadingTagBecomesThePrefix) {
+  auto tree = NewTree();
+  Buffer(u"<N>dog <N>dog dog").Tag(0, 3).Tag(7, 3).Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 2u);
+  EXPECT_EQ(host.sink.rows[0].w, u"dog");
+  EXPECT_EQ(host.sink.rows[0].prefix, u"");
+  EXPECT_EQ(host.sink.rows[0].f, 1);
+  EXPECT_EQ(host.sink.rows[1].w, u"dog");
+  EXPECT_EQ(host.sink.rows[1].prefix, u"<N>");
+  EXPECT_EQ(host.sink.rows[1].f, 2);
+  EXPECT_TRUE(tree->has_affixes);
+  EXPECT_EQ(tree->ftemp_stats.word_lengths[3], 3);
+}
+
+TEST_F(WordlistTreeTest, TagTreatmentThreeCountsTheTag) {
+  host.ts.SetTagTreatment(3);
+  auto tree = NewTree();
+  Buffer(u"<N>dog <V>run <N>cat").Tag(0, 3).Tag(7, 3, 2).Tag(14, 3).Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 2u);
+  EXPECT_EQ(host.sink.rows[0].w, u"<N>");
+  EXPECT_EQ(host.sink.rows[0].prefix, u"");
+  EXPECT_EQ(host.sink.rows[0].f, 2);
+  EXPECT_EQ(host.sink.rows[1].w, u"<V>");
+}
+
+TEST_F(WordlistTreeTest, OnlyTaggedTokensAreCountedWhenAsked) {
+  host.ws.SetTaggedOnly(true);
+  auto tree = NewTree();
+  Buffer(u"<N>dog cat").Tag(0, 3).Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 1u);
+  EXPECT_EQ(host.sink.rows[0].prefix, u"<N>");
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 2);  // "cat" is still a word of the text
+}
+
+TEST_F(WordlistTreeTest, TagWithoutClosingBracketIsKeptWithTheWord) {
+  auto tree = NewTree();
+  Buffer(u"<Ndog").Tag(0, 2).Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 1u);
+  EXPECT_EQ(host.sink.rows[0].prefix, u"<Ndog");
+  EXPECT_FALSE(tree->has_affixes);
+}
+
+// --- stop list ---------------------------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, ContinuousStopListDropsWordsButNotRunningWords) {
+  const fs::path dir = MakePrivateTempSubfolder("t4_stop_");
+  const fs::path list = dir / "stop.txt";
+  std::ofstream(list) << "THE\nA\n";
+  ASSERT_TRUE(LoadedOne(0, list.u16string(), kStopListKind, {}, {}, 1033, 0, 0));
+  SetContinuousStopListProcessing(true);
+  host.stop_list = true;
+  auto tree = NewTree();
+  EXPECT_TRUE(tree->fcontinuous_stoplist_processing);
+  Buffer(u"THE CAT SAT ON THE MAT").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"CAT", u"MAT", u"ON", u"SAT"}));
+  EXPECT_EQ(host.running, 6);
+  EXPECT_EQ(tree->Clearables.wd_contagems[0], 4);
+  EXPECT_EQ(tree->Clearables.token_counter, 4);
+  UnloadOne(0, kStopListKind);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST_F(WordlistTreeTest, StopListNeedsTheHolderToUseOne) {
+  SetContinuousStopListProcessing(true);
+  auto tree = NewTree();
+  EXPECT_FALSE(tree->fcontinuous_stoplist_processing);
+}
+
+// --- markers -------------------------------------------------------------------------------------
+
+struct MarkerCase {
+  const char* name;
+  WideString text;
+  TTagsFoundArray found;  // markers 14..21 in the buffer
+  std::int32_t sentences;
+  float sentence_mean;
+  std::int32_t paragraphs;
+  std::int32_t headings;
+};
+
+class MarkerTest : public WordlistTreeTest, public testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MarkerTest, UnitsAreCountedAtTheirMarkers) {
+  const MarkerCase& c = GetParam();
+  auto tree = NewTree();
+  tree->SetArrayOfTagsFound(c.found);
+  Buffer(c.text).Feed(*tree);
+  EXPECT_EQ(tree->ftemp_stats.sentences, c.sentences) << c.name;
+  EXPECT_FLOAT_EQ(tree->ftemp_stats.sentence_mean, c.sentence_mean) << c.name;
+  EXPECT_EQ(tree->ftemp_stats.paragraphs, c.paragraphs) << c.name;
+  EXPECT_EQ(tree->ftemp_stats.headings, c.headings) << c.name;
+  // The overall record follows the same units.
+  EXPECT_EQ(tree->fOverall_Stats.sentences, c.sentences) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, MarkerTest,
+    testing::Values(
+        // Ends close sentences; a marker right after a word ends that word.
+        MarkerCase{"ends", u"a b c" + Marker(15) + u" d e" + Marker(15) + kMarkerMore, {0, 2, 0, 0, 0, 0, 0, 0},
+                   2, 2.5f, 0, 0},
+        // With starts only, each start closes the sentence before it; the
+        // last one stays open for the holder to close.
+        MarkerCase{"starts only", Marker(14) + u"a b c " + Marker(14) + u"d e", {2, 0, 0, 0, 0, 0, 0, 0}, 1,
+                   3.0f, 0, 0},
+        // Starts are passed over when the buffer marks ends.
+        MarkerCase{"starts with ends", Marker(14) + u"a b" + Marker(15) + Marker(14) + u"c" + Marker(15),
+                   {2, 2, 0, 0, 0, 0, 0, 0}, 2, 1.5f, 0, 0},
+        // Sentences inside a heading are not counted.
+        MarkerCase{"heading", Marker(18) + u"Title words" + Marker(15) + Marker(19) + u" body" + Marker(15),
+                   {0, 2, 0, 0, 1, 1, 0, 0}, 1, 1.0f, 0, 1},
+        MarkerCase{"paragraphs", u"a b" + Marker(17) + u"c" + Marker(17), {0, 0, 0, 2, 0, 0, 0, 0}, 0, 0.0f,
+                   2, 0}),
+    [](const testing::TestParamInfo<MarkerCase>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
+
+TEST_F(WordlistTreeTest, SentenceLengthsGiveMeanAndSumOfSquares) {
+  auto tree = NewTree();
+  tree->SetArrayOfTagsFound({0, 3, 0, 0, 0, 0, 0, 0});
+  Buffer(u"a" + Marker(15) + u"a b c" + Marker(15) + u"a b" + Marker(15)).Feed(*tree);
+  // Lengths 1, 3, 2: mean 2, squared deviations 0 + 2 + 0 (running form).
+  EXPECT_EQ(tree->ftemp_stats.sentences, 3);
+  EXPECT_FLOAT_EQ(tree->ftemp_stats.sentence_mean, 2.0f);
+  EXPECT_FLOAT_EQ(tree->ftemp_stats.sentence_sd, 2.0f);
+}
+
+// --- type/token chunks ---------------------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, TypeTokenChunksCountTypesPerChunk) {
+  struct Case {
+    const char16_t* text;
+    std::int32_t chunks;
+    float mean;
+    float sum_sq;
+  };
+  // Basis 3: the third token of a chunk closes it before being counted.
+  const Case cases[] = {
+      // A A | B C D | E F : chunks of 1 type (A twice) and 3 types.
+      {u"A A B C D E F", 2, 2.0f, 2.0f},
+      // A B | C A D | ... : A counts once in each chunk.
+      {u"A B C A D E F", 2, 2.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    host = FakeHost();
+    host.ws.SetTypeTokenBasis(3);
+    auto tree = NewTree();
+    Buffer(c.text).Feed(*tree);
+    EXPECT_EQ(tree->ftemp_stats.sttr_chunks, c.chunks) << std::string(c.text, c.text + 13);
+    EXPECT_FLOAT_EQ(tree->ftemp_stats.sttr_mean, c.mean);
+    EXPECT_FLOAT_EQ(tree->ftemp_stats.sttr_sd, c.sum_sq);
+    EXPECT_EQ(tree->fOverall_Stats.sttr_chunks, c.chunks);
+  }
+}
+
+// --- texts, chunks and divisions -----------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, TextsAndTypesPerText) {
+  auto tree = NewTree();
+  Buffer(u"cat dog cat").Feed(*tree);
+  EXPECT_EQ(tree->Clearables.this_files_entries, 2);
+  tree->Clearables = TWLTree_rec{};
+  tree->Clearables.file_number = 2;
+  Buffer(u"cat cat eel").Feed(*tree);
+  EXPECT_EQ(tree->Clearables.this_files_entries, 2);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 3u);
+  EXPECT_EQ(host.sink.rows[0].w, u"cat");
+  EXPECT_EQ(host.sink.rows[0].f, 4);
+  EXPECT_EQ(host.sink.rows[0].n_files, 2);
+  EXPECT_EQ(host.sink.rows[1].n_files, 1);
+  EXPECT_EQ(tree->fOverall_Stats.types, 3);
+}
+
+TEST_F(WordlistTreeTest, FrequencyAndTextFiltersChooseTheRows) {
+  host.ws.SetMinFrequency(2);
+  host.ws.SetMaxFrequency(3);
+  auto tree = NewTree();
+  Buffer(u"a b b c c c d d d d").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"b", u"c"}));
+  EXPECT_EQ(host.sink.lowest, 2);
+  EXPECT_EQ(host.sink.highest, 3);
+}
+
+TEST_F(WordlistTreeTest, SplittingAtAChunkBoundaryGivesTheSameCounts) {
+  const WideString first = u"the cat sat on ";
+  const WideString second = u"the mat with the cat";
+  const std::int64_t total = static_cast<std::int64_t>((first.size() + second.size()) * 2);
+  auto one = NewTree(ComputedByteDivisions(3, total));
+  Buffer(first + second).Feed(*one);
+  one->Traverse();
+  const std::vector<Row> whole = host.sink.rows;
+  const std::int32_t running = host.running;
+
+  host = FakeHost();
+  auto two = NewTree(ComputedByteDivisions(3, total));
+  Buffer(first).Feed(*two, 0);
+  Buffer(second).Feed(*two, static_cast<std::int64_t>(first.size() * 2));
+  two->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(host.sink.rows[i].w, whole[i].w);
+    EXPECT_EQ(host.sink.rows[i].f, whole[i].f);
+    EXPECT_FLOAT_EQ(host.sink.rows[i].dispersion, whole[i].dispersion);
+  }
+  EXPECT_EQ(host.running, running);
+  for (const char16_t* w : {u"the", u"cat"})
+    EXPECT_EQ(std::vector<std::int32_t>(one->DivisionFreqs(*one->Find(w)).begin(), one->DivisionFreqs(*one->Find(w)).end()),
+              std::vector<std::int32_t>(two->DivisionFreqs(*two->Find(w)).begin(), two->DivisionFreqs(*two->Find(w)).end()));
+}
+
+TEST_F(WordlistTreeTest, ByteDivisionsCountOccurrencesByPosition) {
+  // "aa bb aa bb" in UTF-16: bytes 0, 6, 12, 18; two divisions of 11 bytes.
+  auto tree = NewTree({11, 22});
+  Buffer(u"aa bb aa bb").Feed(*tree);
+  const auto aa = tree->DivisionFreqs(*tree->Find(u"aa"));
+  const auto bb = tree->DivisionFreqs(*tree->Find(u"bb"));
+  EXPECT_EQ(std::vector<std::int32_t>(aa.begin(), aa.end()), (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(std::vector<std::int32_t>(bb.begin(), bb.end()), (std::vector<std::int32_t>{1, 1}));
+  // Bytes of earlier texts move the positions on.
+  tree->file_bytes_done = 11;
+  Buffer(u"aa").Feed(*tree);
+  const auto aa2 = tree->DivisionFreqs(*tree->Find(u"aa"));
+  EXPECT_EQ(std::vector<std::int32_t>(aa2.begin(), aa2.end()), (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(WordlistTreeTest, OneByteDivisionGivesTheDispersionOfOneElement) {
+  for (const std::vector<std::int64_t>& divisions : {std::vector<std::int64_t>{1000}, std::vector<std::int64_t>{}}) {
+    host = FakeHost();
+    auto tree = NewTree(divisions);
+    EXPECT_EQ(tree->Divisions(), 1);
+    Buffer(u"dog dog cat").Feed(*tree);
+    const auto dog = tree->DivisionFreqs(*tree->Find(u"dog"));
+    // With no divisions given no token falls in the single division.
+    EXPECT_EQ(dog[0], divisions.empty() ? 0 : 2);
+    tree->Traverse();
+    EXPECT_EQ(host.sink.rows[1].w, u"dog");
+    EXPECT_EQ(host.sink.rows[1].dispersion, DispersionValue(std::vector<std::int32_t>{dog[0]}));
+  }
+}
+
+// --- seeds, order and text modes -------------------------------------------------------------------
+
+TEST_F(WordlistTreeTest, SeedsCountAsRecordsButNeverAsTypesOrRows) {
+  host.ws.SetMinFrequency(0);
+  host.ws.SetMinTexts(0);
+  auto tree = NewTree();
+  tree->Seed_Tree();
+  EXPECT_EQ(tree->Counter(), 19);
+  EXPECT_EQ(tree->TypesCount(), 0);
+  Buffer(u"zebra apple").Feed(*tree);
+  EXPECT_EQ(tree->Counter(), 21);
+  EXPECT_EQ(tree->fOverall_Stats.types, 2);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"apple", u"zebra"}));
+  tree->Clear();
+  EXPECT_EQ(tree->Counter(), 0);
+}
+
+TEST_F(WordlistTreeTest, WalkIsInBinaryCodeUnitOrderOfWordThenPrefix) {
+  auto tree = NewTree();
+  Buffer(u"b <x>a a ab B \u00e9 z \u20ac1").Tag(2, 3).Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 8u);
+  const std::vector<std::pair<WideString, WideString>> expected = {
+      {u"1", u""}, {u"B", u""}, {u"a", u""}, {u"a", u"<x>"}, {u"ab", u""}, {u"b", u""}, {u"z", u""}, {u"\u00e9", u""}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(host.sink.rows[i].w, expected[i].first) << i;
+    EXPECT_EQ(host.sink.rows[i].prefix, expected[i].second) << i;
+  }
+}
+
+TEST_F(WordlistTreeTest, SingleByteWordsSortAsUnsignedBytesAndConvertToUTF16) {
+  auto tree = NewTree();
+  tree->Seed_Tree();
+  // cp1252: 0xE9 e-acute, 0x8A S-caron (a letter); bytes order 0x8A < 0xE9,
+  // UTF-16 order U+00E9 < U+0160.
+  BufferA("caf\xE9 \x8A" "ab caf\xE9").Feed(*tree);
+  EXPECT_FALSE(tree->IsUnicode());
+  const WideString cafe_bytes = {u'c', u'a', u'f', char16_t{0xE9}};
+  ASSERT_NE(tree->Find(cafe_bytes), nullptr);
+  EXPECT_EQ(tree->Find(cafe_bytes)->f, 2);
+
+  // A later UTF-16 text converts what was counted.
+  Buffer(u"caf\u00e9").Feed(*tree);
+  EXPECT_TRUE(tree->IsUnicode());
+  EXPECT_TRUE(host.text_mode);
+  EXPECT_EQ(tree->Find(u"caf\u00e9")->f, 3);
+  EXPECT_EQ(tree->Counter(), 19 + 2);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"caf\u00e9", u"\u0160ab"}));
+}
+
+TEST_F(WordlistTreeTest, SingleByteRowsCarryBytes) {
+  auto tree = NewTree();
+  // Unsigned bytes: "za" (0x7A) before the e-acute word (0xE9).
+  BufferA("\xE9t\xE9 za").Feed(*tree);
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 2u);
+  EXPECT_EQ(host.sink.rows[0].w_a, "za");
+  EXPECT_EQ(host.sink.rows[1].w_a, "\xE9t\xE9");
+  EXPECT_TRUE(host.sink.rows[0].w.empty());
+}
+
+TEST_F(WordlistTreeTest, StopLevelTwoEndsTheBuffer) {
+  auto tree = NewTree();
+  panic_mode = 2;
+  Buffer(u"one two three").Feed(*tree);
+  panic_mode = 0;
+  EXPECT_EQ(tree->TypesCount(), 0);
+}
+
+}  // namespace
+}  // namespace cv7

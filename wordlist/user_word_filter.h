@@ -1,0 +1,67 @@
+// The user's word filter library for word lists.
+//
+// A user may name a shared library whose export "WordlistChangeWord"
+// rewrites or drops each word before it becomes a row of a word list:
+//
+//   extern "C" const char16_t* WordlistChangeWord(const char16_t* word,
+//                                                 uint32_t lcid,
+//                                                 int16_t is_utf16);
+//
+// word is a NUL-terminated UTF-16 text (always UTF-16, whatever the text
+// mode of the list), lcid the locale of the texts and is_utf16 -1 when the
+// list is UTF-16, 0 when it is single-byte. The answer is NULL to drop the
+// word, or a NUL-terminated UTF-16 text that the library owns and keeps
+// valid until its next call (returning word itself keeps the word).
+//
+// The library is loaded only from an absolute path naming a regular file
+// (not a symbolic link) owned by the user or by root and not writable by
+// group or others, in a folder owned by the user or root that group and
+// others cannot write to (unless the folder has the sticky bit). It is
+// opened with dlopen of that exact path, RTLD_NOW | RTLD_LOCAL. Any failure
+// leaves the filter unbound and is written to the program log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/base_types.h"
+
+namespace cv7 {
+
+extern "C" {
+typedef const char16_t* (*TWordlistChangeWordFn)(const char16_t* word, std::uint32_t lcid, std::int16_t is_utf16);
+}
+
+inline constexpr const char* kWordlistChangeWordExport = "WordlistChangeWord";
+
+// Why the file may not be loaded as a user library; empty when it may.
+std::string UnsafeLibraryReason(const std::filesystem::path& file);
+
+class TUserWordFilter {
+ public:
+  TUserWordFilter() = default;
+  ~TUserWordFilter();
+  TUserWordFilter(const TUserWordFilter&) = delete;
+  TUserWordFilter& operator=(const TUserWordFilter&) = delete;
+
+  // Opens the library and binds its export; false (logged, nothing bound)
+  // on any failure. A filter already bound is closed first.
+  bool Load(const std::filesystem::path& file);
+  // Binds a function directly (no library); a null function unbinds.
+  void Bind(TWordlistChangeWordFn fn);
+  // Releases the library (when one is open) and unbinds.
+  void Close();
+  bool Bound() const { return fn_ != nullptr; }
+
+  // The filter's answer for one word: nothing to drop it, else the
+  // (possibly unchanged) word. Unbound: the word unchanged.
+  std::optional<WideString> Call(WideView word, std::uint32_t lcid, bool is_utf16) const;
+
+ private:
+  void* handle_ = nullptr;
+  TWordlistChangeWordFn fn_ = nullptr;
+};
+
+}  // namespace cv7

@@ -1,0 +1,519 @@
+// The word list: rows, reading by frequency, the frequency order and the
+// list stream. Sorting, columns and list operations are in word_list_ops.cpp.
+#include "wordlist/word_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "list_foundation/work_derived.h"
+#include "platform/code_pages.h"
+#include "platform/format.h"
+#include "platform/unicode.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/myunicodenew.h"
+#include "suite/general/stream_forms.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr LCID kDefaultLCID = 1033;
+constexpr std::uint16_t kDefaultCodePage = 1252;
+// Progress is shown only for lists longer than this.
+constexpr std::int32_t kProgressRows = 2048;
+
+void* NewText(WideView value, bool use_Unicode, std::uint16_t code_page) {
+  if (use_Unicode) return MyNewPChar(value);
+  return MyNewPAnsichar(std::string_view(WideToCodePage(code_page, value)));
+}
+
+void* EmptyText(bool use_Unicode) {
+  if (use_Unicode) return new char16_t[1]();
+  return new char[1]();
+}
+
+std::size_t TextLength(const void* p, bool use_Unicode) {
+  if (!p) return 0;
+  return use_Unicode ? WideLength(static_cast<const char16_t*>(p)) : std::strlen(static_cast<const char*>(p));
+}
+
+bool TextEmpty(const void* p, bool use_Unicode) {
+  if (!p) return true;
+  return use_Unicode ? *static_cast<const char16_t*>(p) == 0 : *static_cast<const char*>(p) == 0;
+}
+
+}  // namespace
+
+// ===========================================================================
+// TWordlistEntry
+// ===========================================================================
+
+TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode)
+    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
+  EnsureTexts();
+}
+
+TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const TWordlist_entry_rec& rec)
+    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
+  data = rec;
+  EnsureTexts();
+}
+
+TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
+
+TCVWordList* TWordlistEntry::List() const { return dynamic_cast<TCVWordList*>(Parent); }
+
+void TWordlistEntry::FreeTexts() {
+  if (data.w) deletefunct(data.w);
+  if (data.prefix_or_tag) deletefunct(data.prefix_or_tag);
+  if (data.suffix) deletefunct(data.suffix);
+}
+
+void TWordlistEntry::ChangeUnicode(bool Value) {
+  TCVBaseListObject::ChangeUnicode(Value);
+  unicode_ = Value;
+}
+
+void TWordlistEntry::EnsureTexts() {
+  const bool u = unicode_;
+  if (!data.w) data.w = EmptyText(u);
+  if (!data.prefix_or_tag) data.prefix_or_tag = EmptyText(u);
+  if (!data.suffix) data.suffix = EmptyText(u);
+}
+
+TCVBaseListObject* TWordlistEntry::ResetData() {
+  TCVBaseListObject::ResetData();
+  FreeTexts();
+  data = TWordlist_entry_rec{};
+  EnsureTexts();
+  return this;
+}
+
+void TWordlistEntry::ConvertToUnicode(std::uint16_t cp) {
+  data.w = BaseConvertedToUnicode(cp, data.w);
+  data.prefix_or_tag = BaseConvertedToUnicode(cp, data.prefix_or_tag);
+  data.suffix = BaseConvertedToUnicode(cp, data.suffix);
+}
+
+Single TWordlistEntry::GetAValueAsSingle(std::int32_t RowNum, std::int32_t TrueCol) {
+  return Parent ? static_cast<Single>(Parent->NumericalData(TrueCol, RowNum)) : 0;
+}
+
+WideString TWordlistEntry::MainWordOnly(bool use_Unicode) {
+  return DataPointerToString(data.w, Parent ? Parent->Codepage : 0, use_Unicode);
+}
+
+WideString TWordlistEntry::MainWordPrefix(bool use_Unicode) {
+  return DataPointerToString(data.prefix_or_tag, Parent ? Parent->Codepage : 0, use_Unicode);
+}
+
+WideString TWordlistEntry::MainWordSuffix(bool use_Unicode) {
+  return DataPointerToString(data.suffix, Parent ? Parent->Codepage : 0, use_Unicode);
+}
+
+TWordlistEntry* TWordlistEntry::EntryForRow(std::int32_t RowNum) {
+  TCVWordList* list = List();
+  if (!list || list->BaseGridKind != kFrequencyGridKind) return this;
+  std::int32_t row = RowNum;
+  if (list->allow_freq_conversion) {
+    if (row < 0 || row >= static_cast<std::int32_t>(list->fFreqNums.size())) return nullptr;
+    row = list->FrequencyRow(row);
+  }
+  if (row < 0 || row >= list->Count()) return nullptr;
+  return list->Item(row);
+}
+
+WideString TWordlistEntry::GetAWordAsString(std::int32_t RowNum, std::int32_t TrueCol, bool use_Unicode) {
+  TWordlistEntry* e = EntryForRow(RowNum);
+  if (!e) return {};
+  switch (TrueCol) {
+    case kWLColWord:
+      return e->MainWordOnly(use_Unicode);
+    case kWLColFreq:
+      return IntToStr(e->data.f);
+    case kWLColTexts:
+      return IntToStr(e->data.n_files);
+    case kWLColSet:
+      return e->GetCategory(kWLColSet).text;
+    default:
+      return TCVBaseListObject::GetAWordAsString(RowNum, TrueCol, use_Unicode);
+  }
+}
+
+WideString TWordlistEntry::GetAWordPlusAffixesAsString(std::int32_t RowNum, std::int32_t TrueCol,
+                                                       bool use_Unicode) {
+  if (TrueCol == kWLColWord) return MainWordPlusPrefixAndSuffix(use_Unicode);
+  return GetAWordAsString(RowNum, TrueCol, use_Unicode);
+}
+
+void TWordlistEntry::SetText(void*& slot, WideView value, bool use_Unicode) {
+  void* fresh = NewText(value, use_Unicode, Parent ? Parent->Codepage : kDefaultCodePage);
+  if (slot) deletefunct(slot);
+  slot = fresh;
+}
+
+void TWordlistEntry::SetAWordAsString(std::int32_t RowNum, std::int32_t TrueCol, WideView Value, bool use_Unicode) {
+  TWordlistEntry* e = EntryForRow(RowNum);
+  if (!e) return;
+  if (Parent) Parent->ListModified |= 0x10;
+  std::int32_t n = 0;
+  switch (TrueCol) {
+    case kWLColWord:
+      // A single-byte list keeps its words in the system's code page.
+      if (use_Unicode) {
+        e->SetText(e->data.w, Value, true);
+      } else {
+        void* fresh = MyNewPAnsichar(std::string_view(WideToCodePage(SystemCodePage(), Value)));
+        if (e->data.w) e->deletefunct(e->data.w);
+        e->data.w = fresh;
+      }
+      break;
+    case kWLColFreq:
+      if (TryStrToInt(Value, n)) e->data.f = n;
+      break;
+    case kWLColTexts:
+      if (TryStrToInt(Value, n)) e->data.n_files = n;
+      break;
+    case kWLColSet:
+      e->SetCategoryString(Value, kWLColSet);
+      break;
+    default:
+      break;
+  }
+}
+
+WideString TWordlistEntry::GetAPrefixAsString(std::int32_t TrueCol) {
+  if (TrueCol != kWLColWord) return {};
+  return MainWordPrefix(Parent ? Parent->OperatingInUnicode() : true);
+}
+
+WideString TWordlistEntry::GetASuffixAsString(std::int32_t TrueCol) {
+  if (TrueCol != kWLColWord) return {};
+  return MainWordSuffix(Parent ? Parent->OperatingInUnicode() : true);
+}
+
+void TWordlistEntry::SetAPrefixAsString(std::int32_t, std::int32_t, WideView Value, bool use_Unicode) {
+  SetText(data.prefix_or_tag, Value, use_Unicode);
+}
+
+void TWordlistEntry::SetASuffixAsString(std::int32_t, std::int32_t, WideView Value, bool use_Unicode) {
+  SetText(data.suffix, Value, use_Unicode);
+}
+
+bool TWordlistEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
+  ResetData();
+  try {
+    TCVWordList* list = List();
+    const std::int32_t version = Parent ? Parent->VersionNumber() : kWordlistVersionWritten;
+    std::uint8_t head[kWordlistRowHeadBytes] = {};
+    const std::int64_t n =
+        version >= kWordlistFirstVersionWithDispersion ? kWordlistRowHeadBytes : kWordlistOldRowHeadBytes;
+    if (!Stream.TryReadBuffer(head, n)) return false;
+    auto get32 = [&head](int at) {
+      std::uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(head[at + i]) << (8 * i);
+      return v;
+    };
+    data.n_files = static_cast<std::int32_t>(get32(0));
+    data.f = static_cast<std::int32_t>(get32(4));
+    const std::uint32_t bits = get32(8);
+    std::memcpy(&data.dispersion, &bits, sizeof(bits));
+    if (list && data.dispersion != 0) list->has_dispersion_data = list->ListType() == 0;
+    if (Parent) {
+      TCloudDataRec& cloud = Parent->cloudData;
+      cloud.lowest_frequency = std::min(cloud.lowest_frequency, data.f);
+      cloud.highest_frequency = std::max(cloud.highest_frequency, data.f);
+    }
+    if (version >= kWordlistFirstVersionWithAffixes) {
+      void* texts[3] = {nullptr, nullptr, nullptr};
+      try {
+        for (void*& t : texts) t = ReadUnknownLengthPointer(Stream, use_Unicode);
+      } catch (...) {
+        for (void*& t : texts)
+          if (t) deletefunct(t);
+        throw;
+      }
+      FreeTexts();
+      data.w = texts[0];
+      data.prefix_or_tag = texts[1];
+      data.suffix = texts[2];
+      EnsureTexts();
+      if (Parent && (!TextEmpty(data.prefix_or_tag, use_Unicode) || !TextEmpty(data.suffix, use_Unicode)))
+        Parent->StoredListInfo.data.has_affixes = 1;
+    } else {
+      void* w = ReadUnknownLengthPointer(Stream, use_Unicode);
+      if (data.w) deletefunct(data.w);
+      data.w = w;
+      EnsureTexts();
+    }
+    return true;
+  } catch (const std::exception&) {
+    ResetData();
+    return false;
+  }
+}
+
+bool TWordlistEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
+  try {
+    const std::int32_t version = Parent ? Parent->VersionNumber() : kWordlistVersionWritten;
+    Stream.WriteInt32(data.n_files);
+    Stream.WriteInt32(data.f);
+    if (version >= kWordlistFirstVersionWithDispersion) Stream.WriteValue<Single>(data.dispersion);
+    WriteUnknownLengthPointer(Stream, data.w, use_Unicode);
+    if (version >= kWordlistFirstVersionWithAffixes) {
+      WriteUnknownLengthPointer(Stream, data.prefix_or_tag, use_Unicode);
+      WriteUnknownLengthPointer(Stream, data.suffix, use_Unicode);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::int32_t TWordlistEntry::WordLength(bool use_Unicode) {
+  const std::size_t n = TextLength(data.prefix_or_tag, use_Unicode) + TextLength(data.w, use_Unicode) +
+                        TextLength(data.suffix, use_Unicode);
+  return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
+}
+
+// ===========================================================================
+// TCVWordList: creation
+// ===========================================================================
+
+namespace {
+
+LCID HolderLCID(const TCorvantisholder* holder) {
+  return holder ? static_cast<LCID>(holder->TextSettings_Language().LocaleId()) : kDefaultLCID;
+}
+
+std::uint16_t HolderCodePage(const TCorvantisholder* holder) {
+  if (!holder) return kDefaultCodePage;
+  const std::uint16_t cp = holder->TextSettings_Language().CodePage();
+  return cp != 0 ? cp : kDefaultCodePage;
+}
+
+}  // namespace
+
+TCVWordList::TCVWordList(TCorvantisholder* holder, Byte list_type, std::int32_t signature,
+                         TCVBaseListObjectClass entries_class, IWordlistOwner* owner)
+    : TCVBaseLemmaMatchCapableList(holder, entries_class, signature, false, HolderCodePage(holder),
+                                   HolderLCID(holder), list_type, kWordlistGridKind),
+      fHolder(holder),
+      fOwner(owner) {
+  has_dispersion_data = list_type == 0;
+  OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
+  subtract_stoplist_wordlengths = GetStopListSubtractWordLengths(0);
+  SetCodepageAndUnicode(false, HolderCodePage(holder));
+  CompareWordsFunct = SortCompare(&TCVWordList::CompareWords);
+  FindWordPosFunct = FindWordPos(&TCVWordList::PositionTest);
+}
+
+TCVWordList::~TCVWordList() {
+  // The rows are freed here, while this class's Remove still runs.
+  ClearButNotGridHeadings();
+}
+
+void TCVWordList::Remove(std::int32_t index) {
+  if (index >= 0 && index < Count()) {
+    TCVBaseListObject* e = GetEntry(index);
+    if (e) {
+      PutEntry(index, nullptr);
+      delete e;
+    }
+  }
+  TCVBaseLemmaMatchCapableList::Remove(index);
+}
+
+std::int32_t TCVWordList::AddRow(WideView word, std::int32_t f, std::int32_t n_files, WideView prefix,
+                                 WideView suffix, Single dispersion) {
+  const bool u = OperatingInUnicode();
+  TWordlist_entry_rec rec;
+  rec.n_files = n_files;
+  rec.f = f;
+  rec.dispersion = dispersion;
+  rec.w = NewText(word, u, Codepage);
+  rec.prefix_or_tag = NewText(prefix, u, Codepage);
+  rec.suffix = NewText(suffix, u, Codepage);
+  auto* entry = new TWordlistEntry(this, u, rec);
+  const std::int32_t index = Add(entry);
+  AfterAddingAnEntry();
+  return index;
+}
+
+wordlist_settings_rec TCVWordList::Settings() {
+  return fOwner ? fOwner->WordlistSettings() : DefaultWordlistSettings();
+}
+
+std::int32_t TCVWordList::StatisticsTokenTotal() { return fOwner ? fOwner->StatisticsTokenTotal() : 0; }
+std::int32_t TCVWordList::StatisticsTextCount() { return fOwner ? fOwner->StatisticsTextCount() : 0; }
+
+// ===========================================================================
+// Reading rows
+// ===========================================================================
+
+std::int32_t TCVWordList::FrequencyRow(std::int32_t row) {
+  std::int32_t converted = fFreqNums[static_cast<std::size_t>(row)];
+  if (converted < 0 || converted >= Count()) {
+    // Rows were removed since the order was made: make it again.
+    ComputeFrequencyOrder();
+    if (row >= static_cast<std::int32_t>(fFreqNums.size())) return row;
+    converted = fFreqNums[static_cast<std::size_t>(row)];
+  }
+  return converted;
+}
+
+TWordlist_entry_rec TCVWordList::WordlistData(bool by_frequency, std::int32_t& row) {
+  if (by_frequency && allow_freq_conversion && row >= 0 && row < static_cast<std::int32_t>(fFreqNums.size()))
+    row = FrequencyRow(row);
+  return static_cast<TWordlistEntry*>(GetEntry(row))->data;
+}
+
+std::int32_t TCVWordList::CorrectFreq(std::int32_t row, bool full_lemma_processing) {
+  std::int32_t f = Item(row)->data.f;
+  if (full_lemma_processing) {
+    const std::int64_t total = std::int64_t{f} + GetTotalJoinedFrequency(row);
+    f = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX));
+  }
+  return f;
+}
+
+std::int64_t TCVWordList::ComputedCurrentTokens() {
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < Count(); ++i) total += Item(i)->data.f;
+  return total;
+}
+
+void TCVWordList::RecomputeTokens() {
+  if (!fOwner) return;
+  fOwner->SetStatisticsTokenTotal(
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(ComputedCurrentTokens(), INT32_MIN, INT32_MAX)));
+}
+
+bool TCVWordList::DataHasAssociatedIndexData() { return fOwner && fOwner->HasIndexHandler(); }
+
+// ===========================================================================
+// Frequency order
+// ===========================================================================
+
+void TCVWordList::ComputeFrequencyOrder() {
+  const std::int32_t n = Count();
+  if (n == 0) {
+    fFreqNums.clear();
+    return;
+  }
+  const bool show = n > kProgressRows;
+  struct Holder {
+    std::int64_t f;
+    std::int32_t current_order;
+  };
+  std::vector<Holder> holders;
+  holders.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (show && i % 4096 == 0) ReportPercent(static_cast<std::int32_t>(std::int64_t{i} * 100 / n));
+    MyYieldProcess();
+    holders.push_back({std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i), i});
+  }
+  // Higher frequency first; equal frequencies keep their row order. The
+  // order is total, so any correct sort gives the same result.
+  std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
+    if (a.f != b.f) return a.f > b.f;
+    return a.current_order < b.current_order;
+  });
+  fFreqNums.assign(static_cast<std::size_t>(n), 0);
+  for (std::size_t k = 0; k < holders.size(); ++k) fFreqNums[k] = holders[k].current_order;
+  if (show) ReportPercent(0);
+}
+
+bool TCVWordList::FrequencyOrderIsSound() const {
+  const std::int32_t n = Count();
+  if (static_cast<std::int32_t>(fFreqNums.size()) != n) return false;
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(n), 0);
+  for (std::int32_t v : fFreqNums) {
+    if (v < 0 || v >= n || seen[static_cast<std::size_t>(v)]) return false;
+    seen[static_cast<std::size_t>(v)] = 1;
+  }
+  return true;
+}
+
+void TCVWordList::AfterAddingAnEntry() {
+  TCVBaseLemmaMatchCapableList::AfterAddingAnEntry();
+  fFreqNums.resize(static_cast<std::size_t>(Count()));
+  if (Count() > 0) fFreqNums.back() = Count() - 1;
+}
+
+void TCVWordList::AfterSorting() {
+  TCVBaseLemmaMatchCapableList::AfterSorting();
+  ComputeFrequencyOrder();
+}
+
+std::int32_t TCVWordList::ConvertedForFrequency(std::int32_t i, Byte window_type) {
+  if (window_type == kFrequencyGridKind && allow_freq_conversion && i >= 0 &&
+      i < static_cast<std::int32_t>(fFreqNums.size()))
+    return FrequencyRow(i);
+  return i;
+}
+
+// ===========================================================================
+// Streams
+// ===========================================================================
+
+bool TCVWordList::ReadFromStream(TStream& Stream) {
+  has_dispersion_data = false;
+  bool ok = true;
+  std::int32_t n = 0;
+  try {
+    std::uint8_t reserved = 0;
+    if (!Stream.TryReadBuffer(&reserved, 1)) return false;
+    std::uint8_t count[4];
+    if (!Stream.TryReadBuffer(count, 4)) return false;
+    n = static_cast<std::int32_t>(count[0] | (count[1] << 8) | (count[2] << 16) |
+                                  (static_cast<std::uint32_t>(count[3]) << 24));
+    if (!Stream.CountFits(n, 4)) return false;
+    fFreqNums.assign(static_cast<std::size_t>(n), 0);
+    for (std::int32_t k = 0; k < n; ++k) fFreqNums[static_cast<std::size_t>(k)] = Stream.ReadInt32();
+  } catch (const std::exception&) {
+    fFreqNums.clear();
+    return false;
+  }
+  ok = TCVBaseLemmaMatchCapableList::ReadFromStream(Stream);
+  if (n != Count()) {
+    DoAlphabeticalAscendingSort();
+  } else if (!FrequencyOrderIsSound()) {
+    // A stored order naming rows that are not there (or one twice) would
+    // send readers by frequency outside the list.
+    ComputeFrequencyOrder();
+  }
+  ListModified = 0;
+  return ok;
+}
+
+bool TCVWordList::SaveToStream(TStream& Stream) {
+  const TWordlistClusterSettings clusters = fOwner ? fOwner->CurrentIndexClusterSettings() : TWordlistClusterSettings{};
+  const bool omit_clusters = clusters[kClusterSettingsOmitClusters] != 0;
+  const bool omit_frames = clusters[kClusterSettingsOmitPhraseFrames] != 0;
+  if (omit_clusters || omit_frames) {
+    const bool u = OperatingInUnicode();
+    for (std::int32_t i = 0; i < Count(); ++i) {
+      TWordlistEntry* e = Item(i);
+      const WideString w = e->MainWordOnly(u);
+      const bool spaced = w.find(u' ') != WideString::npos;
+      const bool starred = w.find(u'*') != WideString::npos;
+      if ((omit_clusters && spaced && !starred) || (omit_frames && spaced && starred)) e->SetNotForSaving(true);
+    }
+  }
+  if (!FrequencyOrderIsSound()) ComputeFrequencyOrder();
+  try {
+    Stream.WriteByte(0);
+    SetVersionNumber(std::max(VersionNumber(), kWordlistVersionWritten));
+    Stream.WriteInt32(Count());
+    for (std::int32_t v : fFreqNums) Stream.WriteInt32(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return TCVBaseLemmaMatchCapableList::SaveToStream(Stream);
+}
+
+}  // namespace cv7

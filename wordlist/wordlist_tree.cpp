@@ -1,0 +1,456 @@
+// The word-counting tree: storage of the word types, statistics, text mode,
+// the user filter binding and the walk that turns word types into rows.
+// The tokeniser and the buffer processor are in wordlist_tokeniser.cpp.
+#include "wordlist/wordlist_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "list_foundation/general_trees.h"
+#include "platform/code_pages.h"
+#include "platform/locales.h"
+#include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr std::uint64_t kHashPrime = 0x100000001b3ULL;
+
+inline std::uint64_t FinalMix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+inline std::uint64_t HashUnits(std::uint64_t h, std::span<const char16_t> units) {
+  for (char16_t u : units) h = (h ^ u) * kHashPrime;
+  // The length closes the field, so ("ab", "c") and ("a", "bc") differ.
+  return (h ^ (0x10000u + units.size())) * kHashPrime;
+}
+
+inline bool SameUnits(const char16_t* stored, std::span<const char16_t> units) {
+  return units.empty() || std::memcmp(stored, units.data(), units.size() * sizeof(char16_t)) == 0;
+}
+
+// Adds one value to a (count, running mean, running sum of squared
+// deviations) triple; the stored values are single precision.
+void AddToTriple(std::int32_t& count, float& mean, float& sum_sq, double x) {
+  const double n = count;
+  const double n1 = n + 1.0;
+  const double d = x - static_cast<double>(mean);
+  sum_sq = static_cast<float>(static_cast<double>(sum_sq) + d * d * n / n1);
+  mean = static_cast<float>((n * static_cast<double>(mean) + x) / n1);
+  count = count + 1;
+}
+
+WideString BytesToWide(std::uint16_t code_page, WideView byte_units) {
+  std::string bytes(byte_units.size(), '\0');
+  for (std::size_t i = 0; i < byte_units.size(); ++i) bytes[i] = static_cast<char>(byte_units[i] & 0xFF);
+  return CodePageToWide(code_page, bytes);
+}
+
+}  // namespace
+
+// --- TWordlistParentTree ------------------------------------------------------------------
+
+TWordlistParentTree::TWordlistParentTree(IWordlistTreeHost& holder, const TOne_text_stats_rec& overall_stats)
+    : fOverall_Stats(overall_stats), WLH(holder) {
+  fOverall_Stats.sttr_chunks = 0;
+  fLCID = holder.TextSettings().LocaleId();
+  slots_.assign(1024, Slot{});
+  mask_ = slots_.size() - 1;
+}
+
+TWordlistParentTree::~TWordlistParentTree() = default;
+
+void TWordlistParentTree::SetUnicode(bool value) { using_Unicode = value ? 1 : 0; }
+
+std::uint64_t TWordlistParentTree::HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
+                                           std::span<const char16_t> suffix) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  h = HashUnits(h, w);
+  h = HashUnits(h, prefix);
+  h = HashUnits(h, suffix);
+  return FinalMix(h);
+}
+
+std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const char16_t> w,
+                                         std::span<const char16_t> prefix,
+                                         std::span<const char16_t> suffix) const {
+  const auto low = static_cast<std::uint32_t>(hash);
+  for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.index_plus_1 == 0) return -1;
+    if (slot.hash_low != low) continue;
+    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
+    if (rec.hash != hash || rec.w_len != w.size() || rec.prefix_len != prefix.size() ||
+        rec.suffix_len != suffix.size())
+      continue;
+    const char16_t* k = key_store_.data() + rec.key;
+    if (SameUnits(k, w) && SameUnits(k + w.size(), prefix) && SameUnits(k + w.size() + prefix.size(), suffix))
+      return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+  }
+}
+
+void TWordlistParentTree::Grow() {
+  std::vector<Slot> bigger(slots_.size() * 2);
+  const std::size_t mask = bigger.size() - 1;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const std::uint64_t hash = nodes_[i].hash;
+    std::size_t s = static_cast<std::size_t>(hash >> 20) & mask;
+    while (bigger[s].index_plus_1 != 0) s = (s + 1) & mask;
+    bigger[s] = Slot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hash)};
+  }
+  slots_.swap(bigger);
+  mask_ = mask;
+}
+
+std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char16_t> w,
+                                        std::span<const char16_t> prefix, std::span<const char16_t> suffix,
+                                        bool seed) {
+  Assert(nodes_.size() < 0xFFFFFFF0u, "too many word types");
+  if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+  Wordlist_tree_rec rec;
+  rec.key = key_store_.size();
+  rec.w_len = static_cast<std::uint32_t>(w.size());
+  rec.prefix_len = static_cast<std::uint32_t>(prefix.size());
+  rec.suffix_len = static_cast<std::uint32_t>(suffix.size());
+  rec.hash = hash;
+  rec.seed = seed;
+  key_store_.insert(key_store_.end(), w.begin(), w.end());
+  key_store_.insert(key_store_.end(), prefix.begin(), prefix.end());
+  key_store_.insert(key_store_.end(), suffix.begin(), suffix.end());
+  const std::size_t index = nodes_.size();
+  nodes_.push_back(rec);
+  division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_), 0);
+  std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;
+  while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
+  slots_[s] = Slot{static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(hash)};
+  if (seed) ++seed_count_;
+  return index;
+}
+
+void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
+  divisions_ = std::max(divisions, 1);
+  division_store_.assign(nodes_.size() * static_cast<std::size_t>(divisions_), 0);
+}
+
+void TWordlistParentTree::Clear() {
+  nodes_.clear();
+  key_store_.clear();
+  division_store_.clear();
+  seed_count_ = 0;
+  slots_.assign(1024, Slot{});
+  mask_ = slots_.size() - 1;
+}
+
+void TWordlistParentTree::Seed_Tree() {
+  if (using_Unicode == 1)
+    Seed_TreeW();
+  else
+    Seed_TreeA();
+}
+
+void TWordlistParentTree::Seed_TreeA() {
+  for (const char* key : Seed_WordsA) {
+    std::u16string units;
+    for (const char* p = key; *p != 0; ++p) units.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+    const std::span<const char16_t> s(units.data(), units.size());
+    const std::uint64_t h = HashKey(s, s, s);
+    if (Lookup(h, s, s, s) < 0) Insert(h, s, s, s, true);
+  }
+}
+
+void TWordlistParentTree::Seed_TreeW() {
+  for (const char16_t* key : Seed_WordsW) {
+    const WideView v(key);
+    const std::span<const char16_t> s(v.data(), v.size());
+    const std::uint64_t h = HashKey(s, s, s);
+    if (Lookup(h, s, s, s) < 0) Insert(h, s, s, s, true);
+  }
+}
+
+const Wordlist_tree_rec* TWordlistParentTree::Find(WideView w, WideView prefix, WideView suffix) const {
+  const std::span<const char16_t> a(w.data(), w.size()), b(prefix.data(), prefix.size()),
+      c(suffix.data(), suffix.size());
+  const std::int64_t i = Lookup(HashKey(a, b, c), a, b, c);
+  return i < 0 ? nullptr : &nodes_[static_cast<std::size_t>(i)];
+}
+
+WideView TWordlistParentTree::W(const Wordlist_tree_rec& rec) const {
+  return {key_store_.data() + rec.key, rec.w_len};
+}
+WideView TWordlistParentTree::Prefix(const Wordlist_tree_rec& rec) const {
+  return {key_store_.data() + rec.key + rec.w_len, rec.prefix_len};
+}
+WideView TWordlistParentTree::Suffix(const Wordlist_tree_rec& rec) const {
+  return {key_store_.data() + rec.key + rec.w_len + rec.prefix_len, rec.suffix_len};
+}
+
+std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_tree_rec& rec) const {
+  const auto index = static_cast<std::size_t>(&rec - nodes_.data());
+  return {division_store_.data() + index * static_cast<std::size_t>(divisions_),
+          static_cast<std::size_t>(divisions_)};
+}
+
+std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
+  std::vector<const Wordlist_tree_rec*> order;
+  order.reserve(nodes_.size());
+  for (const Wordlist_tree_rec& rec : nodes_) order.push_back(&rec);
+  // Binary code-unit order of word, then prefix, then suffix (a text that
+  // is the start of another comes first).
+  std::sort(order.begin(), order.end(), [this](const Wordlist_tree_rec* a, const Wordlist_tree_rec* b) {
+    if (const int c = W(*a).compare(W(*b)); c != 0) return c < 0;
+    if (const int c = Prefix(*a).compare(Prefix(*b)); c != 0) return c < 0;
+    return Suffix(*a).compare(Suffix(*b)) < 0;
+  });
+  return order;
+}
+
+void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& convert) {
+  std::vector<Wordlist_tree_rec> old_nodes;
+  old_nodes.swap(nodes_);
+  std::vector<char16_t> old_keys;
+  old_keys.swap(key_store_);
+  std::vector<std::int32_t> old_divisions;
+  old_divisions.swap(division_store_);
+  seed_count_ = 0;
+  slots_.assign(1024, Slot{});
+  mask_ = slots_.size() - 1;
+  const auto d = static_cast<std::size_t>(divisions_);
+  for (std::size_t i = 0; i < old_nodes.size(); ++i) {
+    const Wordlist_tree_rec& old = old_nodes[i];
+    const char16_t* k = old_keys.data() + old.key;
+    const WideString w = convert(WideView(k, old.w_len));
+    const WideString p = convert(WideView(k + old.w_len, old.prefix_len));
+    const WideString s = convert(WideView(k + old.w_len + old.prefix_len, old.suffix_len));
+    const std::span<const char16_t> ws(w.data(), w.size()), ps(p.data(), p.size()), ss(s.data(), s.size());
+    const std::uint64_t h = HashKey(ws, ps, ss);
+    const std::int64_t found = Lookup(h, ws, ps, ss);
+    std::size_t index;
+    if (found < 0) {
+      index = Insert(h, ws, ps, ss, old.seed);
+      Wordlist_tree_rec& rec = nodes_[index];
+      rec.file_number = old.file_number;
+      rec.run_w = old.run_w;
+      rec.n_files = old.n_files;
+      rec.f = old.f;
+    } else {
+      // Two byte texts that the code page turns into the same text: one
+      // word type from now on.
+      index = static_cast<std::size_t>(found);
+      Wordlist_tree_rec& rec = nodes_[index];
+      rec.f += old.f;
+      rec.n_files = std::max(rec.n_files, old.n_files);
+      rec.file_number = std::max(rec.file_number, old.file_number);
+      rec.run_w = std::max(rec.run_w, old.run_w);
+    }
+    for (std::size_t j = 0; j < d; ++j) division_store_[index * d + j] += old_divisions[i * d + j];
+  }
+}
+
+void TWordlistParentTree::CloseTypeTokenChunk() {
+  const double x = Clearables.valid_type_token_ratio_types;
+  AddToTriple(ftemp_stats.sttr_chunks, ftemp_stats.sttr_mean, ftemp_stats.sttr_sd, x);
+  AddToTriple(fOverall_Stats.sttr_chunks, fOverall_Stats.sttr_mean, fOverall_Stats.sttr_sd, x);
+  Clearables.token_counter = 0;
+  Clearables.valid_type_token_ratio_types = 0;
+  Clearables.run_ws_atTokenStart = WLH.RunningWords();
+}
+
+void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
+  if (words <= 0) return;
+  for (TOne_text_stats_rec* r : {&ftemp_stats, &fOverall_Stats}) {
+    switch (unit) {
+      case unit_sentence: AddToTriple(r->sentences, r->sentence_mean, r->sentence_sd, words); break;
+      case unit_paragraph: AddToTriple(r->paragraphs, r->paragraph_mean, r->paragraph_sd, words); break;
+      case unit_heading: AddToTriple(r->headings, r->heading_mean, r->heading_sd, words); break;
+      case unit_section: AddToTriple(r->sections, r->section_mean, r->section_sd, words); break;
+    }
+  }
+}
+
+// --- TWordlistTree ------------------------------------------------------------------------
+
+TWordlistTree::TWordlistTree(IWordlistTreeHost& holder, std::vector<std::int64_t> divisions,
+                             const TOne_text_stats_rec& overall_stats)
+    : TWordlistParentTree(holder, overall_stats), byte_divisions(std::move(divisions)) {
+  if (byte_divisions.empty()) byte_divisions.push_back(0);
+  SetDivisions(static_cast<std::int32_t>(byte_divisions.size()));
+  has_affixes = false;
+  const wordlist_settings_rec& ws = holder.WordlistSettings();
+  wordlist_is_case_sensitive = ws.CaseSensitive();
+  if (GetUseUserFilter(0)) {
+    const std::filesystem::path file(GetUserDLLFileName());
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::exists(file, ec)) {
+      canUserFilter = user_filter_.Load(file);
+    } else {
+      AddToLogFile(std::string_view("User word filter not used: the library file was not found"));
+    }
+  }
+  fcontinuous_stoplist_processing = holder.UsingStopList() && GetContinuousStopListProcessing();
+  ftemp_stats.sttr_basis = ws.TypeTokenBasis();
+  temp_codepage = TextCodePage();
+}
+
+TWordlistTree::~TWordlistTree() {
+  user_filter_.Close();
+  canUserFilter = false;
+}
+
+void TWordlistTree::BindUserFilter(TWordlistChangeWordFn fn) {
+  user_filter_.Bind(fn);
+  canUserFilter = user_filter_.Bound();
+}
+
+std::uint16_t TWordlistTree::TextCodePage() const {
+  std::uint16_t cp = WLH.TextSettings().CodePage();
+  if (cp == 0) cp = AnsiCodePageFromLCID(fLCID);
+  return ResolveCodePage(cp);
+}
+
+void TWordlistTree::SetUnicode(bool value) {
+  WLH.SetTextMode(value);
+  TWordlistParentTree::SetUnicode(value);
+}
+
+void TWordlistTree::ConvertToUnicode(bool is_unicode) {
+  if (!is_unicode || using_Unicode == 1) return;
+  if (WLH.HasIndexHandler()) {
+    WLH.IndexConvertToUnicode();
+  } else {
+    temp_codepage = TextCodePage();
+    const auto cp = static_cast<std::uint16_t>(temp_codepage);
+    RekeyAll([cp](WideView bytes) { return bytes.empty() ? WideString() : BytesToWide(cp, bytes); });
+  }
+  SetUnicode(true);
+}
+
+bool TWordlistTree::AddAToken(WideView word, WideView tag, std::int64_t byte_position) {
+  return CountKey({word.data(), word.size()}, {tag.data(), tag.size()}, byte_position);
+}
+
+bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
+                             std::int64_t byte_position) {
+  Clearables.division_num = static_cast<std::uint8_t>(kNoDivision);
+  std::int32_t division = CorrectDivision(byte_divisions, byte_position);
+  if (division < 0 || division >= divisions_ || division >= kNoDivision) division = -1;
+  if (division >= 0) Clearables.division_num = static_cast<std::uint8_t>(division);
+  ++Clearables.valid_type_token_ratio_types;
+  const std::uint64_t h = HashKey(w, prefix, {});
+  const std::int64_t found = Lookup(h, w, prefix, {});
+  if (found >= 0) {
+    Do_Found_Match(static_cast<std::size_t>(found));
+    return false;
+  }
+  const std::size_t index = Insert(h, w, prefix, {}, false);
+  Wordlist_tree_rec& rec = nodes_[index];
+  rec.f = 1;
+  rec.n_files = 1;
+  rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
+  rec.run_w = static_cast<std::uint32_t>(WLH.RunningWords());
+  if (division >= 0) DivisionFreqsOf(index)[static_cast<std::size_t>(division)] = 1;
+  ++Clearables.this_files_entries;
+  return true;
+}
+
+void TWordlistTree::Do_Found_Match(std::size_t index) {
+  Wordlist_tree_rec& rec = nodes_[index];
+  ++rec.f;
+  if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
+    ++DivisionFreqsOf(index)[Clearables.division_num];
+  if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
+    ++Clearables.this_files_entries;
+    rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
+    ++rec.n_files;
+  } else if (static_cast<std::int64_t>(rec.run_w) > Clearables.run_ws_atTokenStart) {
+    --Clearables.valid_type_token_ratio_types;
+  }
+  rec.run_w = static_cast<std::uint32_t>(WLH.RunningWords());
+}
+
+void TWordlistTree::Traverse() {
+  std::vector<std::int32_t> freqs;
+  for (const Wordlist_tree_rec* rec : InOrder()) {
+    MyYieldProcess();
+    Do_In_Order(*rec, freqs);
+  }
+}
+
+void TWordlistTree::Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs) {
+  // Seeds and records never counted give no row, whatever the minimum.
+  if (rec.seed || rec.f <= 0) return;
+  const wordlist_settings_rec& ws = WLH.WordlistSettings();
+  if (rec.f < ws.MinFrequency() || rec.f > ws.MaxFrequency() || rec.n_files < ws.MinTexts() ||
+      rec.n_files > WLH.TextSettings().MaxTexts())
+    return;
+
+  const bool unicode = using_Unicode == 1;
+  const auto cp = static_cast<std::uint16_t>(temp_codepage);
+  auto to_bytes = [](WideView units) {
+    std::string bytes(units.size(), '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) bytes[i] = static_cast<char>(units[i] & 0xFF);
+    return bytes;
+  };
+
+  TWordlistTreeRow row;
+  row.is_unicode = unicode;
+  row.f = rec.f;
+  row.n_files = rec.n_files;
+  const std::span<const std::int32_t> d = DivisionFreqs(rec);
+  freqs.assign(d.begin(), d.end());
+  row.dispersion = DispersionValue(freqs);
+
+  WideString new_w;            // UTF-16 word given by the user filter
+  std::string w_a, p_a, s_a;   // single-byte texts
+  bool renamed = false;
+  if (unicode) {
+    row.w = W(rec);
+    row.prefix = Prefix(rec);
+    row.suffix = Suffix(rec);
+  } else {
+    w_a = to_bytes(W(rec));
+    p_a = to_bytes(Prefix(rec));
+    s_a = to_bytes(Suffix(rec));
+    row.w_a = w_a;
+    row.prefix_a = p_a;
+    row.suffix_a = s_a;
+  }
+
+  if (canUserFilter) {
+    const WideString as_wide = unicode ? WideString(W(rec)) : CodePageToWide(cp, w_a);
+    const std::optional<WideString> answer = user_filter_.Call(as_wide, fLCID, unicode);
+    if (!answer) return;
+    if (unicode) {
+      if (*answer != row.w) {
+        new_w = *answer;
+        row.w = new_w;
+        renamed = true;
+      }
+    } else {
+      std::string bytes = WideToCodePage(cp, *answer);
+      if (bytes != w_a) {
+        w_a = std::move(bytes);
+        row.w_a = w_a;
+        renamed = true;
+      }
+    }
+    if (renamed && WLH.RowSink().AddToExistingRow(row, rec.f)) return;
+  }
+
+  IWordlistRowSink& sink = WLH.RowSink();
+  sink.UpdateCloudExtremes(rec.f);
+  sink.AddRow(row);
+}
+
+}  // namespace cv7

@@ -1,0 +1,366 @@
+// The tokeniser and the word-counting tree of the word list.
+//
+// TWordlistBufferProcessor receives each pre-processed chunk of a text from
+// the buffer pipeline and hands its characters and character kinds to
+// TWordlistTree::Processed_Buffer, which cuts tokens, applies the length,
+// number, stop-list and tag rules, keeps the per-text statistics and counts
+// every accepted token. When the computation ends, Traverse hands every word
+// type that passes the frequency and text-count filters to the holder's row
+// sink, in key order.
+//
+// Storage. The "tree" is a hash table keyed on the word's code units plus
+// its prefix (tag) and suffix, with one sort when it is walked. The walk
+// order is the binary code-unit order of (word, prefix, suffix), compared
+// field after field, which is the order an ordered tree over those keys
+// would give. Looking a token up uses a view of the text buffer: nothing is
+// allocated for a word already counted; a new word type appends its texts
+// to one shared key store.
+//
+// Text mode. A tree starts single-byte (using_Unicode -1, then 0) and keeps
+// the words' bytes as code units of 0..255, so single-byte words compare as
+// unsigned bytes. When a text turns out to be UTF-16, ConvertToUnicode turns
+// every stored key into UTF-16 from the code page of the text locale.
+//
+// Seeds. Seed_Tree inserts the 19 seed keys (word, prefix and suffix all set
+// to the key, frequency 0). They take part in Counter() like any record,
+// are left out of the type counts, and never become rows.
+//
+// Character kinds read here (one per buffer character):
+//   C1_DIGIT, C1_PUNCT, C1_ALPHA, C1_DEFINED  the platform's classes;
+//   exactly C1_DEFINED                        an allowed middle character:
+//                                             continues a word, counts in
+//                                             its length, never begins one;
+//   exactly 0x0800                            blanked out (the word's text
+//                                             ends at the first one);
+//   0x0800 + other bits, below 0x8000         a tag character: joins the
+//                                             token, outside the word length;
+//   0x8800 + m, m 14..21                      a text marker (sentence,
+//                                             paragraph, heading, section
+//                                             start/end); 0x8800 alone: a
+//                                             further character of a marker.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list_foundation/work_derived.h"
+#include "platform/base_types.h"
+#include "suite/general/text_stats_rec.h"
+#include "suite/settings/settings_records.h"
+#include "text_input/file_buf_handler.h"
+#include "wordlist/user_word_filter.h"
+
+namespace cv7 {
+
+class TTextTagHandler;
+
+// --- character kinds -------------------------------------------------------------
+inline constexpr Word kWLKindTagBit = 0x0800;        // tag character (with other bits)
+inline constexpr Word kWLKindBlanked = 0x0800;       // exactly: blanked out
+inline constexpr Word kWLKindMarkerBit = 0x8000;     // a text marker
+inline constexpr Word kWLKindMarkerFurther = 0x8800; // exactly: further marker character
+inline constexpr Word kWLMarkerCodeMask = 0x07FF;
+
+// Text marker codes.
+enum : int {
+  kMarkSentenceStart = 14,
+  kMarkSentenceEnd = 15,
+  kMarkParagraphStart = 16,
+  kMarkParagraphEnd = 17,
+  kMarkHeadingStart = 18,
+  kMarkHeadingEnd = 19,
+  kMarkSectionStart = 20,
+  kMarkSectionEnd = 21,
+};
+
+// Units of AddUnitLength.
+enum TTextUnit : int { unit_sentence = 1, unit_paragraph = 2, unit_heading = 3, unit_section = 4 };
+
+// Boundary flags handed to an index with each token.
+enum : std::int32_t { kBoundaryPunctuation = 1, kBoundarySentenceEnd = 2, kBoundaryLargerUnitEnd = 4 };
+
+// The word-list tag treatment that makes the tag itself the word.
+inline constexpr std::uint8_t kTagTreatmentTagIsWord = 3;
+inline constexpr std::int32_t kNoDivision = 255;
+inline constexpr std::int32_t kMaxWordLengthCounted = 50;
+
+// Per-text counters (zeroed by the holder at the start of every text).
+struct TWLTree_rec {
+  std::uint8_t division_num = 255;                // division of the token being counted; 255 none
+  std::int32_t this_files_entries = 0;            // word types of the current text
+  std::int32_t valid_type_token_ratio_types = 0;  // word types of the current type/token chunk
+  std::int32_t file_number = 0;                   // 1-based number of the current text
+  std::int32_t old_run_ws_atFileStart = 0;
+  std::int32_t run_ws_atTokenStart = 0;   // running words when the current chunk began
+  std::int32_t token_counter = 0;         // tokens of the current chunk
+  std::int32_t numbers_removed_count = 0; // tokens of the text replaced by "#"
+  // [0] words of the text so far; [1]..[4] the value of [0] at the last
+  // sentence, paragraph, heading and section boundary.
+  std::array<std::int32_t, 5> wd_contagems{};
+};
+
+// Counts of the markers 14..21 in the current buffer.
+using TTagsFoundArray = std::array<std::int32_t, 8>;
+
+// One word type of the tree. Its three texts lie in the tree's key store
+// (word, then prefix, then suffix); its division counts in the tree's
+// division store.
+struct Wordlist_tree_rec {
+  std::size_t key = 0;
+  std::uint32_t w_len = 0;
+  std::uint32_t prefix_len = 0;
+  std::uint32_t suffix_len = 0;
+  std::uint32_t file_number = 0;  // 1-based number of the last text it occurred in
+  std::uint32_t run_w = 0;        // running words at its last occurrence
+  std::int32_t n_files = 0;
+  std::int32_t f = 0;
+  std::uint64_t hash = 0;
+  bool seed = false;
+};
+
+// A row handed to the sink by the walk. The views are valid during the call
+// only. In UTF-16 mode w, prefix and suffix hold the texts; in single-byte
+// mode w_a, prefix_a and suffix_a hold them as bytes of the text code page.
+struct TWordlistTreeRow {
+  bool is_unicode = false;
+  WideView w, prefix, suffix;
+  std::string_view w_a, prefix_a, suffix_a;
+  std::int32_t f = 0;
+  std::int32_t n_files = 0;
+  float dispersion = 0;
+};
+
+// Where the walk puts its rows: the holder's word list.
+class IWordlistRowSink {
+ public:
+  virtual ~IWordlistRowSink() = default;
+  virtual void AddRow(const TWordlistTreeRow& row) = 0;
+  // The user filter renamed a word: when the list already holds a row with
+  // that word (the word only, in the row's text mode), its frequency grows
+  // by f and the answer is true; otherwise false (the walk then adds a row).
+  virtual bool AddToExistingRow(const TWordlistTreeRow& renamed, std::int32_t f) = 0;
+  // Lowest frequency lowered to f, highest raised to f.
+  virtual void UpdateCloudExtremes(std::int32_t f) = 0;
+};
+
+// A token handed to a word-list index instead of the tree. Texts are in the
+// tree's units (UTF-16 when is_unicode, else byte values 0..255); they are
+// valid during the call only.
+struct TIndexTokenArgs {
+  bool is_unicode = false;
+  WideView text;
+  WideView tag;
+  std::int32_t word_length = 0;
+  std::int32_t defined_tag_chars = 0;
+  std::int32_t text_number = 0;
+  std::int64_t byte_position = 0;
+  std::int32_t running_words = 0;
+  std::int32_t this_files_entries = 0;
+  std::int32_t boundary_flags = 0;
+};
+
+// What the tree needs of its holder (the word-list holder implements it).
+class IWordlistTreeHost {
+ public:
+  virtual ~IWordlistTreeHost() = default;
+  // The holder's running-word count (tokens counted so far).
+  virtual std::int32_t& RunningWords() = 0;
+  virtual const wordlist_settings_rec& WordlistSettings() const = 0;
+  virtual const textsett_rec32& TextSettings() const = 0;
+  // The tool whose stop list is read (0: word list).
+  virtual Byte ToolNumber() const { return 0; }
+  virtual bool UsingStopList() const { return false; }
+  // The standardised type/token basis of the statistics list.
+  virtual std::int32_t StatsTypeTokenBasis() const = 0;
+  // The results holder handed to the buffer pipeline (may be null).
+  virtual TCorvantisholder* CorvantisHolder() { return nullptr; }
+  // The file-handled event of the buffer pipeline.
+  virtual void UpdateAllFileHandledInfo(const TFileHandledRec& /*info*/, bool /*first_file*/) {}
+  // Tells the word list, the index word list and an index the text mode.
+  virtual void SetTextMode(bool /*is_unicode*/) {}
+  // The walk's destination.
+  virtual IWordlistRowSink& RowSink() = 0;
+  // --- word-list index ---
+  virtual bool HasIndexHandler() const { return false; }
+  virtual void IndexHandleAWord(std::int32_t& /*valid_type_token_ratio_types*/, const TIndexTokenArgs& /*token*/) {}
+  virtual void IndexConvertToUnicode() {}
+};
+
+// --- the parent: statistics, text mode, storage ---------------------------------------
+class TWordlistParentTree {
+ public:
+  // The overall record is copied with its type/token chunk count set to 0;
+  // the per-text record starts zeroed.
+  TWordlistParentTree(IWordlistTreeHost& holder, const TOne_text_stats_rec& overall_stats);
+  virtual ~TWordlistParentTree();
+  TWordlistParentTree(const TWordlistParentTree&) = delete;
+  TWordlistParentTree& operator=(const TWordlistParentTree&) = delete;
+
+  virtual void SetUnicode(bool value);
+  bool IsUnicode() const { return using_Unicode == 1; }
+
+  // --- storage ---
+  // Every record, seeds included.
+  std::int32_t Counter() const { return static_cast<std::int32_t>(nodes_.size()); }
+  std::int32_t SeedCount() const { return seed_count_; }
+  // Word types: records without the seeds.
+  std::int32_t TypesCount() const { return Counter() - seed_count_; }
+  // Empties the tree (it stays usable and must be seeded again if wanted).
+  void Clear();
+  // Inserts the 19 seed keys in the current text mode.
+  void Seed_Tree();
+  void Seed_TreeA();
+  void Seed_TreeW();
+  // The record of a word type, or null (texts in the tree's own units:
+  // UTF-16, or byte values in single-byte mode).
+  const Wordlist_tree_rec* Find(WideView w, WideView prefix = {}, WideView suffix = {}) const;
+  WideView W(const Wordlist_tree_rec& rec) const;
+  WideView Prefix(const Wordlist_tree_rec& rec) const;
+  WideView Suffix(const Wordlist_tree_rec& rec) const;
+  std::span<const std::int32_t> DivisionFreqs(const Wordlist_tree_rec& rec) const;
+  std::int32_t Divisions() const { return divisions_; }
+  // The records in walk order (seeds included).
+  std::vector<const Wordlist_tree_rec*> InOrder() const;
+
+  // --- statistics ---
+  // Closes a standardised type/token chunk on both statistics records.
+  void CloseTypeTokenChunk();
+  // Adds a unit of `words` words (nothing when words <= 0) to both records.
+  void AddUnitLength(std::int32_t words, TTextUnit unit);
+
+  TOne_text_stats_rec fOverall_Stats;
+  TOne_text_stats_rec ftemp_stats;
+  std::uint32_t temp_codepage = 0;
+  std::int32_t using_Unicode = -1;  // -1 not yet set, 0 single-byte, 1 UTF-16
+  IWordlistTreeHost& WLH;
+  bool fcontinuous_stoplist_processing = false;
+  bool wordlist_is_case_sensitive = false;
+  bool canUserFilter = false;
+  std::uint32_t fLCID = 0;
+  TWLTree_rec Clearables;
+  TTagsFoundArray Arr_OfTextMarkersFound{};
+  bool has_affixes = false;
+
+ protected:
+  static std::uint64_t HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
+                               std::span<const char16_t> suffix);
+  // Index of the record with this key, or -1 (the key's units are already
+  // in the tree's units).
+  std::int64_t Lookup(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
+                      std::span<const char16_t> suffix) const;
+  // Appends a record (its key must not be present) and answers its index.
+  std::size_t Insert(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
+                     std::span<const char16_t> suffix, bool seed);
+  std::span<std::int32_t> DivisionFreqsOf(std::size_t index) {
+    return {division_store_.data() + index * static_cast<std::size_t>(divisions_),
+            static_cast<std::size_t>(divisions_)};
+  }
+  // Replaces every key by f(old key) and rebuilds the table; records whose
+  // new keys coincide are merged.
+  void RekeyAll(const std::function<WideString(WideView)>& convert);
+  void SetDivisions(std::int32_t divisions);
+
+  std::vector<Wordlist_tree_rec> nodes_;
+  std::vector<char16_t> key_store_;
+  std::vector<std::int32_t> division_store_;
+  std::int32_t divisions_ = 1;
+  std::int32_t seed_count_ = 0;
+
+ private:
+  void Grow();
+  struct Slot {
+    std::uint32_t index_plus_1 = 0;
+    std::uint32_t hash_low = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// --- the counting tree -------------------------------------------------------------------
+class TWordlistTree : public TWordlistParentTree {
+ public:
+  // byte_divisions: the division boundaries over all chosen texts (one
+  // element of 0 when empty, which puts no token in any division). Binds
+  // the user word filter when the settings ask for it.
+  TWordlistTree(IWordlistTreeHost& holder, std::vector<std::int64_t> byte_divisions,
+                const TOne_text_stats_rec& overall_stats);
+  ~TWordlistTree() override;
+
+  void SetUnicode(bool value) override;
+  // The pipeline's callback when a text turns out to be UTF-16.
+  void ConvertToUnicode(bool is_unicode);
+  void SetArrayOfTagsFound(const TTagsFoundArray& markers) { Arr_OfTextMarkersFound = markers; }
+
+  // Tokenises and counts one buffer of `length` characters (UTF-16 when
+  // is_unicode, else single-byte) with its kinds (at least `length`
+  // entries). The buffer is not changed. Always true; stops early when the
+  // shared stop level reaches 2.
+  bool Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length,
+                        std::int64_t chunk_byte_position, bool is_unicode);
+
+  // Counts one token (texts in the tree's units). True when a new word type
+  // was made.
+  bool AddAToken(WideView word, WideView tag, std::int64_t byte_position);
+
+  // Hands every record that passes the filters to the holder's row sink, in
+  // key order. The tree is left as it was.
+  void Traverse();
+
+  // The user word filter (bound from the settings at creation; a caller may
+  // bind a function of its own).
+  TUserWordFilter& UserFilter() { return user_filter_; }
+  void BindUserFilter(TWordlistChangeWordFn fn);
+
+  std::int64_t file_bytes_done = 0;
+  std::vector<std::int64_t> byte_divisions;
+
+ protected:
+  // A further occurrence of the record at `index`.
+  void Do_Found_Match(std::size_t index);
+  // Turns a record into a row, or drops it.
+  void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
+
+ private:
+  template <typename CharT>
+  void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position);
+  void ApplyMarker(int code, bool& in_heading);
+  // The texts of a token in the tree's units; single-byte tokens in a UTF-16
+  // tree are converted from the text code page.
+  template <typename CharT>
+  std::span<const char16_t> TreeUnits(const CharT* text, std::size_t len, std::vector<char16_t>& scratch);
+  bool CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix, std::int64_t byte_position);
+  std::uint16_t TextCodePage() const;
+
+  TUserWordFilter user_filter_;
+  std::vector<char16_t> word_scratch_;
+  std::vector<char16_t> tag_scratch_;
+  std::vector<char16_t> stop_scratch_;
+};
+
+// --- the buffer processor of the word list ---------------------------------------------
+class TWordlistBufferProcessor : public TBufferProcessor {
+ public:
+  // bytes_before: bytes of the texts counted before this one. The tree's
+  // ConvertToUnicode is the pipeline's conversion callback and the holder's
+  // UpdateAllFileHandledInfo its file-handled callback.
+  TWordlistBufferProcessor(IWordlistTreeHost& host, std::int64_t bytes_before, TWordlistTree& tree,
+                           TTextTagHandler* tag_handler, const TChosenFileDetailsFullRec& details,
+                           bool requiring_precomposed, bool is_first_file);
+
+  bool SetupTheBuffer() override;
+  bool ProcessAChunkOfFile(std::int32_t file_number, std::int32_t chunk, std::int32_t chunks) override;
+
+  TWordlistTree& TheTree;
+
+ private:
+  IWordlistTreeHost& host_;
+};
+
+}  // namespace cv7
