@@ -1,0 +1,171 @@
+#include "api/api_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/my_tag_swap_lists.h"
+#include "text_input/tag_handling_general.h"
+
+namespace cv7 {
+
+// --- the result record -----------------------------------------------------------------
+
+void TAPI_rec::Clear() {
+  tempwide.clear();
+  tempwide.shrink_to_fit();
+  temp.fill(0);
+  for (TAPIFileNameField* field : {&temp_filename, &conc_filename, &wordlist_index_moving_window_filename,
+                                   &wordlist_index_filename, &wordlist_filename, &wordlist_saveAsTXT_Filename,
+                                   &reference_Corpus_filename, &keywords_filename})
+    field->fill(0);
+  std::memset(&colloc_entry, 0, sizeof colloc_entry);
+  std::memset(&conc_entry, 0, sizeof conc_entry);
+  wordlist_count = 0;
+  keywordlist_count = 0;
+  collocate_count = 0;
+  concordance_count = 0;
+}
+
+// --- the state --------------------------------------------------------------------------
+
+TApiState::TApiState() = default;
+TApiState::~TApiState() = default;
+
+TApiState& ApiState() {
+  static TApiState state;
+  return state;
+}
+
+// --- tools and chosen texts ---------------------------------------------------------------
+
+bool ValidApiTool(int tool) { return tool >= 0 && tool < kApiToolSlots; }
+
+int CurrentApiTool() { return current_tool_var; }
+
+TCVFileDetails* ChosenFilesOf(int tool) {
+  if (!ValidApiTool(tool)) return nullptr;
+  return ApiState().chosen_files[static_cast<std::size_t>(tool)].get();
+}
+
+TCVFileDetails* CurrentChosenFiles() { return ChosenFilesOf(CurrentApiTool()); }
+
+std::int32_t CurrentChosenFileCount() {
+  const TCVFileDetails* files = CurrentChosenFiles();
+  return files ? files->GetFileCount() : 0;
+}
+
+TCVFileDetails* MakeCurrentChosenFiles() {
+  const int tool = CurrentApiTool();
+  if (!ValidApiTool(tool)) return nullptr;
+  auto& slot = ApiState().chosen_files[static_cast<std::size_t>(tool)];
+  if (!slot) slot = std::make_unique<TCVFileDetails>(true, static_cast<Byte>(tool));
+  return slot.get();
+}
+
+bool FreeFilesToProcessNow() {
+  try {
+    FreeTagHandlers();
+    const int tool = CurrentApiTool();
+    if (!ValidApiTool(tool)) return false;
+    // The entry is cleared before the set is destroyed, so a failure while
+    // destroying it never leaves a half-freed set behind.
+    std::unique_ptr<TCVFileDetails> doomed = std::move(ApiState().chosen_files[static_cast<std::size_t>(tool)]);
+    doomed.reset();
+    return true;
+  } catch (...) {
+    LogExportFailure("FreeFilesToProcess", std::current_exception());
+    return false;
+  }
+}
+
+// --- tag objects ----------------------------------------------------------------------------
+
+void MakeTagHandlers() {
+  TApiState& s = ApiState();
+  textsett_rec32 settings;
+  GetTextSettings(settings);
+  const LCID locale = settings.LocaleId();
+  const Word code_page = settings.CodePage();
+  if (!s.translation_tags) s.translation_tags = std::make_unique<TTagsToTranslateList>(locale, code_page);
+  if (!s.conc_tag_handler) s.conc_tag_handler = std::make_unique<TConcordTextTagHandler>(locale, code_page);
+  if (!s.text_tag_handler) s.text_tag_handler = std::make_unique<TTextTagHandler>(locale, code_page);
+}
+
+void FreeTagHandlers() {
+  TApiState& s = ApiState();
+  // Each reference is cleared before its object goes.
+  if (s.translation_tags) std::unique_ptr<TTagsToTranslateList>(std::move(s.translation_tags)).reset();
+  if (s.conc_tag_handler) std::unique_ptr<TConcordTextTagHandler>(std::move(s.conc_tag_handler)).reset();
+  if (s.text_tag_handler) std::unique_ptr<TTextTagHandler>(std::move(s.text_tag_handler)).reset();
+}
+
+// --- callbacks ------------------------------------------------------------------------------
+
+void StoreProgressShowProc(TShowProgressNOutOfandMessageProc code, void* data) {
+  ApiState().progress_show = TShowProgressMethod{code, data};
+}
+
+void StoreProgressBarProc(TProgressBarPositionProc code, void* data) {
+  ApiState().progress_bar = TProgressBarMethod{code, data};
+}
+
+void CallProgressShow(std::int32_t n, std::int32_t out_of, WideView msg) {
+  const TShowProgressMethod m = ApiState().progress_show;
+  if (!m.code) return;
+  std::array<char16_t, 101> text{};
+  CopyToWideArray(text.data(), text.size(), text.size() - 1, msg);
+  m.code(m.data, n, out_of, text.data());
+}
+
+void CallProgressBar(std::int32_t percent, bool flag) {
+  const TProgressBarMethod m = ApiState().progress_bar;
+  if (m.code) m.code(m.data, percent, flag ? 1 : 0);
+}
+
+// --- boundary conventions ---------------------------------------------------------------------
+
+WideString ApiArgString(const char16_t* text) {
+  if (!text) return {};
+  return WideString(text, WideLength(text));
+}
+
+void CopyToWideArray(char16_t* destination, std::size_t capacity, std::size_t max_units, WideView text) {
+  if (!destination || capacity == 0) return;
+  std::fill(destination, destination + capacity, u'\0');
+  const WideView cut = CutAtCodePointBoundary(text, std::min(max_units, capacity - 1));
+  std::copy(cut.begin(), cut.end(), destination);
+}
+
+void StoreFileName(TAPIFileNameField& field, WideView name) {
+  CopyToWideArray(field.data(), field.size(), kApiFileNameChars, name);
+}
+
+void LogExportFailure(const char* export_name, std::exception_ptr error) noexcept {
+  try {
+    std::string what = "unknown exception";
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    AddToLogFile(std::string(export_name ? export_name : "?") + ": " + what, true);
+  } catch (...) {
+    // Logging never disturbs the caller.
+  }
+}
+
+// --- library lifetime -----------------------------------------------------------------------------
+
+void DetachLibrary(std::int32_t reason) noexcept {
+  if (reason != 0) return;
+  // Result holders are freed here first, as their engines are added.
+  FreeFilesToProcessNow();
+}
+
+}  // namespace cv7

@@ -1,0 +1,194 @@
+// The library's working state between calls of its C interface, the result
+// record through which counts, names and rows leave it, and the helpers
+// every export uses.
+//
+// There is exactly one state per process (ApiState()). It holds the chosen
+// texts of each tool (made when the first file of a tool is added), the tag
+// objects that every text passes through (made from the text settings when
+// a computation first needs them, freed with the chosen texts), the caller's
+// two progress callbacks and the current text of a one-list-per-text run.
+// The yield callback is not kept here: it goes straight into the shared
+// yield hook. Result holders of the engines are added to TApiState as their
+// engines arrive, each with a maker and a freer that follow the pattern of
+// the tag objects (see the marked place in TApiState).
+//
+// Nothing here is locked; every export runs on the caller's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "api/include/cv7_api.h"
+#include "platform/base_types.h"
+#include "text_input/chosen_files.h"
+
+namespace cv7 {
+
+class TTagsToTranslateList;
+class TTextTagHandler;
+class TConcordTextTagHandler;
+
+// Tool numbers that have chosen texts: 0..21.
+inline constexpr int kApiToolSlots = 22;
+// Longest name kept in a file-name field (one more unit holds the NUL).
+inline constexpr std::size_t kApiFileNameChars = CV7_API_MAX_FILENAME;
+using TAPIFileNameField = std::array<char16_t, kApiFileNameChars + 1>;
+
+// The one result record. Strings handed to the caller point into it; a
+// field keeps its address for the life of the library and its contents
+// until the next call that fills it.
+struct TAPI_rec {
+  WideString tempwide;                     // staging copy of a row's word
+  std::array<char16_t, 101> temp{};        // reserved
+  TAPIFileNameField temp_filename{};       // GetAFileToProcess
+  TAPIFileNameField conc_filename{};       // SaveConcordance
+  TAPIFileNameField wordlist_index_moving_window_filename{};
+  TAPIFileNameField wordlist_index_filename{};
+  TAPIFileNameField wordlist_filename{};   // SaveWordList
+  TAPIFileNameField wordlist_saveAsTXT_Filename{};  // reserved
+  TAPIFileNameField reference_Corpus_filename{};
+  TAPIFileNameField keywords_filename{};   // SaveKeyWordList
+  TAPICollocateEntryRec colloc_entry{};
+  TAPIConcordEntryRec conc_entry{};
+  std::int32_t wordlist_count = 0;
+  std::int32_t keywordlist_count = 0;
+  std::int32_t collocate_count = 0;
+  std::int32_t concordance_count = 0;
+
+  // Every field zero (and the string released).
+  void Clear();
+};
+
+// The caller's progress callbacks: the function and its data pointer.
+struct TShowProgressMethod {
+  TShowProgressNOutOfandMessageProc code = nullptr;
+  void* data = nullptr;
+};
+struct TProgressBarMethod {
+  TProgressBarPositionProc code = nullptr;
+  void* data = nullptr;
+};
+
+class TApiState {
+ public:
+  TApiState();
+  ~TApiState();
+  TApiState(const TApiState&) = delete;
+  TApiState& operator=(const TApiState&) = delete;
+
+  TAPI_rec APIRec;
+
+  // Chosen texts by tool number; null until a tool's first file is added.
+  std::array<std::unique_ptr<TCVFileDetails>, kApiToolSlots> chosen_files;
+
+  // Tag objects (MakeTagHandlers / FreeTagHandlers).
+  std::unique_ptr<TTagsToTranslateList> translation_tags;
+  std::unique_ptr<TConcordTextTagHandler> conc_tag_handler;
+  std::unique_ptr<TTextTagHandler> text_tag_handler;
+
+  TShowProgressMethod progress_show;
+  TProgressBarMethod progress_bar;
+
+  // The chosen text being counted in a one-list-per-text word list.
+  TChosenFileDetailsFullRec current_text_details;
+
+  // --- result holders -------------------------------------------------------
+  // One per kind (word list, key words, concordance), added with its engine:
+  // a std::unique_ptr field here, a New...Holder / Free...Holder pair below,
+  // and a call of the freer in DetachLibrary.
+};
+
+// The process's state, made on first use (the library makes it at load).
+TApiState& ApiState();
+
+// --- tools and chosen texts ------------------------------------------------------
+
+// True for 0..21.
+bool ValidApiTool(int tool);
+// The current tool (the shared current-tool byte).
+int CurrentApiTool();
+// The chosen texts of a tool; null for a tool outside 0..21 or without any.
+TCVFileDetails* ChosenFilesOf(int tool);
+TCVFileDetails* CurrentChosenFiles();
+// The number of chosen texts of the current tool (0 without any).
+std::int32_t CurrentChosenFileCount();
+// The chosen texts of the current tool, made when missing; null for a tool
+// outside 0..21.
+TCVFileDetails* MakeCurrentChosenFiles();
+// Frees the tag objects and the current tool's chosen texts. True, also when
+// there was nothing to free; false for a tool outside 0..21 (the tag objects
+// are freed all the same) or when freeing raised.
+bool FreeFilesToProcessNow();
+
+// --- tag objects ---------------------------------------------------------------------
+
+// Makes each missing tag object from the text settings in force (their
+// locale and code page): the translation-tag list, the concordance tag
+// handler, the text tag handler, in that order.
+void MakeTagHandlers();
+// Frees the translation-tag list, the concordance tag handler and the text
+// tag handler, each when it exists.
+void FreeTagHandlers();
+
+// --- callbacks -------------------------------------------------------------------------
+
+void StoreProgressShowProc(TShowProgressNOutOfandMessageProc code, void* data);
+void StoreProgressBarProc(TProgressBarPositionProc code, void* data);
+// Call the callbacks when set. The message is cut to 100 units.
+void CallProgressShow(std::int32_t n, std::int32_t out_of, WideView msg);
+void CallProgressBar(std::int32_t percent, bool flag);
+
+// --- boundary conventions ----------------------------------------------------------------
+// Every export runs its body through GuardedExport. Tool numbers from the
+// caller are checked (ValidApiTool) before they index anything. A null
+// record or result pointer given to an export is ignored (nothing is
+// written). A save or compute call whose folder part is empty answers false
+// and saves nothing.
+
+inline std::int16_t ApiBool(bool value) { return value ? CV7_API_TRUE : CV7_API_FALSE; }
+// A truth value in a 32-bit argument: its low 16 bits.
+inline bool ApiArgBool(std::int32_t value) { return (static_cast<std::uint32_t>(value) & 0xFFFFu) != 0; }
+// A byte in a 32-bit argument: its low byte.
+inline Byte ApiArgByte(std::int32_t value) { return static_cast<Byte>(static_cast<std::uint32_t>(value) & 0xFFu); }
+// Text passed in: a null pointer is the empty string.
+WideString ApiArgString(const char16_t* text);
+// Zeroes the field and copies the name into it, cut to 260 units (never
+// inside a surrogate pair).
+void StoreFileName(TAPIFileNameField& field, WideView name);
+// Copies text into a fixed UTF-16 array of capacity units (NUL included),
+// cut to max_units units (at most capacity - 1; never inside a surrogate
+// pair); the rest of the array is zeroed.
+void CopyToWideArray(char16_t* destination, std::size_t capacity, std::size_t max_units, WideView text);
+
+// Writes "<export>: <what>" to the program log (when logging). Never raises.
+void LogExportFailure(const char* export_name, std::exception_ptr error) noexcept;
+
+// Runs an export's body; any exception is logged and turned into failure.
+template <typename R, typename Body>
+R GuardedExport(const char* export_name, R failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    LogExportFailure(export_name, std::current_exception());
+  }
+  return failure;
+}
+template <typename Body>
+void GuardedExport(const char* export_name, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    LogExportFailure(export_name, std::current_exception());
+  }
+}
+
+// --- library lifetime ---------------------------------------------------------------------
+
+// The library's detach step: for reason 0 (the process lets the library go)
+// the result holders are freed and then what FreeFilesToProcess frees; any
+// other reason does nothing. Never raises.
+void DetachLibrary(std::int32_t reason) noexcept;
+
+}  // namespace cv7

@@ -1,0 +1,294 @@
+/*
+ * cv7_api.h - the C interface of the corpus-analysis library
+ * (libCV7_General_API_DLL.so).
+ *
+ * Plain C (C11 or later) and C++; usable from Python ctypes. Every function
+ * declared here is exported by the library.
+ *
+ * Conventions
+ * - Truth values leave the library as int16_t: -1 true, 0 false. A truth
+ *   value passed in an int32_t is tested on its low 16 bits (non-zero is
+ *   true); a tool number or other byte passed in an int32_t is taken as its
+ *   low byte.
+ * - Text is UTF-16 (char16_t), NUL-terminated. Text passed in is copied at
+ *   once; a null pointer reads as the empty string. Text handed out points
+ *   into the library's one result record: it stays valid while the library
+ *   is loaded and keeps its contents until the next call that fills the same
+ *   field. Never free it.
+ * - A callback is passed as two arguments: the function, then a data pointer
+ *   that the library hands back to it unchanged.
+ * - Records the caller lays out (the row records below) are filled byte for
+ *   byte; their sizes and offsets are fixed (checked below), little-endian.
+ * - No exception or other failure ever crosses a function of this interface:
+ *   a failure answers false, 0 or a null pointer and is written to the
+ *   program log when logging is on.
+ * - The library keeps one working state per process and has no lock: call it
+ *   from one thread at a time. Only StopProcessing may be called from any
+ *   thread, or from inside a callback, while a computation runs.
+ *
+ * Calling order
+ *   ReadSettingsAndSetupWindowMessaging once; SetCurrentTool; optionally the
+ *   progress callbacks; AddAFileToProcess / AddAllFiles; (concordances: the
+ *   search words); a compute call; read counts and rows; save and fetch the
+ *   saved file names; free (FreeUp..., FreeFilesToProcess).
+ *
+ * Tools are numbered 0..21 (0 word list, 1 concordance, 2 key words, ...).
+ * The chosen-text calls refuse any other current tool: false, 0 or null,
+ * and nothing is created.
+ */
+#ifndef CV7_API_H
+#define CV7_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define CV7_API __attribute__((visibility("default")))
+#else
+#define CV7_API
+#endif
+
+#ifdef __cplusplus
+#define CV7_API_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define CV7_API_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+
+/* Truth values as they leave the library. */
+#define CV7_API_TRUE ((int16_t)-1)
+#define CV7_API_FALSE ((int16_t)0)
+
+/* Longest file name handed out (longer names are cut to this many units). */
+#define CV7_API_MAX_FILENAME 260
+
+/* ------------------------------------------------------------------------ */
+/* Callbacks                                                                 */
+/* ------------------------------------------------------------------------ */
+
+/* Called once per item of every long loop; lets the host handle its events.
+ * It may call StopProcessing. */
+typedef void (*TYieldProcessProc)(void *data);
+
+/* Progress as "n out of out_of" with a message (msg points to at most 101
+ * UTF-16 units, NUL-terminated; valid only during the call). */
+typedef void (*TShowProgressNOutOfandMessageProc)(void *data, int32_t n, int32_t out_of,
+                                                  const char16_t *msg);
+
+/* Progress as a percentage (0..100) with a flag. */
+typedef void (*TProgressBarPositionProc)(void *data, int32_t percent, uint8_t flag);
+
+/* ------------------------------------------------------------------------ */
+/* Records                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/* One sort position of a concordance line (12 bytes). */
+typedef struct TAPISortInfoRec {
+  int32_t start_position;
+  int32_t length;
+  int32_t barrier; /* the collocate barrier kind */
+} TAPISortInfoRec;
+
+/* The five-entry search statistics of a concordance line (60 bytes). */
+typedef struct TAPISearchStatsRec {
+  int32_t number[5];
+  int32_t position[5];
+  int32_t out_of[5];
+} TAPISearchStatsRec;
+
+/* Index of the association values of a collocate. */
+typedef enum TAPIRelationshipStats {
+  MI_Dice = 0,
+  MI_MI = 1,
+  MI_MI3 = 2,
+  MI_Z = 3,
+  MI_log_likelihood = 4,
+  MI_T_Score = 5,
+  MI_Log_Ratio = 6
+} TAPIRelationshipStats;
+
+#define CV7_API_RELATIONS 7
+typedef float TAPIArrayOfRelations[CV7_API_RELATIONS];
+
+/* One collocate row (460 bytes). */
+typedef struct TAPICollocateEntryRec {
+  TAPIArrayOfRelations association_values; /*   0 by TAPIRelationshipStats */
+  int32_t most_frequent;                   /*  28 */
+  int32_t total;                           /*  32 */
+  int32_t total_left;                      /*  36 left of the search word */
+  int32_t total_right;                     /*  40 right of it */
+  int32_t freqs_used;                      /*  44 valid entries of freqs */
+  int32_t freqs[51];                       /*  48 by position; unused are 0 */
+  char16_t w[101];                         /* 252 the collocate, <= 99 units */
+  uint16_t padding_454;                    /* 454 zero */
+  int32_t sw_number;                       /* 456 its search word */
+} TAPICollocateEntryRec;
+
+/* One concordance line (20248 bytes). */
+typedef struct TAPIConcordEntryRec {
+  int32_t hit_characters;             /*     0 length of the hit */
+  int32_t byte_position;              /*     4 of the hit in its text */
+  int32_t word_num;                   /*     8 of the hit in its text */
+  int32_t midpoint;                   /*    12 of the hit in the line */
+  int32_t left_tag_distance;          /*    16 always 0 */
+  int32_t filename_num_original;      /*    20 the text it was found in */
+  int32_t sw_number;                  /*    24 its search word */
+  int32_t tag_context_sortpos;        /*    28 */
+  int32_t percent_of_file;            /*    32 position in its text, rounded */
+  int16_t has_percent;                /*    36 -1 when the percent is known */
+  uint16_t padding_38;                /*    38 zero */
+  TAPISortInfoRec sort_positions[12]; /*    40 entries 0..10 used, 11 zero */
+  TAPISearchStatsRec extras;          /*   184 */
+  char16_t conc_line[10001];          /*   244 the line, <= 10000 units */
+  uint16_t padding_20246;             /* 20246 zero */
+} TAPIConcordEntryRec;
+
+/* One word-list row (412 bytes). */
+typedef struct TAPIWordlistEntryRec {
+  int32_t number_of_texts; /*   0 texts the word occurs in */
+  int32_t frequency;       /*   4 */
+  char16_t word[202];      /*   8 the word, <= 199 units */
+} TAPIWordlistEntryRec;
+
+/* One key-word row (424 bytes). */
+typedef struct TAPIKeywordEntryRec {
+  int32_t frequency;           /*   0 in the study list */
+  int32_t reference_frequency; /*   4 in the reference corpus */
+  double keyness;              /*   8 */
+  char16_t word[204];          /*  16 the key word, <= 199 units */
+} TAPIKeywordEntryRec;
+
+CV7_API_STATIC_ASSERT(sizeof(char16_t) == 2, "UTF-16 code units");
+CV7_API_STATIC_ASSERT(sizeof(TAPISortInfoRec) == 12, "TAPISortInfoRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPISortInfoRec, barrier) == 8, "TAPISortInfoRec.barrier");
+CV7_API_STATIC_ASSERT(sizeof(TAPISearchStatsRec) == 60, "TAPISearchStatsRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPISearchStatsRec, position) == 20, "TAPISearchStatsRec.position");
+CV7_API_STATIC_ASSERT(offsetof(TAPISearchStatsRec, out_of) == 40, "TAPISearchStatsRec.out_of");
+CV7_API_STATIC_ASSERT(sizeof(TAPIArrayOfRelations) == 28, "TAPIArrayOfRelations size");
+
+CV7_API_STATIC_ASSERT(sizeof(TAPICollocateEntryRec) == 460, "TAPICollocateEntryRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, most_frequent) == 28, "most_frequent");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, total) == 32, "total");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, total_left) == 36, "total_left");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, total_right) == 40, "total_right");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, freqs_used) == 44, "freqs_used");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, freqs) == 48, "freqs");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, w) == 252, "w");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, padding_454) == 454, "padding_454");
+CV7_API_STATIC_ASSERT(offsetof(TAPICollocateEntryRec, sw_number) == 456, "sw_number");
+
+CV7_API_STATIC_ASSERT(sizeof(TAPIConcordEntryRec) == 20248, "TAPIConcordEntryRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, byte_position) == 4, "byte_position");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, word_num) == 8, "word_num");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, midpoint) == 12, "midpoint");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, left_tag_distance) == 16, "left_tag_distance");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, filename_num_original) == 20, "filename_num_original");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, sw_number) == 24, "sw_number");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, tag_context_sortpos) == 28, "tag_context_sortpos");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, percent_of_file) == 32, "percent_of_file");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, has_percent) == 36, "has_percent");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, padding_38) == 38, "padding_38");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, sort_positions) == 40, "sort_positions");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, extras) == 184, "extras");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, conc_line) == 244, "conc_line");
+CV7_API_STATIC_ASSERT(offsetof(TAPIConcordEntryRec, padding_20246) == 20246, "padding_20246");
+
+CV7_API_STATIC_ASSERT(sizeof(TAPIWordlistEntryRec) == 412, "TAPIWordlistEntryRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPIWordlistEntryRec, frequency) == 4, "frequency");
+CV7_API_STATIC_ASSERT(offsetof(TAPIWordlistEntryRec, word) == 8, "word");
+
+CV7_API_STATIC_ASSERT(sizeof(TAPIKeywordEntryRec) == 424, "TAPIKeywordEntryRec size");
+CV7_API_STATIC_ASSERT(offsetof(TAPIKeywordEntryRec, reference_frequency) == 4, "reference_frequency");
+CV7_API_STATIC_ASSERT(offsetof(TAPIKeywordEntryRec, keyness) == 8, "keyness");
+CV7_API_STATIC_ASSERT(offsetof(TAPIKeywordEntryRec, word) == 16, "word");
+
+/* ------------------------------------------------------------------------ */
+/* Set-up                                                                    */
+/* ------------------------------------------------------------------------ */
+
+/* Registers the controller window (0: none) and the yield callback (as
+ * SetProcessMessages does) and reads the suite's general settings file from
+ * the settings folder into the settings buffer. A missing settings file is
+ * reported (headless: logged) and nothing is read. */
+CV7_API void ReadSettingsAndSetupWindowMessaging(uintptr_t controller_window, TYieldProcessProc yield_code,
+                                                 void *yield_data);
+
+/* Installs the yield callback (a null function removes it). */
+CV7_API void SetProcessMessages(TYieldProcessProc code, void *data);
+
+/* Keep the progress callbacks (a null function removes one). */
+CV7_API void SetProgressShowProc(TShowProgressNOutOfandMessageProc code, void *data);
+CV7_API void SetProgressBarPositionProc(TProgressBarPositionProc code, void *data);
+
+/* Asks a running computation to stop. Safe from any thread. */
+CV7_API void StopProcessing(void);
+
+/* Makes the tool (low byte of the argument) current. */
+CV7_API void SetCurrentTool(int32_t tool);
+
+/* ------------------------------------------------------------------------ */
+/* The current tool's chosen texts                                           */
+/* ------------------------------------------------------------------------ */
+
+/* Adds one existing text file. False when the file does not exist (nothing
+ * is created then), when it is chosen already, when its kind of name is
+ * refused, or when the current tool is not 0..21. File names are compared
+ * exactly (letter case counts). */
+CV7_API int16_t AddAFileToProcess(const char16_t *file_name);
+
+/* Adds every file of a folder whose name matches a mask, both given in one
+ * argument: the folder, a slash, then the mask (such as *.txt; "*" matches
+ * any run of characters, "?" one character, letter case counts). With
+ * recurse true the subfolders are searched too. Calls the yield callback
+ * once per file. Reports nothing: see GetFilesToProcessCount. */
+CV7_API void AddAllFiles(const char16_t *folder_and_mask, int32_t recurse);
+
+/* The number of chosen texts of the current tool; 0 when it has none. */
+CV7_API int32_t GetFilesToProcessCount(void);
+
+/* The full name of chosen text index (0-based), at most 260 units; null when
+ * the current tool has no texts or the index is outside them. */
+CV7_API char16_t *GetAFileToProcess(int32_t index);
+
+/* Forgets the current tool's chosen texts (and the text-tag objects made
+ * from the text settings). True, also when there was nothing to free; false
+ * when the current tool is not 0..21 or freeing failed. */
+CV7_API int16_t FreeFilesToProcess(void);
+
+/* ------------------------------------------------------------------------ */
+/* Counts of the last computations                                           */
+/* ------------------------------------------------------------------------ */
+
+CV7_API int32_t GetWordlistCount(void);
+CV7_API int32_t GetKeyWordlistCount(void);
+CV7_API int32_t GetConcordanceCount(void);
+CV7_API int32_t GetCollocateCount(void);
+CV7_API void SetConcordanceCount(int32_t n);
+
+/* ------------------------------------------------------------------------ */
+/* Word-list exports (api/api_wordlist_exports.cpp)                          */
+/* ComputeWordList, GetWordListDetails, SaveWordList, ... are declared here   */
+/* together with their engine.                                               */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Key-word exports (api/api_keywords_exports.cpp)                           */
+/* ComputeKeyWords, GetKeyWordDetails, SaveKeyWordList, ... are declared here */
+/* together with their engine.                                               */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Concordance, collocate and search-word exports                            */
+/* ------------------------------------------------------------------------ */
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* CV7_API_H */

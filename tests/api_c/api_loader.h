@@ -1,0 +1,113 @@
+// Loads the built analysis library the way a calling program does: dlopen
+// of its file, then dlsym of each function by its C name. The test program
+// does not link the library; cv7_api.h is included only for the types.
+//
+// Before the library is loaded, the process's home, state, runtime and
+// temporary folders are pointed into a fresh sandbox folder, so that the
+// library's start-up and everything a test makes stay inside it. The
+// sandbox is removed when the process ends.
+//
+//   auto add = CV7_API_FN(AddAFileToProcess);  // typed from the header
+//   EXPECT_EQ(add(u"/no/such/file"), CV7_API_FALSE);
+#pragma once
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "cv7_api.h"
+
+#ifndef CV7_API_LIBRARY
+#error "CV7_API_LIBRARY must name the library file"
+#endif
+
+namespace cv7test {
+
+class ApiLibrary {
+ public:
+  // The library, loaded on first use (once per process).
+  static ApiLibrary& Get() {
+    static ApiLibrary library;
+    return library;
+  }
+
+  // The exported function of that name; raises std::runtime_error when the
+  // library does not export it.
+  template <typename Function>
+  Function* Fn(const char* name) const {
+    ::dlerror();
+    void* symbol = ::dlsym(handle_, name);
+    if (!symbol) throw std::runtime_error(std::string("not exported: ") + name);
+    return reinterpret_cast<Function*>(symbol);
+  }
+
+  // Whether the library exports a symbol of that name.
+  bool Exports(const char* name) const { return ::dlsym(handle_, name) != nullptr; }
+
+  // The sandbox folder the library's folders were pointed into.
+  static const std::filesystem::path& Sandbox() {
+    static const std::filesystem::path sandbox = MakeSandbox();
+    return sandbox;
+  }
+
+  ApiLibrary(const ApiLibrary&) = delete;
+  ApiLibrary& operator=(const ApiLibrary&) = delete;
+
+ private:
+  ApiLibrary() {
+    (void)Sandbox();  // before the library's start-up reads the environment
+    handle_ = ::dlopen(CV7_API_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      const char* why = ::dlerror();
+      throw std::runtime_error(std::string("dlopen failed: ") + (why ? why : "?"));
+    }
+  }
+  // The library stays loaded until the process ends: its unload runs then.
+
+  // Plain storage, still valid while the process's exit handlers run.
+  static char* SandboxPath() {
+    static char path[4096] = {};
+    return path;
+  }
+
+  static void RemoveSandbox() {
+    if (!*SandboxPath()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(SandboxPath()), ec);
+  }
+
+  static std::filesystem::path MakeSandbox() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cv7-api-c-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (pattern.size() >= 4096) throw std::runtime_error("sandbox path too long");
+    pattern.copy(SandboxPath(), pattern.size());
+    const std::filesystem::path root(pattern);
+    for (const char* sub : {"home", "config", "state", "run", "tmp"}) {
+      std::filesystem::create_directories(root / sub);
+      ::chmod((root / sub).c_str(), 0700);
+    }
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    // Registered before the library is loaded, so it runs after the
+    // library's unload at process end.
+    std::atexit(&ApiLibrary::RemoveSandbox);
+    return root;
+  }
+
+  void* handle_ = nullptr;
+};
+
+}  // namespace cv7test
+
+// The exported function `name`, typed by its declaration in cv7_api.h.
+#define CV7_API_FN(name) (::cv7test::ApiLibrary::Get().Fn<decltype(::name)>(#name))
