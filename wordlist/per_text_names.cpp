@@ -1,0 +1,51 @@
+// Unique names of per-text result files.
+#include "wordlist/per_text_names.h"
+
+#include <string>
+
+#include "platform/format.h"
+
+namespace cv7 {
+
+namespace {
+
+WideString NamePart(WideView name) {
+  const std::size_t cut = name.find_last_of(u"/\\|");
+  return WideString(cut == WideView::npos ? name : name.substr(cut + 1));
+}
+
+WideString Decimal(std::int64_t n) {
+  const std::string s = std::to_string(n);
+  return WideString(s.begin(), s.end());
+}
+
+}  // namespace
+
+WideString PerTextBaseName(WideView source_name, WideView ext) {
+  WideString part = NamePart(source_name);
+  const std::size_t dot = part.rfind(u'.');
+  if (dot != WideString::npos) part.resize(dot);
+  return part + WideString(ext);
+}
+
+WideString TPerTextNames::Claim(WideView source_name, WideView ext, bool* renamed) {
+  const WideString plain = PerTextBaseName(source_name, ext);
+  WideString answer = plain;
+  if (taken_.count(plain) != 0) {
+    const WideString stem = plain.substr(0, plain.size() - ext.size());
+    for (std::int64_t k = 1;; ++k) {
+      answer = stem + u"(" + Decimal(k) + u")" + WideString(ext);
+      if (taken_.count(answer) == 0) break;
+    }
+  }
+  taken_.insert(answer);
+  if (renamed != nullptr) *renamed = answer != plain;
+  return answer;
+}
+
+WideString PerTextRenamedLogLine(WideView source_name, WideView given_name) {
+  return Format(u"The list of %s is saved as %s: an earlier text of the run has the same name",
+                {source_name, given_name});
+}
+
+}  // namespace cv7

@@ -1,0 +1,363 @@
+// The computation of a word list: the run over the chosen texts, counting
+// one text, the end of a text and the finishing of the list.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "list_foundation/corvan_minimal_progress.h"
+#include "platform/format.h"
+#include "platform/message_bus.h"
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/resource_strings.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/chosen_files.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace cv7 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr WideView kTheseFiles = u"these files (%s)";
+constexpr WideView kFirstNWords = u"first %d words: ";
+constexpr WideView kWordNIs = u"word %d is %s";
+constexpr WideView kListExtension = u".lst";
+constexpr WideView kLeftAsItIs = u"%s was read as UTF-8 and left as it is";
+// Words written to the log after a run.
+constexpr std::int32_t kLoggedWords = 50;
+
+WideString Decimal(std::int64_t n) {
+  const std::string s = std::to_string(n);
+  return WideString(s.begin(), s.end());
+}
+
+WideString FullName(const TChosenFileDetailsFullRec& d) {
+  WideString full = d.folder_path;
+  if (!full.empty() && full.back() != u'/') full += u'/';
+  return full + d.short_filename;
+}
+
+WideString LastComponent(WideView path) {
+  while (!path.empty() && (path.back() == u'/' || path.back() == u'\\')) path.remove_suffix(1);
+  const std::size_t cut = path.find_last_of(u"/\\|");
+  return WideString(cut == WideView::npos ? path : path.substr(cut + 1));
+}
+
+// The word list's buffer processor, which never lets the reader rewrite a
+// user's text. The reader decodes every encoding it meets as it is (UTF-8
+// with or without its signature, UTF-16 of either byte order, single-byte
+// text), so no text needs converting to be counted; a request to save a
+// UTF-8 text as UTF-16 (the user's answer to the reader's question) is
+// withdrawn after each chunk, before the reader would act on it at the end
+// of the text, and logged.
+class TKeepTextProcessor final : public TWordlistBufferProcessor {
+ public:
+  using TWordlistBufferProcessor::TWordlistBufferProcessor;
+  void HandleTextStatsAtEndOfBuffer(std::int32_t chunk, std::int32_t chunks) override {
+    TWordlistBufferProcessor::HandleTextStatsAtEndOfBuffer(chunk, chunks);
+    conversion_withdrawn = conversion_withdrawn || PleaseConvertTheFileToUnicode;
+    PleaseConvertTheFileToUnicode = false;
+  }
+  bool conversion_withdrawn = false;
+};
+
+void ResetOverall(TCVStatsList& stats) {
+  const WideString label = stats.Overall_stats.file_name;
+  stats.Overall_stats = TOne_text_stats_rec{};
+  stats.Overall_stats.file_name = label;
+}
+
+}  // namespace
+
+std::unique_ptr<TWordlistTree> T_WholeWordlistHolder::NewTree(std::vector<std::int64_t> byte_divisions) {
+  auto tree = std::make_unique<TWordlistTree>(*this, std::move(byte_divisions), fStats->Overall_stats);
+  tree->Seed_Tree();
+  return tree;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------
+
+bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatchMode batch_mode,
+                                         std::int32_t& converted, Byte list_type) {
+  Global_FailureMessage.clear();
+  error_filename.clear();
+  ClearProcessTimes();
+  StartTiming();
+  overall_file_bytes_done = 0;
+  const std::vector<std::int64_t> divisions = chosen.ComputedByteDivisions(GetWordListDispersionDivisions());
+  BatchProcs.mode = batch_mode;
+  const Byte previous_batch_mode = Global_batch_mode;
+  Global_batch_mode = batch_mode;
+  TProgressClass* progress = ProgressObject();
+  if (progress != nullptr) progress->ClearBarsOnly();
+  dudfiles.Clear();
+  Global_Busy_Dont_Show_Data = true;
+  std::int32_t running_before = 0;
+  TMyStreamableStringlist batch_zip_list;
+  panic_mode = 0;
+  SetTimesEndOfTextHeaderCut(0);
+  PerTextNames.Clear();
+
+  // An index needs its index handler, which this holder does not keep.
+  bool ready = chosen.FileCount() > 0 && list_type != lt_wordlist_index;
+  if (ready) {
+    SetHolderListType(list_type);
+    if (progress != nullptr) progress->ProgressShortMessage(list_type_as_string(list_type));
+    SetStandardGridHeadings();
+    StartProcessUsingTextTagHandler();
+    fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
+    std::unique_ptr<TWordlistTree> tree = NewTree(divisions);
+
+    const std::int32_t files = chosen.FileCount();
+    SetTotalTextsToProcess(files);
+    CheckAllFnamesForZippedEntries(chosen);
+    if (batch_mode != 0) {
+      BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
+      if (BatchProcs.OnBatchFileNameAndMaxN)
+        BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, list_type_as_string(list_type),
+                                          TotalTextsToProcess());
+    }
+    converted = 0;
+    const bool precomposed = ftextsettings.RequirePrecomposed();
+    const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
+
+    for (std::int32_t i = 0; i < files; ++i) {
+      if (panic_mode.load() > 0) break;
+      if (progress != nullptr) {
+        progress->ThisPercent(0);
+        progress->OverallPercent(
+            static_cast<std::int32_t>(std::int64_t{i} * 100 / std::max<std::int32_t>(1, TotalTextsToProcess())));
+        if (i % 64 == 0) progress->Memory();
+      }
+      const TChosenFileDetailsFullRec details = chosen.GetFullFileDetails(i);
+      if (i == 0 && list_type == lt_word_list) SuggestedFilename = chosen.SuggestedFilename();
+      Byte wanted = 0;
+      Byte kind = 0;
+      std::int32_t words = 0;
+      if (MadeOneFileWordlist(i, files, wanted, kind, converted, words, details.julian_date, precomposed,
+                              chosen.starting_a_folder, &batch_zip_list, *tree, list_type, details,
+                              running_before)) {
+        chosen.SetFileWords(i, words);
+        chosen.SetFileWanted(i, wanted);
+        chosen.SetFileKind(i, kind);
+      }
+      const bool unit_ends =
+          list_type == lt_word_list && (per_text || (batch_mode == 3 && chosen.finishing_a_folder));
+      if (unit_ends) {
+        FinishTheList(*tree, list_type);
+        running_before += RunningWords();
+        tree->Clear();
+        tree->Seed_Tree();
+        RunningWords() = 0;
+        StartStandardNotes(Decimal(i + 1), list_type_as_string(list_type),
+                           Format(_CVBasedOnNmanyFiles, {files}));
+        if (!SaveBatchUnit(chosen, i, details, batch_zip_list)) ready = false;
+        fWLWords->ClearButNotGridHeadings();
+        fStats->ClearButNotGridHeadings();
+        ResetOverall(*fStats);
+      } else {
+        running_before = RunningWords();
+      }
+    }
+
+    if (!(list_type == lt_word_list && batch_mode == 1)) {
+      FinishTheList(*tree, list_type);
+      AddATimingNote(list_type);
+    } else if (BatchProcs.Zip_Too) {
+      BatchZipFromTempDir(*this, kListExtension, BatchProcs.ZipShortFilename, files);
+    }
+    fWLWords->StoredListInfo.data.has_affixes = tree->has_affixes ? 1 : 0;
+    tree.reset();
+  }
+
+  Global_Busy_Dont_Show_Data = false;
+  if (keeping_log && fWLWords->Count() > 0) {
+    const std::int32_t n = std::min(kLoggedWords, fWLWords->Count());
+    AddToLogFile(Format(kFirstNWords, {n}), false);
+    for (std::int32_t row = 0; row < n; ++row) {
+      const bool line_end = (row + 1) % 10 == 0 || row + 1 == n;
+      AddToLogFile(Format(kWordNIs, {row + 1, fWLWords->GetMainWord(row)}) + u"; ", line_end);
+    }
+  }
+  if (!ready) {
+    if (progress != nullptr)
+      progress->ShowError(Format(_CVProblemHandling, {list_type_as_string(list_type) + u" " + error_filename}));
+  } else if (list_type == lt_word_list) {
+    if (progress != nullptr) progress->ProgressShortMessage(_CVDone);
+    if (batch_mode == 0)
+      StartStandardNotes(u"0", list_type_as_string(list_type),
+                         Format(_CVBasedOnNmanyFiles, {chosen.FileCount() - dudfiles.Count()}));
+  }
+  Global_batch_mode = previous_batch_mode;
+  return ready;
+}
+
+bool T_WholeWordlistHolder::SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i,
+                                          const TChosenFileDetailsFullRec& details,
+                                          TMyStreamableStringlist& batch_zip_list) {
+  const WideString source = BatchProcs.mode == 3
+                                ? Format(kTheseFiles, {LastComponent(details.folder_path)}) + u".txt"
+                                : FullName(details);
+  // Texts of the same name in different folders must not overwrite each
+  // other's lists: the later ones get "(1)", "(2)"... before the extension.
+  bool renamed = false;
+  const WideString name = PerTextNames.Claim(source, DefaultExtFromListType(HolderListType()), &renamed);
+  if (renamed) {
+    const WideString line = PerTextRenamedLogLine(source, name);
+    AddToLogFile(line);
+    AddOneDuringMainComputationNote(line);
+  }
+  const bool saved = BatchSaveToTempDir(*this, name, i, chosen.FileCount());
+  if (saved && BatchProcs.Zip_Too && chosen.finishing_a_folder && BatchProcs.mode > 1)
+    BatchZipFromTempDir(*this, kListExtension, BatchProcs.ZipShortFilename, batch_zip_list.Count());
+  return saved;
+}
+
+// ---------------------------------------------------------------------------
+// One text
+// ---------------------------------------------------------------------------
+
+bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::int32_t /*text_count*/,
+                                                Byte& wanted, Byte& contents_kind, std::int32_t& /*converted*/,
+                                                std::int32_t& words, double date, bool precomposed,
+                                                bool starting_a_folder, TMyStreamableStringlist* batch_zip_list,
+                                                TWordlistTree& tree, Byte list_type,
+                                                const TChosenFileDetailsFullRec& details,
+                                                std::int32_t running_words_before) {
+  const TBatchMode mode = BatchProcs.mode;
+  const WideString full = FullName(details);
+
+  // Start of the text.
+  tree.ftemp_stats = TOne_text_stats_rec{};
+  if (list_type == lt_word_list && (mode == 1 || mode == 2 || (mode == 3 && starting_a_folder))) {
+    if (mode > 1 && starting_a_folder) {
+      if (mode == 3) fStats->ClearFolders();
+      if (batch_zip_list != nullptr) batch_zip_list->Clear();
+      BatchProcs.ZipShortFilename = LastComponent(details.folder_path) + u".zip";
+    }
+    tree.fOverall_Stats = TOne_text_stats_rec{};
+    tree.fOverall_Stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
+    WordlistCounts = {};
+  }
+  if (mode > 1 && batch_zip_list != nullptr) batch_zip_list->Add(full);
+  tree.Clearables = TWLTree_rec{};
+  const TOne_text_stats_rec& o = tree.fOverall_Stats;
+  start_counts_ = {o.sentences, o.paragraphs, o.headings, o.sections, o.tokens};
+  tree.Clearables.file_number = text_number + 1;
+
+  bool result = false;
+  TKeepTextProcessor proc(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed,
+                          text_number == 0);
+  try {
+    proc.PleaseConvertTheFileToUnicode = false;
+    result = proc.SetupTheBuffer() && proc.ReadAndProcess(text_number + 1);
+    if (!result) {
+      if (fOnDudFile) fOnDudFile(details);
+      dudfiles.Add(full);
+      return false;
+    }
+    if (proc.conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
+    contents_kind = kind_single_byte;
+    if (details.zip_entry_number > 0)
+      contents_kind = kind_zipped;
+    else if (proc.IsUnicode() && !proc.FileHandledInfo.ConvertedToUTF16())
+      contents_kind = kind_utf16;
+    if (proc.FileHandledInfo.UTF8Signature()) contents_kind = kind_utf8;
+    wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
+    EndOfText(proc, tree, text_number, list_type, date, words);
+    if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
+  } catch (...) {
+    result = false;
+    error_filename = full;
+    try {
+      EndOfText(proc, tree, text_number, list_type, date, words);
+    } catch (...) {
+    }
+  }
+  return result;
+}
+
+void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number,
+                                      Byte /*list_type*/, double date, std::int32_t& words) {
+  TOne_text_stats_rec& t = tree.ftemp_stats;
+  TOne_text_stats_rec& o = tree.fOverall_Stats;
+  const auto& wd = tree.Clearables.wd_contagems;
+
+  t.text_number = text_number;
+  const std::int64_t size = proc.FileHandledInfo.FileSize();
+  t.text_size = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size));
+  overall_file_bytes_done += size;
+  t.tokens_used = wd[0];
+  for (std::size_t k = 0; k <= static_cast<std::size_t>(kMaxWordLengthCounted); ++k)
+    o.word_lengths[k] += t.word_lengths[k];
+  MyYieldProcess();
+
+  t.types = tree.Clearables.this_files_entries;
+  o.types = tree.TypesCount();
+
+  o.sentences = start_counts_[0] + t.sentences;
+  o.paragraphs = start_counts_[1] + t.paragraphs;
+  o.headings = start_counts_[2] + t.headings;
+  o.sections = start_counts_[3] + t.sections;
+  // The last sentence, paragraph and section end with the text; an open
+  // heading is not closed.
+  tree.AddUnitLength(std::max(0, wd[0] - wd[1]), unit_sentence);
+  tree.AddUnitLength(std::max(0, wd[0] - wd[2]), unit_paragraph);
+  tree.AddUnitLength(std::max(0, wd[0] - wd[4]), unit_section);
+
+  ComputeTextStatsSDs(t);
+  t.numbers_removed = tree.Clearables.numbers_removed_count;
+  o.numbers_removed += t.numbers_removed;
+  words = t.tokens;
+  t.julian_date = date;
+  o.julian_date = date;
+
+  const TBatchMode mode = BatchProcs.mode;
+  fStats->Add(new TStatsEntry(t, fStats.get(), mode == 1 || mode == 2));
+  fStats->Overall_stats = o;
+  MyYieldProcess();
+  PostMessage(global_own_HWnd, kWMWordlistTextDone, static_cast<WPARAM>(text_number),
+              static_cast<LPARAM>(fStats->Overall_stats.types));
+}
+
+// ---------------------------------------------------------------------------
+// Finishing
+// ---------------------------------------------------------------------------
+
+void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type) {
+  if (panic_mode.load() >= 3) return;
+  if (BatchProcs.mode == 0)
+    if (TProgressClass* progress = ProgressObject()) progress->OverallPercent(100);
+  ComputeTextStatsSDs(fStats->Overall_stats);
+  fStats->ComputeTotalWordStats();
+
+  rows_by_word_.clear();
+  rows_by_word_ready_ = false;
+  if (fWLWords->Count() == 0) fWLWords->SetCodepageAndUnicode(tree.IsUnicode(), TextCodePage());
+  tree.Traverse();
+  rows_by_word_.clear();
+  rows_by_word_ready_ = false;
+  TakeProcessTime(list_type);
+
+  const std::int32_t rows = fWLWords->Count();
+  fStats->SetOverallEntries(rows);
+  WordlistCounts[kWLCountTypes] = rows;
+  WordlistCounts[kWLCountEntries] = rows;
+  fWLWords->SetSortSettingsToDefault(false);
+  fWLWords->DoAlphabeticalAscendingSort();
+  if (Using_Lemmalist) fWLWords->CheckLemmas(false);
+  if (Using_Stoplist) {
+    fWLWords->CheckStops();
+    fStats->SetStopListInfo(fWLWords->stoplist_types, fWLWords->stoplist_tokens,
+                            std::span<const std::int32_t, 51>(fWLWords->stoplist_wordlengths.data(), 51));
+  }
+}
+
+}  // namespace cv7

@@ -1,0 +1,144 @@
+// The word-list file (see wordlist_holder.h for its layout) and the text
+// export of a word list.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "list_foundation/corvan_minimal_progress.h"
+#include "platform/safe_file.h"
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr std::int32_t kFirstVersionOfWordlistInFile = 11;
+constexpr std::size_t kLanguageNameShown = 51;
+
+std::filesystem::path ToPath(WideView name) { return std::filesystem::path(Utf16ToUtf8(name)); }
+
+}  // namespace
+
+bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
+  try {
+    const Byte lt = HolderListType();
+    // Detailed consistency and relationships lists and an index are not
+    // kept by this holder: nothing of them can be written.
+    if (lt == lt_detailed_consistency || lt == lt_relationships || lt == lt_wordlist_index) return false;
+    SetCorvantisHolderMainListCount(lt == lt_word_list ? fWLWords->Count() : 0);
+    if (!TCorvantisholder::SaveToStream(Stream)) return false;
+    Stream.WriteBuffer(fWordlistSettings.data(), wordlist_settings_rec::kSize);
+    fNotes.SaveToStream(Stream);
+    if (!SavedTextSettings(Stream)) return false;
+    if (lt != lt_word_list) return true;
+    if (fWLWords->VersionNumber() < kFirstVersionOfWordlistInFile)
+      fWLWords->SetVersionNumber(kFirstVersionOfWordlistInFile);
+    if (!fWLWords->SaveToStream(Stream)) return false;
+    if (!fStats->SaveToStream(Stream)) return false;
+    if (!fKeywordsList->SaveToStream(Stream)) return false;
+    if (!KWSettingsSaved(Stream, fKeywordsList->Settings)) return false;
+    return SavedColours(Stream);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
+  bool result = false;
+  try {
+    result = TCorvantisholder::ReadWholeFromStream(Stream);
+    if (result) {
+      // Only word lists are read here: a detailed-consistency list (4) or a
+      // relationships list (28, which needs an open index) fails cleanly.
+      if (HolderListType() == lt_word_list) {
+        // The whole 24-byte settings record must be there.
+        wordlist_settings_rec ws;
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        if (result) fWordlistSettings = ws;
+        result = result && fNotes.LoadFromStream(Stream);
+        result = result && ReadTextSettings(Stream);
+        if (result) {
+          SetCVBaseListsLCIDToTextSettingsLCID();
+          if (TProgressClass* progress = ProgressObject())
+            progress->ProgressShortMessage(WideString(ftextsettings.LanguageName()).substr(0, kLanguageNameShown));
+        }
+        result = result && fWLWords->ReadFromStream(Stream);
+        result = result && fStats->ReadFromStream(Stream);
+        if (result) {
+          fStats->SetSortToFNameSort();
+          fStats->DoASort(-1, 0, fStats->Count() - 1, false);
+        }
+        if (result && fWLWords->VersionNumber() > 0) {
+          result = fKeywordsList->ReadFromStream(Stream) && KWSettingsRead(Stream, fKeywordsList->Settings) &&
+                   ReadColours(Stream, CorvantisHolderVersionNumber());
+        }
+        if (result) {
+          WordlistCounts[kWLCountTypes] = fWLWords->Count();
+          WordlistCounts[kWLCountEntries] = fWLWords->Count();
+        }
+      } else {
+        result = false;
+      }
+    }
+  } catch (...) {
+    result = false;
+  }
+  MarkAllListsUnmodified();
+  if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");
+  if (keeping_log) WriteSettingsToLog(result, u"ReadWholeFromStream");
+  Global_Busy_Dont_Show_Data = false;
+  return result;
+}
+
+bool T_WholeWordlistHolder::SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth,
+                                       std::int32_t pixels) {
+  try {
+    const Byte lt = HolderListType();
+    if (lt == lt_wordlist_index || lt == lt_relationships) return false;  // need an open index
+    if (lt != lt_key_word_list) return TCorvantisholder::SaveToFile(fname, cheight, cwidth, pixels);
+    // A key-word list kept by a word-list holder: exactly the name given.
+    TSafeFileWriter writer(ToPath(fname));
+    if (!writer.Ok()) return false;
+    if (!StartSaveToFile(writer.Stream(), fname, cheight, cwidth, pixels)) return false;
+    if (!SaveToStream(writer.Stream())) return false;
+    if (!writer.Commit()) return false;
+    SavedFilename = WideString(fname);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool T_WholeWordlistHolder::SaveWholeListAsText(WideView fname) {
+  if (fname.empty()) return false;
+  try {
+    const bool u = fWLWords->OperatingInUnicode();
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    bytes.reserve(static_cast<std::size_t>(fWLWords->Count()) * 24 + 2);
+    const auto put = [&bytes](WideView text) {
+      for (char16_t c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+      }
+    };
+    for (std::int32_t i = 0; i < fWLWords->Count(); ++i) {
+      if (i % 1024 == 0) MyYieldProcess();
+      TWordlistEntry* e = fWLWords->Item(i);
+      put(e->MainWordOnly(u));
+      put(u"\t");
+      const std::string digits = std::to_string(e->data.f);
+      for (char c : digits) bytes.push_back(static_cast<std::uint8_t>(c)), bytes.push_back(0);
+      put(u"\r\n");
+    }
+    return ReplaceFileContents(ToPath(fname), bytes);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace cv7

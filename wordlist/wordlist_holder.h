@@ -1,0 +1,217 @@
+// The results holder of the word-list tool (T_WholeWordlistHolder).
+//
+// It owns the word list (list type 0), the word list of a word-list index
+// (list type 23), the per-text statistics list and a key-word list, and runs
+// the computation of a word list over the chosen texts: one counting tree
+// for the whole run, one buffer processor per text, the per-text
+// statistics, a message to the controller after each text, and the final
+// walk that turns the tree into the word list, followed by sorting and the
+// lemma and stop lists. In batch modes each text (modes 1 and 2) or each
+// folder (mode 3) gets a list file of its own in the batch folder.
+//
+// The holder is the host of its counting tree (IWordlistTreeHost), the row
+// sink of the tree's walk (IWordlistRowSink) and the owner its word lists
+// ask for settings and statistics (IWordlistOwner).
+//
+// Messages. After each text, message kWMWordlistTextDone (the platform's
+// first user message + 614) is posted to global_own_HWnd with the 0-based
+// text number as wParam and the overall number of word types so far as
+// lParam.
+//
+// Word-list file (".lst"), little-endian, in this order:
+//   57 bytes   check record (tool signature, -pixels per inch, client
+//              height and width, list-type name; byte 56 = 9)
+//   var        extra-stuff record of the holder base (main list's entry count)
+//   24 bytes   word-list settings
+//   var        notes (string-list stream)
+//   3028 bytes text settings (byte 2 set to 1)
+//   var        the word list's stream
+//   var        the statistics list's stream
+//   var        the key-word list's stream
+//   2664 bytes key-word settings
+//   192 bytes  colours
+// Files are written to a temporary file beside the target and renamed over
+// it only when every byte was written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "keywords/key_word_list.h"
+#include "list_foundation/batch_procs.h"
+#include "list_foundation/stats_unit.h"
+#include "list_foundation/work_derived.h"
+#include "wordlist/per_text_names.h"
+#include "wordlist/word_list.h"
+#include "wordlist/wordlist_tree.h"
+
+namespace cv7 {
+
+class TSharedChosenFilesClass;
+
+// Posted after each text of a computation.
+inline constexpr std::uint32_t kWMWordlistTextDone = 0x0400 + 614;  // 1638
+
+// Indexes of WordlistCounts.
+enum : std::size_t { kWLCountRunningWords = 0, kWLCountTypes = 1, kWLCountEntries = 2 };
+
+class T_WholeWordlistHolder : public TCorvantisholder,
+                              public IWordlistOwner,
+                              public IWordlistTreeHost,
+                              public IWordlistRowSink {
+ public:
+  // The holder for list type list_type (0 word list, 23 index, ...), with
+  // the settings buffer's current text settings and word-list settings.
+  T_WholeWordlistHolder(Byte list_type, TTagsToTranslateList* translate_tags, TTextTagHandler* tag_handler,
+                        bool using_lemma_list, bool using_stop_list, TOnFileInformation on_dud_file = {},
+                        TOnMainListEntriesKnown on_main_entries_known = {},
+                        TGetCentreOfMainFormEvent on_centre_of_form = {});
+  ~T_WholeWordlistHolder() override;
+
+  // --- lists ------------------------------------------------------------------
+  // The index word list for 23, the word list for any other type.
+  TCVWordList* GetWordList(Byte list_type) const;
+  // Puts list in place of the list GetWordList(list_type) names and answers
+  // the one it replaces (the caller then owns it). A null list is refused
+  // (answers null, nothing changes).
+  std::unique_ptr<TCVWordList> SetWordList(Byte list_type, std::unique_ptr<TCVWordList> list);
+  TCVWordList& WordList() const { return *fWLWords; }
+  TCVStatsList& Stats() const { return *fStats; }
+  TKeyWordList& KeywordsList() const { return *fKeywordsList; }
+
+  // --- computing ----------------------------------------------------------------
+  // Computes a word list (list type 0) over the chosen texts. batch_mode is
+  // 0 (one list of all texts), 1 or 2 (one list file per text), 3 (one per
+  // folder); batch files go to BatchProcs.BatchRootFolder. converted is set
+  // to 0: the texts are read in their own encodings and never rewritten.
+  // False when there are no chosen texts, for list types this holder cannot
+  // compute (an index, 23, needs the index handler), or when a batch list
+  // could not be saved.
+  bool MakeWordlist(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, std::int32_t& converted,
+                    Byte list_type = 0);
+
+  // Counts one text (text_number from 0 of text_count) into the tree. The
+  // caller that drives the texts itself (one list per text) makes the tree
+  // with NewTree, calls this for the text with list type 0, no batch zip
+  // list and 0 running words before it, then FinishTheList. wanted is 2 when
+  // the text selection rejected the text, else 1; contents_kind takes the
+  // chosen-file kind bits; words the text's running words; converted is left
+  // as it is (no text is rewritten). A text that cannot be read is told to
+  // the dud-file event and answers false.
+  bool MadeOneFileWordlist(std::int32_t text_number, std::int32_t text_count, Byte& wanted, Byte& contents_kind,
+                           std::int32_t& converted, std::int32_t& words, double date, bool precomposed,
+                           bool starting_a_folder, TMyStreamableStringlist* batch_zip_list, TWordlistTree& tree,
+                           Byte list_type, const TChosenFileDetailsFullRec& details,
+                           std::int32_t running_words_before);
+
+  // A seeded tree for a run over texts whose bytes are divided by
+  // byte_divisions (see ComputedByteDivisions).
+  std::unique_ptr<TWordlistTree> NewTree(std::vector<std::int64_t> byte_divisions);
+
+  // Finishes the list of a run or batch unit: the statistics' overall record,
+  // the walk of the tree into the word list, the alphabetical sort with its
+  // frequency order, the lemma and stop lists. Nothing at stop level 3 or
+  // more.
+  void FinishTheList(TWordlistTree& tree, Byte list_type);
+
+  // fRankOrders of the word list: element FreqNums()[i] = i. True.
+  bool ComputedRankOrdersOfWords();
+  void DeleteAllTaggedWords(bool deleting);
+  // The full file names of all statistics rows, one after the other.
+  void StatsFilenames(WideString& out) const;
+
+  // --- overrides of the holder base -----------------------------------------------
+  void AddSettingsNotes() override;
+  void ModifiedListTypes(list_type_set& out) override;
+  void SetStandardGridHeadings() override;
+  void RebuildCVBaseLists() override;
+  void ChangeAllToUnicode() override;
+  // Merges another word-list holder's word list, key-word list and
+  // statistics into this one. False for another kind of holder, or when a
+  // merge of the lists fails.
+  bool MergeWith(TCorvantisholder* Another, WideView AnothersFilename) override;
+  bool ReadWholeFromStream(TStream& Stream) override;
+  bool SaveToStream(TStream& Stream) override;
+  // One line per row of the word list in its current order: the word
+  // (without tag or suffix), a tab and the frequency in decimal digits, CR
+  // LF; UTF-16 little-endian with a byte-order mark. The file is replaced
+  // only once all is written; false on any failure (the old file is kept).
+  bool SaveWholeListAsText(WideView fname) override;
+  // Type 0 (and other types but 1, 23 and 28): the base's safe save with
+  // the default extension. Type 1: the check record and the stream under
+  // exactly fname. Types 23 and 28 need an open index: false.
+  bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) override;
+  void UpdateSettingsFromTextbuf(std::int32_t ATag) override;
+  void WriteSettingsToLog(bool AResult, WideView aProcedure) override;
+
+  // --- IWordlistOwner -------------------------------------------------------------
+  wordlist_settings_rec WordlistSettings() override { return fWordlistSettings; }
+  TWordlistClusterSettings CurrentIndexClusterSettings() override { return TWordlistClusterSettings{}; }
+  bool HasIndexHandler() override { return false; }
+  std::int32_t StatisticsTokenTotal() override;
+  void SetStatisticsTokenTotal(std::int32_t tokens) override;
+  std::int32_t StatisticsTextCount() override;
+  TOne_text_stats_rec* StatisticsOverall() override;
+  void FinishImportedStatistics(std::int32_t entries) override;
+  void StopListRemoved(std::int32_t types, std::int32_t tokens,
+                       const std::array<std::int32_t, TCVBaseLemmaMatchCapableList::kStopListWordLengths>&
+                           word_lengths) override;
+
+  // --- IWordlistTreeHost --------------------------------------------------------------
+  std::int32_t& RunningWords() override { return WordlistCounts[kWLCountRunningWords]; }
+  const wordlist_settings_rec& WordlistSettings() const override { return fWordlistSettings; }
+  const textsett_rec32& TextSettings() const override { return TCorvantisholder::TextSettings(); }
+  bool UsingStopList() const override { return Using_Stoplist; }
+  std::int32_t StatsTypeTokenBasis() const override { return fWordlistSettings.TypeTokenBasis(); }
+  TCorvantisholder* CorvantisHolder() override { return this; }
+  void UpdateAllFileHandledInfo(const TFileHandledRec& info, bool first_file) override {
+    TCorvantisholder::UpdateAllFileHandledInfo(info, first_file);
+  }
+  void SetTextMode(bool is_unicode) override;
+  IWordlistRowSink& RowSink() override { return *this; }
+  bool HasIndexHandler() const override { return false; }
+
+  // --- IWordlistRowSink -------------------------------------------------------------------
+  void AddRow(const TWordlistTreeRow& row) override;
+  bool AddToExistingRow(const TWordlistTreeRow& renamed, std::int32_t f) override;
+  void UpdateCloudExtremes(std::int32_t f) override;
+
+  // --- state -------------------------------------------------------------------------------
+  std::int64_t overall_file_bytes_done = 0;
+  // Running words, types, entries of the finished list.
+  std::array<std::int32_t, 3> WordlistCounts{};
+  bool Cut_out_StoplistWordsInClusters = false;
+  bool adding_cluster_wordlist_notes = false;
+  // The word-list settings in force (24 bytes, saved with the list).
+  wordlist_settings_rec fWordlistSettings;
+  // The names of the per-text lists of the current batch run.
+  TPerTextNames PerTextNames;
+
+ private:
+  // After a text was read: statistics, the statistics row, the message.
+  void EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number, Byte list_type,
+                 double date, std::int32_t& words);
+  // Saves the batch unit that ends with text i; false when saving failed.
+  bool SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i, const TChosenFileDetailsFullRec& details,
+                     TMyStreamableStringlist& batch_zip_list);
+  // The code page single-byte rows are stored in.
+  std::uint16_t TextCodePage() const;
+  // The word of a row as the key of the renamed-row look-up.
+  static std::u16string RowKey(const TWordlistTreeRow& row);
+
+  std::unique_ptr<TCVStatsList> fStats;
+  std::unique_ptr<TKeyWordList> fKeywordsList;
+  std::unique_ptr<TCVWordList> fIndexWords;
+  std::unique_ptr<TCVWordList> fWLWords;
+  // The overall unit counts (sentences, paragraphs, headings, sections,
+  // tokens) when the current text started.
+  std::array<std::int32_t, 5> start_counts_{};
+  // Rows of the walk by word, made when the user filter first renames a word.
+  std::unordered_map<std::u16string, std::int32_t> rows_by_word_;
+  bool rows_by_word_ready_ = false;
+};
+
+}  // namespace cv7
