@@ -1,0 +1,548 @@
+// The key-words holder: its lists, notes, settings refresh, merging and the
+// statistics-list adapter of the key-word lists. The key-word file is in
+// keywords_file.cpp, the computation in keywords_compute.cpp.
+#include "keywords/keywords_holder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "api/inifile_consts.h"
+#include "list_foundation/general_plot_list_unit.h"
+#include "platform/format.h"
+#include "platform/stream.h"
+#include "platform/unicode.h"
+#include "suite/general/mykpsmall.h"
+#include "platform/zip_archive.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/resource_strings.h"
+#include "suite/general/stream_forms.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+
+namespace {
+std::filesystem::path ToPath(WideView name) { return std::filesystem::path(Utf16ToUtf8(name)); }
+}  // namespace
+
+// ===========================================================================
+// Statistics adapter
+// ===========================================================================
+
+TKeyWordStatsAdapter::TKeyWordStatsAdapter(std::unique_ptr<TCVStatsList> list) : list_(std::move(list)) {}
+
+std::int32_t TKeyWordStatsAdapter::Count() const { return list_ ? list_->Count() : 0; }
+
+void TKeyWordStatsAdapter::Clear() {
+  if (!list_) return;
+  list_->ClearButNotGridHeadings();
+  list_->ClearFolders();
+  list_->Overall_stats = TOne_text_stats_rec{};
+}
+
+bool TKeyWordStatsAdapter::SaveToStream(TStream& Stream) {
+  if (!list_) return false;
+  try {
+    return list_->SaveToStream(Stream);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKeyWordStatsAdapter::ReadFromStream(TStream& Stream) {
+  if (!list_) list_ = TCVStatsList::Create(nullptr, &NewEntryOf<TStatsEntry>, CurrentSignature(current_tool_var));
+  try {
+    return list_->ReadFromStream(Stream);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::unique_ptr<IKeyWordStatsList> MakeKeyWordStatsList(TCVBaseHolder* owner, std::int32_t signature) {
+  return std::make_unique<TKeyWordStatsAdapter>(TCVStatsList::Create(owner, &NewEntryOf<TStatsEntry>, signature));
+}
+
+void EnsureKeyWordStatsMaker() {
+  if (GetKeyWordStatsMaker() == nullptr) SetKeyWordStatsMaker(&MakeKeyWordStatsList);
+}
+
+namespace {
+// Every key-word list made after the library is loaded gets a real
+// statistics list, also those made inside other tools' holders.
+const bool kStatsMakerInstalled = [] {
+  EnsureKeyWordStatsMaker();
+  return true;
+}();
+}  // namespace
+
+TCVStatsList* KeyWordStatsList(const TKeyWordList& list) {
+  auto* adapter = dynamic_cast<TKeyWordStatsAdapter*>(list.KWStats());
+  return adapter ? adapter->List() : nullptr;
+}
+
+// ===========================================================================
+// Carried rows and lists
+// ===========================================================================
+
+namespace {
+
+// Reads n bytes into out (appending). False on a short stream.
+bool Take(TStream& s, std::vector<std::uint8_t>& out, std::int64_t n) {
+  if (n < 0 || s.Size() - s.Position() < n) return false;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  return n == 0 || s.TryReadBuffer(out.data() + at, n);
+}
+
+// Appends the bytes between from and the stream's position, read again.
+bool CopySpan(TStream& s, std::int64_t from, std::vector<std::uint8_t>& out) {
+  const std::int64_t to = s.Position();
+  s.SetPosition(from);
+  return Take(s, out, to - from);
+}
+
+// A text in the unknown-length form: int32 n, then n units (2 bytes each in
+// UTF-16, else 1).
+bool TakeUnknownLength(TStream& s, std::vector<std::uint8_t>& out, bool unicode) {
+  const std::int64_t from = s.Position();
+  std::int32_t n = 0;
+  if (!s.TryReadBuffer(&n, 4) || n < 0) return false;
+  if (!s.CountFits(n, unicode ? 2 : 1)) return false;
+  s.Seek(static_cast<std::int64_t>(n) * (unicode ? 2 : 1), SeekOrigin::Current);
+  return CopySpan(s, from, out);
+}
+
+// A plot row of a list of the given version (older rows are widened to the
+// 60-byte fixed part with 8 divisions).
+bool TakePlotRow(TStream& s, std::vector<std::uint8_t>& out, std::int32_t version, bool unicode) {
+  if (version >= 15) {
+    if (!Take(s, out, 60)) return false;
+  } else {
+    std::vector<std::uint8_t> old;
+    if (!Take(s, old, 20)) return false;
+    out.assign(60, 0);
+    std::copy_n(old.begin(), 8, out.begin());          // plot_keyness, dispersion
+    out[8] = 8;                                         // divisions
+    std::copy_n(old.begin() + 8, 12, out.begin() + 12);  // link tokens, words in file, hits
+  }
+  if (!TakeUnknownLength(s, out, unicode)) return false;
+  const std::int64_t from = s.Position();
+  TGeneralPlotDataList positions(0, 2);
+  if (!positions.ReadFromStream(s)) return false;
+  return CopySpan(s, from, out);
+}
+
+bool TakeLinkRow(TStream& s, std::vector<std::uint8_t>& out, bool unicode) {
+  if (!Take(s, out, 4) || !TakeUnknownLength(s, out, unicode)) return false;
+  std::int32_t n = 0;
+  const std::int64_t from = s.Position();
+  if (!s.TryReadBuffer(&n, 4) || n < 0 || !s.CountFits(n, 8)) return false;
+  s.Seek(static_cast<std::int64_t>(n) * 8, SeekOrigin::Current);
+  return CopySpan(s, from, out);
+}
+
+bool TakeClusterRow(TStream& s, std::vector<std::uint8_t>& out) {
+  const std::int64_t from = s.Position();
+  WideString text;
+  if (!ReadAString(s, text)) return false;
+  if (!CopySpan(s, from, out)) return false;
+  return Take(s, out, 4);
+}
+
+// The overall row of a new plot list: a zeroed fixed part marked overall
+// (byte 24), an empty word and an empty position list.
+std::vector<std::uint8_t> NewOverallPlotRow() {
+  std::vector<std::uint8_t> row(60, 0);
+  row[24] = 1;
+  TMemoryStream m;
+  m.WriteInt32(0);  // empty word
+  TGeneralPlotDataList positions(-1, 2);
+  positions.SaveToStream(m);
+  const auto& b = m.Bytes();
+  row.insert(row.end(), b.begin(), b.end());
+  return row;
+}
+
+}  // namespace
+
+TKWCarriedRow::TKWCarriedRow(TCVBaseDataClass* parent, bool use_Unicode) : TCVBaseListObject(parent, use_Unicode) {}
+
+TCVBaseListObject* TKWCarriedRow::ResetData() {
+  TCVBaseListObject::ResetData();
+  raw.clear();
+  return this;
+}
+
+bool TKWCarriedRow::ReadFromStream(TStream& Stream, bool use_Unicode) {
+  raw.clear();
+  try {
+    TCVBaseDataClass* list = Parent;
+    const Byte kind = list ? list->ListType() : 0;
+    const std::int32_t version = list ? list->VersionNumber() : 0;
+    switch (kind) {
+      case TKWCarriedList::kPlots:
+        return TakePlotRow(Stream, raw, version, use_Unicode);
+      case TKWCarriedList::kLinks:
+        return TakeLinkRow(Stream, raw, use_Unicode);
+      case TKWCarriedList::kClusters:
+        return TakeClusterRow(Stream, raw);
+      default:
+        return false;
+    }
+  } catch (...) {
+    raw.clear();
+    return false;
+  }
+}
+
+bool TKWCarriedRow::SaveToStream(TStream& Stream, bool /*use_Unicode*/) {
+  try {
+    if (!raw.empty()) Stream.WriteBuffer(raw.data(), static_cast<std::int64_t>(raw.size()));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+Byte CarriedGridKind(Byte list_type) {
+  switch (list_type) {
+    case TKWCarriedList::kPlots:
+      return 16;
+    case TKWCarriedList::kLinks:
+      return 17;
+    default:
+      return 14;
+  }
+}
+}  // namespace
+
+TKWCarriedList::TKWCarriedList(TCVBaseHolder* holder, Byte list_type, std::int32_t signature)
+    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWCarriedRow>, signature, true, 1252, 1033, list_type,
+                                   CarriedGridKind(list_type)) {
+  GetPlotSettings(plot_settings);
+}
+
+TKWCarriedList::~TKWCarriedList() { ClearButNotGridHeadings(); }
+
+std::unique_ptr<TKWCarriedList> TKWCarriedList::Make(TCVBaseHolder* holder, Byte list_type) {
+  auto list = CreateList<TKWCarriedList>(holder, list_type, CurrentSignature(current_tool_var));
+  list->SetCodepageAndUnicode(true, list->Codepage);
+  return list;
+}
+
+void TKWCarriedList::Remove(std::int32_t index) {
+  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
+  TCVBaseDataClass::Remove(index);
+  delete e;
+}
+
+std::int32_t TKWCarriedList::AddRaw(std::vector<std::uint8_t> bytes) {
+  auto* row = new TKWCarriedRow(this, OperatingInUnicode());
+  row->raw = std::move(bytes);
+  return Add(row);
+}
+
+bool TKWCarriedList::SaveToStream(TStream& Stream) {
+  try {
+    if (ListType() == kPlots) SetVersionNumber(std::max(VersionNumber(), 22));
+    if (!TCVBaseLemmaMatchCapableList::SaveToStream(Stream)) return false;
+    if (ListType() != kPlots) return true;
+    const std::vector<std::uint8_t> overall = overall_row.empty() ? NewOverallPlotRow() : overall_row;
+    Stream.WriteBuffer(overall.data(), static_cast<std::int64_t>(overall.size()));
+    Stream.WriteBuffer(plot_settings.data(), TPlotSettingsRec::kSize);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKWCarriedList::ReadFromStream(TStream& Stream) {
+  try {
+    if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
+    if (ListType() != kPlots) return true;
+    overall_row.clear();
+    const std::int32_t version = VersionNumber();
+    if (version >= 16) {
+      if (!TakePlotRow(Stream, overall_row, version, OperatingInUnicode())) return false;
+      if (overall_row.size() > 24) overall_row[24] = 1;
+    }
+    if (version >= 17 && !Stream.TryReadBuffer(plot_settings.data(), TPlotSettingsRec::kSize)) return false;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ===========================================================================
+// The holder
+// ===========================================================================
+
+namespace {
+textsett_rec32 CurrentTextSettings() {
+  textsett_rec32 t;
+  GetTextSettings(t);
+  return t;
+}
+}  // namespace
+
+T_WholeKeywordsHolder::T_WholeKeywordsHolder(TGetCentreOfMainFormEvent AOnCentreOfMainForm,
+                                             TOnMainListEntriesKnown AOnMainEntriesKnown,
+                                             TOnFileInformation AOnDudFile, Byte AListType,
+                                             TKeywordsHolderFlags flags, TTextTagHandler* aTextTagHandler,
+                                             TTagsToTranslateList* TagsToTranslateList)
+    : TCorvantisholder(std::move(AOnCentreOfMainForm), std::move(AOnMainEntriesKnown), std::move(AOnDudFile),
+                       CurrentTextSettings(), flags.using_stoplist, flags.using_lemmalist, aTextTagHandler,
+                       TagsToTranslateList) {
+  EnsureKeyWordStatsMaker();
+  panic_mode = 0;
+  SetHolderListType(AListType);
+  fPlots = TKWCarriedList::Make(this, TKWCarriedList::kPlots);
+  fKWLinks = TKWCarriedList::Make(this, TKWCarriedList::kLinks);
+  fClusterList = TKWCarriedList::Make(this, TKWCarriedList::kClusters);
+  fKWList = TKeyWordList::Make(this, CurrentSignature(current_tool_var));
+  GetKeywordsSettings(fKWList->Settings);
+  fKWList->Settings.SetLanguage(TextSettings_Language());
+  fmin_link_span = fKWList->Settings.MinLinkDistance();
+  fmax_link_span = fKWList->Settings.MaxLinkDistance();
+  if (TCVStatsList* stats = KeyWordStatsList(*fKWList)) stats->MerelyShowingFiles = true;
+  ApplyCustomSortIfAny();
+  RebuildCVBaseLists();
+}
+
+T_WholeKeywordsHolder::~T_WholeKeywordsHolder() {
+  fCVBaseLists.Clear();
+  fClusterList.reset();
+  fKWLinks.reset();
+  fPlots.reset();
+  fKWList.reset();
+}
+
+std::unique_ptr<T_WholeKeywordsHolder> T_WholeKeywordsHolder::Create(TGetCentreOfMainFormEvent AOnCentreOfMainForm,
+                                                                     TOnMainListEntriesKnown AOnMainEntriesKnown,
+                                                                     TOnFileInformation AOnDudFile, Byte AListType,
+                                                                     TKeywordsHolderFlags flags,
+                                                                     TTextTagHandler* aTextTagHandler,
+                                                                     TTagsToTranslateList* TagsToTranslateList) {
+  return std::make_unique<T_WholeKeywordsHolder>(std::move(AOnCentreOfMainForm), std::move(AOnMainEntriesKnown),
+                                                 std::move(AOnDudFile), AListType, flags, aTextTagHandler,
+                                                 TagsToTranslateList);
+}
+
+void T_WholeKeywordsHolder::ApplyCustomSortIfAny() {
+  if (ftextsettings.CustomSortString() == 0) return;
+  const WideString custom = GetCurrentCustomSortString();
+  if (fKWList) fKWList->SetCustomSorting(custom);
+  if (fClusterList) fClusterList->SetCustomSorting(custom);
+}
+
+std::unique_ptr<TKeyWordList> T_WholeKeywordsHolder::SetKWsToNil() {
+  if (fKWList) fCVBaseLists.Remove(fKWList.get());
+  return std::move(fKWList);
+}
+
+std::unique_ptr<TKeyWordList> T_WholeKeywordsHolder::SetKWsToThis(std::unique_ptr<TKeyWordList> aKWList) {
+  std::unique_ptr<TKeyWordList> previous = std::move(fKWList);
+  fKWList = std::move(aKWList);
+  RebuildCVBaseLists();
+  return previous;
+}
+
+CV_keywords_settings_type32 T_WholeKeywordsHolder::KWSettings() const {
+  if (fKWList) return fKWList->Settings;
+  CV_keywords_settings_type32 s;
+  GetKeywordsSettings(s);
+  return s;
+}
+
+TOne_text_stats_rec T_WholeKeywordsHolder::Overall_stats() const {
+  TOne_text_stats_rec rec{};
+  if (fKWList)
+    if (TCVStatsList* stats = KeyWordStatsList(*fKWList)) rec = stats->Overall_stats;
+  return rec;
+}
+
+void T_WholeKeywordsHolder::ModifiedListTypes(list_type_set& out) {
+  out.reset();
+  auto add = [&out](const TCVBaseDataClass* list) {
+    if (list && list->ListModified != 0 && list->ListType() < out.size()) out.set(list->ListType());
+  };
+  add(fKWList.get());
+  add(fClusterList.get());
+  add(fKWLinks.get());
+  if (fKWList) add(KeyWordStatsList(*fKWList));
+}
+
+void T_WholeKeywordsHolder::RebuildCVBaseLists() {
+  TCorvantisholder::RebuildCVBaseLists();
+  fCVBaseLists.Clear();
+  const auto& centre = fOnGetCentreOfMainForm;
+  if (fKWList) fCVBaseLists.Add(fKWList.get(), centre);
+  if (fPlots) fCVBaseLists.Add(fPlots.get(), centre);
+  if (fKWLinks) fCVBaseLists.Add(fKWLinks.get(), centre);
+  if (fClusterList) fCVBaseLists.Add(fClusterList.get(), centre);
+  if (fKWList)
+    if (TCVStatsList* stats = KeyWordStatsList(*fKWList)) fCVBaseLists.Add(stats, centre);
+}
+
+bool T_WholeKeywordsHolder::MergeWith(TCorvantisholder* Another, WideView AnothersFilename) {
+  auto* other = dynamic_cast<T_WholeKeywordsHolder*>(Another);
+  if (!other || !fKWList || !other->fKWList) return false;
+  try {
+    if (!fKWList->MergeWith(other->fKWList.get())) return false;
+    TCVStatsList* mine = KeyWordStatsList(*fKWList);
+    TCVStatsList* theirs = KeyWordStatsList(*other->fKWList);
+    if (mine && theirs) {
+      const std::int32_t entries = mine->OverallCount() + theirs->OverallCount();
+      if (!mine->MergeWith(theirs, entries, mine->Overall_stats.tokens_used, theirs->Overall_stats.tokens_used))
+        return false;
+    }
+    if (!fKWLinks->MergeWith(other->fKWLinks.get())) return false;
+    if (!fClusterList->MergeWith(other->fClusterList.get())) return false;
+    if (!fPlots->MergeWith(other->fPlots.get())) return false;
+    return TCorvantisholder::MergeWith(Another, AnothersFilename);
+  } catch (...) {
+    return false;
+  }
+}
+
+void T_WholeKeywordsHolder::UpdateSearchReplaceFilenames(WideView original, WideView replacement) {
+  TCorvantisholder::UpdateSearchReplaceFilenames(original, replacement);
+  if (!fKWList) return;
+  std::error_code ec;
+  const WideString source = fKWList->Settings.SourceTextName();
+  if (!source.empty() && std::filesystem::exists(ToPath(source), ec)) return;
+  TCVStatsList* stats = KeyWordStatsList(*fKWList);
+  if (!stats || stats->Count() == 0) return;
+  const WideString first = stats->Entry(0)->FullFileName();
+  if (!first.empty() && std::filesystem::exists(ToPath(first), ec))
+    fKWList->Settings.SetSourceTextName(WideView(first).substr(0, 260));
+}
+
+void T_WholeKeywordsHolder::UpdateSettingsFromTextbuf(std::int32_t ATag) {
+  TCorvantisholder::UpdateSettingsFromTextbuf(ATag);
+  if (ATag != 233 || !fKWList) return;
+  CV_keywords_settings_type32 fresh;
+  GetKeywordsSettings(fresh);
+  CV_keywords_settings_type32& s = fKWList->Settings;
+  s.SetMinClusterFreq(fresh.MinClusterFreq());
+  s.SetMinLinkTypeFreq(fresh.MinLinkTypeFreq());
+  s.SetMaxComputeLinkFreq(fresh.MaxComputeLinkFreq());
+  s.SetMinLinkStrength(fresh.MinLinkStrength());
+  s.SetMinLinkDistance(fresh.MinLinkDistance());
+  s.SetMaxLinkDistance(fresh.MaxLinkDistance());
+  fmin_link_span = s.MinLinkDistance();
+  fmax_link_span = s.MaxLinkDistance();
+  s.SetLanguage(CurrentTextSettings().Language());
+  s.SetMaxPValue(fresh.MaxPValue());
+  s.SetMinFreq(std::max<std::int16_t>(fresh.MinFreq(), 0));
+  s.SetMaxWanted(fresh.MaxWanted());
+  s.SetExcludeNegatives(fresh.ExcludeNegatives());
+  s.SetMinBIC(fresh.MinBIC());
+  s.SetMinLogRatio(fresh.MinLogRatio());
+  Yikes();
+}
+
+void T_WholeKeywordsHolder::WriteSettingsToLog(bool /*AResult*/, WideView /*aProcedure*/) {
+  const CV_keywords_settings_type32 s = KWSettings();
+  AddToLogFile(WideString(CVSettings) + u":");
+  AddToLogFile(WideString(CVLanguage) + u": " + s.Language().LanguageName());
+  AddToLogFile(WideString(CVReferenceCorpus) + u": " + s.RefCorpusName());
+  AddToLogFile(WideString(CVSourceText) + u": " + s.SourceTextName());
+}
+
+void T_WholeKeywordsHolder::AddSettingsNotes() {
+  if (fKWList) ftextsettings.SetLanguage(fKWList->Settings.Language());
+  TCorvantisholder::AddSettingsNotes();
+  const CV_keywords_settings_type32 s = KWSettings();
+  auto one = [this](WideView text) { fNotes.Add(u"\t" + WideString(text)); };
+  auto two = [this](WideView text) { fNotes.Add(u"\t\t" + WideString(text)); };
+
+  if (HolderListType() == 2) {
+    one(Format(CVNegativeKWsExcludedIs, {WideView(u"True")}));
+    return;
+  }
+  one(Format(CVCurrentSettingsForX, {CVKeywords}));
+  two(Format(CVSourceFilename, {s.SourceTextName()}));
+  two(WideString(CVStudyWordlist) + u"=" + s.StudyFilenames());
+  two(WideString(CVReferenceCorpus) + u"=" + s.RefCorpusName());
+  two(Format(CVProcedureEquals, {MutualInfoChoices(4)}));
+  two(Format(CVProcedureEquals, {CVBIC_Score}));
+  two(Format(CVProcedureEquals, {MutualInfoChoices(6)}));
+  two(Format(CVMinimumFloatIs, {CVLogRatio, static_cast<double>(s.MinLogRatio())}));
+  two(Format(CVMinimumFloatIs, {CVBIC_Score, static_cast<double>(s.MinBIC())}));
+  two(Format(CVPValueIs, {Format(u"%g", {static_cast<double>(s.MaxPValue())})}));
+  two(Format(CVMinimumXIs, {CVFrequency, static_cast<std::int32_t>(s.MinFreq())}));
+  two(Format(CVMaxWantedIs, {s.MaxWanted()}));
+  two(Format(CVNegativeKWsExcludedIs, {WideView(s.ExcludeNegatives() ? u"True" : u"False")}));
+  if (s.SeveralTexts()) {
+    if (temp_words_ignored_by_consistency > 0) {
+      const double pc = temp_words_ignored_by_consistency * 100.0 / std::max(1, temp_words_examined);
+      one(Format(CVPercentKWsIgnoredforConsistency, {pc, static_cast<double>(s.MinPcTexts())}));
+    } else {
+      WideString line = Format(CVPercentWordsFoundInRefCorpus, {s.PercentFound()});
+      if (s.PercentFound() < 50) line += u"***!";
+      one(line);
+    }
+  }
+  const bool unicode = fKWList && fKWList->OperatingInUnicode();
+  one(unicode ? CVUnicode : CVSingleByteFormat);
+  const std::int32_t rows = fKWList ? fKWList->Count() : 0;
+  const std::int32_t obtained = fKWList ? fKWList->n_actually_obtained : 0;
+  if (rows != obtained)
+    one(Format(CVKeyWordsEntriesReduced, {obtained, rows}));
+  else
+    one(Format(CVFunctionNFound, {CVKeywords, obtained}));
+  if (GetFastMinimalProcessing(current_tool_var)) {
+    one(CVMinimalProcessing);
+    return;
+  }
+  if (Using_Stoplist && fKWList) one(Format(CVNmanyStopListItemsFound, {fKWList->stoplist_types}));
+  if (!s.SeveralTexts()) {
+    one(Format(CVFunctionNFound, {CVKeywordLinks, fKWLinks->Count()}));
+    one(Format(CVFunctionNFound, {CVClusters, fClusterList->Count()}));
+    one(Format(CVFunctionNFound, {CVPlots, fPlots->Count()}));
+  }
+}
+
+// ===========================================================================
+// Which tool a file belongs to
+// ===========================================================================
+
+namespace {
+bool CheckRecordIsTools(const std::uint8_t* bytes, std::size_t n, Byte tool) {
+  if (n < TCheckSignature::kSize) return false;
+  TCheckSignature check;
+  std::copy_n(bytes, TCheckSignature::kSize, check.data());
+  if (ToolOfSignature(check.Signature()) != tool) return false;
+  const int list_type = ListTypeFromSignature32(check.ListTypeName());
+  return list_type >= 0 && ToolTypeFromListType(list_type) == tool;
+}
+}  // namespace
+
+bool IsADataFileForTool(WideView file_name, Byte tool) {
+  try {
+    const std::filesystem::path path = ToPath(file_name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    if (IsZipFile(path)) {
+      const auto entries = ZipEntries(path);
+      if (entries.empty()) return false;
+      std::vector<std::uint8_t> bytes;
+      // Only the check record is looked at, but an entry is read whole; the
+      // cap keeps a hostile archive from costing more than a list file.
+      if (!ReadZipEntry(path, entries.front().index, bytes, std::int64_t{1} << 30)) return false;
+      return CheckRecordIsTools(bytes.data(), bytes.size(), tool);
+    }
+    TFileStream file(path, TFileStream::Mode::OpenRead);
+    std::uint8_t head[TCheckSignature::kSize];
+    if (!file.TryReadBuffer(head, TCheckSignature::kSize)) return false;
+    return CheckRecordIsTools(head, sizeof head, tool);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace cv7

@@ -1,0 +1,285 @@
+// The key-words holder and its ".kws" file: round trip of the first kind
+// with rows, clusters, plots, links and words_in_file; the frame's bytes;
+// cut files; the text export; the zip entry; which tool a file belongs to.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "keywords/keywords_holder.h"
+#include "platform/stream.h"
+#include "platform/unicode.h"
+#include "platform/zip_archive.h"
+#include "suite/general/my_types.h"
+#include "suite/general/stream_forms.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ClusterRow(WideView text, std::int32_t freq) {
+  TMemoryStream m;
+  WriteAString(m, text);
+  m.WriteInt32(freq);
+  return m.TakeBytes();
+}
+
+std::vector<std::uint8_t> LinkRow(std::int32_t hits, WideView word, std::vector<std::pair<std::int32_t, std::int32_t>> links) {
+  TMemoryStream m;
+  m.WriteInt32(-hits);
+  WriteUnknownLengthWide(m, word);
+  m.WriteInt32(static_cast<std::int32_t>(links.size()));
+  for (auto [n, f] : links) {
+    m.WriteInt32(n);
+    m.WriteInt32(f);
+  }
+  return m.TakeBytes();
+}
+
+std::vector<std::uint8_t> PlotRow(WideView word, std::int32_t hits) {
+  TMemoryStream m;
+  std::uint8_t fixed[60] = {};
+  std::memcpy(fixed + 20, &hits, 4);
+  m.WriteBuffer(fixed, 60);
+  WriteUnknownLengthWide(m, word);
+  m.WriteInt32(-1);  // one position, version 2
+  m.WriteInt32(2);
+  m.WriteInt32(17);
+  WriteAString(m, u"ctx");
+  return m.TakeBytes();
+}
+
+TKeyword_entry_rec Rec(WideView w, std::int32_t freq, float keyness) {
+  TKeyword_entry_rec r;
+  r.w = WideString(w);
+  r.freq = freq;
+  r.rc_freq = 3;
+  r.keyness = keyness;
+  r.negative = keyness < 0;
+  r.n_texts = 1;
+  return r;
+}
+
+class KeyWordsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetCurrentTool(2);
+    dir_ = fs::temp_directory_path() / ("cv7_kws_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static std::unique_ptr<T_WholeKeywordsHolder> NewHolder(Byte list_type = 1) {
+    return T_WholeKeywordsHolder::Create({}, {}, {}, list_type, TKeywordsHolderFlags{});
+  }
+  // A holder with two key words, a cluster, a plot row, a link row and
+  // words_in_file 1234; max_wanted 0.
+  static std::unique_ptr<T_WholeKeywordsHolder> Filled() {
+    auto h = NewHolder();
+    h->KWs()->SetCodepageAndUnicode(true, 1252);
+    h->KWs()->AddKeyword(Rec(u"whale", 40, 120.5f));
+    h->KWs()->AddKeyword(Rec(u"the", 2, -33.25f));
+    h->KWs()->Settings.SetMaxWanted(0);
+    h->ClusterList()->AddRaw(ClusterRow(u"white whale", 7));
+    h->KWPlots()->AddRaw(PlotRow(u"whale", 40));
+    h->KWLinks()->AddRaw(LinkRow(40, u"whale", {{2, 5}}));
+    h->KWPlots()->words_in_file = 1234;
+    h->KWs()->Settings.SetPlotsComputed(true);
+    h->KWs()->Settings.SetLinksComputed(true);
+    return h;
+  }
+  static bool ReadBytes(T_WholeKeywordsHolder& h, std::vector<std::uint8_t> bytes) {
+    TMemoryStream m(std::move(bytes));
+    return h.StartReadFromStream(m) && h.ReadWholeFromStream(m);
+  }
+  fs::path dir_;
+};
+
+TEST_F(KeyWordsFile, EveryKeyWordListGetsARealStatisticsList) {
+  auto h = NewHolder();
+  ASSERT_NE(KeyWordStatsList(*h->KWs()), nullptr);
+  auto list = TKeyWordList::Make(nullptr, 0);
+  EXPECT_NE(KeyWordStatsList(*list), nullptr);
+}
+
+TEST_F(KeyWordsFile, KindOneRoundTrip) {
+  auto h = Filled();
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+  EXPECT_EQ(bytes[56], 9);
+  EXPECT_EQ(h->KWs()->Settings.MaxWanted(), 0);  // the live settings are untouched
+
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, bytes));
+  EXPECT_EQ(back->HolderListType(), 1);
+  ASSERT_EQ(back->KWs()->Count(), 2);
+  TKeyword_entry_rec r;
+  back->KWs()->KeywordData(1, r);
+  EXPECT_EQ(r.w, u"the");
+  EXPECT_FLOAT_EQ(r.keyness, -33.25f);
+  EXPECT_EQ(back->KWs()->Settings.MaxWanted(), 1);  // 0 is stored as -1
+  EXPECT_GE(back->KWs()->Settings.Version(), 7);
+  ASSERT_EQ(back->ClusterList()->Count(), 1);
+  EXPECT_EQ(back->ClusterList()->Row(0)->raw, ClusterRow(u"white whale", 7));
+  ASSERT_EQ(back->KWPlots()->Count(), 1);
+  EXPECT_EQ(back->KWPlots()->Row(0)->raw, PlotRow(u"whale", 40));
+  ASSERT_EQ(back->KWLinks()->Count(), 1);
+  EXPECT_EQ(back->KWLinks()->Row(0)->raw, LinkRow(40, u"whale", {{2, 5}}));
+  EXPECT_EQ(back->KWPlots()->words_in_file, 1234);
+  EXPECT_TRUE(back->KWs()->Settings.PlotsComputed());
+  EXPECT_TRUE(back->KWs()->Settings.LinksComputed());
+
+  // What was read saves and reads again the same.
+  std::vector<std::uint8_t> again;
+  ASSERT_TRUE(back->SaveWholeToBytes(again));
+  auto third = NewHolder();
+  ASSERT_TRUE(ReadBytes(*third, again));
+  EXPECT_EQ(third->KWs()->Count(), 2);
+  EXPECT_EQ(third->KWLinks()->Row(0)->raw, LinkRow(40, u"whale", {{2, 5}}));
+  EXPECT_EQ(third->KWPlots()->words_in_file, 1234);
+}
+
+TEST_F(KeyWordsFile, FrameGoldenBytes) {
+  auto h = NewHolder();
+  h->KWs()->Settings.SetMaxWanted(0);
+  h->KWs()->Settings.SetVersion(3);
+  h->KWPlots()->words_in_file = 0x01020304;
+  std::vector<std::uint8_t> b;
+  ASSERT_TRUE(h->SaveWholeToBytes(b));
+  // Check record: the key-words tool's signature, the list-type name of
+  // list type 1 and the extra-stuff marker.
+  const std::int32_t sig = CurrentSignature(2);
+  EXPECT_EQ(std::memcmp(b.data(), &sig, 4), 0);
+  const AnsiString name = list_signature32(1);
+  EXPECT_EQ(b[16], name.size());
+  EXPECT_EQ(std::string(b.begin() + 17, b.begin() + 17 + name.size()), name);
+  EXPECT_EQ(b[56], 9);
+  // Extra stuff: version 18, main list count 0, no parent file name.
+  const std::vector<std::uint8_t> version18 = {0x12, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 57, b.begin() + 61), version18);
+  const std::size_t settings = 57 + 464 + 4;
+  // Settings: byte 2 set, max_wanted -1, version raised to 7.
+  EXPECT_EQ(b[settings + 2], 1);
+  const std::vector<std::uint8_t> minus1 = {0xff, 0xff, 0xff, 0xff}, seven = {7, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + settings + 1048, b.begin() + settings + 1052), minus1);
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + settings + 1592, b.begin() + settings + 1596), seven);
+  // The file ends with words_in_file.
+  const std::vector<std::uint8_t> tail = {0x04, 0x03, 0x02, 0x01};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.end() - 4, b.end()), tail);
+  // Colours follow the settings, then the notes (an empty list) and the
+  // 3028-byte text settings with byte 2 set.
+  const std::size_t text_settings = settings + 2664 + 192 + 8;
+  EXPECT_EQ(b[text_settings + 2], 1);
+}
+
+TEST_F(KeyWordsFile, CutFilesKeepWhatWasRead) {
+  auto h = Filled();
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+
+  // Without the trailing words_in_file (older files): read, 0 words.
+  auto old = NewHolder();
+  ASSERT_TRUE(ReadBytes(*old, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4)));
+  EXPECT_EQ(old->KWPlots()->words_in_file, 0);
+
+  // A part of words_in_file is a damaged file.
+  auto part = NewHolder();
+  EXPECT_FALSE(ReadBytes(*part, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 2)));
+
+  // The link list cut short: false, the earlier lists are filled.
+  auto cut = NewHolder();
+  EXPECT_FALSE(ReadBytes(*cut, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 9)));
+  EXPECT_EQ(cut->KWs()->Count(), 2);
+  EXPECT_EQ(cut->ClusterList()->Count(), 1);
+  EXPECT_EQ(cut->KWPlots()->Count(), 1);
+  EXPECT_FALSE(cut->KWs()->Settings.PlotsComputed() && cut->KWLinks()->Count() == 1);
+
+  // Cut anywhere: never a crash, never true.
+  for (std::size_t n = 0; n + 4 < bytes.size(); n += 97) {
+    auto any = NewHolder();
+    EXPECT_FALSE(ReadBytes(*any, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n))) << n;
+  }
+}
+
+TEST_F(KeyWordsFile, EmptyPlotsWithClustersMeanLinksButNoPlots) {
+  auto h = NewHolder();
+  h->ClusterList()->AddRaw(ClusterRow(u"a b", 2));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, bytes));
+  EXPECT_FALSE(back->KWs()->Settings.PlotsComputed());
+  EXPECT_TRUE(back->KWs()->Settings.LinksComputed());
+}
+
+TEST_F(KeyWordsFile, AnotherToolsFileIsRefused) {
+  auto h = Filled();
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+  bytes[0] ^= 0xff;
+  auto back = NewHolder();
+  EXPECT_FALSE(ReadBytes(*back, bytes));
+}
+
+TEST_F(KeyWordsFile, TextExport) {
+  const fs::path empty = dir_ / "empty.txt";
+  auto h = NewHolder();
+  ASSERT_TRUE(h->SaveWholeListAsText(Utf8ToUtf16(empty.string())));
+  std::ifstream in(empty, std::ios::binary);
+  const std::vector<char> got{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(got, (std::vector<char>{'\xff', '\xfe'}));
+
+  // A folder that does not exist: false.
+  EXPECT_FALSE(h->SaveWholeListAsText(Utf8ToUtf16((dir_ / "no" / "x.txt").string())));
+}
+
+TEST_F(KeyWordsFile, ZipEntriesAndWhichToolAFileBelongsTo) {
+  // An archive without entries is no tool's data file.
+  fs::create_directories(dir_ / "nothing");
+  const fs::path empty_zip = dir_ / "empty.zip";
+  ASSERT_TRUE(ZipFolder(dir_ / "nothing", empty_zip));
+  for (Byte tool : {Byte{0}, Byte{1}, Byte{2}}) EXPECT_FALSE(IsADataFileForTool(Utf8ToUtf16(empty_zip.string()), tool));
+
+  // A database holder writes a key-word entry and stays a database holder.
+  auto db = NewHolder(2);
+  db->KWs()->AddKeyword(Rec(u"whale", 40, 120.5f));
+  const TCheckSignature check_before = db->Check();
+  const WideString zip = Utf8ToUtf16((dir_ / "kws.zip").string());
+  ASSERT_TRUE(db->AddToZipFile(const_cast<WideString*>(&zip), u"whale.kws"));
+  EXPECT_EQ(db->HolderListType(), 2);
+  EXPECT_EQ(std::memcmp(db->Check().data(), check_before.data(), TCheckSignature::kSize), 0);
+  EXPECT_EQ(ZipEntryCount(dir_ / "kws.zip"), 1);
+  EXPECT_TRUE(IsADataFileForTool(zip, 2));
+  EXPECT_FALSE(IsADataFileForTool(zip, 0));
+
+  // The entry reads back as a key-word file.
+  std::vector<std::uint8_t> entry;
+  ASSERT_TRUE(ReadZipEntry(dir_ / "kws.zip", 0, entry, 1 << 24));
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, entry));
+  EXPECT_EQ(back->KWs()->Count(), 1);
+
+  // A key-word file on disk.
+  const fs::path file = dir_ / "a.kws";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(back->SaveWholeToBytes(bytes));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(IsADataFileForTool(Utf8ToUtf16(file.string()), 2));
+  EXPECT_FALSE(IsADataFileForTool(Utf8ToUtf16((dir_ / "missing.kws").string()), 2));
+
+  // A failed zip entry leaves the holder as it was too.
+  const WideString bad = Utf8ToUtf16(file.string());  // exists, not an archive
+  EXPECT_FALSE(db->AddToZipFile(const_cast<WideString*>(&bad), u"x.kws"));
+  EXPECT_EQ(db->HolderListType(), 2);
+}
+
+}  // namespace
+}  // namespace cv7
