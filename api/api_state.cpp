@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "platform/unicode.h"
@@ -10,6 +12,9 @@
 #include "suite/settings/ravelbank.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"
+#include "keywords/keywords_holder.h"
+#include "list_foundation/corvan_minimal.h"
+#include "wordlist/wordlist_holder.h"
 
 namespace cv7 {
 
@@ -104,13 +109,111 @@ void FreeTagHandlers() {
   if (s.text_tag_handler) std::unique_ptr<TTextTagHandler>(std::move(s.text_tag_handler)).reset();
 }
 
+// --- result holders ----------------------------------------------------------------------------
+
+namespace {
+
+// Clears the reference, then destroys the holder.
+template <typename Holder>
+bool FreeHolder(std::unique_ptr<Holder>& slot, const char* what) {
+  try {
+    std::unique_ptr<Holder> doomed = std::move(slot);
+    doomed.reset();
+    return true;
+  } catch (...) {
+    LogExportFailure(what, std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace
+
+bool FreeWordlistHolder() { return FreeHolder(ApiState().wordlist_holder, "FreeWordlistHolder"); }
+
+bool FreeKeywordsHolder() { return FreeHolder(ApiState().keywords_holder, "FreeKeywordsHolder"); }
+
+bool NewWordlistHolder(bool index_list, bool stop_list_loaded, bool lemma_list_loaded) {
+  try {
+    MakeTagHandlers();
+    if (!FreeWordlistHolder()) return false;
+    TApiState& s = ApiState();
+    s.wordlist_holder = std::make_unique<T_WholeWordlistHolder>(
+        index_list ? lt_wordlist_index : lt_word_list, s.translation_tags.get(), s.text_tag_handler.get(),
+        lemma_list_loaded, stop_list_loaded);
+    return true;
+  } catch (...) {
+    LogExportFailure("NewWordlistHolder", std::current_exception());
+    return false;
+  }
+}
+
+bool NewKeywordsHolder() {
+  try {
+    MakeTagHandlers();
+    if (!FreeKeywordsHolder()) return false;
+    TApiState& s = ApiState();
+    s.keywords_holder = T_WholeKeywordsHolder::Create({}, {}, {}, lt_key_word_list, TKeywordsHolderFlags{},
+                                                      s.text_tag_handler.get(), s.translation_tags.get());
+    return s.keywords_holder != nullptr;
+  } catch (...) {
+    LogExportFailure("NewKeywordsHolder", std::current_exception());
+    return false;
+  }
+}
+
+void RefreshTextTagHandler() {
+  TApiState& s = ApiState();
+  if (!s.text_tag_handler) return;
+  s.text_tag_handler->ReloadTagsIfModified(s.translation_tags.get());
+  textsett_rec32 settings;
+  GetTextSettings(settings);
+  s.text_tag_handler->fLCID = settings.LocaleId();
+}
+
+WideString ReplacedExtension(WideView file_name, WideView ext) {
+  const std::size_t slash = file_name.find_last_of(u'/');
+  const std::size_t start = slash == WideView::npos ? 0 : slash + 1;
+  const std::size_t dot = file_name.find_last_of(u'.');
+  WideString out(file_name);
+  // A dot that opens the name (".hidden") is no extension.
+  if (dot != WideView::npos && dot > start) out.resize(dot);
+  return out + WideString(ext);
+}
+
+bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field) {
+  if (!holder || file_name.empty()) return false;
+  namespace fs = std::filesystem;
+  const fs::path target(Utf16ToUtf8(file_name));
+  const fs::path folder = target.parent_path();
+  if (folder.empty() || !target.has_filename()) return false;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) return false;
+  bool saved = false;
+  WideString written;
+  if (as_text) {
+    written = ReplacedExtension(file_name, u".txt");
+    saved = holder->SaveWholeListAsText(written);
+  } else {
+    saved = holder->SaveToFile(file_name, 0, 0, 0);
+    written = holder->SavedFilename;
+  }
+  if (saved) StoreFileName(field, written);
+  return saved;
+}
+
+void NotifySavedTexts() {
+  TCVFileDetails* files = CurrentChosenFiles();
+  if (files && files->SavedToTempFile()) NotifyShell(561);
+}
+
 // --- callbacks ------------------------------------------------------------------------------
 
-void StoreProgressShowProc(TShowProgressNOutOfandMessageProc code, void* data) {
+void StoreProgressShowProc(::TShowProgressNOutOfandMessageProc code, void* data) {
   ApiState().progress_show = TShowProgressMethod{code, data};
 }
 
-void StoreProgressBarProc(TProgressBarPositionProc code, void* data) {
+void StoreProgressBarProc(::TProgressBarPositionProc code, void* data) {
   ApiState().progress_bar = TProgressBarMethod{code, data};
 }
 
@@ -165,6 +268,8 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
 void DetachLibrary(std::int32_t reason) noexcept {
   if (reason != 0) return;
   // Result holders are freed here first, as their engines are added.
+  FreeKeywordsHolder();
+  FreeWordlistHolder();
   FreeFilesToProcessNow();
 }
 

@@ -29,6 +29,9 @@ namespace cv7 {
 class TTagsToTranslateList;
 class TTextTagHandler;
 class TConcordTextTagHandler;
+class T_WholeWordlistHolder;
+class T_WholeKeywordsHolder;
+class TCorvantisholder;
 
 // Tool numbers that have chosen texts: 0..21.
 inline constexpr int kApiToolSlots = 22;
@@ -63,11 +66,11 @@ struct TAPI_rec {
 
 // The caller's progress callbacks: the function and its data pointer.
 struct TShowProgressMethod {
-  TShowProgressNOutOfandMessageProc code = nullptr;
+  ::TShowProgressNOutOfandMessageProc code = nullptr;
   void* data = nullptr;
 };
 struct TProgressBarMethod {
-  TProgressBarPositionProc code = nullptr;
+  ::TProgressBarPositionProc code = nullptr;
   void* data = nullptr;
 };
 
@@ -98,6 +101,8 @@ class TApiState {
   // One per kind (word list, key words, concordance), added with its engine:
   // a std::unique_ptr field here, a New...Holder / Free...Holder pair below,
   // and a call of the freer in DetachLibrary.
+  std::unique_ptr<T_WholeWordlistHolder> wordlist_holder;
+  std::unique_ptr<T_WholeKeywordsHolder> keywords_holder;
 };
 
 // The process's state, made on first use (the library makes it at load).
@@ -132,10 +137,44 @@ void MakeTagHandlers();
 // tag handler, each when it exists.
 void FreeTagHandlers();
 
+// --- result holders ---------------------------------------------------------------------
+// The freers clear the state's reference before the holder is destroyed, so
+// the state never keeps a half-freed holder; they answer true when there was
+// no holder or it was freed, false when destroying it raised. The makers
+// make the tag objects, free the previous holder of their kind and create a
+// new one; false (nothing new made) when any step raised or the previous
+// holder could not be freed.
+
+bool FreeWordlistHolder();
+// A word-list holder of list type 23 (an index) when index_list, else 0.
+bool NewWordlistHolder(bool index_list, bool stop_list_loaded, bool lemma_list_loaded);
+bool FreeKeywordsHolder();
+// A key-words holder of list type 1, using neither stop nor lemma lists.
+bool NewKeywordsHolder();
+// Refreshes the text tag handler from the settings buffer (with the
+// translation-tag list) and gives it the text settings' locale. Nothing
+// when the tag objects were not made.
+void RefreshTextTagHandler();
+
+// The save step of SaveWordList and SaveKeyWordList: the folder part of
+// file_name is made with its missing parents (a name without one is
+// refused); as_text writes the holder's main list as text under file_name
+// with its extension replaced by ".txt", otherwise the holder saves itself
+// as a list file (client size and pixels 0). When the save succeeded, field
+// receives the name of the file actually written. False (field unchanged)
+// without a holder or on any failure.
+bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field);
+// file_name with the extension of its last component replaced by ext (or
+// ext appended when it has none).
+WideString ReplacedExtension(WideView file_name, WideView ext);
+// The current tool's chosen texts are saved to its exchange file; when that
+// worked, command 561 goes to the controller window.
+void NotifySavedTexts();
+
 // --- callbacks -------------------------------------------------------------------------
 
-void StoreProgressShowProc(TShowProgressNOutOfandMessageProc code, void* data);
-void StoreProgressBarProc(TProgressBarPositionProc code, void* data);
+void StoreProgressShowProc(::TShowProgressNOutOfandMessageProc code, void* data);
+void StoreProgressBarProc(::TProgressBarPositionProc code, void* data);
 // Call the callbacks when set. The message is cut to 100 units.
 void CallProgressShow(std::int32_t n, std::int32_t out_of, WideView msg);
 void CallProgressBar(std::int32_t percent, bool flag);

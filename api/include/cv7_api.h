@@ -272,16 +272,87 @@ CV7_API int32_t GetCollocateCount(void);
 CV7_API void SetConcordanceCount(int32_t n);
 
 /* ------------------------------------------------------------------------ */
-/* Word-list exports (api/api_wordlist_exports.cpp)                          */
-/* ComputeWordList, GetWordListDetails, SaveWordList, ... are declared here   */
-/* together with their engine.                                               */
+/* Word lists                                                                */
 /* ------------------------------------------------------------------------ */
 
+/* Computes a word list of the current tool's chosen texts, with the stop,
+ * lemma and match lists the settings want for the tool (each loaded once).
+ * one_list_per_text false: one merged list; GetWordlistCount then gives its
+ * rows. one_list_per_text true: a list per text, each saved in folder (made
+ * when missing) under the text's name with the word-list extension (".lst"
+ * unless the settings name another): as a list file, or with as_text true
+ * as UTF-16 text with the extension ".txt". Texts of the same name get
+ * "(1)", "(2)", ... before the extension; a name that would replace one of
+ * the chosen texts is never used. GetWordlistCount then gives the number of
+ * texts and the library keeps the last text's list. The run stops at the
+ * first list that cannot be saved.
+ * False when the current tool has no texts or is not 0..21, when folder is
+ * empty in per-text mode, when a list could not be saved, or when
+ * StopProcessing ended the run; the word list is then freed. The previous
+ * word list is freed in any case once the run starts. */
+CV7_API int16_t ComputeWordList(int32_t one_list_per_text, int32_t as_text, const char16_t *folder);
+
+/* Copies row `row` (0-based) of the word list into *rec: in the list's
+ * alphabetical order, or with by_frequency (low byte non-zero) in frequency
+ * order, most frequent first. The word is cut to 199 units. Without a word
+ * list, or for a row outside it, *rec is all zeros. A null rec is ignored. */
+CV7_API void GetWordListDetails(TAPIWordlistEntryRec *rec, int32_t row, int32_t by_frequency);
+
+/* Saves the word list: as a list file under file_name (".lst" added when
+ * the name has no extension), or with as_text true as UTF-16 text (one
+ * "word<TAB>frequency" line per row) under file_name with its extension
+ * replaced by ".txt". The folder is made when missing; an existing file is
+ * replaced only once the new one is complete. False without a word list,
+ * for a name without a folder part, when the current tool is not 0..21 or
+ * when writing failed (nothing is then changed). */
+CV7_API int16_t SaveWordList(const char16_t *file_name, int32_t as_text);
+
+/* The name of the file the last successful SaveWordList (or a per-text
+ * ComputeWordList) wrote; empty before any. The pointer is the same on
+ * every call: it shows the newest name. */
+CV7_API char16_t *GetSavedWordlistFilename(void);
+
+/* Frees the word list. True, also when there was none. The count of
+ * GetWordlistCount is left as it was; rows read afterwards are zeros. */
+CV7_API int16_t FreeUpWordlist(void);
+
 /* ------------------------------------------------------------------------ */
-/* Key-word exports (api/api_keywords_exports.cpp)                           */
-/* ComputeKeyWords, GetKeyWordDetails, SaveKeyWordList, ... are declared here */
-/* together with their engine.                                               */
+/* Key words                                                                 */
 /* ------------------------------------------------------------------------ */
+
+/* Computes the key words of a saved word list (wordlist_file, or a zip
+ * archive of word lists) against a saved reference-corpus word list, with
+ * the key-word settings in force and the stop list the current tool wants.
+ * The first two arguments are not read. On success GetKeyWordlistCount
+ * gives the number of key words (most key first) and
+ * GetReferenceCorpusFilename the reference list's name.
+ * False when either name is empty, when both name the same file (letter
+ * case is ignored in this comparison) - nothing is changed then - when the
+ * current tool is not 0..21, or when the computation failed (the key-word
+ * list is then freed). */
+CV7_API int16_t ComputeKeyWords(int32_t unused1, int32_t unused2, const char16_t *wordlist_file,
+                                const char16_t *reference_corpus_file);
+
+/* Copies key word `row` (0-based, in the list's order) into *rec, the word
+ * cut to 199 units. Without a key-word list, or for a row outside it, *rec
+ * is all zeros. A null rec is ignored. */
+CV7_API void GetKeyWordDetails(TAPIKeywordEntryRec *rec, int32_t row);
+
+/* Saves the key words: as a key-word file under file_name (".kws" added
+ * when the name has no extension), or with as_text true as UTF-16 text
+ * under file_name with its extension replaced by ".txt". As SaveWordList
+ * otherwise. */
+CV7_API int16_t SaveKeyWordList(const char16_t *file_name, int32_t as_text);
+
+/* The name of the file the last successful SaveKeyWordList wrote. */
+CV7_API char16_t *GetSavedKeyWordlistFilename(void);
+
+/* The reference-corpus word list of the last successful ComputeKeyWords;
+ * empty before any. */
+CV7_API char16_t *GetReferenceCorpusFilename(void);
+
+/* Frees the key words. True, also when there were none. */
+CV7_API int16_t FreeUpKeywords(void);
 
 /* ------------------------------------------------------------------------ */
 /* Concordance, collocate and search-word exports                            */

@@ -1,0 +1,67 @@
+// Loading the stop, lemma, match and relation-word lists a computation
+// wants, with the small progress adapter the lemmatiser reports to.
+//
+// The lemmatiser tells its two progress callbacks the number of lines of a
+// list file and then, after every line, the number of lines read. The
+// adapter turns that into the progress object's this-text percentage, calls
+// the shared yield routine once per report (so the caller's yield callback
+// runs and may call StopProcessing) and, when the shared stop level is
+// raised, cancels the load. Nothing here needs a window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base_types.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
+
+namespace cv7 {
+
+class TListLoadProgress {
+ public:
+  // Progress of a load for this tool (the tool a cancel names).
+  explicit TListLoadProgress(Byte tool) : tool_(tool) {}
+
+  // The lemmatiser's two callbacks, bound to this adapter (which must
+  // outlive the load).
+  TSetNLinesProc SetNLinesProc();
+  TShowDLLProgressProc ShowDLLProgressProc();
+
+  // Told the number of lines of the list file.
+  void SetNLines(std::int32_t n_lines);
+  // Told the number of lines read: yields, shows the percentage and cancels
+  // the load once when the stop level is raised.
+  void ShowDLLProgress(std::int32_t lines_read);
+  // The percentage back to 0 (after a load).
+  void Reset();
+
+  std::int32_t Lines() const { return lines_; }
+  std::int32_t Percent() const { return percent_; }
+  bool Cancelled() const { return cancelled_; }
+
+ private:
+  Byte tool_;
+  std::int32_t lines_ = 0;
+  std::int32_t percent_ = 0;
+  bool cancelled_ = false;
+};
+
+// Loads list kind `kind` (0 lemma, 1 match, 2 stop, 3 relation words) of the
+// current tool from the file the settings buffer names for it. The kind's
+// loaded flag becomes the result. False for an empty file name, a kind
+// above 3, a tool outside 0..21, a failed or cancelled load. The outcome is
+// shown as the progress object's long message and logged when logging.
+// Never raises.
+bool LoadedLemmaMatchStopList(Byte kind);
+
+// For each list kind 0..3 in turn that the current tool wants and that is
+// not loaded yet, LoadedLemmaMatchStopList. A kind counts as loaded only
+// when the list in memory was loaded for the current tool from the file the
+// settings name now, so a changed file name is loaded afresh.
+void LoadWantedLists();
+// Whether a computation of the current tool applies list kind `kind`: the
+// settings want it and it is loaded as above. A list loaded earlier but no
+// longer wanted (or loaded from another file or for another tool) is not
+// applied.
+bool ListInUse(Byte kind);
+
+}  // namespace cv7

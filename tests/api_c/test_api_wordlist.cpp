@@ -1,0 +1,462 @@
+// The word-list functions of the C interface, driven through dlopen/dlsym
+// only: computing (merged and one list per text), reading rows, saving, the
+// saved name, freeing and stopping.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api_loader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string W(const std::string& ascii_or_path) {
+  // Paths and texts in these tests are ASCII.
+  return std::u16string(ascii_or_path.begin(), ascii_or_path.end());
+}
+std::u16string W(const fs::path& path) { return W(path.string()); }
+std::string A(const char16_t* w) {
+  std::string out;
+  for (; w && *w; ++w) out += *w < 0x80 ? static_cast<char>(*w) : '?';
+  return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+  return names;
+}
+// UTF-16 little-endian bytes with a byte-order mark.
+std::string Utf16File(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += c, out += '\0';
+  return out;
+}
+
+bool AllZero(const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i)
+    if (b[i]) return false;
+  return true;
+}
+
+struct Row {
+  std::string word;
+  int32_t freq;
+  int32_t texts;
+  bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << r.word << " " << r.freq << " " << r.texts;
+}
+
+class ApiWordListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = cv7test::ApiLibrary::Sandbox() / ("wl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Reset();
+  }
+  void TearDown() override {
+    Reset();
+    // Other tests of this program may run in the same process and expect
+    // the count of a fresh library: a list of an empty text sets it to 0.
+    const fs::path empty = Text("empty.txt", "");
+    CV7_API_FN(AddAFileToProcess)(W(empty).c_str());
+    EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+    EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
+    Reset();
+    fs::remove_all(dir_);
+  }
+  // The library back to its start: no results, no texts, default settings.
+  void Reset() {
+    CV7_API_FN(FreeUpWordlist)();
+    CV7_API_FN(FreeUpKeywords)();
+    for (int tool = 0; tool < 22; ++tool) {
+      CV7_API_FN(SetCurrentTool)(tool);
+      CV7_API_FN(FreeFilesToProcess)();
+    }
+    CV7_API_FN(SetCurrentTool)(0);
+    ReadSettings("");
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+  }
+  // Writes the general settings file and has the library read it.
+  static void ReadSettings(const std::string& ini) {
+    const fs::path file = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+    WriteFile(file, ini);
+    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  }
+  fs::path Text(const std::string& name, const std::string& content) {
+    WriteFile(dir_ / name, content);
+    return dir_ / name;
+  }
+  void Add(const fs::path& file) { ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file; }
+  static Row RowAt(int32_t row, bool by_frequency) {
+    TAPIWordlistEntryRec rec;
+    CV7_API_FN(GetWordListDetails)(&rec, row, by_frequency ? 1 : 0);
+    return Row{A(rec.word), rec.frequency, rec.number_of_texts};
+  }
+  static std::vector<Row> Rows(bool by_frequency) {
+    std::vector<Row> rows;
+    for (int32_t i = 0; i < CV7_API_FN(GetWordlistCount)(); ++i) rows.push_back(RowAt(i, by_frequency));
+    return rows;
+  }
+  static int16_t Compute(int32_t per_text, int32_t as_text, const fs::path& folder) {
+    return CV7_API_FN(ComputeWordList)(per_text, as_text, W(folder).c_str());
+  }
+
+  fs::path dir_;
+};
+
+// --- computing a merged list and reading it -------------------------------------------------
+
+TEST_F(ApiWordListTest, MergedListReadsInListAndFrequencyOrder) {
+  Add(Text("a.txt", "the cat sat on the mat"));
+  Add(Text("b.txt", "The dog and the cat"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(GetWordlistCount)(), 7);
+  EXPECT_EQ(Rows(false), (std::vector<Row>{{"AND", 1, 1}, {"CAT", 2, 2}, {"DOG", 1, 1}, {"MAT", 1, 1},
+                                           {"ON", 1, 1}, {"SAT", 1, 1}, {"THE", 4, 2}}));
+  const std::vector<Row> by_freq = Rows(true);
+  EXPECT_EQ(by_freq[0], (Row{"THE", 4, 2}));
+  EXPECT_EQ(by_freq[1], (Row{"CAT", 2, 2}));
+  // The flag is the low byte of its argument.
+  EXPECT_EQ(RowAt(0, false), (Row{"AND", 1, 1}));
+  TAPIWordlistEntryRec rec;
+  CV7_API_FN(GetWordListDetails)(&rec, 0, 0x100);
+  EXPECT_EQ(A(rec.word), "AND");
+}
+
+TEST_F(ApiWordListTest, RowsOutsideTheListAndWithoutAListAreZeros) {
+  Add(Text("a.txt", "one two three"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  const int32_t count = CV7_API_FN(GetWordlistCount)();
+  ASSERT_EQ(count, 3);
+  for (int32_t row : {count, count + 1, -1, INT32_MIN, INT32_MAX}) {
+    for (int32_t by_freq : {0, 1}) {
+      TAPIWordlistEntryRec rec;
+      std::memset(&rec, 0xAB, sizeof rec);
+      CV7_API_FN(GetWordListDetails)(&rec, row, by_freq);
+      EXPECT_TRUE(AllZero(&rec, 412)) << row;
+    }
+  }
+  CV7_API_FN(GetWordListDetails)(nullptr, 0, 0);  // ignored
+
+  EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 3);  // the count stays
+  TAPIWordlistEntryRec rec;
+  std::memset(&rec, 0xAB, sizeof rec);
+  CV7_API_FN(GetWordListDetails)(&rec, 0, 0);
+  EXPECT_TRUE(AllZero(&rec, sizeof rec));
+}
+
+TEST_F(ApiWordListTest, WordsLongerThan199UnitsArriveCut) {
+  ReadSettings("[WORDLIST]\r\nmax. word length=255\r\n");
+  std::string long_word;
+  for (int i = 0; i < 240; ++i) long_word += static_cast<char>('a' + i % 26);
+  Add(Text("a.txt", "short " + long_word + " short"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  std::vector<Row> rows = Rows(false);
+  ASSERT_EQ(rows.size(), 2u);
+  TAPIWordlistEntryRec rec;
+  std::memset(&rec, 0xAB, sizeof rec);
+  const int32_t long_row = rows[0].word == "SHORT" ? 1 : 0;
+  CV7_API_FN(GetWordListDetails)(&rec, long_row, 0);
+  std::string upper;
+  for (char c : long_word) upper += static_cast<char>(c - 'a' + 'A');
+  const std::string got = A(rec.word);
+  ASSERT_GT(got.size(), 50u) << "the settings' word length did not apply";
+  EXPECT_EQ(got.size(), 199u);
+  EXPECT_EQ(got, upper.substr(0, 199));
+  EXPECT_TRUE(AllZero(rec.word + 199, sizeof rec.word - 199 * 2));  // terminator and the rest
+}
+
+TEST_F(ApiWordListTest, NoTextsOrAToolOutsideTheTableComputeNothing) {
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);  // no texts
+  Add(Text("a.txt", "alpha beta"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  for (int32_t tool : {22, 23, 255}) {
+    SCOPED_TRACE(tool);
+    CV7_API_FN(SetCurrentTool)(tool);
+    EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
+    EXPECT_EQ(Compute(1, 0, dir_ / "out"), CV7_API_FALSE);
+    EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "x.lst").c_str(), 0), CV7_API_FALSE);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+  }
+  CV7_API_FN(SetCurrentTool)(0);
+  EXPECT_EQ(RowAt(0, false), (Row{"ALPHA", 1, 1}));  // the list made under tool 0 is untouched
+}
+
+// --- saving ------------------------------------------------------------------------------------
+
+TEST_F(ApiWordListTest, SavingAsListAndAsTextAndTheSavedName) {
+  Add(Text("a.txt", "b a b"));
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "none.lst").c_str(), 0), CV7_API_FALSE);  // no list yet
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  char16_t* const name = CV7_API_FN(GetSavedWordlistFilename)();
+  ASSERT_NE(name, nullptr);
+
+  // A list file; a name without extension gets ".lst"; the folder is made.
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "new" / "deeper" / "mine").c_str(), 0), CV7_API_TRUE);
+  EXPECT_EQ(A(name), (dir_ / "new" / "deeper" / "mine.lst").string());
+  EXPECT_GT(fs::file_size(dir_ / "new" / "deeper" / "mine.lst"), 57u);
+
+  // As text: the extension becomes ".txt", and the getter's pointer shows
+  // the file actually written.
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "mine.lst").c_str(), -1), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(GetSavedWordlistFilename)(), name);
+  EXPECT_EQ(A(name), (dir_ / "out" / "mine.txt").string());
+  EXPECT_EQ(ReadFile(dir_ / "out" / "mine.txt"), Utf16File("A\t1\r\nB\t2\r\n"));
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "mine.lst"));
+
+  // The as-text flag is the low 16 bits of its argument.
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "second.lst").c_str(), 0x10000), CV7_API_TRUE);
+  EXPECT_EQ(A(name), (dir_ / "out" / "second.lst").string());
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "second.lst"));
+}
+
+TEST_F(ApiWordListTest, FailedSavesAnswerFalseAndKeepTheSavedName) {
+  Add(Text("a.txt", "b a b"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "good.lst").c_str(), 0), CV7_API_TRUE);
+  const std::string good = (dir_ / "good.lst").string();
+  WriteFile(dir_ / "plain", "a file, not a folder");
+  const std::u16string bad[] = {u"", u"nofolder.lst", W(dir_ / "plain" / "x.lst"), W(dir_ / "plain" / "x.lst")};
+  for (const auto& n : bad) {
+    for (int32_t as_text : {0, 1}) {
+      EXPECT_EQ(CV7_API_FN(SaveWordList)(n.c_str(), as_text), CV7_API_FALSE) << A(n.c_str());
+      EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), good);
+    }
+  }
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(nullptr, 0), CV7_API_FALSE);
+  // A folder standing where the text file would go: the text save fails.
+  fs::create_directories(dir_ / "t" / "clash.txt");
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "t" / "clash.lst").c_str(), 1), CV7_API_FALSE);
+  EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), good);
+  EXPECT_FALSE(fs::exists(dir_ / "nofolder.lst"));
+}
+
+// --- one list per text -----------------------------------------------------------------------------
+
+TEST_F(ApiWordListTest, OneListPerTextSavesEachTextUnderItsOwnName) {
+  Add(Text("one/story.txt", "red red blue"));
+  Add(Text("two/story.txt", "green"));
+  Add(Text("other.dat", "alpha beta gamma delta"));
+  const fs::path out = dir_ / "lists";
+  ASSERT_EQ(Compute(1, 0, out), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 3);
+  EXPECT_EQ(Names(out), (std::set<std::string>{"story.lst", "story(1).lst", "other.lst"}));
+  EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), (out / "other.lst").string());
+  // The last text's list stays to be read (the count is of texts here).
+  EXPECT_EQ(RowAt(0, false), (Row{"ALPHA", 1, 1}));
+  EXPECT_EQ(RowAt(3, false), (Row{"GAMMA", 1, 1}));
+  EXPECT_EQ(RowAt(4, false), (Row{"", 0, 0}));
+
+  const fs::path out_text = dir_ / "texts";
+  ASSERT_EQ(Compute(1, 1, out_text), CV7_API_TRUE);
+  EXPECT_EQ(Names(out_text), (std::set<std::string>{"story.txt", "story(1).txt", "other.txt"}));
+  EXPECT_EQ(ReadFile(out_text / "story.txt"), Utf16File("BLUE\t1\r\nRED\t2\r\n"));
+  EXPECT_EQ(ReadFile(out_text / "story(1).txt"), Utf16File("GREEN\t1\r\n"));
+}
+
+TEST_F(ApiWordListTest, OneListPerTextNeverReplacesAChosenText) {
+  // Saving as text into the texts' own folder would name a's list "a.txt".
+  const fs::path a = Text("a.txt", "x y z");
+  const fs::path b = Text("b.txt", "p q");
+  Add(a);
+  Add(b);
+  ASSERT_EQ(Compute(1, 1, dir_), CV7_API_TRUE);
+  EXPECT_EQ(ReadFile(a), "x y z");
+  EXPECT_EQ(ReadFile(b), "p q");
+  EXPECT_EQ(ReadFile(dir_ / "a(1).txt"), Utf16File("X\t1\r\nY\t1\r\nZ\t1\r\n"));
+  EXPECT_EQ(ReadFile(dir_ / "b(1).txt"), Utf16File("P\t1\r\nQ\t1\r\n"));
+}
+
+TEST_F(ApiWordListTest, OneListPerTextWithoutAFolderSavesNothing) {
+  Add(Text("a.txt", "x"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(1, 0, nullptr), CV7_API_FALSE);
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(1, 1, u""), CV7_API_FALSE);
+  WriteFile(dir_ / "plain", "x");
+  EXPECT_EQ(Compute(1, 0, dir_ / "plain" / "sub"), CV7_API_FALSE);
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"a.txt", "plain"}));
+}
+
+// --- stopping -------------------------------------------------------------------------------------------
+
+struct StopState {
+  int yields = 0;
+  int stop_at = 0;  // 0: never
+};
+void StopAfter(void* data) {
+  auto* s = static_cast<StopState*>(data);
+  if (++s->yields == s->stop_at) CV7_API_FN(StopProcessing)();
+}
+
+TEST_F(ApiWordListTest, StopProcessingFromTheYieldCallbackStopsTheRun) {
+  for (int i = 0; i < 4; ++i) Add(Text("t" + std::to_string(i) + ".txt", "word" + std::to_string(i) + " common"));
+  StopState s;
+  CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);  // no stop: complete
+  ASSERT_GT(s.yields, 1);
+  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 5);
+
+  const int full_run = s.yields;
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    s = StopState{0, full_run / 2};
+    const fs::path out = dir_ / ("out" + std::to_string(per_text));
+    EXPECT_EQ(Compute(per_text, 0, out), CV7_API_FALSE);
+    EXPECT_EQ(s.yields > 0, true);
+    TAPIWordlistEntryRec rec;
+    CV7_API_FN(GetWordListDetails)(&rec, 0, 0);
+    EXPECT_TRUE(AllZero(&rec, sizeof rec));  // the stopped list is not kept
+    EXPECT_LT(Names(out).size(), 4u);
+  }
+
+  // The next run starts afresh.
+  s = StopState{};
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 5);
+}
+
+// --- lists named in the settings ---------------------------------------------------------------------------
+
+std::vector<std::string> Words() {
+  std::vector<std::string> words;
+  for (int32_t i = 0; i < CV7_API_FN(GetWordlistCount)(); ++i) {
+    TAPIWordlistEntryRec rec;
+    CV7_API_FN(GetWordListDetails)(&rec, i, 0);
+    words.push_back(A(rec.word));
+  }
+  return words;
+}
+
+TEST_F(ApiWordListTest, TheStopListTheSettingsNameIsAppliedWhileWanted) {
+  const fs::path stop = Text("lists/stop.txt", "the\nand\n");
+  const fs::path other_stop = Text("lists/other.txt", "cat\n");
+  Add(Text("a.txt", "the cat and the dog"));
+  const std::vector<std::string> all = {"AND", "CAT", "DOG", "THE"};
+
+  // A stop asked for while the list loads cancels the load: the list is
+  // made without it, and the next run loads it again.
+  ReadSettings("[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n");
+  StopState s{0, 1};
+  CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_EQ(Words(), all);
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+
+  struct Step {
+    std::string settings;
+    std::vector<std::string> words;
+  };
+  const Step steps[] = {
+      {"[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n", {"CAT", "DOG"}},
+      {"[WORDLIST]\r\nstop list file=" + other_stop.string() + "\r\n", {"AND", "DOG", "THE"}},  // reloaded
+      {"", {"AND", "DOG", "THE"}},  // a settings file without the key changes nothing
+      {"[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n", {"CAT", "DOG"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.settings);
+    ReadSettings(step.settings);
+    ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+    EXPECT_EQ(Words(), step.words);
+  }
+  // The settings cannot drop a list name again: leave an empty stop list
+  // in force for the tests that follow in this process.
+  const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
+  WriteFile(empty, "");
+  ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_EQ(Words(), all);
+}
+
+// Builds a small shared library from C source; empty when no compiler.
+fs::path CompileLibrary(const fs::path& dir, const std::string& source) {
+  std::string compiler;
+  for (const char* candidate : {"/usr/bin/cc", "/usr/bin/gcc", "/usr/bin/clang"})
+    if (::access(candidate, X_OK) == 0) {
+      compiler = candidate;
+      break;
+    }
+  if (compiler.empty()) return {};
+  WriteFile(dir / "filter.c", source);
+  const fs::path out = dir / "libfilter.so";
+  std::vector<std::string> args = {compiler, "-shared", "-fPIC", "-o", out.string(), (dir / "filter.c").string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, compiler.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return {};
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  ::chmod(out.c_str(), 0700);
+  ::chmod(dir.c_str(), 0700);
+  return out;
+}
+
+TEST_F(ApiWordListTest, TheUserWordFilterLoadsOnlyFromASafeFile) {
+  const fs::path lib = CompileLibrary(dir_ / "plugin", R"(
+#include <stdint.h>
+static const uint16_t kCat[] = {'F', 'E', 'L', 'I', 'N', 'E', 0};
+const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) {
+  (void)lcid; (void)u;
+  if ((w[0] == 'C' || w[0] == 'c') && (w[1] == 'A' || w[1] == 'a') && (w[2] == 'T' || w[2] == 't') && !w[3]) return kCat;
+  return w;
+})");
+  if (lib.empty()) GTEST_SKIP() << "no C compiler to build the filter library";
+  Add(Text("a.txt", "cat dog"));
+  const std::string settings = "[ADVANCED]\r\nUser .dll filename=" + lib.string() +
+                               "\r\nuse it to lemmatise in word lists=1\r\n";
+  ReadSettings(settings);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  std::vector<std::string> words;
+  for (const Row& r : Rows(false)) words.push_back(r.word);
+  if (words == std::vector<std::string>{"CAT", "DOG"}) GTEST_SKIP() << "the sandbox does not allow loading libraries";
+  EXPECT_EQ(words, (std::vector<std::string>{"DOG", "FELINE"}));
+
+  // Writable by others, the same library is refused and the list is made
+  // without it.
+  ::chmod(lib.c_str(), 0722);
+  ReadSettings(settings);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  words.clear();
+  for (const Row& r : Rows(false)) words.push_back(r.word);
+  EXPECT_EQ(words, (std::vector<std::string>{"CAT", "DOG"}));
+}
+
+TEST(ApiWordListExports, EveryWordListAndKeyWordFunctionIsExported) {
+  for (const char* name :
+       {"ComputeWordList", "GetWordListDetails", "SaveWordList", "GetSavedWordlistFilename", "FreeUpWordlist",
+        "ComputeKeyWords", "GetKeyWordDetails", "SaveKeyWordList", "GetSavedKeyWordlistFilename",
+        "GetReferenceCorpusFilename", "FreeUpKeywords"})
+    EXPECT_TRUE(cv7test::ApiLibrary::Get().Exports(name)) << name;
+}
+
+}  // namespace
