@@ -1,0 +1,471 @@
+// cv7_example: a small calling program for the corpus-analysis library.
+//
+// It loads libCV7_General_API_DLL.so at run time (dlopen) and drives it
+// only through the functions of cv7_api.h, in the order the library
+// expects: read the settings, choose the tool, add texts, compute a word
+// list, print its top rows, save it; then, when asked, compute the key words
+// of a saved word list against a reference word list and print them.
+//
+// Run with --help for the options.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cv7_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "usage: cv7_example [options] INPUT...\n"
+    "\n"
+    "Computes a word list of the INPUT texts (files, or folders whose files\n"
+    "match --mask), prints its top rows and saves it in the output folder.\n"
+    "With --reference it then computes the key words of the saved list (or\n"
+    "of --study LIST) against the reference word list and prints them.\n"
+    "\n"
+    "options:\n"
+    "  --out DIR          output folder (made when missing; default ./cv7_example_out)\n"
+    "  --save NAME        name of the saved word list in DIR (default wordlist.lst)\n"
+    "  --as-text          save lists as UTF-16 text (word TAB frequency) instead\n"
+    "  --per-text         one word list per text, each saved in DIR (no table)\n"
+    "  --mask MASK        files taken from a folder INPUT (default *; ? and * wildcards)\n"
+    "  --recurse          take files from subfolders of a folder INPUT too\n"
+    "  --top N            rows printed (default 20; 0 prints none)\n"
+    "  --alphabetical     print rows in alphabetical order (default: by frequency)\n"
+    "  --reference LIST   reference-corpus word list for key words\n"
+    "  --study LIST       saved word list to find the key words of (default: the\n"
+    "                     list just saved); with --study no INPUT is needed\n"
+    "  --library PATH     the analysis library (default: the one built with this program)\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "exit status: 0 done, 1 a step failed, 2 bad usage\n";
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::string out = "cv7_example_out";
+  std::string save = "wordlist.lst";
+  std::string mask = "*";
+  std::string reference;
+  std::string study;
+  std::string library;
+  bool as_text = false;
+  bool per_text = false;
+  bool recurse = false;
+  bool by_frequency = true;
+  long top = 20;
+};
+
+// --- text ------------------------------------------------------------------------
+
+std::u16string ToUtf16(const std::string& s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0xFFFD;
+    std::size_t extra = 0;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F, extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F, extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07, extra = 3;
+    }
+    ++i;
+    for (std::size_t k = 0; k < extra; ++k, ++i) {
+      if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+        cp = 0xFFFD;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    }
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+// UTF-8 of a NUL-terminated UTF-16 text; also the number of characters.
+std::string ToUtf8(const char16_t* w, std::size_t* chars = nullptr) {
+  std::string out;
+  std::size_t n = 0;
+  for (std::size_t i = 0; w && w[i]; ++i, ++n) {
+    char32_t cp = w[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  if (chars) *chars = n;
+  return out;
+}
+
+// The text left-aligned in a column of width characters.
+std::string Pad(const std::string& text, std::size_t chars, std::size_t width) {
+  return text + std::string(width > chars ? width - chars : 0, ' ');
+}
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// --- the library ---------------------------------------------------------------------
+
+class Library {
+ public:
+  bool Open(const std::string& path) {
+    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      const char* why = ::dlerror();
+      std::fprintf(stderr, "error: cannot load the library %s: %s\n", path.c_str(), why ? why : "?");
+      return false;
+    }
+    return true;
+  }
+  ~Library() {
+    if (handle_) ::dlclose(handle_);
+  }
+  // The function of that name, typed by its declaration in cv7_api.h; null
+  // (with a message) when the library lacks it.
+  template <typename F>
+  F* Fn(const char* name) {
+    void* symbol = ::dlsym(handle_, name);
+    if (!symbol) {
+      std::fprintf(stderr, "error: the library does not export %s\n", name);
+      missing_ = true;
+    }
+    return reinterpret_cast<F*>(symbol);
+  }
+  bool Missing() const { return missing_; }
+
+ private:
+  void* handle_ = nullptr;
+  bool missing_ = false;
+};
+
+#define CV7_LOAD(lib, name) lib.Fn<decltype(::name)>(#name)
+
+struct Api {
+  decltype(&::ReadSettingsAndSetupWindowMessaging) read_settings;
+  decltype(&::SetCurrentTool) set_tool;
+  decltype(&::AddAFileToProcess) add_file;
+  decltype(&::AddAllFiles) add_all;
+  decltype(&::GetFilesToProcessCount) file_count;
+  decltype(&::FreeFilesToProcess) free_files;
+  decltype(&::ComputeWordList) compute_wordlist;
+  decltype(&::GetWordlistCount) wordlist_count;
+  decltype(&::GetWordListDetails) wordlist_row;
+  decltype(&::SaveWordList) save_wordlist;
+  decltype(&::GetSavedWordlistFilename) saved_wordlist_name;
+  decltype(&::FreeUpWordlist) free_wordlist;
+  decltype(&::ComputeKeyWords) compute_keywords;
+  decltype(&::GetKeyWordlistCount) keyword_count;
+  decltype(&::GetKeyWordDetails) keyword_row;
+  decltype(&::FreeUpKeywords) free_keywords;
+
+  bool Load(Library& lib) {
+    read_settings = CV7_LOAD(lib, ReadSettingsAndSetupWindowMessaging);
+    set_tool = CV7_LOAD(lib, SetCurrentTool);
+    add_file = CV7_LOAD(lib, AddAFileToProcess);
+    add_all = CV7_LOAD(lib, AddAllFiles);
+    file_count = CV7_LOAD(lib, GetFilesToProcessCount);
+    free_files = CV7_LOAD(lib, FreeFilesToProcess);
+    compute_wordlist = CV7_LOAD(lib, ComputeWordList);
+    wordlist_count = CV7_LOAD(lib, GetWordlistCount);
+    wordlist_row = CV7_LOAD(lib, GetWordListDetails);
+    save_wordlist = CV7_LOAD(lib, SaveWordList);
+    saved_wordlist_name = CV7_LOAD(lib, GetSavedWordlistFilename);
+    free_wordlist = CV7_LOAD(lib, FreeUpWordlist);
+    compute_keywords = CV7_LOAD(lib, ComputeKeyWords);
+    keyword_count = CV7_LOAD(lib, GetKeyWordlistCount);
+    keyword_row = CV7_LOAD(lib, GetKeyWordDetails);
+    free_keywords = CV7_LOAD(lib, FreeUpKeywords);
+    return !lib.Missing();
+  }
+};
+
+// --- the steps -----------------------------------------------------------------------------
+
+// The library next to this program (../lib), else the one it was built with.
+std::string DefaultLibrary() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = self.parent_path().parent_path() / "lib" / "libCV7_General_API_DLL.so";
+    if (fs::exists(beside, ec)) return beside.string();
+  }
+  return CV7_EXAMPLE_LIBRARY;
+}
+
+bool AddInputs(const Api& api, const Options& o) {
+  for (const std::string& input : o.inputs) {
+    std::error_code ec;
+    const fs::path path = fs::absolute(fs::path(input), ec);
+    if (ec || !fs::exists(path, ec)) {
+      std::fprintf(stderr, "error: no such file or folder: %s\n", input.c_str());
+      return false;
+    }
+    const int32_t before = api.file_count();
+    if (fs::is_directory(path, ec)) {
+      const std::u16string argument = ToUtf16((path / o.mask).string());
+      api.add_all(argument.c_str(), o.recurse ? 1 : 0);
+    } else if (api.add_file(ToUtf16(path.string()).c_str()) != CV7_API_TRUE) {
+      std::fprintf(stderr, "warning: %s was not added (chosen already, or not a regular file)\n", input.c_str());
+    }
+    if (api.file_count() == before && fs::is_directory(path, ec))
+      std::fprintf(stderr, "warning: no file of %s matches %s\n", input.c_str(), o.mask.c_str());
+  }
+  if (api.file_count() == 0) {
+    std::fprintf(stderr, "error: no texts to process\n");
+    return false;
+  }
+  std::printf("texts chosen: %d\n", api.file_count());
+  return true;
+}
+
+void PrintWordList(const Api& api, const Options& o) {
+  const int32_t count = api.wordlist_count();
+  const long rows = o.top < count ? o.top : count;
+  if (rows <= 0) return;
+  struct Row {
+    std::string word;
+    std::size_t chars;
+    std::string freq, texts;
+  };
+  std::vector<Row> table;
+  std::size_t width = 4;
+  for (int32_t i = 0; i < rows; ++i) {
+    TAPIWordlistEntryRec rec;
+    api.wordlist_row(&rec, i, o.by_frequency ? 1 : 0);
+    Row r;
+    r.word = ToUtf8(rec.word, &r.chars);
+    r.freq = std::to_string(rec.frequency);
+    r.texts = std::to_string(rec.number_of_texts);
+    if (r.chars > width) width = r.chars;
+    table.push_back(r);
+  }
+  std::printf("\n%s   %s   %s   %s\n", RightAligned("N", 4).c_str(), Pad("Word", 4, width).c_str(),
+              RightAligned("Freq.", 7).c_str(), RightAligned("Texts", 5).c_str());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    std::printf("%s   %s   %s   %s\n", RightAligned(std::to_string(i + 1), 4).c_str(),
+                Pad(table[i].word, table[i].chars, width).c_str(), RightAligned(table[i].freq, 7).c_str(),
+                RightAligned(table[i].texts, 5).c_str());
+  std::printf("(%ld of %d rows, %s)\n\n", rows, count, o.by_frequency ? "by frequency" : "alphabetical");
+}
+
+// Computes, prints and saves the word list; fills saved with the saved
+// list's name (merged mode).
+bool WordListStep(const Api& api, const Options& o, std::string& saved) {
+  const std::u16string out = ToUtf16(o.out);
+  if (o.per_text) {
+    if (api.compute_wordlist(1, o.as_text ? 1 : 0, out.c_str()) != CV7_API_TRUE) {
+      std::fprintf(stderr, "error: the per-text word lists could not be computed or saved in %s\n", o.out.c_str());
+      return false;
+    }
+    std::printf("word lists saved, one per text: %d (last: %s)\n", api.wordlist_count(),
+                ToUtf8(api.saved_wordlist_name()).c_str());
+    saved = ToUtf8(api.saved_wordlist_name());
+    return true;
+  }
+  if (api.compute_wordlist(0, 0, nullptr) != CV7_API_TRUE) {
+    std::fprintf(stderr, "error: the word list could not be computed\n");
+    return false;
+  }
+  PrintWordList(api, o);
+  const std::u16string name = ToUtf16((fs::path(o.out) / o.save).string());
+  if (api.save_wordlist(name.c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
+    std::fprintf(stderr, "error: the word list could not be saved as %s\n", (fs::path(o.out) / o.save).c_str());
+    return false;
+  }
+  saved = ToUtf8(api.saved_wordlist_name());
+  std::printf("word list saved: %s\n", saved.c_str());
+  return true;
+}
+
+bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
+  std::error_code ec;
+  const std::string ref = fs::absolute(fs::path(o.reference), ec).string();
+  if (!fs::is_regular_file(ref, ec)) {
+    std::fprintf(stderr, "error: no reference word list %s\n", o.reference.c_str());
+    return false;
+  }
+  if (api.compute_keywords(0, 0, ToUtf16(study).c_str(), ToUtf16(ref).c_str()) != CV7_API_TRUE) {
+    std::fprintf(stderr, "error: no key words could be computed for %s against %s\n", study.c_str(), ref.c_str());
+    return false;
+  }
+  const int32_t count = api.keyword_count();
+  std::printf("\nkey words of %s\n        against %s: %d\n", study.c_str(), ref.c_str(), count);
+  const long rows = o.top < count ? o.top : count;
+  struct Row {
+    std::string word;
+    std::size_t chars;
+    TAPIKeywordEntryRec rec;
+  };
+  std::vector<Row> table;
+  std::size_t width = 8;
+  for (int32_t i = 0; i < rows; ++i) {
+    Row r;
+    api.keyword_row(&r.rec, i);
+    r.word = ToUtf8(r.rec.word, &r.chars);
+    if (r.chars > width) width = r.chars;
+    table.push_back(r);
+  }
+  if (!table.empty()) {
+    std::printf("\n%s   %s   %s   %s   %s\n", RightAligned("N", 4).c_str(), Pad("Key word", 8, width).c_str(),
+                RightAligned("Freq.", 6).c_str(), RightAligned("Ref.", 6).c_str(), RightAligned("Keyness", 10).c_str());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      char keyness[32];
+      std::snprintf(keyness, sizeof keyness, "%.2f", table[i].rec.keyness);
+      std::printf("%s   %s   %s   %s   %s\n", RightAligned(std::to_string(i + 1), 4).c_str(),
+                  Pad(table[i].word, table[i].chars, width).c_str(),
+                  RightAligned(std::to_string(table[i].rec.frequency), 6).c_str(),
+                  RightAligned(std::to_string(table[i].rec.reference_frequency), 6).c_str(),
+                  RightAligned(keyness, 10).c_str());
+    }
+  }
+  return true;
+}
+
+// --- arguments -----------------------------------------------------------------------------
+
+// 0 parsed, 1 help shown, 2 bad usage (reported).
+int Parse(int argc, char** argv, Options& o) {
+  auto value = [&](int& i, const char* name) -> const char* {
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "error: %s needs a value\n", name);
+      return nullptr;
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = nullptr;
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 1;
+    } else if (a == "--as-text") {
+      o.as_text = true;
+    } else if (a == "--per-text") {
+      o.per_text = true;
+    } else if (a == "--recurse") {
+      o.recurse = true;
+    } else if (a == "--alphabetical") {
+      o.by_frequency = false;
+    } else if (a == "--out" || a == "--save" || a == "--mask" || a == "--reference" || a == "--study" ||
+               a == "--library" || a == "--top") {
+      if (!(v = value(i, a.c_str()))) return 2;
+      if (a == "--out") o.out = v;
+      if (a == "--save") o.save = v;
+      if (a == "--mask") o.mask = v;
+      if (a == "--reference") o.reference = v;
+      if (a == "--study") o.study = v;
+      if (a == "--library") o.library = v;
+      if (a == "--top") {
+        char* end = nullptr;
+        errno = 0;
+        o.top = std::strtol(v, &end, 10);
+        if (errno || !end || *end || o.top < 0) {
+          std::fprintf(stderr, "error: --top needs a number of rows, not %s\n", v);
+          return 2;
+        }
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "error: unknown option %s (see --help)\n", a.c_str());
+      return 2;
+    } else {
+      o.inputs.push_back(a);
+    }
+  }
+  if (o.inputs.empty() && o.study.empty()) {
+    std::fprintf(stderr, "error: no INPUT texts (see --help)\n");
+    return 2;
+  }
+  if (!o.study.empty() && o.reference.empty()) {
+    std::fprintf(stderr, "error: --study needs --reference\n");
+    return 2;
+  }
+  if (o.per_text && !o.reference.empty() && o.study.empty()) {
+    std::fprintf(stderr, "error: with --per-text name the study list with --study\n");
+    return 2;
+  }
+  if (o.save.empty() || o.save.find('/') != std::string::npos) {
+    std::fprintf(stderr, "error: --save takes a file name without folder\n");
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int parsed = Parse(argc, argv, o)) return parsed == 1 ? 0 : 2;
+
+  std::error_code ec;
+  o.out = fs::absolute(fs::path(o.out), ec).lexically_normal().string();
+  fs::create_directories(o.out, ec);
+  if (ec || !fs::is_directory(o.out, ec)) {
+    std::fprintf(stderr, "error: cannot make the output folder %s\n", o.out.c_str());
+    return 1;
+  }
+
+  Library lib;
+  if (!lib.Open(o.library.empty() ? DefaultLibrary() : o.library)) return 1;
+  Api api{};
+  if (!api.Load(lib)) return 1;
+
+  // No controller window and no yield callback: a plain console program.
+  api.read_settings(0, nullptr, nullptr);
+  api.set_tool(0);  // the word-list tool
+
+  bool ok = true;
+  std::string study = o.study;
+  if (!o.inputs.empty()) {
+    std::string saved;
+    ok = AddInputs(api, o) && WordListStep(api, o, saved);
+    if (ok && study.empty()) study = saved;
+  }
+  if (ok && !o.reference.empty()) {
+    study = fs::absolute(fs::path(study), ec).string();
+    ok = KeyWordStep(api, o, study);
+  }
+
+  api.free_keywords();
+  api.free_wordlist();
+  api.free_files();
+  return ok ? 0 : 1;
+}
