@@ -287,6 +287,10 @@ bool TKeyWordEntry::ReadFromStream(TStream& Stream, bool use_unicode) {
   }
 }
 
+bool TKeyWordEntry::CarriesAffixes() const {
+  return StoredLength(prefix, fUnicode) > 0 || StoredLength(suffix, fUnicode) > 0;
+}
+
 bool TKeyWordEntry::SaveToStream(TStream& Stream, bool use_unicode) {
   try {
     std::array<std::uint8_t, kKeywordRecordBytes> b{};
@@ -414,9 +418,36 @@ bool TKeyWordList::SavedToFileByWordList(WideView) { return true; }
 // Streams
 // ===========================================================================
 
+namespace {
+
+bool CarriesAffixes(TCVBaseListObject* e) {
+  const auto* row = dynamic_cast<const TKeyWordEntry*>(e);
+  return row && row->CarriesAffixes();
+}
+
+// Whether any row written (joined rows included) carries a prefix or a
+// suffix: exactly what a reader of the stream will find.
+bool WrittenRowsCarryAffixes(TKeyWordList& list) {
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    TCVBaseListObject* e = list.GetEntry(i);
+    if (!e || e->NotForSaving()) continue;
+    if (CarriesAffixes(e)) return true;
+    if (const TJoinlist* joins = e->OwnJoinlist())
+      for (TCVBaseListObject* j : joins->items)
+        if (CarriesAffixes(j)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TKeyWordList::SaveToStream(TStream& Stream) {
   try {
     SetVersionNumber(std::max(VersionNumber(), kKeyWordListVersion));
+    // A reader sets the stored has-affixes flag from the rows it reads; the
+    // flag is written the same way, so that reading and saving again gives
+    // the same bytes.
+    StoredListInfo.data.has_affixes = WrittenRowsCarryAffixes(*this) ? 1 : 0;
     Stream.WriteByte(0);
     if (!TCVBaseLemmaMatchCapableList::SaveToStream(Stream)) return false;
     // A stream without its statistics block could not be read back.

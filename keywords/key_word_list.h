@@ -168,6 +168,8 @@ class TKeyWordEntry : public TCVBaseListObject {
   const void* Word() const { return w; }
   const void* Prefix() const { return prefix; }
   const void* Suffix() const { return suffix; }
+  // The row has a non-empty prefix or suffix.
+  bool CarriesAffixes() const;
 
   // The statistics record. Its w, prefix and suffix stay empty while the row
   // is in a list: the row's texts are w, prefix and suffix below.

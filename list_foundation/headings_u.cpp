@@ -51,6 +51,12 @@ bool IsLikeWordList(int list_type) {
   }
 }
 
+// List types with a heading table: their own, or the word-list table for the
+// word-list views. The others have only blank placeholder records.
+bool HasOwnStandardSet(int list_type) {
+  return ValidListType(list_type) && (IsLikeWordList(list_type) || !StandardHeadingTable(list_type).empty());
+}
+
 void ApplyPercentRule(grid_head_type32& h) {
   if (h.Numeric() && h.caption == u"%") h.SetPercent(true);
 }
@@ -432,7 +438,12 @@ bool TGridHeaderList::ReadFromStream(TStream& stream) {
     grid_head_type32 h = ReadOneHeading(stream, version);
     AddOne(h);
   }
-  if (Count() < OfficialStandardNOfHeaders[list_type]) {
+  // A set shorter than the type's standard set is an older layout of it: the
+  // standard set replaces it. A list type without headings of its own has no
+  // standard set to give (only blank placeholders): its headings stay as
+  // read, so a list whose owner never gave it headings reads back exactly as
+  // it was saved instead of gaining a blank heading.
+  if (Count() < OfficialStandardNOfHeaders[list_type] && HasOwnStandardSet(list_type)) {
     if (reading_customised_) {
       // A short customised set: the caller falls back to the standard set.
       Clear();

@@ -143,7 +143,10 @@ class TGridHeaderList {
   // --- streams -------------------------------------------------------------
   // Reads the heading-list stream. Raises EReadError on a short stream, a
   // negative or oversized count, or a list type outside the tables. Loads the
-  // standard set when fewer headings than the type's standard count were read.
+  // standard set when fewer headings than the type's standard count were read
+  // and the type has headings of its own; for a type without them (such as
+  // the blank type 25 of a list whose owner gave it no headings) the headings
+  // stay as read, so reading and saving again gives the same bytes.
   bool ReadFromStream(TStream& stream);
   // Writes the heading-list stream (version raised to at least 6 first).
   // Write errors raise.

@@ -242,7 +242,17 @@ bool TPrivateObj::SaveToStream(TStream& Stream, const TStoredListInfo& info) {
     if (info.can_save_deleted) Stream.WriteByte(fdetails.deleted);
     Stream.WriteValue<std::uint16_t>(kPrivateMarker);
     Stream.WriteInt32(fdetails.version);
-    const TPrivateDetailsRec3::Bytes b = fdetails.ToBytes();
+    // Whether the head owns its joined entries is a fact of this run, not of
+    // the stream: a reader makes every joined entry it reads belong to its
+    // head. The byte is written as a reader will find it (set exactly when
+    // joined entries follow in the record group), so that a list saves the
+    // same bytes whether its joins were made by hand or read.
+    TPrivateDetailsRec3 written = fdetails;
+    written.join_created_in_load =
+        std::any_of(joinlist.items.begin(), joinlist.items.end(), [](const TCVBaseListObject* e) { return e; })
+            ? 1
+            : 0;
+    const TPrivateDetailsRec3::Bytes b = written.ToBytes();
     const auto n = static_cast<std::int64_t>(b.size());
     const bool all = Stream.Write(b.data(), n) == n;
     SaveAnnotationsToStream(annotations, Stream);

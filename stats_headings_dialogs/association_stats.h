@@ -147,7 +147,12 @@ void KWStatsCalculated(std::span<const std::int32_t, 2> freqs,
                        std::span<const std::int32_t, 2> totals, TKeyword_entry_rec& rec);
 
 // Upper-tail probability of the chi-square value |x| with one degree of
-// freedom: erfc(sqrt(|x|/2)), accurate over the whole range.
+// freedom: 0.99 below 1; from 1 to 35 the incomplete-gamma series, which
+// follows erfc(sqrt(|x|/2)) to about 3e-9 absolute (the eight-place
+// ln sqrt(pi) of Log_Gamma); above 35 the closed form 0.8e-9 / (|x| - 34)^3,
+// which keeps falling without a floor (about 8e-28 at 1e6) but is not the
+// true tail (it overstates it, more and more so as |x| grows). An infinite
+// value gives 0, NaN gives 1.
 double ChiSquare_PValue_1DF(float x);
 
 // ln Gamma(x), exact for positive whole and half-whole arguments.

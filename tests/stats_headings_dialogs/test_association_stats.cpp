@@ -286,6 +286,24 @@ TEST(AssociationStats, ChiSquarePValueOneDegreeOfFreedom) {
   ExpectRelNear(0.8 / (66e9) / 66 / 66, ChiSquare_PValue_1DF(100.0f), 1e-9, "closed form");
 }
 
+// Large chi-square values never meet a floor: the closed form keeps falling
+// (there is no 1 - sum cancellation beyond 35), stays positive for every
+// finite value and reaches 0 only at infinity.
+TEST(AssociationStats, ChiSquarePValueHasNoFloorInTheFarTail) {
+  double previous = ChiSquare_PValue_1DF(36.0f);
+  for (float x : {100.0f, 271.0f, 1000.0f, 1e4f, 1e6f, 1e12f, 3e38f}) {
+    SCOPED_TRACE(x);
+    const double p = ChiSquare_PValue_1DF(x);
+    EXPECT_GT(p, 0.0);
+    EXPECT_LT(p, previous);
+    previous = p;
+  }
+  EXPECT_LT(ChiSquare_PValue_1DF(300.0f), 6e-17);
+  ExpectRelNear(0.8e-9 / (999966.0 * 999966.0 * 999966.0), ChiSquare_PValue_1DF(1e6f), 1e-9, "closed form");
+  EXPECT_EQ(0.0, ChiSquare_PValue_1DF(std::numeric_limits<float>::infinity()));
+  EXPECT_EQ(1.0, ChiSquare_PValue_1DF(std::numeric_limits<float>::quiet_NaN()));
+}
+
 TEST(AssociationStats, LogGammaAndSmallHelpers) {
   constexpr double kLnSqrtPi = 0.57236494;
   EXPECT_EQ(0.0, Log_Gamma(1));

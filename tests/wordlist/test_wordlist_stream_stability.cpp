@@ -1,0 +1,159 @@
+// Reading a saved word list or ".lst" file and saving it again must give the
+// very same bytes: a file may not grow or change on a load/save cycle. Each
+// case saves, reads the bytes into a fresh object, saves that, and compares;
+// the bytes read a second time must again save the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "keywords/keywords_holder.h"
+#include "list_foundation/headings_u.h"
+#include "list_foundation/stats_unit.h"
+#include "tests/wordlist/test_wordlist_holder_support.h"
+#include "wordlist/word_list.h"
+
+namespace cv7 {
+namespace {
+
+using namespace wlhtest;
+using Bytes = std::vector<std::uint8_t>;
+
+// The first differing offset (the shorter length when one is a prefix of the
+// other); -1 when equal.
+std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<std::ptrdiff_t>(i);
+  return a.size() == b.size() ? -1 : static_cast<std::ptrdiff_t>(n);
+}
+
+// Save, read into fresh objects and save again, twice.
+void ExpectStable(const Bytes& first, const std::function<Bytes(const Bytes&)>& read_and_save) {
+  const Bytes second = read_and_save(first);
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_EQ(FirstDifference(second, first), -1);
+  EXPECT_EQ(FirstDifference(read_and_save(second), first), -1);
+}
+
+// --- the word list ------------------------------------------------------------------
+
+std::unique_ptr<TCVWordList> NewList(bool unicode = true) {
+  auto list = CreateList<TCVWordList>(nullptr, Byte{lt_word_list}, 0);
+  list->SetCodepageAndUnicode(unicode, 1252);
+  return list;
+}
+
+Bytes SaveList(TCVWordList& list) {
+  TMemoryStream s;
+  EXPECT_TRUE(list.SaveToStream(s));
+  return s.Bytes();
+}
+
+std::int32_t RowOf(TCVWordList& list, WideView word) {
+  for (std::int32_t i = 0; i < list.Count(); ++i)
+    if (list.Item(i)->MainWordOnly(list.OperatingInUnicode()) == word) return i;
+  return -1;
+}
+
+TEST(WordListStreamStability, WordListSavesTheSameBytesAfterReading) {
+  struct Case {
+    const char* name;
+    bool unicode;
+    std::function<void(TCVWordList&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"empty", true, [](TCVWordList&) {}},
+      {"rows sorted by frequency, no headings", true,
+       [](TCVWordList& l) {
+         l.AddRow(u"the", 12, 2, {}, {}, 0.75f);
+         l.AddRow(u"cat", 3, 1);
+         l.AddRow(u"sat", 3, 1);
+         l.Set1Sort(0, 2);
+         l.DoASort(-1, 0, l.Count() - 1, false);
+       }},
+      {"standard headings, affixes, a join and a category", true,
+       [](TCVWordList& l) {
+         l.GridHeadings()->CopyFrom(*NewStandardHeaderList(lt_word_list, 0, false));
+         l.AddRow(u"run", 10, 3, {}, {}, 0.5f);
+         l.AddRow(u"ran", 4, 2);
+         l.AddRow(u"house", 7, 1, u"<N>", u"s", 0.25f);
+         l.DoAlphabeticalAscendingSort();
+         EXPECT_TRUE(l.Join(RowOf(l, u"run"), RowOf(l, u"ran"), false));
+         l.SetACategoryString(RowOf(l, u"house"), kWLColSet, u"noun");
+         // Rows with affixes come from tagged text, which sets the flag.
+         l.StoredListInfo.data.has_affixes = 1;
+       }},
+      {"single-byte rows", false, [](TCVWordList& l) { l.AddRow(u"caf\u00e9", 2, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = NewList(c.unicode);
+    c.fill(*list);
+    const bool unicode = c.unicode;
+    ExpectStable(SaveList(*list), [unicode](const Bytes& bytes) {
+      auto back = NewList(!unicode);  // the stream decides the text mode
+      TMemoryStream in(bytes);
+      EXPECT_TRUE(back->ReadFromStream(in));
+      EXPECT_EQ(in.Remaining(), 0);
+      return SaveList(*back);
+    });
+  }
+}
+
+// --- the ".lst" file -------------------------------------------------------------------
+
+// The file as SaveToFile writes it (check record first).
+Bytes SaveHolder(T_WholeWordlistHolder& holder) {
+  TMemoryStream ms;
+  EXPECT_TRUE(holder.StartSaveToFile(ms, u"x.lst", 600, 800, 96));
+  EXPECT_TRUE(holder.SaveToStream(ms));
+  return ms.Bytes();
+}
+
+Bytes ReadHolderAndSaveAgain(const Bytes& bytes) {
+  auto back = NewHolder();
+  TMemoryStream in(bytes);
+  EXPECT_TRUE(back->StartReadFromStream(in) && back->ReadWholeFromStream(in));
+  EXPECT_EQ(in.Remaining(), 0);
+  return SaveHolder(*back);
+}
+
+// A type/token basis of 0 in an overall statistics record stands for "not
+// known" and is filled in from the settings when read; counted statistics
+// always have one.
+void GiveStatisticsABasis(T_WholeWordlistHolder& holder) {
+  holder.Stats().Overall_stats.sttr_basis = 1000;
+  KeyWordStatsList(holder.KeywordsList())->Overall_stats.sttr_basis = 1000;
+}
+
+TEST_F(HolderTest, NewWordListFileSavesTheSameBytesAfterReading) {
+  auto holder = NewHolder();
+  GiveStatisticsABasis(*holder);
+  ExpectStable(SaveHolder(*holder), &ReadHolderAndSaveAgain);
+}
+
+TEST_F(HolderTest, ComputedWordListFileSavesTheSameBytesAfterReading) {
+  auto holder = ComputeFiles({Write("a.txt", "the cat sat on the mat; the end\r\n"),
+                              Write("b.txt", "a dog and a <b>cat</b>\r\nthe dog\r\n")});
+  TCVWordList& wl = holder->WordList();
+  wl.AddRow(u"BOLD", 2, 1, u"<b>", u"</b>", 0.25f);
+  wl.StoredListInfo.data.has_affixes = 1;  // as tagged text sets it
+  wl.DoAlphabeticalAscendingSort();
+  ASSERT_TRUE(wl.Join(RowOf(wl, u"CAT"), RowOf(wl, u"MAT"), false));
+  holder->MainNotes().Add(u"a note");
+  TKeyword_entry_rec kw;
+  kw.freq = 7;
+  kw.rc_freq = 2;
+  kw.keyness = 12.5f;
+  kw.w = u"KEY";
+  kw.prefix = u"<k>";
+  holder->KeywordsList().AddKeyword(kw);
+  GiveStatisticsABasis(*holder);
+  ExpectStable(SaveHolder(*holder), &ReadHolderAndSaveAgain);
+}
+
+}  // namespace
+}  // namespace cv7
