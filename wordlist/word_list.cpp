@@ -490,6 +490,22 @@ bool TCVWordList::ReadFromStream(TStream& Stream) {
   return ok;
 }
 
+bool TCVWordList::RowsCarryAffixes() {
+  const bool u = OperatingInUnicode();
+  auto carries = [u](TCVBaseListObject* e) {
+    return e && (!e->MainWordPrefix(u).empty() || !e->MainWordSuffix(u).empty());
+  };
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    TCVBaseListObject* e = GetEntry(i);
+    if (!e || e->NotForSaving()) continue;
+    if (carries(e)) return true;
+    if (const TJoinlist* joins = e->OwnJoinlist())
+      for (TCVBaseListObject* j : joins->items)
+        if (carries(j)) return true;
+  }
+  return false;
+}
+
 bool TCVWordList::SaveToStream(TStream& Stream) {
   const TWordlistClusterSettings clusters = fOwner ? fOwner->CurrentIndexClusterSettings() : TWordlistClusterSettings{};
   const bool omit_clusters = clusters[kClusterSettingsOmitClusters] != 0;
@@ -505,6 +521,10 @@ bool TCVWordList::SaveToStream(TStream& Stream) {
     }
   }
   if (!FrequencyOrderIsSound()) ComputeFrequencyOrder();
+  // A reader raises the stored has-affixes flag when a row it reads carries a
+  // prefix or suffix; raise it the same way here so that reading and saving
+  // again gives the same bytes.
+  if (!StoredListInfo.data.has_affixes && RowsCarryAffixes()) StoredListInfo.data.has_affixes = 1;
   try {
     Stream.WriteByte(0);
     SetVersionNumber(std::max(VersionNumber(), kWordlistVersionWritten));

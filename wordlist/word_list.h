@@ -272,6 +272,8 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
 
   // --- streams ------------------------------------------------------------------
   bool ReadFromStream(TStream& Stream) override;
+  // Whether a row to be written (joined rows included) has a prefix or suffix.
+  bool RowsCarryAffixes();
   bool SaveToStream(TStream& Stream) override;
 
   // --- sorting and finding (word_list_ops.cpp) -----------------------------------

@@ -83,8 +83,6 @@ TEST(WordListStreamStability, WordListSavesTheSameBytesAfterReading) {
          l.DoAlphabeticalAscendingSort();
          EXPECT_TRUE(l.Join(RowOf(l, u"run"), RowOf(l, u"ran"), false));
          l.SetACategoryString(RowOf(l, u"house"), kWLColSet, u"noun");
-         // Rows with affixes come from tagged text, which sets the flag.
-         l.StoredListInfo.data.has_affixes = 1;
        }},
       {"single-byte rows", false, [](TCVWordList& l) { l.AddRow(u"caf\u00e9", 2, 1); }},
   };
@@ -140,7 +138,6 @@ TEST_F(HolderTest, ComputedWordListFileSavesTheSameBytesAfterReading) {
                               Write("b.txt", "a dog and a <b>cat</b>\r\nthe dog\r\n")});
   TCVWordList& wl = holder->WordList();
   wl.AddRow(u"BOLD", 2, 1, u"<b>", u"</b>", 0.25f);
-  wl.StoredListInfo.data.has_affixes = 1;  // as tagged text sets it
   wl.DoAlphabeticalAscendingSort();
   ASSERT_TRUE(wl.Join(RowOf(wl, u"CAT"), RowOf(wl, u"MAT"), false));
   holder->MainNotes().Add(u"a note");
