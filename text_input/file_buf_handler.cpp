@@ -229,11 +229,27 @@ TMyMemoryStream::TMyMemoryStream(TBufferProcessor& owner)
   fchunks_altogether = fcomplete_file_size / kChunkBytes;
 }
 
+namespace {
+
+// The chunk memory of the last text read on this thread, kept for the next.
+using TChunkMemory = std::vector<char16_t, TDefaultInitAllocator<char16_t>>;
+thread_local TChunkMemory t_spare_chunk_memory;
+
+}  // namespace
+
+TMyMemoryStream::~TMyMemoryStream() {
+  if (memory_.capacity() > t_spare_chunk_memory.capacity()) t_spare_chunk_memory.swap(memory_);
+}
+
 void TMyMemoryStream::SetChunkSize(std::int64_t bytes) {
   const std::int64_t total = bytes + 8;
-  memory_.assign(static_cast<std::size_t>((total + 1) / 2), 0);
+  if (memory_.capacity() == 0) memory_.swap(t_spare_chunk_memory);
+  // Every byte below `bytes` is written by the read that follows; only the
+  // guard bytes after them are set here.
+  memory_.resize(static_cast<std::size_t>((total + 1) / 2));
   fMemSize = total;
   std::uint8_t* m = Memory();
+  std::memset(m + bytes, 0, static_cast<std::size_t>(memory_.size() * 2 - static_cast<std::size_t>(bytes)));
   m[bytes] = 0x20;
 }
 
@@ -775,7 +791,7 @@ std::int64_t TBufferProcessor::NextJumpToPosition(TChosenFileDetailsFullRec& det
 
 bool TBufferProcessor::ProcessOneChunk(std::int32_t chunk, std::int32_t file_number) {
   struct KindsRelease {
-    std::vector<Word>& kinds;
+    TKindsVector& kinds;
     ~KindsRelease() { kinds.clear(); }
   } release{fwchar_kinds};
 

@@ -48,6 +48,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "list_foundation/work_derived.h"
@@ -108,12 +110,41 @@ std::size_t ChunkCutPosition(const void* text, std::size_t n, bool utf16, bool u
 bool StartsWithHTMLTag(const char16_t* text, std::size_t n);
 bool StartsWithHTMLTagA(const std::uint8_t* bytes, std::size_t n);
 
+// --- buffers that are not zero-filled -------------------------------------------------------
+// An allocator whose resize leaves new elements of trivial types
+// uninitialised: the chunk memory and the kinds array are written in full
+// before they are read, so clearing megabytes on every chunk is wasted.
+template <typename T>
+struct TDefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TDefaultInitAllocator<U>;
+  };
+  TDefaultInitAllocator() noexcept = default;
+  template <typename U>
+  TDefaultInitAllocator(const TDefaultInitAllocator<U>& /*other*/) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+// The character kinds of a chunk, one per character.
+using TKindsVector = std::vector<Word, TDefaultInitAllocator<Word>>;
+
 // --- the chunk in memory ----------------------------------------------------------------
 class TBufferProcessor;
 
 class TMyMemoryStream {
  public:
   explicit TMyMemoryStream(TBufferProcessor& owner);
+  // Hands its memory back for the next text (see memory_).
+  ~TMyMemoryStream();
+  TMyMemoryStream(const TMyMemoryStream&) = delete;
+  TMyMemoryStream& operator=(const TMyMemoryStream&) = delete;
 
   // Reads chunk chunk_number (part mode: the window at the processor's
   // StartReadingFrom) into memory; answers the bytes read (0 on failure).
@@ -141,7 +172,10 @@ class TMyMemoryStream {
   std::int64_t LoadChunkFromFile(const std::filesystem::path& path, std::int64_t start);
   std::int64_t LoadFromAStream(TStream& file, std::int64_t start);
   std::int64_t LoadZipEntry();
-  std::vector<char16_t> memory_;  // char16_t storage so UTF-16 text is aligned
+  // char16_t storage so UTF-16 text is aligned. It is taken from a
+  // per-thread spare at construction and handed back at destruction, so a
+  // run over many texts does not map fresh pages for every text.
+  std::vector<char16_t, TDefaultInitAllocator<char16_t>> memory_;
 };
 
 // --- the processor ------------------------------------------------------------------------
@@ -230,7 +264,7 @@ class TBufferProcessor {
 
   // --- fields ---
   TChosenFileDetailsFullRec fone_data_to_process;
-  std::vector<Word> fwchar_kinds;
+  TKindsVector fwchar_kinds;
   std::array<TTextSelectRec, kTextSelectStrings> ftext_select_atall_W;
   std::array<TTextSelectRecA, kTextSelectStrings> ftext_select_atall_A;
   Byte fThis_List = 0;
@@ -318,6 +352,13 @@ class TBufferProcessor {
   bool fSingleByteTable = false;
   bool fByteKindsReady = false;
   std::array<Word, 256> fByteKinds{};
+  // Capitalising single-byte text: the upper-case byte of every byte value
+  // for the text's locale and code page (single-byte code pages only).
+  std::array<std::uint8_t, 256> fUpperBytes{};
+  bool fUpperBytesReady = false;
+  bool fUpperBytesUsable = false;
+  std::uint16_t fUpperBytesCodePage = 0;
+  std::uint32_t fUpperBytesLocale = 0;
   std::vector<char16_t> fFolded;  // the precomposed copy of a chunk
   textsett_rec32 fOwnTextSettings;
   std::string fNarrowAllowables;  // wide_allowables in the code page

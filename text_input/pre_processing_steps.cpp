@@ -243,7 +243,16 @@ void HandleMiddleCharsInNumbers(bool utf16, bool allowed_in_numbers, const void*
 void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std::int32_t n, bool utf16,
                        bool extra_at_end, bool extra_at_start) {
   if (allowables.empty()) return;
+  // Single-byte text: the byte decides first whether a character can be a
+  // middle character at all (one small table read instead of its kind and
+  // a search of the allowed characters).
+  std::array<bool, 256> allowed_byte{};
+  if (!utf16)
+    for (char16_t c : allowables)
+      if (c < 256) allowed_byte[c] = true;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   for (std::int32_t i = 0; i < n; ++i) {
+    if (!utf16 && !allowed_byte[bytes[i]]) continue;
     const Word k = kinds[i];
     // Letters, digits and spaces are never middle characters: most of a
     // text leaves here.
@@ -457,8 +466,29 @@ void TBufferProcessor::Capitalise() {
     UpperCaseInPlace(static_cast<char16_t*>(StartOfText), n);
   } else {
     char* s = static_cast<char*>(StartOfText);
-    const std::string upper = UpperCaseLocaleAnsi(TextSett().LocaleId(), fCodePage, std::string_view(s, n));
-    if (upper.size() == n) std::memcpy(s, upper.data(), n);
+    const LCID lcid = TextSett().LocaleId();
+    if (!fUpperBytesReady || fUpperBytesCodePage != fCodePage || fUpperBytesLocale != lcid) {
+      fUpperBytesCodePage = fCodePage;
+      fUpperBytesLocale = lcid;
+      // In a single-byte code page every byte is mapped on its own, so the
+      // mapping of the 256 byte values is the mapping of any text.
+      fUpperBytesReady = true;
+      fUpperBytesUsable = IsSingleByteCodePage(fCodePage);
+      if (fUpperBytesUsable) {
+        std::string all(256, '\0');
+        for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+        const std::string upper = UpperCaseLocaleAnsi(lcid, fCodePage, all);
+        fUpperBytesUsable = upper.size() == all.size();
+        if (fUpperBytesUsable) std::memcpy(fUpperBytes.data(), upper.data(), fUpperBytes.size());
+      }
+    }
+    if (fUpperBytesUsable) {
+      auto* u = reinterpret_cast<std::uint8_t*>(s);
+      for (std::size_t i = 0; i < n; ++i) u[i] = fUpperBytes[u[i]];
+    } else {
+      const std::string upper = UpperCaseLocaleAnsi(TextSett().LocaleId(), fCodePage, std::string_view(s, n));
+      if (upper.size() == n) std::memcpy(s, upper.data(), n);
+    }
   }
 }
 

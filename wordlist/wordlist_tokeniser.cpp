@@ -1,6 +1,7 @@
 // The tokeniser of the word list (TWordlistTree::Processed_Buffer) and the
 // word list's buffer processor.
 #include <algorithm>
+#include <array>
 
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
@@ -126,78 +127,152 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   auto& wd = Clearables.wd_contagems;
   std::vector<CharT> stop_text;
   bool in_heading = false;
+  // The running-word count is read and written for every token: keep the
+  // host's counter at hand for the whole buffer.
+  std::int32_t& running = WLH.RunningWords();
+  struct RunningBinding {
+    TWordlistTree& tree;
+    ~RunningBinding() { tree.running_words_ = nullptr; }
+  } binding{*this};
+  running_words_ = &running;
+  division_lo_ = division_hi_ = 0;  // the divisions may have been changed since the last buffer
+  // Kinds that can matter to the search for a token's start (anything else
+  // is passed over), and the kind pattern of a plain letter inside a token.
+  constexpr Word kStartBits = kWLKindMarkerBit | kWLKindTagBit | C1_DIGIT | C1_ALPHA;
+  constexpr Word kLetterBits = kWLKindMarkerBit | kWLKindTagBit | C1_DIGIT | C1_ALPHA | C1_DEFINED;
+  constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
+  // The tree counts byte words as they are when it is single-byte too.
+  const bool same_units = kUnicode || using_Unicode != 1;
 
-  std::int32_t i = 0;
-  while (i < n) {
-    // 1. Find the start of a token, or a marker.
+  // Steps 1 and 2 only read the kinds, so they run a few tokens ahead of
+  // the counting: the hash of a word is computed when it is found, its
+  // table place is fetched into the cache then, and its record one token
+  // before it is counted. The counting itself stays in text order.
+  struct TScanned {
     std::int32_t start = -1;
+    std::int32_t end = 0;
+    std::int32_t next = 0;  // where the next search begins
     int code = 0;
     std::int32_t blanked = 0;
     std::int32_t tag_chars = 0;
     std::int32_t first_blank = -1;
     bool number = false;
     bool punct_follows = false;
+    std::uint64_t hash = 0;  // of the word as it stands, when tag_chars is 0
+  };
+  const bool hashing_ahead = same_units && !has_index;
+  auto scan = [&](std::int32_t i, TScanned& t) -> bool {
+    // 1. Find the start of a token, or a marker.
     for (; i < n; ++i) {
       const Word k = kinds[i];
+      if ((k & kStartBits) == 0) continue;
       if (k == kWLKindBlanked || k == kWLKindMarkerFurther) continue;
       if ((k & kWLKindMarkerBit) != 0) {
-        code = k & kWLMarkerCodeMask;
+        t.code = k & kWLMarkerCodeMask;
         break;
       }
       if ((k & kWLKindTagBit) != 0) {
-        start = i;
-        tag_chars = 1;
+        t.start = i;
+        t.tag_chars = 1;
         break;
       }
       if ((k & C1_DEFINED) == 0) continue;
       if ((k & C1_DIGIT) != 0) {
-        start = i;
-        number = true;
+        t.start = i;
+        t.number = true;
         break;
       }
       if ((k & C1_ALPHA) != 0) {
-        start = i;
+        t.start = i;
         break;
       }
     }
-    if (i >= n) break;
+    if (i >= n) return false;
 
     // 2. The token runs to the first character that cannot continue it (or
     // to the end of the buffer).
-    std::int32_t end = i;
-    if (start >= 0) {
-      ++wd[0];
+    t.end = i;
+    if (t.start >= 0) {
       std::int32_t j = i + 1;
       for (; j < n; ++j) {
         const Word k = kinds[j];
+        if ((k & kLetterBits) == kPlainLetter) continue;
         if (k == kWLKindBlanked) {
-          if (first_blank < 0) first_blank = j;
-          ++blanked;
+          if (t.first_blank < 0) t.first_blank = j;
+          ++t.blanked;
           continue;
         }
         if (IsTagKind(k)) {
-          ++tag_chars;
+          ++t.tag_chars;
           continue;
         }
         if ((k & C1_DEFINED) != 0) {
           if ((k & C1_DIGIT) != 0) {
-            number = true;
+            t.number = true;
             continue;
           }
           if ((k & C1_ALPHA) != 0 || k == C1_DEFINED) continue;
         }
         if ((k & kWLKindMarkerBit) != 0)
-          code = k & kWLMarkerCodeMask;
+          t.code = k & kWLMarkerCodeMask;
         else if ((k & C1_PUNCT) != 0)
-          punct_follows = true;
+          t.punct_follows = true;
         break;
       }
-      end = j;
+      t.end = j;
       i = j;
+      if (hashing_ahead && t.tag_chars == 0) {
+        const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
+        if constexpr (kUnicode)
+          t.hash = HashWord(buf + t.start, static_cast<std::size_t>(text_end - t.start));
+        else
+          t.hash = HashWordInBuffer(buf, static_cast<std::size_t>(t.start),
+                                    static_cast<std::size_t>(text_end - t.start), static_cast<std::size_t>(n));
+        PrefetchPlace(t.hash);
+      }
     }
+    // 3. Past the ender.
+    t.next = i + 1;
+    return true;
+  };
 
-    // 3. Past the ender; apply a marker.
-    ++i;
+  constexpr int kAhead = 4;  // ring size (a power of two)
+  std::array<TScanned, kAhead> ring;
+  int head = 0;
+  int queued = 0;
+  std::int32_t scan_from = 0;
+  bool scanned_all = false;
+  for (;;) {
+    while (queued < kAhead - 1 && !scanned_all) {
+      TScanned& t = ring[static_cast<std::size_t>((head + queued) & (kAhead - 1))];
+      t = TScanned{};
+      if (!scan(scan_from, t)) {
+        scanned_all = true;
+        break;
+      }
+      scan_from = t.next;
+      ++queued;
+    }
+    if (queued == 0) break;
+    // Not overwritten before the next turn of the loop.
+    const TScanned& t = ring[static_cast<std::size_t>(head)];
+    head = (head + 1) & (kAhead - 1);
+    --queued;
+    if (queued > 0) {
+      const TScanned& after = ring[static_cast<std::size_t>(head)];
+      if (after.start >= 0 && after.tag_chars == 0 && hashing_ahead) PrefetchRecord(after.hash);
+    }
+    const std::int32_t start = t.start;
+    const std::int32_t end = t.end;
+    const int code = t.code;
+    const std::int32_t blanked = t.blanked;
+    const std::int32_t tag_chars = t.tag_chars;
+    const std::int32_t first_blank = t.first_blank;
+    const bool number = t.number;
+    const bool punct_follows = t.punct_follows;
+
+    if (start >= 0) ++wd[0];
+    // 3. Apply a marker.
     if (code != 0) ApplyMarker(code, in_heading);
 
     // 4.
@@ -210,7 +285,6 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     const std::int32_t word_length = (end - start) - blanked - tag_chars;
 
     // 6.
-    std::int32_t& running = WLH.RunningWords();
     ++running;
 
     // 7. Continuous stop list.
@@ -277,9 +351,25 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     // The word's text: from its start, as far as its word-length characters
     // reach (tag characters among them stay in it), ending at the text end.
     std::int32_t p = word_start;
-    for (std::int32_t counted = 0; p < text_end && counted < word_length; ++p)
-      if (!IsTagKind(kinds[p])) ++counted;
+    if (tag_chars == 0) {
+      // Without tag characters the word-length characters reach the text
+      // end: blanked ones all lie at or after it.
+      p = text_end;
+    } else {
+      for (std::int32_t counted = 0; p < text_end && counted < word_length; ++p)
+        if (!IsTagKind(kinds[p])) ++counted;
+    }
     const std::int32_t w_len = std::max(0, p - word_start);
+    const bool too_long = word_length > max_len && !exact_length;
+
+    // The common token: a word as it stands in the buffer, counted from
+    // the buffer itself.
+    if (same_units && !has_index && tag_pos < 0 && !as_number && !too_long) {
+      CountWord(buf + word_start, static_cast<std::size_t>(w_len), t.hash,
+                start * kUnit + file_bytes_done + chunk_byte_position);
+      MyYieldProcess();
+      continue;
+    }
 
     std::span<const char16_t> w = TreeUnits(buf + word_start, static_cast<std::size_t>(w_len), word_scratch_);
     std::span<const char16_t> tag;
@@ -287,7 +377,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
 
     if (as_number) w = {kNumberWord, 1};
     // 10. Too long: the first maximum - 1 characters and "+".
-    if (word_length > max_len && !exact_length) {
+    if (too_long) {
       const auto keep = static_cast<std::size_t>(std::max(max_len - 1, 0));
       if (w.size() > keep) {
         if (w.data() != word_scratch_.data()) word_scratch_.assign(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(keep));

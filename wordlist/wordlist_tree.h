@@ -267,6 +267,28 @@ class TWordlistParentTree {
   void RekeyAll(const std::function<WideString(WideView)>& convert);
   void SetDivisions(std::int32_t divisions);
 
+  // The same operations for a word given in any unit type (char16_t, or
+  // the bytes of a single-byte text read as code units 0..255) with empty
+  // prefix and suffix: a byte word hashes, compares and is stored exactly
+  // as its widened units would be, so the tokeniser never copies it.
+  template <typename U>
+  static std::uint64_t HashWord(const U* w, std::size_t n);
+  // HashWord of the n bytes at buf + from, reading whole 8-byte groups
+  // when the buffer (buffer_length bytes) holds them.
+  static std::uint64_t HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                                        std::size_t buffer_length);
+  template <typename U>
+  std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
+  template <typename U>
+  std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
+  // Cache hints for a word about to be looked up: its first table place,
+  // and (once that place is at hand) the record, key and division counts
+  // it names. They change nothing.
+  void PrefetchPlace(std::uint64_t hash) const {
+    __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
+  }
+  void PrefetchRecord(std::uint64_t hash) const;
+
   std::vector<Wordlist_tree_rec> nodes_;
   std::vector<char16_t> key_store_;
   std::vector<std::int32_t> division_store_;
@@ -275,10 +297,16 @@ class TWordlistParentTree {
 
  private:
   void Grow();
+  // One place of the open-addressing table. A word without prefix and
+  // suffix also keeps its key-store position and length here, so a token
+  // is compared with its text while its record is being loaded.
   struct Slot {
     std::uint32_t index_plus_1 = 0;
     std::uint32_t hash_low = 0;
+    std::uint32_t key = 0;
+    std::uint32_t word_len_plus_1 = 0;  // 0: compare through the record
   };
+  Slot MakeSlot(std::size_t index) const;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
@@ -336,7 +364,25 @@ class TWordlistTree : public TWordlistParentTree {
   template <typename CharT>
   std::span<const char16_t> TreeUnits(const CharT* text, std::size_t len, std::vector<char16_t>& scratch);
   bool CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix, std::int64_t byte_position);
+  // CountKey for a word without a tag, in the buffer's own units.
+  template <typename U>
+  bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
+  // The division of a byte position (-1 none), remembering the range of the
+  // last one found: consecutive tokens nearly always share a division.
+  std::int32_t DivisionOf(std::int64_t byte_position);
+  // Sets up a record just made for a token.
+  void CountNew(std::size_t index, std::int32_t division);
+  std::int32_t& Running() { return running_words_ != nullptr ? *running_words_ : WLH.RunningWords(); }
   std::uint16_t TextCodePage() const;
+
+  // The host's running-word count while a buffer is tokenised (null
+  // otherwise).
+  std::int32_t* running_words_ = nullptr;
+  // Byte range [division_lo_, division_hi_) of division division_cached_;
+  // empty when nothing is remembered.
+  std::int64_t division_lo_ = 0;
+  std::int64_t division_hi_ = 0;
+  std::int32_t division_cached_ = -1;
 
   TUserWordFilter user_filter_;
   std::vector<char16_t> word_scratch_;

@@ -1,0 +1,80 @@
+// A merged word list of one text or of every file in a folder (not
+// recursive), computed by the library the way the word-list tool does it:
+// the chosen-files list, then the word-list holder's MakeWordlist. Used by
+// bench/run_wordlist_vs_peers.sh as the library's entry in the peer table.
+//
+//   driver_wordlist FILE_OR_FOLDER [--list OUT.tsv]
+//
+// Prints one line: "texts<TAB>N<TAB>rows<TAB>N<TAB>tokens<TAB>N<TAB>bytes<TAB>N".
+// --list also writes the list, "word<TAB>freq<TAB>texts" per row in the
+// list's order (UTF-8), so that two builds can be compared byte for byte.
+// Exit status 0 on success, 1 when the list could not be made, 2 on bad
+// usage.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/unicode.h"
+#include "suite/general/my_types.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/chosen_files.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  const char* list_out = nullptr;
+  if (argc == 4 && std::strcmp(argv[2], "--list") == 0) {
+    list_out = argv[3];
+  } else if (argc != 2) {
+    std::cerr << "usage: driver_wordlist FILE_OR_FOLDER [--list OUT.tsv]\n";
+    return 2;
+  }
+  const fs::path root(argv[1]);
+  std::error_code ec;
+  if (!fs::exists(root, ec)) {
+    std::cerr << "driver_wordlist: no such file or folder: " << root.string() << "\n";
+    return 2;
+  }
+  cv7::Global_run_without_error_messages = true;
+  cv7::SetAllDefaults();
+  cv7::SetCurrentTool(cv7::tool_wordlist);
+  cv7::TSharedChosenFilesClass chosen(false, cv7::tool_wordlist);
+  if (fs::is_directory(root, ec))
+    chosen.AddedFolderContents(cv7::Utf8ToUtf16(root.string()), u"*.*", false, false);
+  else
+    chosen.ToolAddAFile(cv7::Utf8ToUtf16(root.string()));
+  if (chosen.FileCount() == 0) {
+    std::cerr << "driver_wordlist: no texts chosen\n";
+    return 1;
+  }
+  std::int64_t bytes = 0;
+  for (std::int32_t i = 0; i < chosen.FileCount(); ++i) bytes += chosen.Files().Items(i).data.size_bytes;
+
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_word_list, nullptr, nullptr, false, false);
+  std::int32_t converted = 0;
+  if (!holder->MakeWordlist(chosen, 0, converted)) {
+    std::cerr << "driver_wordlist: the word list failed\n";
+    return 1;
+  }
+  cv7::TCVWordList& list = holder->WordList();
+  if (list_out != nullptr) {
+    std::ofstream out(list_out, std::ios::binary);
+    for (std::int32_t r = 0; r < list.Count(); ++r) {
+      const auto* item = list.Item(r);
+      out << cv7::Utf16ToUtf8(list.GetMainWord(r)) << '\t' << item->data.f << '\t' << item->data.n_files << '\n';
+    }
+    if (!out) {
+      std::cerr << "driver_wordlist: could not write " << list_out << "\n";
+      return 1;
+    }
+  }
+  std::printf("texts\t%d\trows\t%d\ttokens\t%d\tbytes\t%lld\n", chosen.FileCount(), list.Count(),
+              holder->WordlistCounts[cv7::kWLCountRunningWords], static_cast<long long>(bytes));
+  return 0;
+}
