@@ -965,8 +965,13 @@ bool TBufferProcessor::PrepareChunkBufferInner(std::int64_t bytes_read, std::int
     for (std::size_t i = 0; i < units; ++i)
       if (u[i] == 0) u[i] = u' ';
   } else {
-    for (std::size_t i = 0; i < units; ++i)
-      if (src[i] == 0) src[i] = ' ';
+    // Zero bytes are rare: find them with memchr.
+    std::uint8_t* const end = src + units;
+    for (std::uint8_t* p = src; p < end; ++p) {
+      p = static_cast<std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+      if (p == nullptr) break;
+      *p = ' ';
+    }
   }
 
   if (!fLastChunk) {

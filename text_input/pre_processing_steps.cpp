@@ -251,14 +251,13 @@ void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std
     for (char16_t c : allowables)
       if (c < 256) allowed_byte[c] = true;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (!utf16 && !allowed_byte[bytes[i]]) continue;
+  auto handle = [&](std::int32_t i) {
     const Word k = kinds[i];
     // Letters, digits and spaces are never middle characters: most of a
     // text leaves here.
-    if ((k & (C1_ALPHA | C1_DIGIT | C1_SPACE)) != 0 || Untouchable(k) || k == C1_DEFINED) continue;
+    if ((k & (C1_ALPHA | C1_DIGIT | C1_SPACE)) != 0 || Untouchable(k) || k == C1_DEFINED) return;
     const char16_t c = CharAt(buffer, i, utf16);
-    if (allowables.find(c) == WideView::npos) continue;
+    if (allowables.find(c) == WideView::npos) return;
     const Word prev = i > 0 ? kinds[i - 1] : 0;
     const Word next = i + 1 < n ? kinds[i + 1] : 0;
     const bool prev_word = IsLetter(prev) || IsDigit(prev) || prev == C1_DEFINED;
@@ -270,6 +269,40 @@ void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std
     } else if (extra_at_start && IsLetter(next) && !prev_word) {
       kinds[i] = C1_DEFINED | C1_ALPHA;
     }
+  };
+  if (utf16) {
+    for (std::int32_t i = 0; i < n; ++i) handle(i);
+    return;
+  }
+  // Single-byte text with few allowed byte values (the usual case): visit
+  // just their occurrences, in text order, found with memchr.
+  std::array<std::uint8_t, 4> few{};
+  std::size_t few_count = 0;
+  for (int b = 0; b < 256 && few_count <= few.size(); ++b)
+    if (allowed_byte[static_cast<std::size_t>(b)]) {
+      if (few_count < few.size()) few[few_count] = static_cast<std::uint8_t>(b);
+      ++few_count;
+    }
+  if (few_count > few.size() || n <= 0) {
+    for (std::int32_t i = 0; i < n; ++i)
+      if (allowed_byte[bytes[i]]) handle(i);
+    return;
+  }
+  const auto len = static_cast<std::size_t>(n);
+  auto find_from = [&](std::size_t j, std::size_t from) -> std::size_t {
+    if (from >= len) return len;
+    const void* hit = std::memchr(bytes + from, few[j], len - from);
+    return hit != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes) : len;
+  };
+  std::array<std::size_t, 4> next_at{};
+  for (std::size_t j = 0; j < few_count; ++j) next_at[j] = find_from(j, 0);
+  for (;;) {
+    std::size_t i = len;
+    for (std::size_t j = 0; j < few_count; ++j) i = std::min(i, next_at[j]);
+    if (i >= len) break;
+    handle(static_cast<std::int32_t>(i));
+    for (std::size_t j = 0; j < few_count; ++j)
+      if (next_at[j] == i) next_at[j] = find_from(j, i + 1);
   }
 }
 
@@ -415,14 +448,31 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk
       if (th != nullptr) {
         th->BlankOutMidWordPunctuation(buffer, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, n, fUse_Unicode);
       } else {
-        for (std::int32_t i = 1; i + 1 < n; ++i) {
-          const Word k = kinds[i];
-          if (!(k & C1_PUNCT) || (k & kKindTagBase)) continue;
-          if ((kinds[i - 1] & (C1_ALPHA | C1_DIGIT)) && (kinds[i + 1] & (C1_ALPHA | C1_DIGIT))) {
-            if (fUse_Unicode)
-              static_cast<char16_t*>(buffer)[i] = u' ';
-            else
-              static_cast<char*>(buffer)[i] = ' ';
+        // Punctuation between two letters or digits is rare: blocks of kinds
+        // without any are passed over after one branch-free test of the
+        // whole block.
+        constexpr std::int32_t kBlock = 32;
+        constexpr Word kWordish = C1_ALPHA | C1_DIGIT;
+        for (std::int32_t from = 1; from + 1 < n; from += kBlock) {
+          const std::int32_t to = std::min(from + kBlock, n - 1);
+          if (to - from == kBlock) {
+            const Word* b = kinds + from;
+            unsigned hits = 0;
+            for (std::int32_t j = 0; j < kBlock; ++j)
+              hits |= static_cast<unsigned>((b[j] & (C1_PUNCT | kKindTagBase)) == C1_PUNCT) &
+                      static_cast<unsigned>((b[j - 1] & kWordish) != 0) &
+                      static_cast<unsigned>((b[j + 1] & kWordish) != 0);
+            if (hits == 0) continue;
+          }
+          for (std::int32_t i = from; i < to; ++i) {
+            const Word k = kinds[i];
+            if (!(k & C1_PUNCT) || (k & kKindTagBase)) continue;
+            if ((kinds[i - 1] & (C1_ALPHA | C1_DIGIT)) && (kinds[i + 1] & (C1_ALPHA | C1_DIGIT))) {
+              if (fUse_Unicode)
+                static_cast<char16_t*>(buffer)[i] = u' ';
+              else
+                static_cast<char*>(buffer)[i] = ' ';
+            }
           }
         }
       }

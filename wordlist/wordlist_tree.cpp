@@ -19,70 +19,12 @@
 
 namespace cv7 {
 
+using namespace wordlist_hash;
+
 namespace {
-
-constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kHashMul = 0x9e3779b97f4a7c15ULL;
-
-// Spreads the state over every bit: the table place is taken from the
-// middle bits and the check value from the low ones.
-inline std::uint64_t FinalMix(std::uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xff51afd7ed558ccdULL;
-  return h ^ (h >> 29);
-}
-
-inline std::uint64_t HashStep(std::uint64_t h, std::uint64_t v) { return std::rotl((h ^ v) * kHashMul, 29); }
-
-// Four code units as one 64-bit value, the first in the low 16 bits. A
-// byte stands for the code unit of the same value, so a single-byte word
-// and its widened units give the same values.
-inline std::uint64_t Pack4(const char16_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  } else {
-    return std::uint64_t{p[0]} | (std::uint64_t{p[1]} << 16) | (std::uint64_t{p[2]} << 32) |
-           (std::uint64_t{p[3]} << 48);
-  }
-}
-
-inline std::uint64_t Pack4(const std::uint8_t* p) {
-  std::uint64_t v = std::uint64_t{p[0]} | (std::uint64_t{p[1]} << 8) | (std::uint64_t{p[2]} << 16) |
-                    (std::uint64_t{p[3]} << 24);
-  v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
-  v = (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
-  return v;
-}
-
-// Hashes a field four code units at a time.
-template <typename U>
-inline std::uint64_t HashUnits(std::uint64_t h, const U* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) h = HashStep(h, Pack4(p + i));
-  if (i < n) {
-    std::uint64_t v = 0;
-    for (unsigned shift = 0; i < n; ++i, shift += 16) v |= std::uint64_t{static_cast<char16_t>(p[i])} << shift;
-    h = HashStep(h, v);
-  }
-  // The length closes the field, so ("ab", "c") and ("a", "bc") differ.
-  return HashStep(h, 0x10000u + n);
-}
 
 inline bool SameUnits(const char16_t* stored, std::span<const char16_t> units) {
   return units.empty() || std::memcmp(stored, units.data(), units.size() * sizeof(char16_t)) == 0;
-}
-
-template <typename U>
-inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
-  if constexpr (sizeof(U) == sizeof(char16_t)) {
-    return n == 0 || std::memcmp(stored, w, n * sizeof(char16_t)) == 0;
-  } else {
-    for (std::size_t i = 0; i < n; ++i)
-      if (stored[i] != w[i]) return false;
-    return true;
-  }
 }
 
 // Adds one value to a (count, running mean, running sum of squared
@@ -131,30 +73,6 @@ std::uint64_t TWordlistParentTree::HashKey(std::span<const char16_t> w, std::spa
   return FinalMix(h);
 }
 
-template <typename U>
-std::uint64_t TWordlistParentTree::HashWord(const U* w, std::size_t n) {
-  return FinalMix(HashUnits(kHashSeed, w, n));
-}
-
-std::uint64_t TWordlistParentTree::HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
-                                                    std::size_t buffer_length) {
-  if (n == 0 || n > 8 || from + 8 > buffer_length) return HashWord(buf + from, n);
-  // One load of eight bytes, cut to the word; each half widened to four
-  // code units gives the values HashUnits would take from them.
-  std::uint64_t eight;
-  std::memcpy(&eight, buf + from, sizeof eight);
-  if constexpr (std::endian::native != std::endian::little) eight = __builtin_bswap64(eight);
-  if (n < 8) eight &= (std::uint64_t{1} << (8 * n)) - 1;
-  auto widen = [](std::uint64_t v) {
-    v &= 0xFFFFFFFFULL;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
-    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
-  };
-  std::uint64_t h = HashStep(kHashSeed, widen(eight));
-  if (n > 4) h = HashStep(h, widen(eight >> 32));
-  return FinalMix(HashStep(h, 0x10000u + n));
-}
-
 std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const char16_t> w,
                                          std::span<const char16_t> prefix,
                                          std::span<const char16_t> suffix) const {
@@ -173,35 +91,7 @@ std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const cha
   }
 }
 
-template <typename U>
-std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U* w, std::size_t n) const {
-  const auto low = static_cast<std::uint32_t>(hash);
-  for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
-    const Slot& slot = slots_[s];
-    if (slot.index_plus_1 == 0) return -1;
-    if (slot.hash_low != low) continue;
-    if (slot.word_len_plus_1 != 0) {
-      if (slot.word_len_plus_1 - 1 == n && SameWord(key_store_.data() + slot.key, w, n))
-        return static_cast<std::int64_t>(slot.index_plus_1 - 1);
-      continue;
-    }
-    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
-    if (rec.hash != hash || rec.w_len != n || rec.prefix_len != 0 || rec.suffix_len != 0) continue;
-    if (SameWord(key_store_.data() + rec.key, w, n)) return static_cast<std::int64_t>(slot.index_plus_1 - 1);
-  }
-}
 
-void TWordlistParentTree::PrefetchRecord(std::uint64_t hash) const {
-  const Slot& slot = slots_[static_cast<std::size_t>(hash >> 20) & mask_];
-  if (slot.index_plus_1 == 0 || slot.hash_low != static_cast<std::uint32_t>(hash)) return;
-  const std::size_t index = slot.index_plus_1 - 1;
-  __builtin_prefetch(nodes_.data() + index);
-  if (slot.word_len_plus_1 != 0) __builtin_prefetch(key_store_.data() + slot.key);
-  __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_));
-}
-
-template std::uint64_t TWordlistParentTree::HashWord<char16_t>(const char16_t*, std::size_t);
-template std::uint64_t TWordlistParentTree::HashWord<std::uint8_t>(const std::uint8_t*, std::size_t);
 
 TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const {
   const Wordlist_tree_rec& rec = nodes_[index];
@@ -272,6 +162,9 @@ std::size_t TWordlistParentTree::InsertWord(std::uint64_t hash, const U* w, std:
     return index;
   }
 }
+
+template std::size_t TWordlistParentTree::InsertWord<char16_t>(std::uint64_t, const char16_t*, std::size_t);
+template std::size_t TWordlistParentTree::InsertWord<std::uint8_t>(std::uint64_t, const std::uint8_t*, std::size_t);
 
 void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
   divisions_ = std::max(divisions, 1);
@@ -516,39 +409,6 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
   }
   CountNew(Insert(h, w, prefix, {}, false), division);
   return true;
-}
-
-template <typename U>
-bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h, std::int64_t byte_position) {
-  const std::int32_t division = DivisionOf(byte_position);
-  Clearables.division_num = static_cast<std::uint8_t>(division >= 0 ? division : kNoDivision);
-  ++Clearables.valid_type_token_ratio_types;
-  const std::int64_t found = LookupWord(h, w, n);
-  if (found >= 0) {
-    Do_Found_Match(static_cast<std::size_t>(found));
-    return false;
-  }
-  CountNew(InsertWord(h, w, n), division);
-  return true;
-}
-
-template bool TWordlistTree::CountWord<char16_t>(const char16_t*, std::size_t, std::uint64_t, std::int64_t);
-template bool TWordlistTree::CountWord<std::uint8_t>(const std::uint8_t*, std::size_t, std::uint64_t,
-                                                     std::int64_t);
-
-void TWordlistTree::Do_Found_Match(std::size_t index) {
-  Wordlist_tree_rec& rec = nodes_[index];
-  ++rec.f;
-  if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
-    ++DivisionFreqsOf(index)[Clearables.division_num];
-  if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
-    ++Clearables.this_files_entries;
-    rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
-    ++rec.n_files;
-  } else if (static_cast<std::int64_t>(rec.run_w) > Clearables.run_ws_atTokenStart) {
-    --Clearables.valid_type_token_ratio_types;
-  }
-  rec.run_w = static_cast<std::uint32_t>(Running());
 }
 
 void TWordlistTree::Traverse() {

@@ -41,8 +41,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -60,6 +62,15 @@
 namespace cv7 {
 
 class TTextTagHandler;
+
+// The tree's internal helpers are called only from inside this library:
+// giving them hidden visibility makes those calls direct (and inlinable)
+// instead of going through the dynamic linker's tables.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define CV7_WORDLIST_LOCAL __attribute__((visibility("hidden")))
+#else
+#define CV7_WORDLIST_LOCAL
+#endif
 
 // --- character kinds -------------------------------------------------------------
 inline constexpr Word kWLKindTagBit = 0x0800;        // tag character (with other bits)
@@ -193,6 +204,71 @@ class IWordlistTreeHost {
   virtual void IndexConvertToUnicode() {}
 };
 
+// The hash of word-type keys, shared by the tree's inline hot paths.
+namespace wordlist_hash {
+
+inline constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ULL;
+inline constexpr std::uint64_t kHashMul = 0x9e3779b97f4a7c15ULL;
+
+// Spreads the state over every bit: the table place is taken from the
+// middle bits and the check value from the low ones.
+inline std::uint64_t FinalMix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 29);
+}
+
+inline std::uint64_t HashStep(std::uint64_t h, std::uint64_t v) { return std::rotl((h ^ v) * kHashMul, 29); }
+
+// Four code units as one 64-bit value, the first in the low 16 bits. A
+// byte stands for the code unit of the same value, so a single-byte word
+// and its widened units give the same values.
+inline std::uint64_t Pack4(const char16_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    return std::uint64_t{p[0]} | (std::uint64_t{p[1]} << 16) | (std::uint64_t{p[2]} << 32) |
+           (std::uint64_t{p[3]} << 48);
+  }
+}
+
+inline std::uint64_t Pack4(const std::uint8_t* p) {
+  std::uint64_t v = std::uint64_t{p[0]} | (std::uint64_t{p[1]} << 8) | (std::uint64_t{p[2]} << 16) |
+                    (std::uint64_t{p[3]} << 24);
+  v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+  v = (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+  return v;
+}
+
+// Hashes a field four code units at a time.
+template <typename U>
+inline std::uint64_t HashUnits(std::uint64_t h, const U* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) h = HashStep(h, Pack4(p + i));
+  if (i < n) {
+    std::uint64_t v = 0;
+    for (unsigned shift = 0; i < n; ++i, shift += 16) v |= std::uint64_t{static_cast<char16_t>(p[i])} << shift;
+    h = HashStep(h, v);
+  }
+  // The length closes the field, so ("ab", "c") and ("a", "bc") differ.
+  return HashStep(h, 0x10000u + n);
+}
+
+template <typename U>
+inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
+  if constexpr (sizeof(U) == sizeof(char16_t)) {
+    return n == 0 || std::memcmp(stored, w, n * sizeof(char16_t)) == 0;
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      if (stored[i] != w[i]) return false;
+    return true;
+  }
+}
+
+}  // namespace wordlist_hash
+
 // --- the parent: statistics, text mode, storage ---------------------------------------
 class TWordlistParentTree {
  public:
@@ -249,14 +325,14 @@ class TWordlistParentTree {
   bool has_affixes = false;
 
  protected:
-  static std::uint64_t HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
+  CV7_WORDLIST_LOCAL static std::uint64_t HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
                                std::span<const char16_t> suffix);
   // Index of the record with this key, or -1 (the key's units are already
   // in the tree's units).
-  std::int64_t Lookup(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
+  CV7_WORDLIST_LOCAL std::int64_t Lookup(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
                       std::span<const char16_t> suffix) const;
   // Appends a record (its key must not be present) and answers its index.
-  std::size_t Insert(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
+  CV7_WORDLIST_LOCAL std::size_t Insert(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
                      std::span<const char16_t> suffix, bool seed);
   std::span<std::int32_t> DivisionFreqsOf(std::size_t index) {
     return {division_store_.data() + index * static_cast<std::size_t>(divisions_),
@@ -272,22 +348,22 @@ class TWordlistParentTree {
   // prefix and suffix: a byte word hashes, compares and is stored exactly
   // as its widened units would be, so the tokeniser never copies it.
   template <typename U>
-  static std::uint64_t HashWord(const U* w, std::size_t n);
+  CV7_WORDLIST_LOCAL static std::uint64_t HashWord(const U* w, std::size_t n);
   // HashWord of the n bytes at buf + from, reading whole 8-byte groups
   // when the buffer (buffer_length bytes) holds them.
-  static std::uint64_t HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
+  CV7_WORDLIST_LOCAL static std::uint64_t HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
                                         std::size_t buffer_length);
   template <typename U>
-  std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
+  CV7_WORDLIST_LOCAL std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
   template <typename U>
-  std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
+  CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
   // Cache hints for a word about to be looked up: its first table place,
   // and (once that place is at hand) the record, key and division counts
   // it names. They change nothing.
   void PrefetchPlace(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
   }
-  void PrefetchRecord(std::uint64_t hash) const;
+  CV7_WORDLIST_LOCAL void PrefetchRecord(std::uint64_t hash) const;
 
   std::vector<Wordlist_tree_rec> nodes_;
   std::vector<char16_t> key_store_;
@@ -296,7 +372,7 @@ class TWordlistParentTree {
   std::int32_t seed_count_ = 0;
 
  private:
-  void Grow();
+  CV7_WORDLIST_LOCAL void Grow();
   // One place of the open-addressing table. A word without prefix and
   // suffix also keeps its key-store position and length here, so a token
   // is compared with its text while its record is being loaded.
@@ -306,7 +382,7 @@ class TWordlistParentTree {
     std::uint32_t key = 0;
     std::uint32_t word_len_plus_1 = 0;  // 0: compare through the record
   };
-  Slot MakeSlot(std::size_t index) const;
+  CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
@@ -351,27 +427,27 @@ class TWordlistTree : public TWordlistParentTree {
 
  protected:
   // A further occurrence of the record at `index`.
-  void Do_Found_Match(std::size_t index);
+  CV7_WORDLIST_LOCAL void Do_Found_Match(std::size_t index);
   // Turns a record into a row, or drops it.
   void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
 
  private:
   template <typename CharT>
-  void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position);
-  void ApplyMarker(int code, bool& in_heading);
+  CV7_WORDLIST_LOCAL void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position);
+  CV7_WORDLIST_LOCAL void ApplyMarker(int code, bool& in_heading);
   // The texts of a token in the tree's units; single-byte tokens in a UTF-16
   // tree are converted from the text code page.
   template <typename CharT>
   std::span<const char16_t> TreeUnits(const CharT* text, std::size_t len, std::vector<char16_t>& scratch);
-  bool CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix, std::int64_t byte_position);
+  CV7_WORDLIST_LOCAL bool CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix, std::int64_t byte_position);
   // CountKey for a word without a tag, in the buffer's own units.
   template <typename U>
-  bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
+  CV7_WORDLIST_LOCAL bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
   // The division of a byte position (-1 none), remembering the range of the
   // last one found: consecutive tokens nearly always share a division.
-  std::int32_t DivisionOf(std::int64_t byte_position);
+  CV7_WORDLIST_LOCAL std::int32_t DivisionOf(std::int64_t byte_position);
   // Sets up a record just made for a token.
-  void CountNew(std::size_t index, std::int32_t division);
+  CV7_WORDLIST_LOCAL void CountNew(std::size_t index, std::int32_t division);
   std::int32_t& Running() { return running_words_ != nullptr ? *running_words_ : WLH.RunningWords(); }
   std::uint16_t TextCodePage() const;
 
@@ -408,5 +484,88 @@ class TWordlistBufferProcessor : public TBufferProcessor {
  private:
   IWordlistTreeHost& host_;
 };
+
+// --- inline hot paths of the tree (one call per token) ---------------------------------
+
+inline void TWordlistParentTree::PrefetchRecord(std::uint64_t hash) const {
+  const Slot& slot = slots_[static_cast<std::size_t>(hash >> 20) & mask_];
+  if (slot.index_plus_1 == 0 || slot.hash_low != static_cast<std::uint32_t>(hash)) return;
+  const std::size_t index = slot.index_plus_1 - 1;
+  __builtin_prefetch(nodes_.data() + index);
+  if (slot.word_len_plus_1 != 0) __builtin_prefetch(key_store_.data() + slot.key);
+  __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_));
+}
+
+template <typename U>
+inline std::uint64_t TWordlistParentTree::HashWord(const U* w, std::size_t n) {
+  return wordlist_hash::FinalMix(wordlist_hash::HashUnits(wordlist_hash::kHashSeed, w, n));
+}
+
+inline std::uint64_t TWordlistParentTree::HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                                                    std::size_t buffer_length) {
+  if (n == 0 || n > 8 || from + 8 > buffer_length) return HashWord(buf + from, n);
+  // One load of eight bytes, cut to the word; each half widened to four
+  // code units gives the values HashUnits would take from them.
+  std::uint64_t eight;
+  std::memcpy(&eight, buf + from, sizeof eight);
+  if constexpr (std::endian::native != std::endian::little) eight = __builtin_bswap64(eight);
+  if (n < 8) eight &= (std::uint64_t{1} << (8 * n)) - 1;
+  auto widen = [](std::uint64_t v) {
+    v &= 0xFFFFFFFFULL;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+  };
+  std::uint64_t h = wordlist_hash::HashStep(wordlist_hash::kHashSeed, widen(eight));
+  if (n > 4) h = wordlist_hash::HashStep(h, widen(eight >> 32));
+  return wordlist_hash::FinalMix(wordlist_hash::HashStep(h, 0x10000u + n));
+}
+
+template <typename U>
+inline std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U* w, std::size_t n) const {
+  const auto low = static_cast<std::uint32_t>(hash);
+  for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.index_plus_1 == 0) return -1;
+    if (slot.hash_low != low) continue;
+    if (slot.word_len_plus_1 != 0) {
+      if (slot.word_len_plus_1 - 1 == n && wordlist_hash::SameWord(key_store_.data() + slot.key, w, n))
+        return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+      continue;
+    }
+    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
+    if (rec.hash != hash || rec.w_len != n || rec.prefix_len != 0 || rec.suffix_len != 0) continue;
+    if (wordlist_hash::SameWord(key_store_.data() + rec.key, w, n)) return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+  }
+}
+
+template <typename U>
+inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h, std::int64_t byte_position) {
+  const std::int32_t division = DivisionOf(byte_position);
+  Clearables.division_num = static_cast<std::uint8_t>(division >= 0 ? division : kNoDivision);
+  ++Clearables.valid_type_token_ratio_types;
+  const std::int64_t found = LookupWord(h, w, n);
+  if (found >= 0) {
+    Do_Found_Match(static_cast<std::size_t>(found));
+    return false;
+  }
+  CountNew(InsertWord(h, w, n), division);
+  return true;
+}
+
+
+inline void TWordlistTree::Do_Found_Match(std::size_t index) {
+  Wordlist_tree_rec& rec = nodes_[index];
+  ++rec.f;
+  if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
+    ++DivisionFreqsOf(index)[Clearables.division_num];
+  if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
+    ++Clearables.this_files_entries;
+    rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
+    ++rec.n_files;
+  } else if (static_cast<std::int64_t>(rec.run_w) > Clearables.run_ws_atTokenStart) {
+    --Clearables.valid_type_token_ratio_types;
+  }
+  rec.run_w = static_cast<std::uint32_t>(Running());
+}
 
 }  // namespace cv7

@@ -17,7 +17,14 @@ std::deque<AYieldProcessProc>& InstalledHooks() {
   static std::deque<AYieldProcessProc> hooks;
   return hooks;
 }
-std::atomic<const AYieldProcessProc*> g_hook{nullptr};
+}  // namespace
+
+namespace yield_detail {
+std::atomic<const AYieldProcessProc*> current_hook{nullptr};
+}  // namespace yield_detail
+
+namespace {
+auto& g_hook = yield_detail::current_hook;
 }  // namespace
 
 void StopProcessing() { panic_mode.store(2); }
@@ -47,9 +54,8 @@ AYieldProcessProc GetYieldProcessProc() {
   return current ? *current : AYieldProcessProc{};
 }
 
-void MyYieldProcess() {
-  const AYieldProcessProc* current = g_hook.load(std::memory_order_acquire);
-  if (current != nullptr) current->code(current->data);
-}
+namespace yield_detail {
+void RunHook(const AYieldProcessProc* hook) { hook->code(hook->data); }
+}  // namespace yield_detail
 
 }  // namespace cv7

@@ -31,8 +31,20 @@ struct AYieldProcessProc {
 AYieldProcessProc SetYieldProcessProc(AYieldProcessProc hook);
 AYieldProcessProc GetYieldProcessProc();
 
+namespace yield_detail {
+// The installed hook (an immutable copy that lives for the whole process),
+// or null when none is set.
+extern std::atomic<const AYieldProcessProc*> current_hook;
+// Runs a hook read from current_hook.
+void RunHook(const AYieldProcessProc* hook);
+}  // namespace yield_detail
+
 // Called once per item of every long loop: runs the yield hook when one is
-// set. There is no message queue here, so nothing else happens.
-void MyYieldProcess();
+// set. There is no message queue here, so nothing else happens. The check
+// is inline so that a loop without a hook pays one load per item.
+inline void MyYieldProcess() {
+  const AYieldProcessProc* current = yield_detail::current_hook.load(std::memory_order_acquire);
+  if (current != nullptr) [[unlikely]] yield_detail::RunHook(current);
+}
 
 }  // namespace cv7
