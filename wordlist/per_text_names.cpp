@@ -14,11 +14,6 @@ WideString NamePart(WideView name) {
   return WideString(cut == WideView::npos ? name : name.substr(cut + 1));
 }
 
-WideString Decimal(std::int64_t n) {
-  const std::string s = std::to_string(n);
-  return WideString(s.begin(), s.end());
-}
-
 }  // namespace
 
 WideString PerTextBaseName(WideView source_name, WideView ext) {
@@ -34,7 +29,7 @@ WideString TPerTextNames::Claim(WideView source_name, WideView ext, bool* rename
   if (taken_.count(plain) != 0) {
     const WideString stem = plain.substr(0, plain.size() - ext.size());
     for (std::int64_t k = 1;; ++k) {
-      answer = stem + u"(" + Decimal(k) + u")" + WideString(ext);
+      answer = stem + u"(" + IntToStr(k) + u")" + WideString(ext);
       if (taken_.count(answer) == 0) break;
     }
   }

@@ -31,11 +31,6 @@ constexpr WideView kLeftAsItIs = u"%s was read as UTF-8 and left as it is";
 // Words written to the log after a run.
 constexpr std::int32_t kLoggedWords = 50;
 
-WideString Decimal(std::int64_t n) {
-  const std::string s = std::to_string(n);
-  return WideString(s.begin(), s.end());
-}
-
 WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
   if (!full.empty() && full.back() != u'/') full += u'/';
@@ -156,7 +151,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
         tree->Clear();
         tree->Seed_Tree();
         RunningWords() = 0;
-        StartStandardNotes(Decimal(i + 1), list_type_as_string(list_type),
+        StartStandardNotes(IntToStr(i + 1), list_type_as_string(list_type),
                            Format(_CVBasedOnNmanyFiles, {files}));
         if (!SaveBatchUnit(chosen, i, details, batch_zip_list)) ready = false;
         fWLWords->ClearButNotGridHeadings();

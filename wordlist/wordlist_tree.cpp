@@ -119,8 +119,7 @@ void TWordlistParentTree::Grow() {
 std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char16_t> w,
                                         std::span<const char16_t> prefix, std::span<const char16_t> suffix,
                                         bool seed) {
-  Assert(nodes_.size() < 0xFFFFFFF0u, "too many word types");
-  if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+  ReserveOneMore();
   Wordlist_tree_rec rec;
   rec.key = key_store_.size();
   rec.w_len = static_cast<std::uint32_t>(w.size());
@@ -131,13 +130,22 @@ std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char
   key_store_.insert(key_store_.end(), w.begin(), w.end());
   key_store_.insert(key_store_.end(), prefix.begin(), prefix.end());
   key_store_.insert(key_store_.end(), suffix.begin(), suffix.end());
+  if (seed) ++seed_count_;
+  return PlaceRecord(rec);
+}
+
+void TWordlistParentTree::ReserveOneMore() {
+  Assert(nodes_.size() < 0xFFFFFFF0u, "too many word types");
+  if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+}
+
+std::size_t TWordlistParentTree::PlaceRecord(const Wordlist_tree_rec& rec) {
   const std::size_t index = nodes_.size();
   nodes_.push_back(rec);
   division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_), 0);
-  std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;
+  std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
   slots_[s] = MakeSlot(index);
-  if (seed) ++seed_count_;
   return index;
 }
 
@@ -146,20 +154,13 @@ std::size_t TWordlistParentTree::InsertWord(std::uint64_t hash, const U* w, std:
   if constexpr (sizeof(U) == sizeof(char16_t)) {
     return Insert(hash, {w, n}, {}, {}, false);
   } else {
-    Assert(nodes_.size() < 0xFFFFFFF0u, "too many word types");
-    if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+    ReserveOneMore();
     Wordlist_tree_rec rec;
     rec.key = key_store_.size();
     rec.w_len = static_cast<std::uint32_t>(n);
     rec.hash = hash;
     key_store_.insert(key_store_.end(), w, w + n);  // each byte becomes the unit of its value
-    const std::size_t index = nodes_.size();
-    nodes_.push_back(rec);
-    division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_), 0);
-    std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;
-    while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
-    slots_[s] = MakeSlot(index);
-    return index;
+    return PlaceRecord(rec);
   }
 }
 

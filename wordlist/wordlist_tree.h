@@ -373,6 +373,11 @@ class TWordlistParentTree {
 
  private:
   CV7_WORDLIST_LOCAL void Grow();
+  // Makes room in the table for one more word type.
+  CV7_WORDLIST_LOCAL void ReserveOneMore();
+  // Adds a record whose texts were just appended to the key store: its
+  // division counts and its table place. Answers its index.
+  CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const Wordlist_tree_rec& rec);
   // One place of the open-addressing table. A word without prefix and
   // suffix also keeps its key-store position and length here, so a token
   // is compared with its text while its record is being loaded.

@@ -17,28 +17,15 @@
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
+#include "tests/support/stream_stability.h"
 
 namespace cv7 {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using stability::Bytes;
 
-// The first differing offset (the shorter length when one is a prefix of the
-// other); -1 when equal.
-std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<std::ptrdiff_t>(i);
-  return a.size() == b.size() ? -1 : static_cast<std::ptrdiff_t>(n);
-}
-
-// Save, read into fresh objects and save again, twice.
-void ExpectStable(const Bytes& first, const std::function<Bytes(const Bytes&)>& read_and_save) {
-  const Bytes second = read_and_save(first);
-  EXPECT_EQ(second.size(), first.size());
-  EXPECT_EQ(FirstDifference(second, first), -1);
-  EXPECT_EQ(FirstDifference(read_and_save(second), first), -1);
-}
+using stability::ExpectStable;
+using stability::FirstDifference;
 
 TKeyword_entry_rec Rec(WideView w, std::int32_t freq, float keyness, WideView prefix = u"") {
   TKeyword_entry_rec r;

@@ -20,6 +20,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "test_entry.h"
+#include "tests/support/stream_stability.h"
 
 namespace cv7 {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 using test::kFreqColumn;
 using test::kWordColumn;
 using test::TTestList;
-using Bytes = std::vector<std::uint8_t>;
+using stability::Bytes;
 
 // A list kind under test: how to make a fresh one, and its stream.
 template <class List>
@@ -53,14 +54,7 @@ Bytes ReadAndSaveAgain(const std::function<std::unique_ptr<List>()>& fresh, cons
   return Save(*list);
 }
 
-// Where two byte strings part: the first differing offset, or the shorter
-// length when one is a prefix of the other; -1 when equal.
-std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<std::ptrdiff_t>(i);
-  return a.size() == b.size() ? -1 : static_cast<std::ptrdiff_t>(n);
-}
+using stability::FirstDifference;
 
 template <class List>
 void ExpectStable(const std::function<std::unique_ptr<List>()>& fresh, List& original) {
