@@ -2,6 +2,11 @@
 // word list's buffer processor.
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
@@ -20,6 +25,30 @@ constexpr Byte kWLStopListKind = 2;
 constexpr char16_t kNumberWord[] = u"#";
 
 inline bool IsTagKind(Word k) { return (k & kWLKindTagBit) != 0 && (k & kWLKindMarkerBit) == 0; }
+
+// A character that ends a token of plain letters and leaves nothing for
+// the general steps to do: no marker, blank or tag, and nothing a token may
+// go on with.
+inline bool EndsPlainly(Word k) {
+  if ((k & (kWLKindMarkerBit | kWLKindTagBit)) != 0) return false;
+  return (k & C1_DEFINED) == 0 || ((k & (C1_DIGIT | C1_ALPHA)) == 0 && k != C1_DEFINED);
+}
+
+// The first position from i on (n at most) whose kind, masked, is not
+// `value`: eight kinds at a time where the buffer holds them.
+inline std::int32_t SkipKinds(const Word* kinds, std::int32_t i, std::int32_t n, Word mask, Word value) {
+#if defined(__SSE2__)
+  const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
+  const __m128i vvalue = _mm_set1_epi16(static_cast<short>(value));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + i));
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, vmask), vvalue)));
+    if (same != 0xFFFFu) return i + (std::countr_one(same) >> 1);
+  }
+#endif
+  while (i < n && (kinds[i] & mask) == value) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -144,10 +173,8 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   // The tree counts byte words as they are when it is single-byte too.
   const bool same_units = kUnicode || using_Unicode != 1;
 
-  // Steps 1 and 2 only read the kinds, so they run a few tokens ahead of
-  // the counting: the hash of a word is computed when it is found, its
-  // table place is fetched into the cache then, and its record one token
-  // before it is counted. The counting itself stays in text order.
+  // Steps 1 and 2: a token (or a marker) found from position i; the hash
+  // of a word without tag characters is computed as it is found.
   struct TScanned {
     std::int32_t start = -1;
     std::int32_t end = 0;
@@ -160,12 +187,11 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     bool punct_follows = false;
     std::uint64_t hash = 0;  // of the word as it stands, when tag_chars is 0
   };
-  const bool hashing_ahead = same_units && !has_index;
+  const bool hash_in_scan = same_units && !has_index;
   auto scan = [&](std::int32_t i, TScanned& t) -> bool {
     // 1. Find the start of a token, or a marker.
-    for (; i < n; ++i) {
+    for (; (i = SkipKinds(kinds, i, n, kStartBits, 0)) < n; ++i) {
       const Word k = kinds[i];
-      if ((k & kStartBits) == 0) continue;
       if (k == kWLKindBlanked || k == kWLKindMarkerFurther) continue;
       if ((k & kWLKindMarkerBit) != 0) {
         t.code = k & kWLMarkerCodeMask;
@@ -194,9 +220,8 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     t.end = i;
     if (t.start >= 0) {
       std::int32_t j = i + 1;
-      for (; j < n; ++j) {
+      for (; (j = SkipKinds(kinds, j, n, kLetterBits, kPlainLetter)) < n; ++j) {
         const Word k = kinds[j];
-        if ((k & kLetterBits) == kPlainLetter) continue;
         if (k == kWLKindBlanked) {
           if (t.first_blank < 0) t.first_blank = j;
           ++t.blanked;
@@ -221,14 +246,13 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       }
       t.end = j;
       i = j;
-      if (hashing_ahead && t.tag_chars == 0) {
+      if (hash_in_scan && t.tag_chars == 0) {
         const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
         if constexpr (kUnicode)
           t.hash = HashWord(buf + t.start, static_cast<std::size_t>(text_end - t.start));
         else
           t.hash = HashWordInBuffer(buf, static_cast<std::size_t>(t.start),
                                     static_cast<std::size_t>(text_end - t.start), static_cast<std::size_t>(n));
-        PrefetchPlace(t.hash);
       }
     }
     // 3. Past the ender.
@@ -236,32 +260,9 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     return true;
   };
 
-  constexpr int kAhead = 4;  // ring size (a power of two)
-  std::array<TScanned, kAhead> ring;
-  int head = 0;
-  int queued = 0;
-  std::int32_t scan_from = 0;
-  bool scanned_all = false;
-  for (;;) {
-    while (queued < kAhead - 1 && !scanned_all) {
-      TScanned& t = ring[static_cast<std::size_t>((head + queued) & (kAhead - 1))];
-      t = TScanned{};
-      if (!scan(scan_from, t)) {
-        scanned_all = true;
-        break;
-      }
-      scan_from = t.next;
-      ++queued;
-    }
-    if (queued == 0) break;
-    // Not overwritten before the next turn of the loop.
-    const TScanned& t = ring[static_cast<std::size_t>(head)];
-    head = (head + 1) & (kAhead - 1);
-    --queued;
-    if (queued > 0) {
-      const TScanned& after = ring[static_cast<std::size_t>(head)];
-      if (after.start >= 0 && after.tag_chars == 0 && hashing_ahead) PrefetchRecord(after.hash);
-    }
+  // Everything but the plainest token: the steps one by one. False when
+  // the stop level asks to leave the buffer.
+  auto handle = [&](const TScanned& t) -> bool {
     const std::int32_t start = t.start;
     const std::int32_t end = t.end;
     const int code = t.code;
@@ -276,8 +277,8 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     if (code != 0) ApplyMarker(code, in_heading);
 
     // 4.
-    if (start < 0) continue;
-    if (panic_mode.load() >= 2) return;
+    if (start < 0) return true;
+    if (panic_mode.load() >= 2) return false;
 
     // 5. Word length: the token's characters without blanked and tag ones.
     // The token's text ends at its first blanked-out character.
@@ -293,7 +294,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       stop_text.push_back(CharT{0});
       if (FoundInTheList(tool, stop_text.data(), kUnicode, kWLStopListKind)) {
         --wd[0];
-        continue;
+        return true;
       }
     }
 
@@ -311,7 +312,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     if (word_length < min_len) {
       if (!as_number) --wd[0];
       --running;
-      continue;
+      return true;
     }
 
     // 12. Length statistics.
@@ -346,7 +347,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       }
       if (tag_pos >= 0) tag_len = std::max(0, std::min(count, text_end - tag_pos));
     }
-    if (tagged_only && (tag_pos < 0 || tag_chars == 0)) continue;
+    if (tagged_only && (tag_pos < 0 || tag_chars == 0)) return true;
 
     // The word's text: from its start, as far as its word-length characters
     // reach (tag characters among them stay in it), ending at the text end.
@@ -368,7 +369,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       CountWord(buf + word_start, static_cast<std::size_t>(w_len), t.hash,
                 start * kUnit + file_bytes_done + chunk_byte_position);
       MyYieldProcess();
-      continue;
+      return true;
     }
 
     std::span<const char16_t> w = TreeUnits(buf + word_start, static_cast<std::size_t>(w_len), word_scratch_);
@@ -415,6 +416,50 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     }
     // 15.
     MyYieldProcess();
+    return true;
+  };
+
+  // Most tokens are plain letters ended by a space or punctuation: those
+  // take the same steps here without the bookkeeping of the general path
+  // (no tag, blank, digit or marker in or after them, not too long).
+  const bool plain_path = hash_in_scan && !fcontinuous_stoplist_processing && !tagged_only;
+  const std::int64_t position_base = file_bytes_done + chunk_byte_position;
+  std::int32_t i = 0;
+  for (;;) {
+    i = SkipKinds(kinds, i, n, kStartBits, 0);
+    if (i >= n) break;
+    if (plain_path && (kinds[i] & kLetterBits) == kPlainLetter) {
+      const std::int32_t j = SkipKinds(kinds, i + 1, n, kLetterBits, kPlainLetter);
+      const std::int32_t word_length = j - i;
+      if ((j >= n || EndsPlainly(kinds[j])) && (word_length <= max_len || exact_length)) {
+        ++wd[0];
+        if (panic_mode.load() >= 2) return;
+        ++running;
+        if (++Clearables.token_counter == basis) CloseTypeTokenChunk();
+        if (word_length < min_len) {
+          --wd[0];
+          --running;
+        } else {
+          if (word_length <= kMaxWordLengthCounted) ++ftemp_stats.word_lengths[word_length];
+          const auto len = static_cast<std::size_t>(word_length);
+          if (len <= wordlist_hash::kShortWordUnits) {
+            const wordlist_hash::ShortWord packed =
+                wordlist_hash::PackShortInBuffer(buf, static_cast<std::size_t>(i), len, static_cast<std::size_t>(n));
+            CountShortWord(buf + i, len, wordlist_hash::FinalMix(wordlist_hash::HashShort(packed, len)), packed,
+                           i * kUnit + position_base);
+          } else {
+            CountWord(buf + i, len, HashWord(buf + i, len), i * kUnit + position_base);
+          }
+          MyYieldProcess();
+        }
+        i = j + 1;
+        continue;
+      }
+    }
+    TScanned t;
+    if (!scan(i, t)) break;
+    if (!handle(t)) return;
+    i = t.next;
   }
 }
 

@@ -95,10 +95,13 @@ std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const cha
 
 TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const {
   const Wordlist_tree_rec& rec = nodes_[index];
-  Slot slot{static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(rec.hash), 0, 0};
+  Slot slot;
+  slot.index_plus_1 = static_cast<std::uint32_t>(index + 1);
+  slot.hash_low = static_cast<std::uint32_t>(rec.hash);
   if (rec.prefix_len == 0 && rec.suffix_len == 0 && rec.key <= 0xFFFFFFFFu && rec.w_len < 0xFFFFFFFFu) {
     slot.key = static_cast<std::uint32_t>(rec.key);
     slot.word_len_plus_1 = rec.w_len + 1;
+    if (rec.w_len <= kShortWordUnits) slot.units = PackShort(key_store_.data() + rec.key, rec.w_len);
   }
   return slot;
 }

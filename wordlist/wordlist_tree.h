@@ -256,6 +256,65 @@ inline std::uint64_t HashUnits(std::uint64_t h, const U* p, std::size_t n) {
   return HashStep(h, 0x10000u + n);
 }
 
+// A word of at most eight code units as two values of four units each (as
+// Pack4 takes them), the units past its end zero. Two short words are the
+// same exactly when their lengths and both values are.
+inline constexpr std::size_t kShortWordUnits = 8;
+struct ShortWord {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+};
+
+template <typename U>
+inline ShortWord PackShort(const U* p, std::size_t n) {
+  ShortWord s;
+  for (std::size_t i = 0; i < n && i < 4; ++i) s.lo |= std::uint64_t{static_cast<char16_t>(p[i])} << (16 * i);
+  for (std::size_t i = 4; i < n; ++i) s.hi |= std::uint64_t{static_cast<char16_t>(p[i])} << (16 * (i - 4));
+  return s;
+}
+
+// PackShort of the n (1..8) units at buf + from, reading whole 8-unit groups
+// when the buffer (buffer_length units) holds them.
+inline ShortWord PackShortInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                                   std::size_t buffer_length) {
+  if (from + 8 > buffer_length) return PackShort(buf + from, n);
+  std::uint64_t eight;
+  std::memcpy(&eight, buf + from, sizeof eight);
+  if constexpr (std::endian::native != std::endian::little) eight = __builtin_bswap64(eight);
+  eight &= ~std::uint64_t{0} >> (64 - 8 * n);
+  auto widen = [](std::uint64_t v) {
+    v &= 0xFFFFFFFFULL;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+  };
+  return {widen(eight), widen(eight >> 32)};
+}
+
+inline ShortWord PackShortInBuffer(const char16_t* buf, std::size_t from, std::size_t n, std::size_t buffer_length) {
+  if (from + 8 > buffer_length || std::endian::native != std::endian::little) return PackShort(buf + from, n);
+  ShortWord s;
+  std::memcpy(&s.lo, buf + from, sizeof s.lo);
+  std::memcpy(&s.hi, buf + from + 4, sizeof s.hi);
+  if (n < 4) {
+    s.lo &= (std::uint64_t{1} << (16 * n)) - 1;
+    s.hi = 0;
+  } else if (n < 8) {
+    s.hi &= (std::uint64_t{1} << (16 * (n - 4))) - 1;
+  }
+  return s;
+}
+
+// HashUnits(kHashSeed, ...) of a short word of n (1..8) units, from its
+// packed form.
+inline std::uint64_t HashShort(const ShortWord& s, std::size_t n) {
+  // Both ways are computed and one is kept: short and long words alternate
+  // unpredictably, so a branch would often be mispredicted.
+  const std::uint64_t one = HashStep(kHashSeed, s.lo);
+  const std::uint64_t two = HashStep(one, s.hi);
+  const std::uint64_t keep_two = std::uint64_t{0} - static_cast<std::uint64_t>(n > 4);
+  return HashStep((two & keep_two) | (one & ~keep_two), 0x10000u + n);
+}
+
 template <typename U>
 inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
   if constexpr (sizeof(U) == sizeof(char16_t)) {
@@ -357,13 +416,10 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
   template <typename U>
   CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
-  // Cache hints for a word about to be looked up: its first table place,
-  // and (once that place is at hand) the record, key and division counts
-  // it names. They change nothing.
-  void PrefetchPlace(std::uint64_t hash) const {
-    __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
-  }
-  CV7_WORDLIST_LOCAL void PrefetchRecord(std::uint64_t hash) const;
+  // LookupWord of a word of at most kShortWordUnits units, given packed:
+  // the table place alone tells whether it holds the word.
+  CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, std::size_t n,
+                                              const wordlist_hash::ShortWord& packed) const;
 
   std::vector<Wordlist_tree_rec> nodes_;
   std::vector<char16_t> key_store_;
@@ -380,12 +436,14 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const Wordlist_tree_rec& rec);
   // One place of the open-addressing table. A word without prefix and
   // suffix also keeps its key-store position and length here, so a token
-  // is compared with its text while its record is being loaded.
-  struct Slot {
+  // is compared with its text without loading its record; a short one
+  // keeps its units too, so most tokens are told apart by the place alone.
+  struct alignas(32) Slot {
     std::uint32_t index_plus_1 = 0;
     std::uint32_t hash_low = 0;
     std::uint32_t key = 0;
     std::uint32_t word_len_plus_1 = 0;  // 0: compare through the record
+    wordlist_hash::ShortWord units;     // when word_len_plus_1 is 1..kShortWordUnits + 1
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
   std::vector<Slot> slots_;
@@ -448,6 +506,15 @@ class TWordlistTree : public TWordlistParentTree {
   // CountKey for a word without a tag, in the buffer's own units.
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
+  // CountWord for a word of at most kShortWordUnits units, also given packed.
+  template <typename U>
+  CV7_WORDLIST_LOCAL bool CountShortWord(const U* w, std::size_t n, std::uint64_t hash,
+                                         const wordlist_hash::ShortWord& packed, std::int64_t byte_position);
+  // The rest of both once the word has been looked up (found: its record
+  // index, or -1).
+  template <typename U>
+  CV7_WORDLIST_LOCAL bool CountLookedUp(std::int64_t found, const U* w, std::size_t n, std::uint64_t hash,
+                                        std::int64_t byte_position);
   // The division of a byte position (-1 none), remembering the range of the
   // last one found: consecutive tokens nearly always share a division.
   CV7_WORDLIST_LOCAL std::int32_t DivisionOf(std::int64_t byte_position);
@@ -492,13 +559,17 @@ class TWordlistBufferProcessor : public TBufferProcessor {
 
 // --- inline hot paths of the tree (one call per token) ---------------------------------
 
-inline void TWordlistParentTree::PrefetchRecord(std::uint64_t hash) const {
-  const Slot& slot = slots_[static_cast<std::size_t>(hash >> 20) & mask_];
-  if (slot.index_plus_1 == 0 || slot.hash_low != static_cast<std::uint32_t>(hash)) return;
-  const std::size_t index = slot.index_plus_1 - 1;
-  __builtin_prefetch(nodes_.data() + index);
-  if (slot.word_len_plus_1 != 0) __builtin_prefetch(key_store_.data() + slot.key);
-  __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_));
+inline std::int64_t TWordlistParentTree::LookupShort(std::uint64_t hash, std::size_t n,
+                                                     const wordlist_hash::ShortWord& packed) const {
+  const auto low = static_cast<std::uint32_t>(hash);
+  const auto len_plus_1 = static_cast<std::uint32_t>(n + 1);
+  for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.index_plus_1 == 0) return -1;
+    if (slot.hash_low == low && slot.word_len_plus_1 == len_plus_1 && slot.units.lo == packed.lo &&
+        slot.units.hi == packed.hi)
+      return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+  }
 }
 
 template <typename U>
@@ -508,21 +579,9 @@ inline std::uint64_t TWordlistParentTree::HashWord(const U* w, std::size_t n) {
 
 inline std::uint64_t TWordlistParentTree::HashWordInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
                                                     std::size_t buffer_length) {
-  if (n == 0 || n > 8 || from + 8 > buffer_length) return HashWord(buf + from, n);
-  // One load of eight bytes, cut to the word; each half widened to four
-  // code units gives the values HashUnits would take from them.
-  std::uint64_t eight;
-  std::memcpy(&eight, buf + from, sizeof eight);
-  if constexpr (std::endian::native != std::endian::little) eight = __builtin_bswap64(eight);
-  if (n < 8) eight &= (std::uint64_t{1} << (8 * n)) - 1;
-  auto widen = [](std::uint64_t v) {
-    v &= 0xFFFFFFFFULL;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
-    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
-  };
-  std::uint64_t h = wordlist_hash::HashStep(wordlist_hash::kHashSeed, widen(eight));
-  if (n > 4) h = wordlist_hash::HashStep(h, widen(eight >> 32));
-  return wordlist_hash::FinalMix(wordlist_hash::HashStep(h, 0x10000u + n));
+  if (n == 0 || n > wordlist_hash::kShortWordUnits) return HashWord(buf + from, n);
+  return wordlist_hash::FinalMix(
+      wordlist_hash::HashShort(wordlist_hash::PackShortInBuffer(buf, from, n, buffer_length), n));
 }
 
 template <typename U>
@@ -545,10 +604,21 @@ inline std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U*
 
 template <typename U>
 inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h, std::int64_t byte_position) {
+  return CountLookedUp(LookupWord(h, w, n), w, n, h, byte_position);
+}
+
+template <typename U>
+inline bool TWordlistTree::CountShortWord(const U* w, std::size_t n, std::uint64_t h,
+                                          const wordlist_hash::ShortWord& packed, std::int64_t byte_position) {
+  return CountLookedUp(LookupShort(h, n, packed), w, n, h, byte_position);
+}
+
+template <typename U>
+inline bool TWordlistTree::CountLookedUp(std::int64_t found, const U* w, std::size_t n, std::uint64_t h,
+                                         std::int64_t byte_position) {
   const std::int32_t division = DivisionOf(byte_position);
   Clearables.division_num = static_cast<std::uint8_t>(division >= 0 ? division : kNoDivision);
   ++Clearables.valid_type_token_ratio_types;
-  const std::int64_t found = LookupWord(h, w, n);
   if (found >= 0) {
     Do_Found_Match(static_cast<std::size_t>(found));
     return false;
@@ -556,7 +626,6 @@ inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h,
   CountNew(InsertWord(h, w, n), division);
   return true;
 }
-
 
 inline void TWordlistTree::Do_Found_Match(std::size_t index) {
   Wordlist_tree_rec& rec = nodes_[index];
@@ -567,8 +636,11 @@ inline void TWordlistTree::Do_Found_Match(std::size_t index) {
     ++Clearables.this_files_entries;
     rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
     ++rec.n_files;
-  } else if (static_cast<std::int64_t>(rec.run_w) > Clearables.run_ws_atTokenStart) {
-    --Clearables.valid_type_token_ratio_types;
+  } else {
+    // Seen before in this type/token chunk: not a new type of it (without
+    // a branch, as the answer follows no pattern).
+    Clearables.valid_type_token_ratio_types -=
+        static_cast<std::int32_t>(static_cast<std::int64_t>(rec.run_w) > Clearables.run_ws_atTokenStart);
   }
   rec.run_w = static_cast<std::uint32_t>(Running());
 }

@@ -1,6 +1,7 @@
 // The tokeniser and the word-counting tree, fed with prepared buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -406,6 +407,52 @@ TEST_F(WordlistTreeTest, SplittingAtAChunkBoundaryGivesTheSameCounts) {
   for (const char16_t* w : {u"the", u"cat"})
     EXPECT_EQ(std::vector<std::int32_t>(one->DivisionFreqs(*one->Find(w)).begin(), one->DivisionFreqs(*one->Find(w)).end()),
               std::vector<std::int32_t>(two->DivisionFreqs(*two->Find(w)).begin(), two->DivisionFreqs(*two->Find(w)).end()));
+}
+
+// A word is one type whichever way its token is read: ended by a space (the
+// plain path), by a marker or a blanked-out character (the general path), or
+// by the end of the buffer (too close to it for whole 8-unit reads); words
+// of up to 4, up to 8 and more units are packed and hashed differently.
+TEST_F(WordlistTreeTest, AWordIsOneTypeHoweverItsTokenEnds) {
+  const std::string letters = "abcdefghijkl";
+  for (const bool unicode : {true, false}) {
+    host = FakeHost();
+    auto tree = NewTree();
+    tree->SetArrayOfTagsFound({0, 1, 0, 0, 0, 0, 0, 0});
+    for (std::size_t len = 1; len <= letters.size(); ++len) {
+      const std::string w = letters.substr(0, len);
+      // '|' becomes a sentence-end marker and '~' a blanked-out character.
+      const std::string middle = "x " + w + " " + w + "| " + w + "~yz x ";
+      const std::string end = "x " + w;
+      for (const std::string& text : {middle, end}) {
+        if (unicode) {
+          Buffer b(WideString(text.begin(), text.end()));
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '|') b.Kind(i, 0x8800 + 15);
+            if (text[i] == '~') b.Kind(i, 0x0800);
+          }
+          b.Feed(*tree);
+        } else {
+          BufferA b(text);
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '|') b.kinds[i] = 0x8800 + 15;
+            if (text[i] == '~') b.kinds[i] = 0x0800;
+          }
+          b.Feed(*tree);
+        }
+      }
+    }
+    tree->Traverse();
+    ASSERT_EQ(host.sink.rows.size(), letters.size() + 1) << unicode;
+    for (std::size_t len = 1; len <= letters.size(); ++len) {
+      const std::string w = letters.substr(0, len);
+      const WideString wide(w.begin(), w.end());
+      const auto row = std::find_if(host.sink.rows.begin(), host.sink.rows.end(),
+                                    [&](const Row& r) { return unicode ? r.w == wide : r.w_a == w; });
+      ASSERT_NE(row, host.sink.rows.end()) << w << " " << unicode;
+      EXPECT_EQ(row->f, 4) << w << " " << unicode;
+    }
+  }
 }
 
 TEST_F(WordlistTreeTest, ByteDivisionsCountOccurrencesByPosition) {
