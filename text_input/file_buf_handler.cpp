@@ -1037,6 +1037,13 @@ void TBufferProcessor::BuildSingleByteKinds() {
 
 bool TBufferProcessor::ComputeCharacterKinds() {
   const auto n = static_cast<std::size_t>(BufferDetails.ValidBufferCharacters);
+  if (fwchar_kinds.capacity() < n + 2) {
+    // Room for the longest chunk of the text at once: a later chunk may be
+    // a little longer than this one, and moving megabytes of kinds to new
+    // memory costs the copy and a page fault for every page of it.
+    const auto longest = static_cast<std::size_t>(std::clamp<std::int64_t>(fFileSize, 0, kChunkBytes));
+    fwchar_kinds.reserve(std::max(n, longest) + 2);
+  }
   fwchar_kinds.resize(n + 2);
   Word* k = fwchar_kinds.data();
   k[n] = 0;
