@@ -54,6 +54,7 @@
 
 #include "list_foundation/work_derived.h"
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "platform/stream.h"
 #include "suite/general/section_starts.h"
 #include "suite/settings/settings_records.h"
@@ -111,27 +112,11 @@ bool StartsWithHTMLTag(const char16_t* text, std::size_t n);
 bool StartsWithHTMLTagA(const std::uint8_t* bytes, std::size_t n);
 
 // --- buffers that are not zero-filled -------------------------------------------------------
-// An allocator whose resize leaves new elements of trivial types
-// uninitialised: the chunk memory and the kinds array are written in full
-// before they are read, so clearing megabytes on every chunk is wasted.
+// The chunk memory and the kinds array are written in full before they are
+// read, so clearing megabytes on every chunk would be wasted; they are large
+// arrays (huge pages where the kernel allows).
 template <typename T>
-struct TDefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = TDefaultInitAllocator<U>;
-  };
-  TDefaultInitAllocator() noexcept = default;
-  template <typename U>
-  TDefaultInitAllocator(const TDefaultInitAllocator<U>& /*other*/) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+using TDefaultInitAllocator = TLargeArrayAllocator<T, true>;
 // The character kinds of a chunk, one per character.
 using TKindsVector = std::vector<Word, TDefaultInitAllocator<Word>>;
 

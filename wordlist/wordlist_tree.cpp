@@ -107,7 +107,7 @@ TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const
 }
 
 void TWordlistParentTree::Grow() {
-  std::vector<Slot> bigger(slots_.size() * 2);
+  decltype(slots_) bigger(slots_.size() * 2);
   const std::size_t mask = bigger.size() - 1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::uint64_t hash = nodes_[i].hash;
@@ -248,11 +248,11 @@ std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
 }
 
 void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& convert) {
-  std::vector<Wordlist_tree_rec> old_nodes;
+  decltype(nodes_) old_nodes;
   old_nodes.swap(nodes_);
-  std::vector<char16_t> old_keys;
+  decltype(key_store_) old_keys;
   old_keys.swap(key_store_);
-  std::vector<std::int32_t> old_divisions;
+  decltype(division_store_) old_divisions;
   old_divisions.swap(division_store_);
   seed_count_ = 0;
   slots_.assign(1024, Slot{});

@@ -54,6 +54,7 @@
 
 #include "list_foundation/work_derived.h"
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/settings_records.h"
 #include "text_input/file_buf_handler.h"
@@ -421,9 +422,13 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, std::size_t n,
                                               const wordlist_hash::ShortWord& packed) const;
 
-  std::vector<Wordlist_tree_rec> nodes_;
-  std::vector<char16_t> key_store_;
-  std::vector<std::int32_t> division_store_;
+  // The tables grow with the number of word types (tens of megabytes for a
+  // large vocabulary): large arrays.
+  template <typename T>
+  using TTable = std::vector<T, TLargeArrayAllocator<T>>;
+  TTable<Wordlist_tree_rec> nodes_;
+  TTable<char16_t> key_store_;
+  TTable<std::int32_t> division_store_;
   std::int32_t divisions_ = 1;
   std::int32_t seed_count_ = 0;
 
@@ -446,7 +451,7 @@ class TWordlistParentTree {
     wordlist_hash::ShortWord units;     // when word_len_plus_1 is 1..kShortWordUnits + 1
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
-  std::vector<Slot> slots_;
+  TTable<Slot> slots_;
   std::size_t mask_ = 0;
 };
 
