@@ -342,6 +342,7 @@ class TBufferProcessor {
   std::array<std::uint8_t, 256> fUpperBytes{};
   bool fUpperBytesReady = false;
   bool fUpperBytesUsable = false;
+  bool fUpperBytesAsciiPlain = false;  // bytes 0..127: a..z to A..Z, the rest unchanged
   std::uint16_t fUpperBytesCodePage = 0;
   std::uint32_t fUpperBytesLocale = 0;
   std::vector<char16_t> fFolded;  // the precomposed copy of a chunk

@@ -1,7 +1,12 @@
 #include "text_input/pre_processing_steps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "list_foundation/corvan_minimal.h"
 #include "platform/char_types.h"
@@ -448,32 +453,36 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk
       if (th != nullptr) {
         th->BlankOutMidWordPunctuation(buffer, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, n, fUse_Unicode);
       } else {
-        // Punctuation between two letters or digits is rare: blocks of kinds
-        // without any are passed over after one branch-free test of the
-        // whole block.
-        constexpr std::int32_t kBlock = 32;
+        // Punctuation between two letters or digits: eight kinds at a time,
+        // visiting only the positions found.
         constexpr Word kWordish = C1_ALPHA | C1_DIGIT;
-        for (std::int32_t from = 1; from + 1 < n; from += kBlock) {
-          const std::int32_t to = std::min(from + kBlock, n - 1);
-          if (to - from == kBlock) {
-            const Word* b = kinds + from;
-            unsigned hits = 0;
-            for (std::int32_t j = 0; j < kBlock; ++j)
-              hits |= static_cast<unsigned>((b[j] & (C1_PUNCT | kKindTagBase)) == C1_PUNCT) &
-                      static_cast<unsigned>((b[j - 1] & kWordish) != 0) &
-                      static_cast<unsigned>((b[j + 1] & kWordish) != 0);
-            if (hits == 0) continue;
-          }
-          for (std::int32_t i = from; i < to; ++i) {
-            const Word k = kinds[i];
-            if (!(k & C1_PUNCT) || (k & kKindTagBase)) continue;
-            if ((kinds[i - 1] & (C1_ALPHA | C1_DIGIT)) && (kinds[i + 1] & (C1_ALPHA | C1_DIGIT))) {
-              if (fUse_Unicode)
-                static_cast<char16_t*>(buffer)[i] = u' ';
-              else
-                static_cast<char*>(buffer)[i] = ' ';
-            }
-          }
+        auto blank = [&](std::int32_t at) {
+          if (fUse_Unicode)
+            static_cast<char16_t*>(buffer)[at] = u' ';
+          else
+            static_cast<char*>(buffer)[at] = ' ';
+        };
+        std::int32_t i = 1;
+#if defined(__SSE2__)
+        const __m128i punct_or_tag = _mm_set1_epi16(static_cast<short>(C1_PUNCT | kKindTagBase));
+        const __m128i punct = _mm_set1_epi16(static_cast<short>(C1_PUNCT));
+        const __m128i wordish = _mm_set1_epi16(static_cast<short>(kWordish));
+        const __m128i zero = _mm_setzero_si128();
+        auto load = [&](std::int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + at)); };
+        for (; i + 9 <= n; i += 8) {  // kinds i - 1 .. i + 8 are read
+          const __m128i is_punct = _mm_cmpeq_epi16(_mm_and_si128(load(i), punct_or_tag), punct);
+          const __m128i no_word_before = _mm_cmpeq_epi16(_mm_and_si128(load(i - 1), wordish), zero);
+          const __m128i no_word_after = _mm_cmpeq_epi16(_mm_and_si128(load(i + 1), wordish), zero);
+          // Two mask bits per kind.
+          auto hits = static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(no_word_before, no_word_after), is_punct)));
+          for (; hits != 0; hits &= hits - 1, hits &= hits - 1) blank(i + (std::countr_zero(hits) >> 1));
+        }
+#endif
+        for (; i + 1 < n; ++i) {
+          const Word k = kinds[i];
+          if ((k & (C1_PUNCT | kKindTagBase)) == C1_PUNCT && (kinds[i - 1] & kWordish) && (kinds[i + 1] & kWordish))
+            blank(i);
         }
       }
     }
@@ -531,10 +540,33 @@ void TBufferProcessor::Capitalise() {
         fUpperBytesUsable = upper.size() == all.size();
         if (fUpperBytesUsable) std::memcpy(fUpperBytes.data(), upper.data(), fUpperBytes.size());
       }
+      fUpperBytesAsciiPlain = fUpperBytesUsable;
+      for (int b = 0; b < 128 && fUpperBytesAsciiPlain; ++b)
+        fUpperBytesAsciiPlain = fUpperBytes[static_cast<std::size_t>(b)] == (b >= 'a' && b <= 'z' ? b - 32 : b);
     }
     if (fUpperBytesUsable) {
       auto* u = reinterpret_cast<std::uint8_t*>(s);
-      for (std::size_t i = 0; i < n; ++i) u[i] = fUpperBytes[u[i]];
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      // Blocks of 16 ASCII bytes at a time where the mapping of ASCII is the
+      // plain one (it is not in a Turkish locale, for one).
+      if (fUpperBytesAsciiPlain) {
+        const __m128i before_a = _mm_set1_epi8('a' - 1);
+        const __m128i after_z = _mm_set1_epi8('z' + 1);
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        for (; i + 16 <= n; i += 16) {
+          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+          if (_mm_movemask_epi8(block) != 0) {
+            for (std::size_t j = i; j < i + 16; ++j) u[j] = fUpperBytes[u[j]];
+            continue;
+          }
+          // Bytes below 128 compare alike signed and unsigned.
+          const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(block, before_a), _mm_cmpgt_epi8(after_z, block));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm_sub_epi8(block, _mm_and_si128(lower, case_bit)));
+        }
+      }
+#endif
+      for (; i < n; ++i) u[i] = fUpperBytes[u[i]];
     } else {
       const std::string upper = UpperCaseLocaleAnsi(TextSett().LocaleId(), fCodePage, std::string_view(s, n));
       if (upper.size() == n) std::memcpy(s, upper.data(), n);

@@ -233,6 +233,50 @@ TEST(MiddleCharacters, ExtraSymbolsAtWordEdges) {
   EXPECT_EQ(untouched, plain);
 }
 
+// Long texts go through the block-wise passes: mid-word punctuation at every
+// position of a block, blocks with and without bytes above 127, the last
+// few characters after the last whole block.
+TEST_F(PreProcessingTest, BlockWisePassesMatchTheRulesAtEveryPosition) {
+  WideString text;
+  WideString punct_expected;
+  WideString upper_expected;
+  for (int shift = 0; shift < 40; ++shift) {
+    const WideString filler(static_cast<std::size_t>(shift % 17), u'a');
+    const WideString word = shift % 3 == 0 ? u"caf\u00e9.b" : u"ab,cd";  // blanked: '.' and ','
+    const WideString piece = filler + u" " + word + u" x. y " + (shift % 5 == 0 ? u"\u00fcber " : u"iz ");
+    text += piece;
+    WideString blanked = piece;
+    std::replace(blanked.begin() + static_cast<std::ptrdiff_t>(filler.size()), blanked.begin() +
+                 static_cast<std::ptrdiff_t>(filler.size() + 1 + word.size()), u'.', u' ');
+    std::replace(blanked.begin(), blanked.end(), u',', u' ');
+    punct_expected += blanked;
+  }
+  for (char16_t c : punct_expected)
+    upper_expected += c == u'\u00e9' ? u'\u00c9' : c == u'\u00fc' ? u'\u00dc' : (c >= u'a' && c <= u'z') ? c - 32 : c;
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16);
+    auto p = Run(text, utf16);
+    EXPECT_TRUE(p->text == punct_expected);
+    auto upper = Run(text, utf16, nullptr, [](StepProcessor& s) { s.Capitalise(); });
+    EXPECT_TRUE(upper->text == upper_expected);
+  }
+}
+
+// In a Turkish locale the dotless/dotted i pair breaks the plain ASCII
+// mapping: every block goes through the locale's own mapping.
+TEST_F(PreProcessingTest, CapitalisingLongTurkishTextUsesTheLocalesMapping) {
+  textsett_rec32 ts;
+  GetTextSettings(ts);
+  ts.SetLocaleId(1055);
+  SetTextSettings(ts);
+  // A short text is mapped byte by byte, a long one block by block.
+  auto one = Run(u"i", false, nullptr, [](StepProcessor& s) { s.Capitalise(); });
+  ASSERT_EQ(one->text.size(), 1u);
+  EXPECT_NE(one->text[0], u'I');
+  auto many = Run(WideString(100, u'i'), false, nullptr, [](StepProcessor& s) { s.Capitalise(); });
+  EXPECT_TRUE(many->text == WideString(100, one->text[0])) << Utf16ToUtf8(many->text);
+}
+
 // --- case steps ------------------------------------------------------------------------------------------
 
 TEST_F(PreProcessingTest, LowerCaseWordsAreHiddenAndCapitalisingKeepsLength) {
