@@ -234,16 +234,34 @@ std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_
 }
 
 std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
-  std::vector<const Wordlist_tree_rec*> order;
-  order.reserve(nodes_.size());
-  for (const Wordlist_tree_rec& rec : nodes_) order.push_back(&rec);
   // Binary code-unit order of word, then prefix, then suffix (a text that
-  // is the start of another comes first).
-  std::sort(order.begin(), order.end(), [this](const Wordlist_tree_rec* a, const Wordlist_tree_rec* b) {
-    if (const int c = W(*a).compare(W(*b)); c != 0) return c < 0;
-    if (const int c = Prefix(*a).compare(Prefix(*b)); c != 0) return c < 0;
-    return Suffix(*a).compare(Suffix(*b)) < 0;
+  // is the start of another comes first). The first four units of the word,
+  // as one number with zeros after a shorter word, decide most comparisons
+  // without reading the key store: a smaller number always means an earlier
+  // key, and equal numbers fall back to the texts.
+  struct Entry {
+    std::uint64_t lead;
+    const Wordlist_tree_rec* rec;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(nodes_.size());
+  for (const Wordlist_tree_rec& rec : nodes_) {
+    const WideView w = W(rec);
+    std::uint64_t lead = 0;
+    for (std::size_t i = 0; i < 4; ++i) lead = (lead << 16) | (i < w.size() ? std::uint64_t{w[i]} : 0);
+    entries.push_back({lead, &rec});
+  }
+  std::sort(entries.begin(), entries.end(), [this](const Entry& x, const Entry& y) {
+    if (x.lead != y.lead) return x.lead < y.lead;
+    const Wordlist_tree_rec& a = *x.rec;
+    const Wordlist_tree_rec& b = *y.rec;
+    if (const int c = W(a).compare(W(b)); c != 0) return c < 0;
+    if (const int c = Prefix(a).compare(Prefix(b)); c != 0) return c < 0;
+    return Suffix(a).compare(Suffix(b)) < 0;
   });
+  std::vector<const Wordlist_tree_rec*> order;
+  order.reserve(entries.size());
+  for (const Entry& e : entries) order.push_back(e.rec);
   return order;
 }
 

@@ -516,6 +516,16 @@ TEST_F(WordlistTreeTest, WalkIsInBinaryCodeUnitOrderOfWordThenPrefix) {
   }
 }
 
+// Words that share their first four units are ordered by the rest; a word
+// that is the start of another comes first, at any length.
+TEST_F(WordlistTreeTest, WalkOrdersWordsBeyondTheirFirstFourUnits) {
+  auto tree = NewTree();
+  Buffer(u"abcdz abcd \u00e9tat abcde abca abcdef ab abcd\u00e9 \u00e9t").Feed(*tree);
+  tree->Traverse();
+  EXPECT_EQ(Words(), (std::vector<WideString>{u"ab", u"abca", u"abcd", u"abcde", u"abcdef", u"abcdz",
+                                              u"abcd\u00e9", u"\u00e9t", u"\u00e9tat"}));
+}
+
 TEST_F(WordlistTreeTest, SingleByteWordsSortAsUnsignedBytesAndConvertToUTF16) {
   auto tree = NewTree();
   tree->Seed_Tree();
