@@ -420,17 +420,8 @@ void TWordlistTree::CountNew(std::size_t index, std::int32_t division) {
 
 bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
                              std::int64_t byte_position) {
-  const std::int32_t division = DivisionOf(byte_position);
-  Clearables.division_num = static_cast<std::uint8_t>(division >= 0 ? division : kNoDivision);
-  ++Clearables.valid_type_token_ratio_types;
   const std::uint64_t h = HashKey(w, prefix, {});
-  const std::int64_t found = Lookup(h, w, prefix, {});
-  if (found >= 0) {
-    Do_Found_Match(static_cast<std::size_t>(found));
-    return false;
-  }
-  CountNew(Insert(h, w, prefix, {}, false), division);
-  return true;
+  return CountLookedUp(Lookup(h, w, prefix, {}), byte_position, [&] { return Insert(h, w, prefix, {}, false); });
 }
 
 void TWordlistTree::Traverse() {

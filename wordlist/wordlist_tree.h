@@ -515,11 +515,11 @@ class TWordlistTree : public TWordlistParentTree {
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountShortWord(const U* w, std::size_t n, std::uint64_t hash,
                                          const wordlist_hash::ShortWord& packed, std::int64_t byte_position);
-  // The rest of both once the word has been looked up (found: its record
-  // index, or -1).
-  template <typename U>
-  CV7_WORDLIST_LOCAL bool CountLookedUp(std::int64_t found, const U* w, std::size_t n, std::uint64_t hash,
-                                        std::int64_t byte_position);
+  // The counting of a token once its key has been looked up (found: its
+  // record index, or -1; insert files the key as a new type and answers its
+  // index). True when a new word type was made.
+  template <typename InsertFn>
+  CV7_WORDLIST_LOCAL bool CountLookedUp(std::int64_t found, std::int64_t byte_position, InsertFn insert);
   // The division of a byte position (-1 none), remembering the range of the
   // last one found: consecutive tokens nearly always share a division.
   CV7_WORDLIST_LOCAL std::int32_t DivisionOf(std::int64_t byte_position);
@@ -609,18 +609,17 @@ inline std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U*
 
 template <typename U>
 inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h, std::int64_t byte_position) {
-  return CountLookedUp(LookupWord(h, w, n), w, n, h, byte_position);
+  return CountLookedUp(LookupWord(h, w, n), byte_position, [&] { return InsertWord(h, w, n); });
 }
 
 template <typename U>
 inline bool TWordlistTree::CountShortWord(const U* w, std::size_t n, std::uint64_t h,
                                           const wordlist_hash::ShortWord& packed, std::int64_t byte_position) {
-  return CountLookedUp(LookupShort(h, n, packed), w, n, h, byte_position);
+  return CountLookedUp(LookupShort(h, n, packed), byte_position, [&] { return InsertWord(h, w, n); });
 }
 
-template <typename U>
-inline bool TWordlistTree::CountLookedUp(std::int64_t found, const U* w, std::size_t n, std::uint64_t h,
-                                         std::int64_t byte_position) {
+template <typename InsertFn>
+inline bool TWordlistTree::CountLookedUp(std::int64_t found, std::int64_t byte_position, InsertFn insert) {
   const std::int32_t division = DivisionOf(byte_position);
   Clearables.division_num = static_cast<std::uint8_t>(division >= 0 ? division : kNoDivision);
   ++Clearables.valid_type_token_ratio_types;
@@ -628,7 +627,7 @@ inline bool TWordlistTree::CountLookedUp(std::int64_t found, const U* w, std::si
     Do_Found_Match(static_cast<std::size_t>(found));
     return false;
   }
-  CountNew(InsertWord(h, w, n), division);
+  CountNew(insert(), division);
   return true;
 }
 
