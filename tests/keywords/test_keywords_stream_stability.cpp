@@ -17,6 +17,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
+#include "tests/keywords/carried_rows.h"
 #include "tests/support/stream_stability.h"
 
 namespace cv7 {
@@ -25,7 +26,7 @@ namespace {
 using stability::Bytes;
 
 using stability::ExpectStable;
-using stability::FirstDifference;
+using stability::ExpectListStable;
 
 TKeyword_entry_rec Rec(WideView w, std::int32_t freq, float keyness, WideView prefix = u"") {
   TKeyword_entry_rec r;
@@ -79,12 +80,6 @@ std::unique_ptr<TKeyWordList> NewList(bool unicode = true) {
   return list;
 }
 
-Bytes SaveList(TKeyWordList& list) {
-  TMemoryStream s;
-  EXPECT_TRUE(list.SaveToStream(s));
-  return s.Bytes();
-}
-
 TEST_F(KeyWordsStreamStability, KeyWordListSavesTheSameBytesAfterReading) {
   struct Case {
     const char* name;
@@ -122,47 +117,16 @@ TEST_F(KeyWordsStreamStability, KeyWordListSavesTheSameBytesAfterReading) {
     auto list = NewList(c.unicode);
     c.fill(*list);
     const bool unicode = c.unicode;
-    ExpectStable(SaveList(*list), [unicode](const Bytes& bytes) {
-      auto back = NewList(!unicode);  // the stream decides the text mode
-      TMemoryStream in(bytes);
-      EXPECT_TRUE(back->ReadFromStream(in));
-      EXPECT_EQ(in.Remaining(), 0);
-      return SaveList(*back);
-    });
+    // The stream decides the text mode of the list it is read into.
+    ExpectListStable<TKeyWordList>(*list, [unicode] { return NewList(!unicode); });
   }
 }
 
 // --- the ".kws" file ------------------------------------------------------------
 
-std::vector<std::uint8_t> ClusterRow(WideView text, std::int32_t freq) {
-  TMemoryStream m;
-  WriteAString(m, text);
-  m.WriteInt32(freq);
-  return m.TakeBytes();
-}
-
-std::vector<std::uint8_t> LinkRow(std::int32_t hits, WideView word) {
-  TMemoryStream m;
-  m.WriteInt32(-hits);
-  WriteUnknownLengthWide(m, word);
-  m.WriteInt32(1);
-  m.WriteInt32(2);
-  m.WriteInt32(5);
-  return m.TakeBytes();
-}
-
-std::vector<std::uint8_t> PlotRow(WideView word, std::int32_t hits) {
-  TMemoryStream m;
-  std::uint8_t fixed[60] = {};
-  std::memcpy(fixed + 20, &hits, 4);
-  m.WriteBuffer(fixed, 60);
-  WriteUnknownLengthWide(m, word);
-  m.WriteInt32(-1);  // one position, version 2
-  m.WriteInt32(2);
-  m.WriteInt32(17);
-  WriteAString(m, u"ctx");
-  return m.TakeBytes();
-}
+using kwtest::ClusterRow;
+using kwtest::LinkRow;
+using kwtest::PlotRow;
 
 std::unique_ptr<T_WholeKeywordsHolder> NewHolder() {
   auto h = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
@@ -192,7 +156,7 @@ TEST_F(KeyWordsStreamStability, KeyWordsFileSavesTheSameBytesAfterReading) {
          h.KWs()->Settings.SetMaxWanted(500);
          h.ClusterList()->AddRaw(ClusterRow(u"white whale", 7));
          h.KWPlots()->AddRaw(PlotRow(u"whale", 40));
-         h.KWLinks()->AddRaw(LinkRow(40, u"whale"));
+         h.KWLinks()->AddRaw(LinkRow(40, u"whale", {{2, 5}}));
          h.KWPlots()->words_in_file = 1234;
          h.KWs()->Settings.SetPlotsComputed(true);
          h.KWs()->Settings.SetLinksComputed(true);

@@ -28,42 +28,7 @@ namespace {
 using test::kFreqColumn;
 using test::kWordColumn;
 using test::TTestList;
-using stability::Bytes;
-
-// A list kind under test: how to make a fresh one, and its stream.
-template <class List>
-struct Kind {
-  std::function<std::unique_ptr<List>()> fresh;
-};
-
-template <class List>
-Bytes Save(List& list) {
-  TMemoryStream s;
-  EXPECT_TRUE(list.SaveToStream(s));
-  return s.Bytes();
-}
-
-// Reads bytes into a fresh list (the whole stream must be used) and saves
-// it again.
-template <class List>
-Bytes ReadAndSaveAgain(const std::function<std::unique_ptr<List>()>& fresh, const Bytes& bytes) {
-  auto list = fresh();
-  TMemoryStream in(bytes);
-  EXPECT_TRUE(list->ReadFromStream(in));
-  EXPECT_EQ(in.Remaining(), 0);
-  return Save(*list);
-}
-
-using stability::FirstDifference;
-
-template <class List>
-void ExpectStable(const std::function<std::unique_ptr<List>()>& fresh, List& original) {
-  const Bytes first = Save(original);
-  const Bytes second = ReadAndSaveAgain(fresh, first);
-  EXPECT_EQ(second.size(), first.size());
-  EXPECT_EQ(FirstDifference(second, first), -1);
-  EXPECT_EQ(FirstDifference(ReadAndSaveAgain(fresh, second), first), -1);
-}
+using stability::ExpectListStable;
 
 grid_head_type32 Heading(std::u16string_view caption, std::int16_t original) {
   grid_head_type32 h;
@@ -127,7 +92,7 @@ TEST(StreamStability, BaseListSavesTheSameBytesAfterReading) {
     const std::function<std::unique_ptr<TTestList>()> fresh = [unicode] { return TTestList::Make(unicode); };
     auto list = fresh();
     c.fill(*list);
-    ExpectStable(fresh, *list);
+    ExpectListStable(*list, fresh);
   }
 }
 
@@ -227,7 +192,7 @@ TEST_F(StatsStability, StatisticsListSavesTheSameBytesAfterReading) {
     // the settings when read; a counted list always has one.
     list->Overall_stats.sttr_basis = 1000;
     c.fill(*list);
-    ExpectStable(fresh, *list);
+    ExpectListStable(*list, fresh);
   }
 }
 

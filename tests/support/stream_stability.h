@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "platform/stream.h"
 
 namespace cv7::stability {
 
@@ -29,6 +32,27 @@ inline void ExpectStable(const Bytes& first, const std::function<Bytes(const Byt
   EXPECT_EQ(second.size(), first.size());
   EXPECT_EQ(FirstDifference(second, first), -1);
   EXPECT_EQ(FirstDifference(read_and_save(second), first), -1);
+}
+
+// A list's stream as bytes.
+template <class List>
+Bytes SaveListBytes(List& list) {
+  TMemoryStream s;
+  EXPECT_TRUE(list.SaveToStream(s));
+  return s.Bytes();
+}
+
+// ExpectStable for a list: the bytes are read into lists that fresh()
+// makes, which must take the whole stream, and saved again.
+template <class List>
+void ExpectListStable(List& original, const std::function<std::unique_ptr<List>()>& fresh) {
+  ExpectStable(SaveListBytes(original), [&fresh](const Bytes& bytes) {
+    auto back = fresh();
+    TMemoryStream in(bytes);
+    EXPECT_TRUE(back->ReadFromStream(in));
+    EXPECT_EQ(in.Remaining(), 0);
+    return SaveListBytes(*back);
+  });
 }
 
 }  // namespace cv7::stability

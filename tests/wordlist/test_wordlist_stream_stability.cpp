@@ -23,7 +23,7 @@ using namespace wlhtest;
 using stability::Bytes;
 
 using stability::ExpectStable;
-using stability::FirstDifference;
+using stability::ExpectListStable;
 
 // --- the word list ------------------------------------------------------------------
 
@@ -31,12 +31,6 @@ std::unique_ptr<TCVWordList> NewList(bool unicode = true) {
   auto list = CreateList<TCVWordList>(nullptr, Byte{lt_word_list}, 0);
   list->SetCodepageAndUnicode(unicode, 1252);
   return list;
-}
-
-Bytes SaveList(TCVWordList& list) {
-  TMemoryStream s;
-  EXPECT_TRUE(list.SaveToStream(s));
-  return s.Bytes();
 }
 
 std::int32_t RowOf(TCVWordList& list, WideView word) {
@@ -78,13 +72,8 @@ TEST(WordListStreamStability, WordListSavesTheSameBytesAfterReading) {
     auto list = NewList(c.unicode);
     c.fill(*list);
     const bool unicode = c.unicode;
-    ExpectStable(SaveList(*list), [unicode](const Bytes& bytes) {
-      auto back = NewList(!unicode);  // the stream decides the text mode
-      TMemoryStream in(bytes);
-      EXPECT_TRUE(back->ReadFromStream(in));
-      EXPECT_EQ(in.Remaining(), 0);
-      return SaveList(*back);
-    });
+    // The stream decides the text mode of the list it is read into.
+    ExpectListStable<TCVWordList>(*list, [unicode] { return NewList(!unicode); });
   }
 }
 
