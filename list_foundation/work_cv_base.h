@@ -565,6 +565,14 @@ class TCVBaseDataClass : public IFormulaDataSource {
   virtual bool ReportPercent(std::int32_t percent);
   virtual void ReportShortMessage(WideView text);
   virtual std::int32_t Add(TCVBaseListObject* entry);
+  // Takes ownership of the entry and adds it (through the virtual Add); if
+  // adding raises, the entry is freed. Lists that override Add bring this
+  // overload in with a using-declaration.
+  std::int32_t Add(std::unique_ptr<TCVBaseListObject> entry) {
+    const std::int32_t index = Add(entry.get());
+    entry.release();
+    return index;
+  }
   virtual void AddJoinedWordDataToStringlist(std::int32_t aRow, TMyStreamableStringlist& aList);
   virtual WideString ALineAsTextOnly(WideView aline);
   virtual bool CanEdit(std::int32_t ACol);

@@ -768,12 +768,14 @@ double StrToFloatDef(WideView text, double default_value, const TFormatSettings&
   return TryStrToFloat(text, v, settings) ? v : default_value;
 }
 
-WideString Trim(WideView text) {
+WideView TrimView(WideView text) {
   std::size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
-  return WideString(text.substr(b, e - b));
+  return text.substr(b, e - b);
 }
+
+WideString Trim(WideView text) { return WideString(TrimView(text)); }
 
 WideString TrimLeft(WideView text) {
   std::size_t b = 0;

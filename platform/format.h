@@ -166,6 +166,8 @@ double StrToFloatDef(WideView text, double default_value,
 WideString Trim(WideView text);
 WideString TrimLeft(WideView text);
 WideString TrimRight(WideView text);
+// The same trimming as Trim, as a view into text (nothing copied).
+WideView TrimView(WideView text);
 // Changes only 'a'..'z' / 'A'..'Z'.
 WideString UpperCaseAscii(WideView text);
 WideString LowerCaseAscii(WideView text);

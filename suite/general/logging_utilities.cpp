@@ -1,6 +1,7 @@
 #include "suite/general/logging_utilities.h"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -58,6 +59,25 @@ void AddToLogFile(WideView text, bool new_line_flag) {
 void AddToLogFile(std::string_view utf8_text, bool new_line_flag) {
   if (!keeping_log) return;
   Append(utf8_text, new_line_flag);
+}
+
+void LogCaughtFailure(std::string_view where) noexcept {
+  try {
+    std::string what = "unknown exception";
+    try {
+      if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+      what = "no exception";
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::string line(where);
+    line += ": ";
+    line += what;
+    AddToLogFile(std::string_view(line), true);
+  } catch (...) {
+    // Logging never disturbs the work it records.
+  }
 }
 
 void InstallLogSink() {

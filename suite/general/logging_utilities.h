@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/base_types.h"
 
@@ -23,6 +24,24 @@ std::filesystem::path CurrentLogFilename();
 // never disturbs the work it records.
 void AddToLogFile(WideView text, bool new_line_flag = true);
 void AddToLogFile(std::string_view utf8_text, bool new_line_flag = true);
+
+// Writes "<where>: <reason>" to the log for the exception being handled
+// (its what(), or "unknown exception"). Call it inside a catch block, where
+// a failure is turned into false, so that the reason is not lost. Never
+// raises.
+void LogCaughtFailure(std::string_view where) noexcept;
+
+// Runs body and answers its result; an exception is logged with where
+// (LogCaughtFailure) and answered as failure.
+template <typename R, typename Body>
+R GuardedCall(std::string_view where, R failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    LogCaughtFailure(where);
+  }
+  return failure;
+}
 
 // Makes the platform's log lines (dialog texts and the like) go to the
 // program log. Done when the package loads; callable again after a host
