@@ -10,7 +10,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "list_foundation/work_derived.h"
+#include "list_foundation/holder_base.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
@@ -69,8 +69,8 @@ struct ListLocale {
 };
 
 ListLocale OwnerLocale(TCVBaseHolder* owner) {
-  if (auto* holder = dynamic_cast<TCorvantisholder*>(owner))
-    return {holder->TextSettings().LocaleId(), holder->TextSettings().CodePage()};
+  if (const textsett_rec32* text_settings = owner ? owner->HolderTextSettings() : nullptr)
+    return {text_settings->LocaleId(), text_settings->CodePage()};
   textsett_rec32 settings;
   GetTextSettings(settings);
   return {settings.LocaleId(), settings.CodePage()};

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "keywords/key_word_list.h"
-#include "list_foundation/work_derived.h"
+#include "list_foundation/holder_base.h"
 #include "platform/format.h"
 
 namespace cv7 {

@@ -34,9 +34,9 @@
 
 #include "keywords/key_word_list.h"
 #include "list_foundation/stats_unit.h"
-#include "list_foundation/work_derived.h"
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/settings_records.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "list_foundation/drawgrid_data.h"
-#include "list_foundation/work_derived.h"
+#include "list_foundation/list_file_check.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/date_time.h"

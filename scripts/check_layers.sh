@@ -12,7 +12,8 @@
 # block that follows the line "Allowed layer exceptions:" (one
 # "including/file -> included/file" a line, `#` starts a comment).
 #
-# Exit 0 when clean; 1 with each offending edge as "file:line -> included".
+# Exit 0 when clean; 1 with each offending edge as "file:line -> included"
+# (and each listed exception that no include needs any more).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -101,13 +102,15 @@ exceptions="$(awk '
     ff = folder(file); tf = folder(target)
     if (ff == "" || tf == "" || ff == tf) return
     if (rank_of(tf) < rank_of(ff)) return
-    if ((file " -> " target) in allowed) return
+    if ((file " -> " target) in allowed) { used[file " -> " target] = 1; return }
     bad[++nbad] = file ":" num " -> " target
   }
   END {
+    # An exception no edge needs any more is stale: the list must stay exact.
+    for (e in allowed) if (!(e in used)) bad[++nbad] = e " (listed as allowed, no longer included)"
     for (i = 1; i <= nbad; i++) print bad[i]
     if (nbad) {
-      printf "check_layers: %d include(s) against the layer order (see docs/ARCHITECTURE.md)\n", nbad
+      printf "check_layers: %d edge(s) against the layer order or stale exception(s); see docs/ARCHITECTURE.md\n", nbad
       exit 1
     }
   }

@@ -52,7 +52,6 @@
 #include <utility>
 #include <vector>
 
-#include "list_foundation/work_derived.h"
 #include "platform/base_types.h"
 #include "platform/large_arrays.h"
 #include "platform/stream.h"
@@ -60,6 +59,7 @@
 #include "suite/settings/settings_records.h"
 #include "text_input/chosen_files.h"
 #include "text_input/pre_processing_steps.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 

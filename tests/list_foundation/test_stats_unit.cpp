@@ -16,7 +16,6 @@
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/stats_unit.h"
-#include "list_foundation/work_derived.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
@@ -25,6 +24,7 @@
 #include "suite/general/text_stats_rec.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {

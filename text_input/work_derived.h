@@ -1,5 +1,6 @@
-// The per-tool results holder (TCorvantisholder, on the empty TCVBaseHolder)
-// and the header that starts every list file of the suite.
+// The per-tool results holder (TCorvantisholder, on TCVBaseHolder of
+// list_foundation/holder_base.h) and the header that starts every list file
+// of the suite.
 //
 // Every computation runs inside one holder of its tool (word list,
 // concordance, key words). The holder keeps what every tool needs: the text
@@ -9,7 +10,13 @@
 // reading of the list-file header. Each tool's holder writes its own body
 // behind the header.
 //
-// List-file header (little-endian):
+// The holder sits on text input: it is given the tag handlers and reports
+// about the chosen texts. The result lists below it know it only as a
+// TCVBaseHolder; a batch run knows it as an IBatchResultsHolder
+// (list_foundation/batch_procs.h).
+//
+// List-file header (little-endian; bytes 0..56 are the check record of
+// list_foundation/list_file_check.h):
 //
 // | offset | size | field                                                  |
 // |--------|------|--------------------------------------------------------|
@@ -40,6 +47,9 @@
 #include <string>
 #include <vector>
 
+#include "list_foundation/batch_procs.h"
+#include "list_foundation/holder_base.h"
+#include "list_foundation/list_file_check.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/base_types.h"
 #include "platform/stream.h"
@@ -58,29 +68,6 @@ struct TChosenFileDetailsFullRec;
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
-
-// The 57-byte check record at the start of every list file.
-struct TCheckSignature : RawRecord<57> {
-  CV7_FIELD(Signature, I32, std::int32_t, 0)
-  // Stored negated: -pixels per inch (0 when the caller gave none).
-  CV7_FIELD(DPI, I32, std::int32_t, 4)
-  CV7_FIELD(Height, I32, std::int32_t, 8)
-  CV7_FIELD(Width, I32, std::int32_t, 12)
-  CV7_FIELD(NameLength, U8, std::uint8_t, 16)
-  CV7_FIELD(Marker, U8, std::uint8_t, 56)
-
-  static constexpr std::size_t kName = 16;          // length byte, then the text
-  static constexpr std::size_t kNameCapacity = 40;  // bytes 17..56
-  static constexpr std::uint8_t kExtraStuffMarker = 9;
-
-  // The stored list-type name (as many bytes as the length byte says, at
-  // most 40; a 40-byte name ends in the marker once a save has set it).
-  AnsiString ListTypeName() const { return ShortString(kName, kNameCapacity); }
-  // Length byte and name, cut to 40; the rest of the area zeroed.
-  void SetListTypeName(std::string_view name) { SetShortString(kName, kNameCapacity, name); }
-  bool HasExtraStuff() const { return Marker() == kExtraStuffMarker; }
-};
-static_assert(sizeof(TCheckSignature) == 57);
 
 // The extra-stuff record that follows the check record: 464 raw bytes
 // (offsets below are from its own start, i.e. file offset - 57), then
@@ -207,17 +194,7 @@ class TCVBaseListList {
 // Holders
 // ---------------------------------------------------------------------------
 
-class TCVBaseHolder {
- public:
-  TCVBaseHolder() = default;
-  virtual ~TCVBaseHolder() = default;
-  TCVBaseHolder(const TCVBaseHolder&) = delete;
-  TCVBaseHolder& operator=(const TCVBaseHolder&) = delete;
-
-  virtual std::int32_t GetRelativeEntropyBasis() { return 0; }
-};
-
-class TCorvantisholder : public TCVBaseHolder {
+class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder {
  public:
   static constexpr std::int32_t kMinWrittenVersion = TCorvantisHolderExtraStuff::kParentFilenameVersion;
   static constexpr std::size_t kTextSettingsSize = 3028;
@@ -237,6 +214,7 @@ class TCorvantisholder : public TCVBaseHolder {
 
   // --- virtual operations (the tool holders override them) -----------------
   std::int32_t GetRelativeEntropyBasis() override;
+  const textsett_rec32* HolderTextSettings() const override { return &ftextsettings; }
   // Writes the text settings in force into the notes.
   virtual void AddSettingsNotes();
   virtual void PairListsWith(TCorvantisholder* another);
@@ -267,7 +245,7 @@ class TCorvantisholder : public TCVBaseHolder {
   // when fname has none). The file is written to a temporary file beside it
   // and renamed over the old one only when everything was written: a failed
   // save answers false and leaves any old file exactly as it was.
-  virtual bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels);
+  bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) override;
   virtual bool AddToZipFile(void* AZip, WideView fname);
   virtual void UpdateSearchReplaceFilenames(WideView original, WideView replacement);
   // Logging and plot and text settings from the settings buffer; tag 233
@@ -405,9 +383,11 @@ class TCorvantisholder : public TCVBaseHolder {
   }
   // Only grows: keeps the larger of the old and the new value.
   void SetCorvantisHolderVersionNumber(std::int32_t v);
-  std::int32_t ZipsAdded() const { return fzips_added; }
-  void SetZipsAdded(std::int32_t v) { fzips_added = v; }
-  Byte HolderListType() const { return MainFile.ListType(); }
+  std::int32_t ZipsAdded() const override { return fzips_added; }
+  void SetZipsAdded(std::int32_t v) override { fzips_added = v; }
+  void SetOneBatchFname(WideView name) override { OneBatchFname = WideString(name); }
+  void SetLastBatchZipFullname(WideView name) override { last_batch_zip_Fullname = WideString(name); }
+  Byte HolderListType() const override { return MainFile.ListType(); }
   void SetHolderListType(Byte lt) { MainFile.SetListType(lt); }
 
   // --- fields -------------------------------------------------------------------
