@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "suite/general/section_starts.h"
-#include "text_input/work_derived.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 

@@ -13,7 +13,8 @@
 // The holder sits on text input: it is given the tag handlers and reports
 // about the chosen texts. The result lists below it know it only as a
 // TCVBaseHolder; a batch run knows it as an IBatchResultsHolder
-// (list_foundation/batch_procs.h).
+// (list_foundation/batch_procs.h), a text reader as an ITextReaderHost
+// (text_input/text_reader_host.h).
 //
 // List-file header (little-endian; bytes 0..56 are the check record of
 // list_foundation/list_file_check.h):
@@ -57,6 +58,7 @@
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/raw_record.h"
 #include "suite/settings/settings_records.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 
@@ -109,27 +111,6 @@ class TCorvantisHolderExtraStuffHolder {
 
   TCorvantisHolderExtraStuff data;
 };
-
-// What a text reader reports about one text file (56 bytes). Bytes 14..55
-// are the holder's and are carried unchanged.
-struct TFileHandledRec : RawRecord<56> {
-  CV7_FIELD(IsHTML, Bool, bool, 8)
-  CV7_FIELD(InZipArchive, Bool, bool, 9)
-  CV7_FIELD(IsUTF16, Bool, bool, 10)
-  CV7_FIELD(RejectedBySelection, Bool, bool, 11)
-  CV7_FIELD(ConvertedToUTF16, Bool, bool, 12)
-  CV7_FIELD(UTF8Signature, Bool, bool, 13)
-  static constexpr std::size_t kFileSize = 0;  // int64
-  std::int64_t FileSize() const {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(U32(0)) |
-                                     (static_cast<std::uint64_t>(U32(4)) << 32));
-  }
-  void SetFileSize(std::int64_t v) {
-    SetU32(0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-    SetU32(4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
-  }
-};
-static_assert(sizeof(TFileHandledRec) == 56);
 
 // The stored main file of a holder (16 bytes); byte 12 is its list type.
 struct TCVStored_File_rec : RawRecord<16> {
@@ -194,7 +175,7 @@ class TCVBaseListList {
 // Holders
 // ---------------------------------------------------------------------------
 
-class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder {
+class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, public ITextReaderHost {
  public:
   static constexpr std::int32_t kMinWrittenVersion = TCorvantisHolderExtraStuff::kParentFilenameVersion;
   static constexpr std::size_t kTextSettingsSize = 3028;
@@ -296,7 +277,7 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder {
   void StartStandardNotes(WideView aBatchNumber, WideView aProcedure, WideView aMessage);
 
   // --- text settings -------------------------------------------------------
-  const textsett_rec32& TextSettings() const { return ftextsettings; }
+  const textsett_rec32& TextSettings() const override { return ftextsettings; }
   // Copies the record; a maximum number of texts of 0 or less becomes the
   // largest int32.
   void SetTextSettings(const textsett_rec32& value);
@@ -304,7 +285,7 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder {
   // Copies the first 1040 bytes and gives every list their locale.
   void SetTextSettings_Language(const fixed_lang_details_rec32& value);
   void SetCVBaseListsLCIDToTextSettingsLCID();
-  void SetTextSettingsMustUseUnicode(bool Value);
+  void SetTextSettingsMustUseUnicode(bool Value) override;
   void SetTextSettingsTagDisplay(Byte how);
 
   // --- files handled -----------------------------------------------------------
