@@ -40,8 +40,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keywords/key_word_list.h"
 #include "list_foundation/batch_procs.h"
+#include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
 #include "text_input/work_derived.h"
 #include "wordlist/per_text_names.h"

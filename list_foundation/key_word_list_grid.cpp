@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "keywords/key_word_list.h"
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/holder_base.h"
+#include "list_foundation/key_word_list.h"
 #include "list_foundation/parser.h"
 #include "platform/format.h"
 #include "suite/general/mykpsmall.h"

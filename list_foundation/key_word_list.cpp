@@ -1,7 +1,7 @@
 // The key-word result list: rows, creation, streams, row access and the
 // text export. Sorting and finding are in key_word_list_sort.cpp, the grid,
 // numeric data, lemma lines and word cloud in key_word_list_grid.cpp.
-#include "keywords/key_word_list.h"
+#include "list_foundation/key_word_list.h"
 
 #include <algorithm>
 #include <array>
