@@ -90,20 +90,20 @@ exceptions="$(awk '
     if (inc in exists) return inc
     return ""
   }
-  function check(line,   file, num, inc, target, ff, tf) {
+  # A header that is not in the tree (generated, or a typo) is judged by the
+  # folder its name points into.
+  function check(line,   file, num, inc, target, note, ff, tf) {
     file = line; sub(/:.*/, "", file)
     num = line; sub(/^[^:]*:/, "", num); sub(/:.*/, "", num)
     inc = line; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
     target = resolve(file, inc)
-    if (target == "") {
-      if (inc ~ /\//) { bad[++nbad] = file ":" num " -> " inc " (not found)" }
-      return
-    }
+    note = ""
+    if (target == "") { target = inc; note = " (not found)" }
     ff = folder(file); tf = folder(target)
     if (ff == "" || tf == "" || ff == tf) return
     if (rank_of(tf) < rank_of(ff)) return
     if ((file " -> " target) in allowed) { used[file " -> " target] = 1; return }
-    bad[++nbad] = file ":" num " -> " target
+    bad[++nbad] = file ":" num " -> " target note
   }
   END {
     # An exception no edge needs any more is stale: the list must stay exact.
