@@ -23,6 +23,7 @@
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "suite/settings/setting_names.h"
 
 namespace cv7 {
 

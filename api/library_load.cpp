@@ -30,9 +30,9 @@
 #include "api/favourite_languages.h"
 #include "api/tool_window_registry.h"
 #include "list_foundation/corvan_minimal_progress.h"
-#include "list_foundation/font_basics_u.h"
 #include "list_foundation/language_details_u.h"
 #include "list_foundation/settings_attach.h"
+#include "suite/general/font_basics_u.h"
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
 

@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <vector>
 
-#include "api/inifile_consts.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "platform/format.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
-#include "suite/general/mykpsmall.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "suite/settings/setting_names.h"
 
 namespace cv7 {
 

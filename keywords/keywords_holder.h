@@ -1,7 +1,7 @@
 // The results holder of the key-words tool (T_WholeKeywordsHolder) and the
 // key-word file ".kws".
 //
-// The holder owns the key-word list (keywords/key_word_list.h), the lists
+// The holder owns the key-word list (list_foundation/key_word_list.h), the lists
 // that travel with it in a key-word file (plots, links and link clusters),
 // the working counters of a key-word computation and the link spans. It
 // writes the settings in force into its notes and saves and reads the
@@ -32,11 +32,11 @@
 #include <memory>
 #include <vector>
 
-#include "keywords/key_word_list.h"
+#include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
-#include "list_foundation/work_derived.h"
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/settings_records.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 

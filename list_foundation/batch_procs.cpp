@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "list_foundation/corvan_minimal_progress.h"
-#include "list_foundation/work_derived.h"
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
@@ -204,7 +203,7 @@ std::vector<fs::path> MatchingFiles(const fs::path& folder, const std::string& e
 // matching "*" + exts (the archive is made, or extended when it exists).
 // With move, the files are deleted once the archive is safely in place.
 // The caller has told OnZippingASection and yielded.
-bool ArchiveStep(TCorvantisholder& holder, const fs::path& base, WideView exts, bool move) {
+bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView exts, bool move) {
   TBatchProceduresRec& B = BatchProcs;
 
   const fs::path root = P(B.BatchRootFolder);
@@ -275,8 +274,9 @@ bool ArchiveStep(TCorvantisholder& holder, const fs::path& base, WideView exts, 
   SyncFolder(root);
 
   const std::int64_t new_count = ZipEntryCount(target);
-  holder.fzips_added += static_cast<std::int32_t>(std::max<std::int64_t>(0, new_count - old_count));
-  holder.last_batch_zip_Fullname = target_name;
+  holder.SetZipsAdded(holder.ZipsAdded() +
+                     static_cast<std::int32_t>(std::max<std::int64_t>(0, new_count - old_count)));
+  holder.SetLastBatchZipFullname(target_name);
 
   if (move) {
     for (const fs::path& f : files) {
@@ -425,7 +425,7 @@ std::vector<WideString> CopySectionFiles(const std::vector<WideString>& names, W
   return copied;
 }
 
-bool BatchSaveToTempDir(TCorvantisholder& holder, WideView OriginalSourceFilename, std::int32_t n,
+bool BatchSaveToTempDir(IBatchResultsHolder& holder, WideView OriginalSourceFilename, std::int32_t n,
                         std::int32_t out_of) {
   TBatchProceduresRec& B = BatchProcs;
   if (B.BatchRootFolder.empty() || n < 0) return false;
@@ -462,16 +462,16 @@ bool BatchSaveToTempDir(TCorvantisholder& holder, WideView OriginalSourceFilenam
     B.BatchTempFileNames.push_back(name);
     B.BatchTempNameParts.insert(BatchNamePart(name));
   }
-  holder.OneBatchFname = name;
+  holder.SetOneBatchFname(name);
   if (B.OnProgressing) B.OnProgressing(n);
   return true;
 }
 
-bool ZipAllAtOnce(TCorvantisholder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
+bool ZipAllAtOnce(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
                   std::int32_t NumberofFiles) {
   TBatchProceduresRec& B = BatchProcs;
   B.ZipShortFilename = BatchArchiveShortName(SuggestedShortZipname, TheseDataFileExts);
-  if (B.OnZippingASection) B.OnZippingASection(holder.fzips_added + 1, NumberofFiles, true);
+  if (B.OnZippingASection) B.OnZippingASection(holder.ZipsAdded() + 1, NumberofFiles, true);
   MyYieldProcess();
   return ArchiveStep(holder, P(B.BatchRootFolder), TheseDataFileExts, true);
 }
@@ -481,7 +481,7 @@ bool ZipAllAtOnce(TCorvantisholder& holder, WideView TheseDataFileExts, WideView
 // it, and doing that once per section would grow with the square of the
 // run. Each section is still announced before its files are gathered, with
 // the number its first entry will have.
-bool ZipInSections(TCorvantisholder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
+bool ZipInSections(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
                    std::int32_t NumberofFiles) {
   TBatchProceduresRec& B = BatchProcs;
   ScopedFolder own_copy_folder;
@@ -509,7 +509,7 @@ bool ZipInSections(TCorvantisholder& holder, WideView TheseDataFileExts, WideVie
     B.ZipShortFilename = name;
     const bool last = k + 1 == sections;
     if (B.OnZippingASection)
-      B.OnZippingASection(holder.fzips_added + static_cast<std::int32_t>(gathered.size()) + 1, NumberofFiles, last);
+      B.OnZippingASection(holder.ZipsAdded() + static_cast<std::int32_t>(gathered.size()) + 1, NumberofFiles, last);
     MyYieldProcess();
     const std::vector<WideString> copied =
         CopySectionFiles(B.BatchTempFileNames, BatchSectionText(k), B.BatchRootCopyTo);
@@ -531,11 +531,11 @@ bool ZipInSections(TCorvantisholder& holder, WideView TheseDataFileExts, WideVie
   return ok;
 }
 
-bool BatchZipFromTempDir(TCorvantisholder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
+bool BatchZipFromTempDir(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
                          std::int32_t NumberofFiles) {
   TBatchProceduresRec& B = BatchProcs;
   if (TProgressClass* progress = ProgressObject()) progress->Hide();
-  holder.fzips_added = 0;
+  holder.SetZipsAdded(0);
   if (B.OnBatchFileNameAndMaxN) B.OnBatchFileNameAndMaxN(SuggestedShortZipname, kBatchZippingText, NumberofFiles);
 
   bool ok = false;

@@ -43,7 +43,22 @@
 
 namespace cv7 {
 
-class TCorvantisholder;
+// What a batch run needs of the results holder whose list files it saves
+// and packs; the tool holders (TCorvantisholder) implement it.
+class IBatchResultsHolder {
+ public:
+  virtual ~IBatchResultsHolder() = default;
+  // The list type whose default extension the saved files take.
+  virtual Byte HolderListType() const = 0;
+  // Saves the holder's list file (see TCorvantisholder::SaveToFile).
+  virtual bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) = 0;
+  // The archive entries added so far in the run.
+  virtual std::int32_t ZipsAdded() const = 0;
+  virtual void SetZipsAdded(std::int32_t n) = 0;
+  // The list file saved last, and the archive written last.
+  virtual void SetOneBatchFname(WideView name) = 0;
+  virtual void SetLastBatchZipFullname(WideView name) = 0;
+};
 
 // The kind of batch run (one byte): 0 none, 1 and 2 one result per text,
 // 3 one result per folder. Section folders are used only in modes 0 and 1.
@@ -183,24 +198,24 @@ std::vector<WideString> CopySectionFiles(const std::vector<WideString>& names, W
 // replaced by the default extension of the holder's list type, made unique
 // when taken (in section runs: unique across the whole run). False (nothing recorded) when BatchRootFolder is empty, n is
 // negative, the folder cannot be made or the save fails. On success the
-// holder's OneBatchFname is the saved name and OnProgressing(n) is told.
-bool BatchSaveToTempDir(TCorvantisholder& holder, WideView OriginalSourceFilename, std::int32_t n,
+// holder is given the saved name (SetOneBatchFname) and OnProgressing(n) is told.
+bool BatchSaveToTempDir(IBatchResultsHolder& holder, WideView OriginalSourceFilename, std::int32_t n,
                         std::int32_t out_of);
 
 // Packs the saved results into archives: in sections when the run used
 // section folders, otherwise all at once (the results in BatchRootFolder
 // matching "*" + TheseDataFileExts are moved into the archive). The holder's
-// fzips_added counts the entries added and last_batch_zip_Fullname names
+// ZipsAdded counts the entries added, and SetLastBatchZipFullname is given
 // the archive written last. Answers false when an archive could not be
 // written (the results of that archive stay where they were) or
 // BatchRootFolder is empty. The run's bookkeeping is reset in every case.
-bool BatchZipFromTempDir(TCorvantisholder& holder, WideView TheseDataFileExts,
+bool BatchZipFromTempDir(IBatchResultsHolder& holder, WideView TheseDataFileExts,
                          WideView SuggestedShortZipname, std::int32_t NumberofFiles);
 
 // The two ways of zipping (BatchZipFromTempDir chooses).
-bool ZipAllAtOnce(TCorvantisholder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
+bool ZipAllAtOnce(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
                   std::int32_t NumberofFiles);
-bool ZipInSections(TCorvantisholder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
+bool ZipInSections(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideView SuggestedShortZipname,
                    std::int32_t NumberofFiles);
 
 }  // namespace cv7

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "list_foundation/drawgrid_data.h"
-#include "list_foundation/work_derived.h"
+#include "list_foundation/list_file_check.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/date_time.h"
@@ -25,7 +25,6 @@
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
-#include "text_input/chosen_files.h"
 
 namespace cv7 {
 
@@ -272,18 +271,6 @@ void TStatsEntry::SetDataFormatted(const TOne_text_stats_rec& d) {
     fdata.folder_index = index;
   }
   if (fdata.julian_date == 0) fdata.julian_date = DateTimeToJulianAddingConst(Date());
-}
-
-TChosenFileDetailsFullRec TStatsEntry::DataAsChosenFileRec() const {
-  TChosenFileDetailsFullRec rec;
-  rec.folder_number = -1;
-  rec.size_bytes = fdata.text_size;
-  rec.wanted = fw_ok;
-  rec.julian_date = fdata.julian_date;
-  rec.jump_to_list = std::make_shared<TCVLongintList>();
-  rec.short_filename = fdata.file_name;
-  rec.folder_path = FolderName();
-  return rec;
 }
 
 bool TStatsEntry::SaveToStream(TStream& Stream, bool) {
@@ -616,14 +603,6 @@ void TCVStatsList::SetCentralityScore(std::int32_t i, TCentralityPair pair) {
 
 void TCVStatsList::ClearCentralityScores() {
   for (std::int32_t i = 0; i < Count(); ++i) SetCentralityScore(i, {0, 0});
-}
-
-bool TCVStatsList::BuildCVFileDetails(TSharedChosenFilesClass& list) {
-  for (std::int32_t i = 0; i < Count(); ++i) {
-    const TChosenFileDetailsFullRec rec = Entry(i)->DataAsChosenFileRec();
-    if (!list.AddIfNotInAlready(rec, rec.folder_path)) return false;
-  }
-  return true;
 }
 
 // --- grid ------------------------------------------------------------------------------

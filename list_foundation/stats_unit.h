@@ -44,8 +44,6 @@
 namespace cv7 {
 
 class TCVStatsList;
-class TSharedChosenFilesClass;
-struct TChosenFileDetailsFullRec;
 
 // The columns of the statistics list (and its sort keys), in order.
 enum stats_sort_system : Byte {
@@ -213,8 +211,6 @@ class TStatsEntry : public TCVBaseListObject {
   // Stores d, splitting its full name into folder (found or added in the
   // list's folder list) and name; a date of 0 becomes today.
   void SetDataFormatted(const TOne_text_stats_rec& d);
-  // The entry as a chosen-file record.
-  TChosenFileDetailsFullRec DataAsChosenFileRec() const;
 
   TOne_text_stats_rec fdata;
 
@@ -287,8 +283,6 @@ class TCVStatsList : public TCVBaseLemmaMatchCapableList {
   void SetCentralityScore(std::int32_t i, TCentralityPair pair);
   void ClearCentralityScores();
   void ClearFolders() { folderlist.Clear(); }
-  // Adds every text to a chosen-files set until one is refused; false then.
-  bool BuildCVFileDetails(TSharedChosenFilesClass& list);
 
   // --- files ----------------------------------------------------------------------------
   // The ".stats" file. Saving replaces the file only once all is written.

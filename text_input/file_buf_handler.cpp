@@ -357,7 +357,7 @@ std::int64_t TMyMemoryStream::LoadFromAStream(TStream& file, std::int64_t start)
 
 // --- the processor ------------------------------------------------------------------------------
 
-TBufferProcessor::TBufferProcessor(TCorvantisholder* holder, TOnUpdateAllFileHandledInfo on_file_handled,
+TBufferProcessor::TBufferProcessor(ITextReaderHost* holder, TOnUpdateAllFileHandledInfo on_file_handled,
                                    TOnUnicodeChange on_unicode_change, TTextTagHandler* tag_handler,
                                    const TChosenFileDetailsFullRec& details, Byte list_type,
                                    bool requiring_precomposed, bool may_save_cache, bool is_first_file)

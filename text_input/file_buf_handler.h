@@ -52,7 +52,6 @@
 #include <utility>
 #include <vector>
 
-#include "list_foundation/work_derived.h"
 #include "platform/base_types.h"
 #include "platform/large_arrays.h"
 #include "platform/stream.h"
@@ -60,6 +59,7 @@
 #include "suite/settings/settings_records.h"
 #include "text_input/chosen_files.h"
 #include "text_input/pre_processing_steps.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 
@@ -182,7 +182,7 @@ class TBufferProcessor {
   // holder and tag handler are not owned and may be null (then the
   // processor keeps text settings of its own, taken from the settings
   // buffer, and runs no tag steps).
-  TBufferProcessor(TCorvantisholder* holder, TOnUpdateAllFileHandledInfo on_file_handled,
+  TBufferProcessor(ITextReaderHost* holder, TOnUpdateAllFileHandledInfo on_file_handled,
                    TOnUnicodeChange on_unicode_change, TTextTagHandler* tag_handler,
                    const TChosenFileDetailsFullRec& details, Byte list_type,
                    bool requiring_precomposed, bool may_save_cache, bool is_first_file);
@@ -273,7 +273,7 @@ class TBufferProcessor {
   TOnUnicodeChange fOnUnicodeChange;
   TOnUpdateAllFileHandledInfo fOnUpdateAllFileHandledInfo;
   std::int64_t CurrentStreamSize = 0;
-  TCorvantisholder* WH = nullptr;
+  ITextReaderHost* WH = nullptr;
   bool Removing_Punctuation = false;
   void* StartOfText = nullptr;
   TFileHandledRec FileHandledInfo;

@@ -54,24 +54,6 @@ inline constexpr char16_t kMarkedTagStarter = 25;
 constexpr bool IsWildcardCode(char16_t c) { return c >= 26 && c <= 30; }
 WideString ConvertUserWildcards(WideView text);
 
-// --- colours ---------------------------------------------------------------
-// Colours are 0x00BBGGRR. The interface style's colours for tags: new keep
-// tags take the tag text and tag background colours; a tag given only a
-// foreground colour takes the base background.
-struct TTagStyleColours {
-  std::int32_t tag_text = 0x00800000;        // navy
-  std::int32_t tag_background = 0x00FFFFFF;  // white
-  std::int32_t base_background = 0x00FFFFFF; // white
-};
-TTagStyleColours GetTagStyleColours();
-void SetTagStyleColours(const TTagStyleColours& colours);
-
-// A web colour name (case-insensitive, spaces ignored) as 0x00BBGGRR, after
-// the suite's own names: "Cream" (Ivory), "Dollar Green" (0xC0DCC0),
-// "Grey-Green" (DarkSeaGreen), "Light Purple" (Orchid), and "Grey" spelt
-// "Gray". Nothing for an unknown name.
-std::optional<std::int32_t> ColourFromName(WideView name);
-
 // --- records ------------------------------------------------------------------
 enum TTag_OnOffUnique : Byte {
   unique_tag = 0,

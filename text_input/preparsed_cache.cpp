@@ -5,8 +5,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "list_foundation/work_derived.h"
 #include "suite/general/section_starts.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 

@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 
-#include "list_foundation/work_derived.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
@@ -15,6 +14,7 @@
 #include "suite/general/myunicodenew.h"
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 

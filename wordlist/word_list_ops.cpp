@@ -11,7 +11,6 @@
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/parser.h"
-#include "list_foundation/work_derived.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/date_time.h"
@@ -21,6 +20,7 @@
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "text_input/work_derived.h"
 #include "wordlist/word_list.h"
 
 namespace cv7 {

@@ -40,10 +40,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keywords/key_word_list.h"
 #include "list_foundation/batch_procs.h"
+#include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
-#include "list_foundation/work_derived.h"
+#include "text_input/work_derived.h"
 #include "wordlist/per_text_names.h"
 #include "wordlist/word_list.h"
 #include "wordlist/wordlist_tree.h"

@@ -52,12 +52,12 @@
 #include <string_view>
 #include <vector>
 
-#include "list_foundation/work_derived.h"
 #include "platform/base_types.h"
 #include "platform/large_arrays.h"
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/settings_records.h"
 #include "text_input/file_buf_handler.h"
+#include "text_input/work_derived.h"
 #include "wordlist/user_word_filter.h"
 
 namespace cv7 {

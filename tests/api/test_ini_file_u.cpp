@@ -16,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "suite/settings/ravelbank.h"
+#include "suite/settings/setting_names.h"
 
 namespace cv7 {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "list_foundation/batch_procs.h"
-#include "list_foundation/work_derived.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/settings/settings_records.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {

@@ -16,7 +16,6 @@
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/stats_unit.h"
-#include "list_foundation/work_derived.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
@@ -25,7 +24,7 @@
 #include "suite/general/text_stats_rec.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
-#include "text_input/chosen_files.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {
@@ -758,7 +757,7 @@ TEST_F(StatsListTest, FilesStillExistingLooksUpEveryFileOfAFolderThatExists) {
   EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 0}));
 }
 
-TEST_F(StatsListTest, CentralityScoresAndChosenFiles) {
+TEST_F(StatsListTest, CentralityScores) {
   auto list = TwoTextList();
   list->SetCentralityScore(1, {2.5f, 0.5f});
   list->SetCentralityScore(5, {9, 9});
@@ -767,16 +766,6 @@ TEST_F(StatsListTest, CentralityScoresAndChosenFiles) {
   list->ClearCentralityScores();
   EXPECT_EQ(list->GetCentralityScore(0), (TCentralityPair{0, 0}));
   EXPECT_EQ(list->GetStatsFilename(2), u"");
-
-  TSharedChosenFilesClass chosen(false, tool_wordlist);
-  EXPECT_TRUE(list->BuildCVFileDetails(chosen));
-  ASSERT_EQ(chosen.FileCount(), 2);
-  EXPECT_EQ(chosen.FullFilename(1), u"/corpus/fiction/b.txt");
-  const TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(0);
-  EXPECT_EQ(d.size_bytes, 7200);
-  EXPECT_EQ(d.wanted, fw_ok);
-  EXPECT_EQ(d.julian_date, 2451545.0);
-  EXPECT_FALSE(list->BuildCVFileDetails(chosen)) << "the same texts again are refused";
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/dialog_service.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "suite/general/colours.h"
 
 namespace cv7 {
 namespace {

@@ -1,5 +1,6 @@
-// The per-tool results holder (TCorvantisholder, on the empty TCVBaseHolder)
-// and the header that starts every list file of the suite.
+// The per-tool results holder (TCorvantisholder, on TCVBaseHolder of
+// list_foundation/holder_base.h) and the header that starts every list file
+// of the suite.
 //
 // Every computation runs inside one holder of its tool (word list,
 // concordance, key words). The holder keeps what every tool needs: the text
@@ -9,7 +10,14 @@
 // reading of the list-file header. Each tool's holder writes its own body
 // behind the header.
 //
-// List-file header (little-endian):
+// The holder sits on text input: it is given the tag handlers and reports
+// about the chosen texts. The result lists below it know it only as a
+// TCVBaseHolder; a batch run knows it as an IBatchResultsHolder
+// (list_foundation/batch_procs.h), a text reader as an ITextReaderHost
+// (text_input/text_reader_host.h).
+//
+// List-file header (little-endian; bytes 0..56 are the check record of
+// list_foundation/list_file_check.h):
 //
 // | offset | size | field                                                  |
 // |--------|------|--------------------------------------------------------|
@@ -40,6 +48,9 @@
 #include <string>
 #include <vector>
 
+#include "list_foundation/batch_procs.h"
+#include "list_foundation/holder_base.h"
+#include "list_foundation/list_file_check.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/base_types.h"
 #include "platform/stream.h"
@@ -47,6 +58,7 @@
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/raw_record.h"
 #include "suite/settings/settings_records.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 
@@ -58,29 +70,6 @@ struct TChosenFileDetailsFullRec;
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
-
-// The 57-byte check record at the start of every list file.
-struct TCheckSignature : RawRecord<57> {
-  CV7_FIELD(Signature, I32, std::int32_t, 0)
-  // Stored negated: -pixels per inch (0 when the caller gave none).
-  CV7_FIELD(DPI, I32, std::int32_t, 4)
-  CV7_FIELD(Height, I32, std::int32_t, 8)
-  CV7_FIELD(Width, I32, std::int32_t, 12)
-  CV7_FIELD(NameLength, U8, std::uint8_t, 16)
-  CV7_FIELD(Marker, U8, std::uint8_t, 56)
-
-  static constexpr std::size_t kName = 16;          // length byte, then the text
-  static constexpr std::size_t kNameCapacity = 40;  // bytes 17..56
-  static constexpr std::uint8_t kExtraStuffMarker = 9;
-
-  // The stored list-type name (as many bytes as the length byte says, at
-  // most 40; a 40-byte name ends in the marker once a save has set it).
-  AnsiString ListTypeName() const { return ShortString(kName, kNameCapacity); }
-  // Length byte and name, cut to 40; the rest of the area zeroed.
-  void SetListTypeName(std::string_view name) { SetShortString(kName, kNameCapacity, name); }
-  bool HasExtraStuff() const { return Marker() == kExtraStuffMarker; }
-};
-static_assert(sizeof(TCheckSignature) == 57);
 
 // The extra-stuff record that follows the check record: 464 raw bytes
 // (offsets below are from its own start, i.e. file offset - 57), then
@@ -122,27 +111,6 @@ class TCorvantisHolderExtraStuffHolder {
 
   TCorvantisHolderExtraStuff data;
 };
-
-// What a text reader reports about one text file (56 bytes). Bytes 14..55
-// are the holder's and are carried unchanged.
-struct TFileHandledRec : RawRecord<56> {
-  CV7_FIELD(IsHTML, Bool, bool, 8)
-  CV7_FIELD(InZipArchive, Bool, bool, 9)
-  CV7_FIELD(IsUTF16, Bool, bool, 10)
-  CV7_FIELD(RejectedBySelection, Bool, bool, 11)
-  CV7_FIELD(ConvertedToUTF16, Bool, bool, 12)
-  CV7_FIELD(UTF8Signature, Bool, bool, 13)
-  static constexpr std::size_t kFileSize = 0;  // int64
-  std::int64_t FileSize() const {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(U32(0)) |
-                                     (static_cast<std::uint64_t>(U32(4)) << 32));
-  }
-  void SetFileSize(std::int64_t v) {
-    SetU32(0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-    SetU32(4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
-  }
-};
-static_assert(sizeof(TFileHandledRec) == 56);
 
 // The stored main file of a holder (16 bytes); byte 12 is its list type.
 struct TCVStored_File_rec : RawRecord<16> {
@@ -207,17 +175,7 @@ class TCVBaseListList {
 // Holders
 // ---------------------------------------------------------------------------
 
-class TCVBaseHolder {
- public:
-  TCVBaseHolder() = default;
-  virtual ~TCVBaseHolder() = default;
-  TCVBaseHolder(const TCVBaseHolder&) = delete;
-  TCVBaseHolder& operator=(const TCVBaseHolder&) = delete;
-
-  virtual std::int32_t GetRelativeEntropyBasis() { return 0; }
-};
-
-class TCorvantisholder : public TCVBaseHolder {
+class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, public ITextReaderHost {
  public:
   static constexpr std::int32_t kMinWrittenVersion = TCorvantisHolderExtraStuff::kParentFilenameVersion;
   static constexpr std::size_t kTextSettingsSize = 3028;
@@ -237,6 +195,7 @@ class TCorvantisholder : public TCVBaseHolder {
 
   // --- virtual operations (the tool holders override them) -----------------
   std::int32_t GetRelativeEntropyBasis() override;
+  const textsett_rec32* HolderTextSettings() const override { return &ftextsettings; }
   // Writes the text settings in force into the notes.
   virtual void AddSettingsNotes();
   virtual void PairListsWith(TCorvantisholder* another);
@@ -267,7 +226,7 @@ class TCorvantisholder : public TCVBaseHolder {
   // when fname has none). The file is written to a temporary file beside it
   // and renamed over the old one only when everything was written: a failed
   // save answers false and leaves any old file exactly as it was.
-  virtual bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels);
+  bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) override;
   virtual bool AddToZipFile(void* AZip, WideView fname);
   virtual void UpdateSearchReplaceFilenames(WideView original, WideView replacement);
   // Logging and plot and text settings from the settings buffer; tag 233
@@ -318,7 +277,7 @@ class TCorvantisholder : public TCVBaseHolder {
   void StartStandardNotes(WideView aBatchNumber, WideView aProcedure, WideView aMessage);
 
   // --- text settings -------------------------------------------------------
-  const textsett_rec32& TextSettings() const { return ftextsettings; }
+  const textsett_rec32& TextSettings() const override { return ftextsettings; }
   // Copies the record; a maximum number of texts of 0 or less becomes the
   // largest int32.
   void SetTextSettings(const textsett_rec32& value);
@@ -326,7 +285,7 @@ class TCorvantisholder : public TCVBaseHolder {
   // Copies the first 1040 bytes and gives every list their locale.
   void SetTextSettings_Language(const fixed_lang_details_rec32& value);
   void SetCVBaseListsLCIDToTextSettingsLCID();
-  void SetTextSettingsMustUseUnicode(bool Value);
+  void SetTextSettingsMustUseUnicode(bool Value) override;
   void SetTextSettingsTagDisplay(Byte how);
 
   // --- files handled -----------------------------------------------------------
@@ -405,9 +364,11 @@ class TCorvantisholder : public TCVBaseHolder {
   }
   // Only grows: keeps the larger of the old and the new value.
   void SetCorvantisHolderVersionNumber(std::int32_t v);
-  std::int32_t ZipsAdded() const { return fzips_added; }
-  void SetZipsAdded(std::int32_t v) { fzips_added = v; }
-  Byte HolderListType() const { return MainFile.ListType(); }
+  std::int32_t ZipsAdded() const override { return fzips_added; }
+  void SetZipsAdded(std::int32_t v) override { fzips_added = v; }
+  void SetOneBatchFname(WideView name) override { OneBatchFname = WideString(name); }
+  void SetLastBatchZipFullname(WideView name) override { last_batch_zip_Fullname = WideString(name); }
+  Byte HolderListType() const override { return MainFile.ListType(); }
   void SetHolderListType(Byte lt) { MainFile.SetListType(lt); }
 
   // --- fields -------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "list_foundation/font_basics_u.h"
+#include "suite/general/font_basics_u.h"
 
 #include <fontconfig/fontconfig.h>
 

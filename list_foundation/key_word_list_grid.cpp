@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "keywords/key_word_list.h"
 #include "list_foundation/drawgrid_data.h"
+#include "list_foundation/holder_base.h"
+#include "list_foundation/key_word_list.h"
 #include "list_foundation/parser.h"
-#include "list_foundation/work_derived.h"
 #include "platform/format.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/settings/ravelbank.h"
@@ -104,7 +104,8 @@ Single TKeyWordList::NumericalDataAndNegative(std::int32_t ACol, std::int32_t AR
 // ---------------------------------------------------------------------------
 
 Byte TKeyWordList::TagTreatment() const {
-  if (auto* holder = dynamic_cast<TCorvantisholder*>(Patrao)) return holder->TextSettings().TagTreatment();
+  if (const textsett_rec32* text_settings = Patrao ? Patrao->HolderTextSettings() : nullptr)
+    return text_settings->TagTreatment();
   return GetTagTreatment();
 }
 

@@ -1,6 +1,6 @@
 // The results holder and the list-file header. See work_derived.h for the
 // header layout.
-#include "list_foundation/work_derived.h"
+#include "text_input/work_derived.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The key-word result list: rows, creation, streams, row access and the
 // text export. Sorting and finding are in key_word_list_sort.cpp, the grid,
 // numeric data, lemma lines and word cloud in key_word_list_grid.cpp.
-#include "keywords/key_word_list.h"
+#include "list_foundation/key_word_list.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "list_foundation/work_derived.h"
+#include "list_foundation/holder_base.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
@@ -69,8 +69,8 @@ struct ListLocale {
 };
 
 ListLocale OwnerLocale(TCVBaseHolder* owner) {
-  if (auto* holder = dynamic_cast<TCorvantisholder*>(owner))
-    return {holder->TextSettings().LocaleId(), holder->TextSettings().CodePage()};
+  if (const textsett_rec32* text_settings = owner ? owner->HolderTextSettings() : nullptr)
+    return {text_settings->LocaleId(), text_settings->CodePage()};
   textsett_rec32 settings;
   GetTextSettings(settings);
   return {settings.LocaleId(), settings.CodePage()};

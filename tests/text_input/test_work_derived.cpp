@@ -1,5 +1,5 @@
 // The results holder: the list-file header, notes, raw blocks and saving.
-#include "list_foundation/work_derived.h"
+#include "text_input/work_derived.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
-#include "test_entry.h"
+#include "tests/list_foundation/test_entry.h"
 
 namespace cv7 {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "keywords/key_word_list.h"
-#include "list_foundation/work_derived.h"
+#include "list_foundation/holder_base.h"
+#include "list_foundation/key_word_list.h"
 #include "platform/format.h"
 
 namespace cv7 {

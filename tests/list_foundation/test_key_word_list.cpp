@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "keywords/key_word_list.h"
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
+#include "list_foundation/key_word_list.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
