@@ -8,9 +8,9 @@
 #include "platform/stream.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
-#include "suite/general/mykpsmall.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 
@@ -153,7 +153,8 @@ bool T_WholeKeywordsHolder::AddToZipFile(void* AZip, WideView FName) {
     m.WriteBuffer(fCheck.data(), TCheckSignature::kSize);
     if (SaveToStream(m)) {
       const auto& bytes = m.Bytes();
-      result = AddZipEntryFromMemory(PathFromWide(archive), FName, std::span<const std::uint8_t>(bytes.data(), bytes.size())) &&
+      result = AddZipEntryFromMemory(PathFromWide(archive), FName,
+                                     std::span<const std::uint8_t>(bytes.data(), bytes.size())) &&
                ZipEntryCount(PathFromWide(archive)) >= 1;
     }
   } catch (...) {
