@@ -14,8 +14,10 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/collation.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/association_stats.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
@@ -32,13 +34,9 @@ namespace cv7 {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path PathOf(WideView name) { return fs::path(Utf16ToUtf8(name)); }
-
 bool FileExists(WideView name) {
   std::error_code ec;
-  return !name.empty() && fs::is_regular_file(PathOf(name), ec);
+  return !name.empty() && std::filesystem::is_regular_file(PathFromWide(name), ec);
 }
 
 WideString NameWithoutFolder(WideView name) {
@@ -153,19 +151,17 @@ class TKeyWordsComputation {
  public:
   explicit TKeyWordsComputation(T_WholeKeywordsHolder& holder) : h_(holder), kw_(*holder.fKWList) {}
 
-  // ComputeKWs step 2: settings and counters.
+  // Reads the key-words settings, once for the whole computation, and
+  // zeroes the counters.
   void Start() {
     GetKeywordsSettings(kw_.Settings);
+    settings_ = kw_.Settings;
     kw_.Settings.SetLanguage(h_.TextSettings_Language());
     h_.temp_words_examined = 0;
     h_.ref_corpus_and_KW_mismatch = 0;
     h_.temp_words_ignored_by_consistency = 0;
     h_.renamed_study_texts.clear();
-    texts_handled_ = 0;
-    results_ = 0;
     languages_differ_shown_ = false;
-    result_names_.clear();
-    names_.Clear();
   }
 
   void SetReference(TKWReferenceInput& ref) {
@@ -175,26 +171,37 @@ class TKeyWordsComputation {
     kw_.SetCodepageAndUnicode(ref.list->OperatingInUnicode(), ref.list->Codepage);
   }
 
-  // ComputeKWsForOneText from step 1, with the study list in memory.
+  // Compares one study list in memory with the reference list into the
+  // key-word list. stop is set when a reference mismatch asks the run to
+  // stop.
   bool ForOneText(TKWStudyInput& study, std::int32_t text_number, Byte ABatchMode, Byte AListType,
                   Byte Ahandle_amount, bool can_warn, bool& stop);
 
   std::int32_t ComputeKWPasses(TListSide& study, TListSide& ref, Byte handle_amount);
 
-  T_WholeKeywordsHolder& h_;
-  TKeyWordList& kw_;
-  TListSide ref_;
-  std::uint32_t ref_lcid_ = 0;
-  std::int32_t texts_handled_ = 0;
-  std::int32_t results_ = 0;
-  bool languages_differ_shown_ = false;
-  std::vector<WideString> result_names_;
-  TPerTextNames names_;
+  T_WholeKeywordsHolder& Holder() const { return h_; }
 
  private:
+  // The steps of one study text, in their order.
+  void BothListsInOneTextMode(TCVWordList& study, TCVWordList& ref);
+  TListSide TakeStudyStatistics(TKWStudyInput& study, bool can_warn);
+  bool LanguagesMatch(const fixed_lang_details_rec32& study_language);
+  void ApplyTextSettings(std::int32_t study_tokens, Byte handle_amount);
+  bool MismatchStopsTheRun(const TCVWordList& study);
+  bool KeepTextResult(const TListSide& study, std::int32_t text_number, Byte ABatchMode, Byte AListType);
+  void ClearTextResult();
+
   void KWPass(TListSide& walked, TListSide& other, bool second, const std::int32_t (&totals)[2]);
   void AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row, bool second, TCVWordList& walked);
 
+  T_WholeKeywordsHolder& h_;
+  TKeyWordList& kw_;
+  // The key-words settings as read when the computation started: every
+  // text of a run is compared with the same thresholds.
+  CV_keywords_settings_type32 settings_;
+  TListSide ref_;
+  std::uint32_t ref_lcid_ = 0;
+  bool languages_differ_shown_ = false;
   TPValueMemo pvalues_;
   std::unordered_set<std::string> first_pass_rows_;
   // Settings of the text being compared.
@@ -304,44 +311,34 @@ std::int32_t TKeyWordsComputation::ComputeKWPasses(TListSide& study, TListSide& 
     }
     return kw_.Count() - before;
   } catch (...) {
+    LogCaughtFailure("ComputeKWPasses");
     return -1;
   }
 }
 
-bool TKeyWordsComputation::ForOneText(TKWStudyInput& study, std::int32_t text_number, Byte ABatchMode,
-                                      Byte AListType, Byte Ahandle_amount, bool can_warn, bool& stop) {
-  TCVWordList& sl = *study.list;
-  TCVWordList& rl = *ref_.list;
-  EnsureWordlistInWordOrder(sl);
-  CV_keywords_settings_type32& s = kw_.Settings;
-  s.SetStudyTokens(study.tokens);
+void TKeyWordsComputation::BothListsInOneTextMode(TCVWordList& study, TCVWordList& ref) {
+  if (study.OperatingInUnicode() == ref.OperatingInUnicode()) return;
+  if (!study.OperatingInUnicode()) study.ConvertToUnicode();
+  if (!ref.OperatingInUnicode()) ref.ConvertToUnicode();
+  kw_.SetCodepageAndUnicode(true, kw_.Codepage);
+  study.EnsureAlphabeticalAscendingSort();
+  ref.EnsureAlphabeticalAscendingSort();
+  if (study.Count() > 0) study.DoASort(-1, 0, study.Count() - 1, false);
+  if (ref.Count() > 0) ref.DoASort(-1, 0, ref.Count() - 1, false);
+}
 
-  // Both lists in one text mode.
-  if (sl.OperatingInUnicode() != rl.OperatingInUnicode()) {
-    if (!sl.OperatingInUnicode()) sl.ConvertToUnicode();
-    if (!rl.OperatingInUnicode()) rl.ConvertToUnicode();
-    kw_.SetCodepageAndUnicode(true, kw_.Codepage);
-    sl.EnsureAlphabeticalAscendingSort();
-    rl.EnsureAlphabeticalAscendingSort();
-    if (sl.Count() > 0) sl.DoASort(-1, 0, sl.Count() - 1, false);
-    if (rl.Count() > 0) rl.DoASort(-1, 0, rl.Count() - 1, false);
-  }
-
-  // The study statistics go to the key-word list.
+// The study statistics go to the key-word list; they give the number of
+// study texts and the name the key words are said to come from.
+TListSide TKeyWordsComputation::TakeStudyStatistics(TKWStudyInput& study, bool can_warn) {
   std::unique_ptr<TCVStatsList> stats = std::move(study.stats);
   if (!stats) stats = TCVStatsList::Create(&h_, &NewEntryOf<TStatsEntry>, CurrentSignature(current_tool_var));
   const std::int32_t count = stats->Count();
-  TListSide side{&sl, study.tokens, std::max<std::int32_t>(1, count)};
-  if (count == 0 && study.stats == nullptr) side.n_texts = 1;
-  WideString first_name = count > 0 ? stats->Entry(0)->FullFileName() : WideString();
+  const TListSide side{study.list, study.tokens, std::max<std::int32_t>(1, count)};
+  const WideString first_name = count > 0 ? stats->Entry(0)->FullFileName() : WideString();
   kw_.SetKWStats(std::make_unique<TKeyWordStatsAdapter>(std::move(stats)));
 
-  min_pc_texts_ = 0;
-  {
-    CV_keywords_settings_type32 fresh;
-    GetKeywordsSettings(fresh);
-    min_pc_texts_ = fresh.MinPcTexts();
-  }
+  CV_keywords_settings_type32& s = kw_.Settings;
+  min_pc_texts_ = settings_.MinPcTexts();
   s.SetSeveralTexts(count > 1);
   WideString source;
   if (count > 1) {
@@ -356,80 +353,108 @@ bool TKeyWordsComputation::ForOneText(TKWStudyInput& study, std::int32_t text_nu
   s.SetSourceTextName(WideView(source).substr(0, 260));
   kw_.n_texts_identified = count > 0;
   s.SetLanguage(study.language);
+  return side;
+}
 
-  bool ok = true;
-  if (PrimaryLanguage(study.language.LocaleId()) != PrimaryLanguage(ref_lcid_)) {
-    if (Global_run_without_error_messages) {
-      Global_FailureMessage = Format(CVCannotComputeXIfLangsDiffer, {CVKeywords});
-    } else if (!languages_differ_shown_) {
-      languages_differ_shown_ = true;
-      DialogRequest request;
-      request.text = Format(CVCannotComputeXIfLangsDiffer, {CVKeywords});
-      request.kind = TMsgDlgType::mtError;
-      CurrentDialogService().Show(request);
-    }
-    ok = false;
+// Key words need both lists in one language; the dialog is shown once per
+// computation.
+bool TKeyWordsComputation::LanguagesMatch(const fixed_lang_details_rec32& study_language) {
+  if (PrimaryLanguage(study_language.LocaleId()) == PrimaryLanguage(ref_lcid_)) return true;
+  if (Global_run_without_error_messages) {
+    Global_FailureMessage = Format(CVCannotComputeXIfLangsDiffer, {CVKeywords});
+  } else if (!languages_differ_shown_) {
+    languages_differ_shown_ = true;
+    DialogRequest request;
+    request.text = Format(CVCannotComputeXIfLangsDiffer, {CVKeywords});
+    request.kind = TMsgDlgType::mtError;
+    CurrentDialogService().Show(request);
   }
+  return false;
+}
 
+void TKeyWordsComputation::ApplyTextSettings(std::int32_t study_tokens, Byte handle_amount) {
+  CV_keywords_settings_type32& s = kw_.Settings;
+  s.SetMinPcTexts(settings_.MinPcTexts());
+  s.SetMaxPValue(settings_.MaxPValue());
+  s.SetMinFreq(std::max<std::int16_t>(settings_.MinFreq(), 0));
+  s.SetMaxWanted(settings_.MaxWanted());
+  s.SetExcludeNegatives(settings_.ExcludeNegatives());
+  if (study_tokens < 600 && s.MinFreq() > 2) s.SetMinFreq(2);
+  s.SetHandleAmount(handle_amount);
+  max_p_ = s.MaxPValue();
+  min_freq_ = s.MinFreq();
+  min_pc_texts_ = s.MinPcTexts();
+  min_log_ratio_ = s.MinLogRatio();
+  min_bic_ = s.MinBIC();
+  exclude_negatives_ = s.ExcludeNegatives();
+  full_lemma_ = s.FullLemmaProcessing();
+}
+
+// Nothing of a study list of 100 rows or more in the reference list: most
+// likely the wrong reference corpus (or a list of another language or
+// format). Counted; true when the run is to stop (silent, or the user
+// says so).
+bool TKeyWordsComputation::MismatchStopsTheRun(const TCVWordList& study) {
+  if (h_.temp_wds_found_this_file != 0 || study.Count() < 100) return false;
+  ++h_.ref_corpus_and_KW_mismatch;
+  if (Global_run_without_error_messages) return true;
+  return RefCorpusAndKWMismatch(global_own_HWnd, kw_.Settings.SourceTextName(), 0,
+                                static_cast<Single>(study.Count())) == mrYes;
+}
+
+// A compared text's result: notes and timing outside batch mode; in batch
+// modes 1 and 2 the result is saved to the batch folder and the list
+// emptied. False when the batch save failed.
+bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t text_number, Byte ABatchMode,
+                                          Byte AListType) {
+  CV_keywords_settings_type32& s = kw_.Settings;
+  if (ABatchMode > 0)
+    h_.StartStandardNotes(Format(u"%d", {study.n_texts}), CVKeyWordList,
+                          Format(CVBasedOnNmanyFiles, {static_cast<double>(study.n_texts)}));
+  if (ABatchMode == 0) {
+    ClearProcessTimes();
+    TakeProcessTime(1);
+    s.SetPlotsComputed(false);
+    h_.AddATimingNote(1);
+    return true;
+  }
+  if (ABatchMode > 2) return true;
+  bool ok = true;
+  if (AListType == 1 && kw_.Count() > 0) {
+    ClearProcessTimes();
+    TakeProcessTime(1);
+    ok = BatchSaveToTempDir(h_, s.SourceTextName(), text_number, h_.TotalTextsToProcess());
+  }
+  ClearTextResult();
+  return ok;
+}
+
+void TKeyWordsComputation::ClearTextResult() {
+  if (IKeyWordStatsList* st = kw_.KWStats()) st->Clear();
+  kw_.ClearButNotGridHeadings();
+}
+
+bool TKeyWordsComputation::ForOneText(TKWStudyInput& study, std::int32_t text_number, Byte ABatchMode, Byte AListType,
+                                      Byte Ahandle_amount, bool can_warn, bool& stop) {
+  TCVWordList& sl = *study.list;
+  EnsureWordlistInWordOrder(sl);
+  kw_.Settings.SetStudyTokens(study.tokens);
+  BothListsInOneTextMode(sl, *ref_.list);
+  TListSide side = TakeStudyStatistics(study, can_warn);
+
+  bool ok = LanguagesMatch(study.language);
   if (ok) {
-    CV_keywords_settings_type32 fresh;
-    GetKeywordsSettings(fresh);
-    s.SetMinPcTexts(fresh.MinPcTexts());
-    s.SetMaxPValue(fresh.MaxPValue());
-    s.SetMinFreq(std::max<std::int16_t>(fresh.MinFreq(), 0));
-    s.SetMaxWanted(fresh.MaxWanted());
-    s.SetExcludeNegatives(fresh.ExcludeNegatives());
-    if (study.tokens < 600 && s.MinFreq() > 2) s.SetMinFreq(2);
-    s.SetHandleAmount(Ahandle_amount);
-    max_p_ = s.MaxPValue();
-    min_freq_ = s.MinFreq();
-    min_pc_texts_ = s.MinPcTexts();
-    min_log_ratio_ = s.MinLogRatio();
-    min_bic_ = s.MinBIC();
-    exclude_negatives_ = s.ExcludeNegatives();
-    full_lemma_ = s.FullLemmaProcessing();
-
+    ApplyTextSettings(study.tokens, Ahandle_amount);
     kw_.ClearButNotGridHeadings();
     ok = ComputeKWPasses(side, ref_, Ahandle_amount) >= 0;
-
-    // Nothing of the study list in the reference list: most likely the
-    // wrong reference corpus (or a list of another language or format).
-    if (ok && h_.temp_wds_found_this_file == 0 && sl.Count() >= 100) {
-      ++h_.ref_corpus_and_KW_mismatch;
-      bool stop_now = Global_run_without_error_messages;
-      if (!stop_now)
-        stop_now = RefCorpusAndKWMismatch(global_own_HWnd, s.SourceTextName(), 0, static_cast<Single>(sl.Count())) ==
-                   mrYes;
-      if (stop_now) {
-        stop = true;
-        ok = false;
-      }
+    if (ok && MismatchStopsTheRun(sl)) {
+      stop = true;
+      ok = false;
     }
   }
-
-  if (ok) {
-    if (ABatchMode > 0)
-      h_.StartStandardNotes(Format(u"%d", {side.n_texts}), CVKeyWordList,
-                            Format(CVBasedOnNmanyFiles, {static_cast<double>(side.n_texts)}));
-    if (ABatchMode == 0) {
-      ClearProcessTimes();
-      TakeProcessTime(1);
-      s.SetPlotsComputed(false);
-      h_.AddATimingNote(1);
-    } else if (ABatchMode <= 2) {
-      if (AListType == 1 && kw_.Count() > 0) {
-        ClearProcessTimes();
-        TakeProcessTime(1);
-        ok = BatchSaveToTempDir(h_, s.SourceTextName(), text_number, h_.TotalTextsToProcess());
-      }
-      if (IKeyWordStatsList* st = kw_.KWStats()) st->Clear();
-      kw_.ClearButNotGridHeadings();
-    }
-  } else {
-    if (IKeyWordStatsList* st = kw_.KWStats()) st->Clear();
-    kw_.ClearButNotGridHeadings();
-  }
-  return ok;
+  if (ok) return KeepTextResult(side, text_number, ABatchMode, AListType);
+  ClearTextResult();
+  return false;
 }
 
 // ===========================================================================
@@ -469,11 +494,209 @@ std::unique_ptr<TCVStatsList> CopyOfStats(TCVStatsList& from, TCVBaseHolder* own
 }
 
 bool ReadWordlistFile(T_WholeWordlistHolder& holder, WideView name) {
-  try {
-    return holder.ReadWholeFromFile(name, 0);
-  } catch (...) {
+  const std::string where = "ComputeKWs: reading the word list " + Utf16ToUtf8(name);
+  return GuardedCall(where, false, [&] { return holder.ReadWholeFromFile(name, 0); });
+}
+
+bool IsStudyZipArchive(WideView name) { return FileExists(name) && IsZipFile(PathFromWide(name)); }
+
+// Each zip archive among the names counts its entries.
+std::int32_t TextsToProcess(const std::vector<WideString>& fnames) {
+  std::int32_t total = static_cast<std::int32_t>(fnames.size());
+  for (const WideString& f : fnames)
+    if (IsStudyZipArchive(f))
+      total += std::max<std::int32_t>(0, static_cast<std::int32_t>(ZipEntryCount(PathFromWide(f))) - 1);
+  return total;
+}
+
+void ReportReferenceNotRead(WideView ref_corpus_name) {
+  if (Global_run_without_error_messages)
+    Global_FailureMessage = Format(CVFailedToReadX, {ref_corpus_name});
+  else if (!FileExists(ref_corpus_name))
+    FailedToFind(global_own_HWnd, ref_corpus_name);
+  else if (!IsADataFileForTool(ref_corpus_name, 0))
+    InvalidFileForTool(global_own_HWnd, ref_corpus_name, 0);
+  else
+    FailedToRead(global_own_HWnd, ref_corpus_name);
+}
+
+// The options of a ComputeKWs call that every study text uses.
+struct TKWRunOptions {
+  Byte batch_mode = 0;
+  Byte handle_amount = 0;
+  Byte list_type = 0;
+  bool can_warn_about_consistency = false;
+};
+
+// The files of one ComputeKWs call: the reference word-list file, then each
+// study word-list file or each entry of a zip archive of them, every one
+// read by a word-list holder of its own and compared by the computation.
+class TKeyWordsFileRun {
+ public:
+  TKeyWordsFileRun(TKeyWordsComputation& c, const TKWRunOptions& options, TProgressClass* progress)
+      : c_(c), h_(c.Holder()), options_(options), progress_(progress) {}
+
+  // Reads the reference word-list file into ref_holder (which must live as
+  // long as its list is compared with) and gives its list to the
+  // computation; the key-word settings then name the study files and the
+  // reference. False, reported, when it cannot be read.
+  bool ReadReference(T_WholeWordlistHolder& ref_holder, WideView ref_corpus_name,
+                     const std::vector<WideString>& fnames);
+
+  // Compares the study texts in order while each succeeds and nothing stops
+  // the run. zip_failure: a study zip archive was not handled to its end.
+  bool AllStudyTexts(const std::vector<WideString>& fnames, bool& zip_failure);
+
+  bool Stopped() const { return stop_; }
+  std::int32_t TextsHandled() const { return texts_handled_; }
+  std::int32_t ResultCount() const { return static_cast<std::int32_t>(result_names_.size()); }
+
+ private:
+  void StoreStudyFilenames(const std::vector<WideString>& fnames);
+  bool ComputeKWsForStudyFile(WideView name);
+  bool ComputeKWsForZipFile(WideView name);
+  bool ReadStudyEntry(const std::filesystem::path& archive, const TZipEntryInfo& entry,
+                      T_WholeWordlistHolder& study_holder);
+  bool ZipBatchResultsOf(WideView archive_name);
+  bool CompareStudyHolder(T_WholeWordlistHolder& study_holder, WideView name, std::int32_t text_number);
+  void WarnAboutTheText();
+
+  TKeyWordsComputation& c_;
+  T_WholeKeywordsHolder& h_;
+  const TKWRunOptions options_;
+  TProgressClass* const progress_;
+  bool stop_ = false;
+  std::int32_t texts_handled_ = 0;
+  std::vector<WideString> result_names_;
+  TPerTextNames names_;
+};
+
+bool TKeyWordsFileRun::ReadReference(T_WholeWordlistHolder& ref_holder, WideView ref_corpus_name,
+                                     const std::vector<WideString>& fnames) {
+  if (progress_) progress_->ProgressLongMessage(ref_corpus_name);
+  if (!ReadWordlistFile(ref_holder, ref_corpus_name)) {
+    ReportReferenceNotRead(ref_corpus_name);
     return false;
   }
+  h_.SetTextSettings(ref_holder.TextSettings());
+  TKWReferenceInput ref;
+  ref.list = ref_holder.GetWordList(0);
+  ref.lcid = ref_holder.TextSettings().LocaleId();
+  ref.filename = WideString(ref_corpus_name);
+  EnsureWordlistInWordOrder(*ref.list);
+  ref.tokens = KWTokensOf(*ref.list, &ref_holder.Stats());
+  c_.SetReference(ref);
+  StoreStudyFilenames(fnames);
+  h_.KWs()->Settings.SetRefCorpusName(ref_corpus_name.substr(0, 260));
+  return true;
+}
+
+void TKeyWordsFileRun::StoreStudyFilenames(const std::vector<WideString>& fnames) {
+  WideString joined;
+  for (const WideString& f : fnames) {
+    if (!joined.empty()) joined += u",";
+    joined += f;
+    if (joined.size() > 222) break;
+  }
+  h_.KWs()->Settings.SetStudyFilenames(WideView(joined).substr(0, 222));
+}
+
+bool TKeyWordsFileRun::AllStudyTexts(const std::vector<WideString>& fnames, bool& zip_failure) {
+  bool ok = true;
+  for (std::size_t i = 0; i < fnames.size() && ok && panic_mode == 0 && !stop_; ++i) {
+    const WideString& name = fnames[i];
+    if (IsStudyZipArchive(name)) {
+      const bool entries_ok = ComputeKWsForZipFile(name);
+      zip_failure = !entries_ok;
+      ok = entries_ok && ZipBatchResultsOf(name);
+      Yikes();
+    } else {
+      ok = ComputeKWsForStudyFile(name);
+    }
+  }
+  return ok;
+}
+
+bool TKeyWordsFileRun::ComputeKWsForStudyFile(WideView name) {
+  const std::int32_t total = h_.TotalTextsToProcess();
+  if (options_.batch_mode == 0 && progress_ && total > 0) progress_->OverallPercent(texts_handled_ * 100 / total);
+  MyYieldProcess();
+  auto study_holder = NewWordlistHolder(h_);
+  if (progress_) progress_->ProgressLongMessage(name);
+  if (!FileExists(name) || !ReadWordlistFile(*study_holder, name)) return false;
+  ++texts_handled_;
+  const bool ok = CompareStudyHolder(*study_holder, name, texts_handled_ - 1);
+  if (ok && options_.batch_mode == 0 && !Global_run_without_error_messages && panic_mode == 0) WarnAboutTheText();
+  return ok;
+}
+
+// Study lists whose lemmas were not used, or most of whose words the
+// reference lacks, may be the wrong lists: the user is told.
+void TKeyWordsFileRun::WarnAboutTheText() {
+  const CV_keywords_settings_type32& s = h_.KWs()->Settings;
+  if (s.LemmasMet() && !s.FullLemmaProcessing()) NotLemmaProcessingButLemmasFound(global_own_HWnd);
+  if (s.HandleAmount() == 0 && s.PercentFound() < 50)
+    KeyWordsFoundLessThanNPercentMatches(global_own_HWnd, s.PercentFound());
+}
+
+bool TKeyWordsFileRun::ComputeKWsForZipFile(WideView name) {
+  const std::filesystem::path archive = PathFromWide(name);
+  const auto entries = ZipEntries(archive);
+  bool zip_ok = !entries.empty();
+  MyYieldProcess();
+  for (std::size_t k = 0; k < entries.size() && zip_ok && !stop_ && panic_mode == 0; ++k) {
+    MyYieldProcess();
+    if (entries[k].is_directory) continue;
+    auto study_holder = NewWordlistHolder(h_);
+    if (progress_) progress_->ProgressLongMessage(entries[k].name);
+    if (!ReadStudyEntry(archive, entries[k], *study_holder)) return false;
+    ++texts_handled_;
+    zip_ok = CompareStudyHolder(*study_holder, WideString(name) + u"|" + entries[k].name, texts_handled_ - 1);
+  }
+  return zip_ok;
+}
+
+// The entry's first bytes are the check record, the rest the word-list
+// file's body.
+bool TKeyWordsFileRun::ReadStudyEntry(const std::filesystem::path& archive, const TZipEntryInfo& entry,
+                                      T_WholeWordlistHolder& study_holder) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadZipEntry(archive, entry.index, bytes, std::int64_t{1} << 31) || bytes.size() < TCheckSignature::kSize)
+    return false;
+  TMemoryStream m(std::move(bytes));
+  if (!m.TryReadBuffer(study_holder.fCheck.data(), TCheckSignature::kSize)) return false;
+  const std::string where = "ComputeKWs: reading the word list " + archive.string() + "|" + Utf16ToUtf8(entry.name);
+  return GuardedCall(where, false, [&] { return study_holder.ReadWholeFromStream(m); });
+}
+
+// Batch modes 2 and up zip the results of each study archive after it.
+bool TKeyWordsFileRun::ZipBatchResultsOf(WideView archive_name) {
+  if (options_.batch_mode < 2 || options_.list_type != 1 || !BatchProcs.Zip_Too) return true;
+  const WideString base = NameWithoutExtension(NameWithoutFolder(archive_name));
+  return BatchZipFromTempDir(h_, u".kws", base, ResultCount());
+}
+
+// One study word list read by a holder: compared, and its result named.
+bool TKeyWordsFileRun::CompareStudyHolder(T_WholeWordlistHolder& study_holder, WideView name,
+                                          std::int32_t text_number) {
+  TKWStudyInput in;
+  in.list = study_holder.GetWordList(0);
+  in.stats = CopyOfStats(study_holder.Stats(), &h_);
+  in.tokens = KWTokensOf(*in.list, in.stats.get());
+  in.language = study_holder.TextSettings().Language();
+  in.own_filename = WideString(name);
+  if (!c_.ForOneText(in, text_number, options_.batch_mode, options_.list_type, options_.handle_amount,
+                     options_.can_warn_about_consistency, stop_))
+    return false;
+  const WideString& source = h_.KWs()->Settings.SourceTextName();
+  bool renamed = false;
+  const WideString result = names_.Claim(source, u".kws", &renamed);
+  if (renamed) {
+    h_.renamed_study_texts.emplace_back(NameWithoutFolder(source), result);
+    AddToLogFile(Format(u"study text %s renamed %s", {source, result}));
+  }
+  result_names_.push_back(result);
+  return true;
 }
 
 }  // namespace
@@ -486,147 +709,29 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
   zip_failure = false;
   StartTiming();
   panic_mode = 0;
-  Global_batch_mode = ABatchMode;
-  std::int32_t total = static_cast<std::int32_t>(fnames.size());
-  for (const WideString& f : fnames)
-    if (FileExists(f) && IsZipFile(PathOf(f))) total += std::max<std::int32_t>(0, static_cast<std::int32_t>(ZipEntryCount(PathOf(f))) - 1);
-  SetTotalTextsToProcess(total);
+  const TScopedValue<Byte> batch_mode(Global_batch_mode, ABatchMode);
+  SetTotalTextsToProcess(TextsToProcess(fnames));
 
   TKeyWordsComputation c(*this);
   c.Start();
   if (fnames.empty() || !FileExists(fnames.front()) || !FileExists(ref_corpus_name)) return false;
 
-  struct BusyGuard {
-    ~BusyGuard() { Global_Busy_Dont_Show_Data = false; }
-  } busy_guard;
-  Global_Busy_Dont_Show_Data = true;
-
-  // The reference corpus. Its holder lives as long as its list is used.
+  const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  TKeyWordsFileRun run(c, TKWRunOptions{ABatchMode, Ahandle_amount, AListType, can_warn_about_consistency},
+                       ProgressObject());
+  // The reference holder lives as long as its list is used.
   std::unique_ptr<T_WholeWordlistHolder> ref_holder = NewWordlistHolder(*this);
-  TProgressClass* progress = ProgressObject();
-  if (progress) progress->ProgressLongMessage(ref_corpus_name);
-  TKWReferenceInput ref;
-  if (ReadWordlistFile(*ref_holder, ref_corpus_name)) {
-    SetTextSettings(ref_holder->TextSettings());
-    ref.list = ref_holder->GetWordList(0);
-    ref.lcid = ref_holder->TextSettings().LocaleId();
-    ref.filename = WideString(ref_corpus_name);
-    EnsureWordlistInWordOrder(*ref.list);
-    ref.tokens = KWTokensOf(*ref.list, &ref_holder->Stats());
-    c.SetReference(ref);
-    WideString joined;
-    for (const WideString& f : fnames) {
-      if (!joined.empty()) joined += u",";
-      joined += f;
-      if (joined.size() > 222) break;
-    }
-    fKWList->Settings.SetStudyFilenames(WideView(joined).substr(0, 222));
-    fKWList->Settings.SetRefCorpusName(ref_corpus_name.substr(0, 260));
-  } else {
-    if (Global_run_without_error_messages)
-      Global_FailureMessage = Format(CVFailedToReadX, {ref_corpus_name});
-    else if (!FileExists(ref_corpus_name))
-      FailedToFind(global_own_HWnd, ref_corpus_name);
-    else if (!IsADataFileForTool(ref_corpus_name, 0))
-      InvalidFileForTool(global_own_HWnd, ref_corpus_name, 0);
-    else
-      FailedToRead(global_own_HWnd, ref_corpus_name);
-    return false;
-  }
+  if (!run.ReadReference(*ref_holder, ref_corpus_name, fnames)) return false;
   if (panic_mode > 1) return false;
 
-  bool ok = true;
-  bool stop = false;
   if (IKeyWordStatsList* st = fKWList->KWStats()) st->Clear();
-
-  // One study word list read by a holder: compare it.
-  auto compare_one = [&](T_WholeWordlistHolder& study_holder, WideView name, std::int32_t text_number) {
-    TKWStudyInput in;
-    in.list = study_holder.GetWordList(0);
-    in.stats = CopyOfStats(study_holder.Stats(), this);
-    in.tokens = KWTokensOf(*in.list, in.stats.get());
-    in.language = study_holder.TextSettings().Language();
-    in.own_filename = WideString(name);
-    const bool done = c.ForOneText(in, text_number, ABatchMode, AListType, Ahandle_amount,
-                                   can_warn_about_consistency, stop);
-    if (done) {
-      bool renamed = false;
-      const WideString result = c.names_.Claim(fKWList->Settings.SourceTextName(), u".kws", &renamed);
-      if (renamed) {
-        renamed_study_texts.emplace_back(NameWithoutFolder(fKWList->Settings.SourceTextName()), result);
-        AddToLogFile(Format(u"study text %s renamed %s", {fKWList->Settings.SourceTextName(), result}));
-      }
-      c.result_names_.push_back(result);
-      ++c.results_;
-    }
-    return done;
-  };
-
-  for (std::size_t i = 0; i < fnames.size() && ok && panic_mode == 0 && !stop; ++i) {
-    const WideString& name = fnames[i];
-    if (FileExists(name) && IsZipFile(PathOf(name))) {
-      // The study lists inside a zip archive.
-      const auto entries = ZipEntries(PathOf(name));
-      bool zip_ok = !entries.empty();
-      MyYieldProcess();
-      for (std::size_t k = 0; k < entries.size() && zip_ok && !stop && panic_mode == 0; ++k) {
-        MyYieldProcess();
-        if (entries[k].is_directory) continue;
-        std::vector<std::uint8_t> bytes;
-        auto study_holder = NewWordlistHolder(*this);
-        if (progress) progress->ProgressLongMessage(entries[k].name);
-        if (!ReadZipEntry(PathOf(name), entries[k].index, bytes, std::int64_t{1} << 31) || bytes.size() < TCheckSignature::kSize) {
-          zip_ok = false;
-          break;
-        }
-        TMemoryStream m(std::move(bytes));
-        bool read = m.TryReadBuffer(study_holder->fCheck.data(), TCheckSignature::kSize);
-        try {
-          read = read && study_holder->ReadWholeFromStream(m);
-        } catch (...) {
-          read = false;
-        }
-        if (!read) {
-          zip_ok = false;
-          break;
-        }
-        ++c.texts_handled_;
-        zip_ok = compare_one(*study_holder, name + u"|" + entries[k].name, c.texts_handled_ - 1);
-      }
-      zip_failure = !zip_ok;
-      ok = zip_ok;
-      if (ok && ABatchMode >= 2 && AListType == 1 && BatchProcs.Zip_Too) {
-        const WideString base = NameWithoutExtension(NameWithoutFolder(name));
-        ok = BatchZipFromTempDir(*this, u".kws", base, static_cast<std::int32_t>(c.result_names_.size()));
-      }
-      Yikes();
-      continue;
-    }
-    if (ABatchMode == 0 && progress && total > 0) progress->OverallPercent(c.texts_handled_ * 100 / total);
-    MyYieldProcess();
-    auto study_holder = NewWordlistHolder(*this);
-    if (progress) progress->ProgressLongMessage(name);
-    if (!FileExists(name) || !ReadWordlistFile(*study_holder, name)) {
-      ok = false;
-      break;
-    }
-    ++c.texts_handled_;
-    ok = compare_one(*study_holder, name, c.texts_handled_ - 1);
-    if (ok && ABatchMode == 0 && !Global_run_without_error_messages && panic_mode == 0) {
-      const CV_keywords_settings_type32& s = fKWList->Settings;
-      if (s.LemmasMet() && !s.FullLemmaProcessing()) NotLemmaProcessingButLemmasFound(global_own_HWnd);
-      if (s.HandleAmount() == 0 && s.PercentFound() < 50)
-        KeyWordsFoundLessThanNPercentMatches(global_own_HWnd, s.PercentFound());
-    }
-  }
-
+  const bool ok = run.AllStudyTexts(fnames, zip_failure);
   if (ABatchMode == 0)
-    StartStandardNotes(u"0", CVKeyWordList, Format(CVBasedOnNmanyFiles, {static_cast<double>(c.texts_handled_)}));
+    StartStandardNotes(u"0", CVKeyWordList, Format(CVBasedOnNmanyFiles, {static_cast<double>(run.TextsHandled())}));
 
-  bool result = ok && !stop;
+  bool result = ok && !run.Stopped();
   if (AListType == 1 && panic_mode <= 1 && ABatchMode == 1 && BatchProcs.Zip_Too && result)
-    result = BatchZipFromTempDir(*this, u".kws", BatchProcs.ZipShortFilename,
-                                 static_cast<std::int32_t>(c.result_names_.size()));
+    result = BatchZipFromTempDir(*this, u".kws", BatchProcs.ZipShortFilename, run.ResultCount());
   return result;
 }
 

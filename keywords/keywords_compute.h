@@ -5,7 +5,10 @@
 // word-list file once, then each study word-list file (or each entry of a
 // zip archive of them) and runs the comparison below into the holder's
 // key-word list. ComputeKWsForLists runs the same comparison on word lists
-// already in memory.
+// already in memory. The key-words settings are read once, when a
+// computation starts, so every study list of a run is compared with the
+// same thresholds; the shared batch-mode and busy flags hold their values
+// for the length of a ComputeKWs call and fall back afterwards.
 //
 // The comparison of one study list:
 // - both word lists are put in alphabetical ascending word order; when their

@@ -1,24 +1,20 @@
 // The key-word file ".kws": saving and reading the holder's body behind the
 // common list-file header, the zip entry and the text export.
 #include <algorithm>
-#include <filesystem>
 
 #include "keywords/keywords_holder.h"
 #include "list_foundation/corvan_minimal_progress.h"
+#include "platform/scoped_value.h"
 #include "platform/stream.h"
-#include "platform/unicode.h"
-#include "suite/general/mykpsmall.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 
 namespace cv7 {
-
-namespace {
-std::filesystem::path ToPath(WideView name) { return std::filesystem::path(Utf16ToUtf8(name)); }
-}  // namespace
 
 namespace {
 constexpr Byte kKindKeyWords = 1;
@@ -54,6 +50,7 @@ bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
     Stream.WriteInt32(fPlots->words_in_file);
     return true;
   } catch (...) {
+    LogCaughtFailure("T_WholeKeywordsHolder::SaveToStream");
     return false;
   }
 }
@@ -97,6 +94,8 @@ bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
 }
 
 bool T_WholeKeywordsHolder::ReadWholeFromStream(TStream& Stream) {
+  // No data are shown while the lists are being filled.
+  const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
   bool result = false;
   try {
     if (fKWList && TCorvantisholder::ReadWholeFromStream(Stream)) {
@@ -112,9 +111,9 @@ bool T_WholeKeywordsHolder::ReadWholeFromStream(TStream& Stream) {
       if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");
     }
   } catch (...) {
+    LogCaughtFailure("T_WholeKeywordsHolder::ReadWholeFromStream");
     result = false;
   }
-  Global_Busy_Dont_Show_Data = false;
   return result;
 }
 
@@ -127,6 +126,7 @@ bool T_WholeKeywordsHolder::SaveWholeToBytes(std::vector<std::uint8_t>& out) {
     out = m.TakeBytes();
     return true;
   } catch (...) {
+    LogCaughtFailure("T_WholeKeywordsHolder::SaveWholeToBytes");
     return false;
   }
 }
@@ -153,10 +153,12 @@ bool T_WholeKeywordsHolder::AddToZipFile(void* AZip, WideView FName) {
     m.WriteBuffer(fCheck.data(), TCheckSignature::kSize);
     if (SaveToStream(m)) {
       const auto& bytes = m.Bytes();
-      result = AddZipEntryFromMemory(ToPath(archive), FName, std::span<const std::uint8_t>(bytes.data(), bytes.size())) &&
-               ZipEntryCount(ToPath(archive)) >= 1;
+      result = AddZipEntryFromMemory(PathFromWide(archive), FName,
+                                     std::span<const std::uint8_t>(bytes.data(), bytes.size())) &&
+               ZipEntryCount(PathFromWide(archive)) >= 1;
     }
   } catch (...) {
+    LogCaughtFailure("T_WholeKeywordsHolder::AddToZipFile");
     result = false;
   }
   fCheck = saved_check;

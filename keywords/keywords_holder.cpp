@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -22,10 +23,6 @@
 #include "suite/settings/setting_names.h"
 
 namespace cv7 {
-
-namespace {
-std::filesystem::path ToPath(WideView name) { return std::filesystem::path(Utf16ToUtf8(name)); }
-}  // namespace
 
 // ===========================================================================
 // Statistics adapter
@@ -44,20 +41,12 @@ void TKeyWordStatsAdapter::Clear() {
 
 bool TKeyWordStatsAdapter::SaveToStream(TStream& Stream) {
   if (!list_) return false;
-  try {
-    return list_->SaveToStream(Stream);
-  } catch (...) {
-    return false;
-  }
+  return GuardedCall("TKeyWordStatsAdapter::SaveToStream", false, [&] { return list_->SaveToStream(Stream); });
 }
 
 bool TKeyWordStatsAdapter::ReadFromStream(TStream& Stream) {
   if (!list_) list_ = TCVStatsList::Create(nullptr, &NewEntryOf<TStatsEntry>, CurrentSignature(current_tool_var));
-  try {
-    return list_->ReadFromStream(Stream);
-  } catch (...) {
-    return false;
-  }
+  return GuardedCall("TKeyWordStatsAdapter::ReadFromStream", false, [&] { return list_->ReadFromStream(Stream); });
 }
 
 std::unique_ptr<IKeyWordStatsList> MakeKeyWordStatsList(TCVBaseHolder* owner, std::int32_t signature) {
@@ -192,18 +181,17 @@ bool TKWCarriedRow::ReadFromStream(TStream& Stream, bool use_Unicode) {
         return false;
     }
   } catch (...) {
+    LogCaughtFailure("TKWCarriedRow::ReadFromStream");
     raw.clear();
     return false;
   }
 }
 
 bool TKWCarriedRow::SaveToStream(TStream& Stream, bool /*use_Unicode*/) {
-  try {
+  return GuardedCall("TKWCarriedRow::SaveToStream", false, [&] {
     if (!raw.empty()) Stream.WriteBuffer(raw.data(), static_cast<std::int64_t>(raw.size()));
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 namespace {
@@ -240,9 +228,9 @@ void TKWCarriedList::Remove(std::int32_t index) {
 }
 
 std::int32_t TKWCarriedList::AddRaw(std::vector<std::uint8_t> bytes) {
-  auto* row = new TKWCarriedRow(this, OperatingInUnicode());
+  auto row = std::make_unique<TKWCarriedRow>(this, OperatingInUnicode());
   row->raw = std::move(bytes);
-  return Add(row);
+  return Add(std::move(row));
 }
 
 bool TKWCarriedList::SaveToStream(TStream& Stream) {
@@ -255,6 +243,7 @@ bool TKWCarriedList::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(plot_settings.data(), TPlotSettingsRec::kSize);
     return true;
   } catch (...) {
+    LogCaughtFailure("TKWCarriedList::SaveToStream");
     return false;
   }
 }
@@ -272,6 +261,7 @@ bool TKWCarriedList::ReadFromStream(TStream& Stream) {
     if (version >= 17 && !Stream.TryReadBuffer(plot_settings.data(), TPlotSettingsRec::kSize)) return false;
     return true;
   } catch (...) {
+    LogCaughtFailure("TKWCarriedList::ReadFromStream");
     return false;
   }
 }
@@ -404,6 +394,7 @@ bool T_WholeKeywordsHolder::MergeWith(TCorvantisholder* Another, WideView Anothe
     if (!fPlots->MergeWith(other->fPlots.get())) return false;
     return TCorvantisholder::MergeWith(Another, AnothersFilename);
   } catch (...) {
+    LogCaughtFailure("T_WholeKeywordsHolder::MergeWith");
     return false;
   }
 }
@@ -413,11 +404,11 @@ void T_WholeKeywordsHolder::UpdateSearchReplaceFilenames(WideView original, Wide
   if (!fKWList) return;
   std::error_code ec;
   const WideString source = fKWList->Settings.SourceTextName();
-  if (!source.empty() && std::filesystem::exists(ToPath(source), ec)) return;
+  if (!source.empty() && std::filesystem::exists(PathFromWide(source), ec)) return;
   TCVStatsList* stats = KeyWordStatsList(*fKWList);
   if (!stats || stats->Count() == 0) return;
   const WideString first = stats->Entry(0)->FullFileName();
-  if (!first.empty() && std::filesystem::exists(ToPath(first), ec))
+  if (!first.empty() && std::filesystem::exists(PathFromWide(first), ec))
     fKWList->Settings.SetSourceTextName(WideView(first).substr(0, 260));
 }
 
@@ -457,8 +448,15 @@ void T_WholeKeywordsHolder::AddSettingsNotes() {
   if (fKWList) ftextsettings.SetLanguage(fKWList->Settings.Language());
   TCorvantisholder::AddSettingsNotes();
   const CV_keywords_settings_type32 s = KWSettings();
-  auto one = [this](WideView text) { fNotes.Add(u"\t" + WideString(text)); };
-  auto two = [this](WideView text) { fNotes.Add(u"\t\t" + WideString(text)); };
+  // Appending to the tabs (rather than operator+) keeps g++ 12 from a false
+  // -Wrestrict warning on the inlined copy.
+  auto indented = [this](WideView tabs, WideView text) {
+    WideString line(tabs);
+    line += text;
+    fNotes.Add(line);
+  };
+  auto one = [&indented](WideView text) { indented(u"\t", text); };
+  auto two = [&indented](WideView text) { indented(u"\t\t", text); };
 
   if (HolderListType() == 2) {
     one(Format(CVNegativeKWsExcludedIs, {WideView(u"True")}));
@@ -524,7 +522,7 @@ bool CheckRecordIsTools(const std::uint8_t* bytes, std::size_t n, Byte tool) {
 
 bool IsADataFileForTool(WideView file_name, Byte tool) {
   try {
-    const std::filesystem::path path = ToPath(file_name);
+    const std::filesystem::path path = PathFromWide(file_name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     if (IsZipFile(path)) {
@@ -541,6 +539,7 @@ bool IsADataFileForTool(WideView file_name, Byte tool) {
     if (!file.TryReadBuffer(head, TCheckSignature::kSize)) return false;
     return CheckRecordIsTools(head, sizeof head, tool);
   } catch (...) {
+    LogCaughtFailure("IsADataFileForTool");
     return false;
   }
 }

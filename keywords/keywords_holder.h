@@ -9,9 +9,10 @@
 // clusters). The computation itself is in keywords/keywords_compute.h.
 //
 // Key-word file (all numbers little-endian):
-//   57-byte check record (key-words tool signature, list-type name of list
-//     type 1, byte 56 = 9), extra-stuff record with the main list count
-//     (the key-word rows)                    -- written by TCorvantisholder
+//   57-byte check record (the signature of the tool current when the file
+//     was saved, which a reader must share; list-type name of list type 1;
+//     byte 56 = 9), extra-stuff record with the main list count (the
+//     key-word rows)                         -- written by TCorvantisholder
 //   2664 bytes  key-words settings (version >= 7; max_wanted stored as
 //               -max(1, |max_wanted|); byte 2 of the language block = 1)
 //   192 bytes   colour block

@@ -1,19 +1,22 @@
 // The key-word computation over word lists in memory: the keyness table
 // against independent formulas, the thresholds (minimum frequency, texts,
-// p value, log ratio and BIC), negative key words, trimming, and the
-// reference-corpus mismatch.
+// p value, log ratio and BIC), negative key words, trimming, the
+// reference-corpus mismatch and lists of different languages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "keywords/keywords_compute.h"
 #include "keywords/keywords_holder.h"
 #include "platform/dialog_service.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 
@@ -231,7 +234,7 @@ TEST_F(KeyWordsCompute, PercentOfTextsThresholdAndItsWarning) {
       TOne_text_stats_rec d;
       d.file_name = name;
       d.tokens_used = 1000;
-      stats->Add(new TStatsEntry(d, stats.get(), false));
+      stats->Add(std::make_unique<TStatsEntry>(d, stats.get(), false));
     }
     auto study = MakeList({{u"solo", 30, 1}, {u"all", 30, 3}, {u"the", 100, 3}});
     auto ref = MakeList({{u"the", 10000}});
@@ -319,24 +322,49 @@ TEST_F(KeyWordsCompute, StudyListWithNothingInTheReferenceStopsInSilentMode) {
   EXPECT_FALSE(stop_);
 }
 
-TEST_F(KeyWordsCompute, DifferentLanguagesFailTheText) {
-  auto study = MakeList({{u"a", 30}});
-  auto ref = MakeList({{u"a", 30}});
-  SetKeywordsSettings(settings_);
-  holder_ = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
-  TKWStudyInput in;
-  in.list = study.get();
-  in.tokens = 1000;
-  in.language.SetLocaleId(1031);  // German
-  TKWReferenceInput r;
-  r.list = ref.get();
-  r.tokens = 100000;
-  r.lcid = 2057;  // English (UK): another primary language
-  Global_run_without_error_messages = true;
-  Global_FailureMessage.clear();
-  bool stop = false;
-  EXPECT_FALSE(ComputeKWsForLists(*holder_, in, r, 0, false, stop));
-  EXPECT_FALSE(Global_FailureMessage.empty());
+TEST_F(KeyWordsCompute, OnlyTheSamePrimaryLanguageIsCompared) {
+  // English (US) against English (UK) is one language; German against
+  // English (UK) fails the text with the languages-differ message, silently
+  // or as one error dialog, and leaves no rows, no statistics and no stop.
+  const WideString message = Format(CVCannotComputeXIfLangsDiffer, {CVKeywords});
+  struct Case {
+    std::uint32_t study_lcid;
+    bool silent;
+    bool ok;
+    const char16_t* failure_message;
+    std::size_t dialogs;
+  } cases[] = {{1033, false, true, u"", 0}, {1031, true, false, message.c_str(), 0}, {1031, false, false, u"", 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.study_lcid << (k.silent ? " silent" : " with dialogs"));
+    auto study = MakeList({{u"alpha", 50}, {u"beta", 20}});
+    auto ref = MakeList({{u"alpha", 100}, {u"beta", 20000}});
+    SetKeywordsSettings(settings_);
+    holder_ = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
+    TKWStudyInput in;
+    in.list = study.get();
+    in.tokens = 1000;
+    in.language.SetLocaleId(k.study_lcid);
+    TKWReferenceInput r;
+    r.list = ref.get();
+    r.tokens = 100000;
+    r.lcid = 2057;  // English (UK)
+    Global_run_without_error_messages = k.silent;
+    Global_FailureMessage.clear();
+    ScriptedDialogService dialogs;
+    bool stop = false;
+    EXPECT_EQ(ComputeKWsForLists(*holder_, in, r, 0, false, stop), k.ok);
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(holder_->ref_corpus_and_KW_mismatch, 0);
+    EXPECT_EQ(Global_FailureMessage, WideString(k.failure_message));
+    const auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), k.dialogs);
+    if (k.dialogs == 1) {
+      EXPECT_EQ(requests[0].text, message);
+      EXPECT_EQ(requests[0].kind, TMsgDlgType::mtError);
+    }
+    EXPECT_EQ(holder_->KWs()->Count(), k.ok ? 2 : 0);
+    EXPECT_EQ(holder_->KWs()->KWStats()->Count(), 0);
+  }
 }
 
 }  // namespace

@@ -1,19 +1,23 @@
 // The key-words holder and its ".kws" file: round trip of the first kind
 // with rows, clusters, plots, links and words_in_file; the frame's bytes;
-// cut files; the text export; the zip entry; which tool a file belongs to.
+// cut files; a failed save and its log line; the text export; the zip
+// entry; which tool a file belongs to.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "keywords/keywords_holder.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
@@ -47,6 +51,8 @@ class KeyWordsFile : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    keeping_log = false;
+    SetLogFilename(fs::path());
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -77,10 +83,37 @@ class KeyWordsFile : public ::testing::Test {
 };
 
 TEST_F(KeyWordsFile, EveryKeyWordListGetsARealStatisticsList) {
-  auto h = NewHolder();
-  ASSERT_NE(KeyWordStatsList(*h->KWs()), nullptr);
+  // A list made anywhere gets an empty statistics list of the word-list
+  // engine.
   auto list = TKeyWordList::Make(nullptr, 0);
-  EXPECT_NE(KeyWordStatsList(*list), nullptr);
+  ASSERT_NE(KeyWordStatsList(*list), nullptr);
+  EXPECT_EQ(list->KWStats()->Count(), 0);
+
+  // The holder's one shows files only, and the key-word file carries its
+  // texts and overall record.
+  auto h = Filled();
+  TCVStatsList* stats = KeyWordStatsList(*h->KWs());
+  ASSERT_NE(stats, nullptr);
+  EXPECT_TRUE(stats->MerelyShowingFiles);
+  for (const auto& [name, tokens] : {std::pair{u"/corpus/moby.txt", 2000}, std::pair{u"/corpus/typee.txt", 500}}) {
+    TOne_text_stats_rec d;
+    d.file_name = name;
+    d.tokens_used = tokens;
+    stats->Add(std::make_unique<TStatsEntry>(d, stats, false));
+  }
+  stats->Overall_stats.tokens_used = 2500;
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, bytes));
+  TCVStatsList* read = KeyWordStatsList(*back->KWs());
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->Count(), 2);
+  EXPECT_EQ(read->Entry(0)->FullFileName(), u"/corpus/moby.txt");
+  EXPECT_EQ(read->Entry(1)->FullFileName(), u"/corpus/typee.txt");
+  EXPECT_EQ(back->Overall_stats().tokens_used, 2500);
+  EXPECT_TRUE(back->KWs()->n_texts_identified);
 }
 
 TEST_F(KeyWordsFile, KindOneRoundTrip) {
@@ -180,6 +213,41 @@ TEST_F(KeyWordsFile, CutFilesKeepWhatWasRead) {
     auto any = NewHolder();
     EXPECT_FALSE(ReadBytes(*any, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n))) << n;
   }
+}
+
+// A stream that takes only its first limit bytes.
+class ShortStream : public TMemoryStream {
+ public:
+  explicit ShortStream(std::int64_t limit) : limit_(limit) {}
+  std::int64_t Write(const void* buffer, std::int64_t count) override {
+    const std::int64_t n = std::clamp<std::int64_t>(limit_ - Size(), 0, count);
+    return n == 0 ? 0 : TMemoryStream::Write(buffer, n);
+  }
+
+ private:
+  std::int64_t limit_;
+};
+
+TEST_F(KeyWordsFile, AFailedSaveAnswersFalseAndTheLogSaysWhereAndWhy) {
+  auto h = Filled();
+  TMemoryStream whole;
+  ASSERT_TRUE(h->SaveToStream(whole));
+  const std::int64_t size = whole.Size();
+  const fs::path log = dir_ / "log.txt";
+  SetLogFilename(log);
+  keeping_log = true;
+
+  for (std::int64_t limit = 0; limit < size; limit += 61) {
+    ShortStream out(limit);
+    EXPECT_FALSE(h->SaveToStream(out)) << limit;
+  }
+  // Cut inside the closing words_in_file: the holder's own write fails.
+  fs::remove(log);
+  ShortStream out(size - 2);
+  EXPECT_FALSE(h->SaveToStream(out));
+  std::ifstream in(log);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, "T_WholeKeywordsHolder::SaveToStream: Stream write error\n");
 }
 
 TEST_F(KeyWordsFile, EmptyPlotsWithClustersMeanLinksButNoPlots) {

@@ -59,7 +59,7 @@ TOne_text_stats_rec Text(std::u16string_view full_name, std::int32_t tokens) {
 void AddStudyText(TKeyWordList& list) {
   TCVStatsList* stats = KeyWordStatsList(list);
   ASSERT_NE(stats, nullptr);
-  stats->Add(new TStatsEntry(Text(u"/corpus/moby.txt", 2000), stats, false));
+  stats->Add(std::make_unique<TStatsEntry>(Text(u"/corpus/moby.txt", 2000), stats, false));
   stats->Overall_stats = Text(u"Overall", 2000);
 }
 

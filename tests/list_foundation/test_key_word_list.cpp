@@ -798,13 +798,43 @@ TEST_F(KeyWordList, SingleByteListConvertsToUtf16) {
 }
 
 TEST_F(KeyWordList, MergeMovesTheOtherListsRows) {
+  // Both lists are put in alphabetical order first (their sorts differ);
+  // then the other list's rows, a joined form included, follow this list's
+  // own rows with all their data, belong to this list and outlive the other.
   auto a = Sample();
+  std::vector<WideString> want = {u"and", u"ant", u"cat", u"dog", u"the"};
   auto b = NewList();
-  b->AddKeyword(Rec(u"emu", 2, 0, 8.0f));
+  b->AddKeyword(Rec(u"emu", 2, 0, 8.0f, 1.5f, 3.0f, 2, u"<i>", u"</i>"));
+  b->AddKeyword(Rec(u"go", 5, 1, 4.0f, 0.5f, 1.0f, 3));
+  b->AddKeyword(Rec(u"going", 3, 1, 2.0f));
+  ASSERT_TRUE(b->Join(1, 2, false));
+  const std::vector<TKeyword_entry_rec> moved = {Rec(u"emu", 2, 0, 8.0f, 1.5f, 3.0f, 2, u"<i>", u"</i>"),
+                                                 Rec(u"go", 5, 1, 4.0f, 0.5f, 1.0f, 3), Rec(u"going", 3, 1, 2.0f)};
+  for (const TKeyword_entry_rec& r : moved) want.push_back(r.w);
+
   ASSERT_TRUE(a->MergeWith(b.get()));
-  EXPECT_EQ(a->Count(), 6);
   EXPECT_EQ(b->Count(), 0);
-  EXPECT_GE(a->Find_WordStr(u"emu", true), 0);
+  b.reset();
+  ASSERT_EQ(a->Count(), 8);
+  EXPECT_EQ(Words(*a), want);
+  for (std::int32_t i = 5; i < a->Count(); ++i) {
+    const TKeyword_entry_rec& w = moved[static_cast<std::size_t>(i - 5)];
+    TKeyword_entry_rec got;
+    a->KeywordData(i, got);
+    EXPECT_EQ(got.w, w.w);
+    EXPECT_EQ(got.prefix, w.prefix);
+    EXPECT_EQ(got.suffix, w.suffix);
+    EXPECT_EQ(got.freq, w.freq);
+    EXPECT_EQ(got.rc_freq, w.rc_freq);
+    EXPECT_EQ(got.keyness, w.keyness);
+    EXPECT_EQ(got.bic, w.bic);
+    EXPECT_EQ(got.log_ratio, w.log_ratio);
+    EXPECT_EQ(got.n_texts, w.n_texts);
+    EXPECT_EQ(got.negative, w.negative);
+    EXPECT_EQ(a->GetEntry(i)->Parent, a.get()) << i;
+  }
+  // The join came along: the head word counts its joined form.
+  EXPECT_EQ(a->NumericalData(kKWColLemmas, 6), 8);
 }
 
 }  // namespace
