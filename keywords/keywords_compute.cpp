@@ -575,7 +575,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
         std::vector<std::uint8_t> bytes;
         auto study_holder = NewWordlistHolder(*this);
         if (progress) progress->ProgressLongMessage(entries[k].name);
-        if (!ReadZipEntry(PathOf(name), entries[k].index, bytes, std::int64_t{1} << 31) || bytes.size() < TCheckSignature::kSize) {
+        if (!ReadZipEntry(PathOf(name), entries[k].index, bytes, ZipEntryInflateCap()) || bytes.size() < TCheckSignature::kSize) {
           zip_ok = false;
           break;
         }
