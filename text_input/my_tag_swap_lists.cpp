@@ -12,6 +12,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/useful_classes.h"
@@ -304,7 +305,8 @@ bool TBaseSwapList::LoadFromStream(TStream& stream) {
       Append(CreateBlank());
       ReadItemFromStream(stream, Count() - 1);
     }
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("reading a tag list");
     items_.resize(old_count);
     fVersion = old_version;
     return false;
@@ -317,7 +319,8 @@ bool TBaseSwapList::LoadFromTempFile() {
   std::filesystem::path path;
   try {
     path = TempFilePath();
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("naming a tag list's temporary file");
     return false;
   }
   std::error_code ec;
@@ -325,7 +328,8 @@ bool TBaseSwapList::LoadFromTempFile() {
   try {
     TFileStream file(path, TFileStream::Mode::OpenRead);
     return LoadFromStream(file);
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("opening a tag list's temporary file");
     return false;
   }
 }
@@ -336,7 +340,8 @@ bool TBaseSwapList::SavedToTempfile() const {
       SaveToStream(s);
       return true;
     });
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("saving a tag list's temporary file");
     return false;
   }
 }
