@@ -10,6 +10,7 @@
 
 #include "list_foundation/work_derived.h"
 #include "suite/general/section_starts.h"
+
 #include "platform/safe_file.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "list_foundation/work_derived.h"
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/dialog_service.h"
@@ -473,22 +472,21 @@ TEST_F(FileBufHandlerTest, CharacterKindsOfAMixedBuffer) {
 
 // --- UTF-8 without a signature -----------------------------------------------------------------
 
-// Reads text after the texts of before, all with one holder, which carries
-// the run's working mode (UTF-16 once a text needed it) from text to text.
+// Reads text after the texts of before in one run. A run carries its
+// working mode (UTF-16 once a text needed it) from text to text in the text
+// settings its holder keeps; here each text's settings go to the settings
+// buffer, where the next processor takes its own from.
 std::unique_ptr<CapturingProcessor> ReadAfter(const std::vector<fs::path>& before, const fs::path& text) {
-  textsett_rec32 ts;
-  GetTextSettings(ts);
-  TCorvantisholder holder({}, {}, {}, ts, false, false, nullptr, nullptr);
-  std::unique_ptr<CapturingProcessor> last;
   bool first = true;
   for (const fs::path& path : before) {
-    CapturingProcessor p(&holder, nullptr, nullptr, nullptr, FileBufHandlerTest::DetailsOf(path), 0, false, false,
+    CapturingProcessor p(nullptr, nullptr, nullptr, nullptr, FileBufHandlerTest::DetailsOf(path), 0, false, false,
                          first);
     first = false;
     EXPECT_TRUE(p.SetupTheBuffer() && p.ReadAndProcess(0)) << path;
+    SetTextSettings(p.TextSett());
   }
-  last = std::make_unique<CapturingProcessor>(&holder, nullptr, nullptr, nullptr, FileBufHandlerTest::DetailsOf(text),
-                                              0, false, false, first);
+  auto last = std::make_unique<CapturingProcessor>(nullptr, nullptr, nullptr, nullptr,
+                                                   FileBufHandlerTest::DetailsOf(text), 0, false, false, first);
   EXPECT_TRUE(last->SetupTheBuffer());
   last->Removing_Punctuation = false;
   EXPECT_TRUE(last->ReadAndProcess(0));
@@ -539,11 +537,14 @@ TEST_F(FileBufHandlerTest, TextWithoutSignatureIsReadTheSameWhateverTextsCameBef
     EXPECT_FALSE(alone->FileHandledInfo.UTF8Signature());
     EXPECT_EQ(alone->FileHandledInfo.ConvertedToUTF16(), c.encoding == TTextEncoding::Utf8);
     auto first = ReadAfter({}, path);
-    auto before = ReadAfter({path}, signed_text);
-    auto after = ReadAfter({signed_text}, path);
     EXPECT_TRUE(first->Joined() == c.expected);
+    auto before = ReadAfter({path}, signed_text);
+    EXPECT_TRUE(before->TextSett().MustUseUnicode());  // the signature switched the run to UTF-16
+    auto after = ReadAfter({signed_text}, path);
     EXPECT_TRUE(after->Joined() == c.expected) << "read after a text with a signature";
     EXPECT_EQ(after->SourceEncoding(), c.encoding);
+    EXPECT_TRUE(after->IsUnicode());
+    SetAllDefaults();
   }
 }
 
