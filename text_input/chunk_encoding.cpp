@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode.h"
 
 namespace cv7 {
@@ -159,9 +163,18 @@ bool StartsWithHTMLTagA(const std::uint8_t* bytes, std::size_t n) {
 
 namespace {
 
-// The first byte above 0x7F, or n; eight bytes at a time.
+// The first byte above 0x7F, or n. Whole texts pass through here before
+// they are read, so blocks of 64 bytes are tested at once.
 std::size_t FirstNonAscii(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    const auto* p = reinterpret_cast<const __m128i*>(bytes + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);
