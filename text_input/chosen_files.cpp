@@ -1079,7 +1079,7 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
 // --- the exchange file ------------------------------------------------------------------
 
 WideString TCVFileDetails::TempFilename() const {
-  return WideFromPath(PrivateTempFolder() / fs::path(Utf16ToUtf8(Tool_Name(Tool()) + u".chosen_texts")));
+  return WideFromPath(PrivateTempFolder() / PathFromWide(Tool_Name(Tool()) + u".chosen_texts"));
 }
 
 bool TCVFileDetails::SavedToTempFile() {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/format.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
@@ -71,7 +72,7 @@ std::int64_t TMyMemoryStream::LoadFromAFile(const TChosenFileDetailsFullRec& det
 bool TMyMemoryStream::ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const {
   WideString archive, entry;
   if (!SplitZipFileFullFileName(BufferProcessor.fFullFilename, archive, entry)) return false;
-  zip = std::filesystem::path(archive);
+  zip = PathFromWide(archive);
   index = FindZipEntry(zip, entry);
   if (index < 0) index = BufferProcessor.fone_data_to_process.zip_entry_number - 1;
   return true;
@@ -127,7 +128,7 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
 std::int64_t TMyMemoryStream::LoadChunkFromFile(const std::filesystem::path& path, std::int64_t start) {
   try {
     TFileStream file(path, TFileStream::Mode::OpenRead);
-    const bool enciphered = IsEncipheredTextName(path.u16string());
+    const bool enciphered = IsEncipheredTextName(WideFromPath(path));
     if (enciphered) {
       encrypted_stream = true;
       encryption_mark_size = kEncryptionMarkSize;

@@ -14,6 +14,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "suite/general/file_routines.h"
@@ -128,7 +129,7 @@ void TBufferProcessor::SetTagHandlerUnicode(bool value) {
   if (fTagHandler != nullptr) fTagHandler->fUse_Unicode = value;
 }
 
-std::filesystem::path TBufferProcessor::FilePath() const { return std::filesystem::path(fFullFilename); }
+std::filesystem::path TBufferProcessor::FilePath() const { return PathFromWide(fFullFilename); }
 
 bool TBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) { return false; }
 
@@ -137,7 +138,7 @@ void TBufferProcessor::MeasureFile(bool store_size) {
   if (IsZipText()) {
     WideString archive, entry;
     if (SplitZipFileFullFileName(fFullFilename, archive, entry)) {
-      const auto entries = ZipEntries(std::filesystem::path(archive));
+      const auto entries = ZipEntries(PathFromWide(archive));
       std::int64_t index = -1;
       for (const auto& e : entries)
         if (e.name == entry) {
@@ -518,7 +519,7 @@ bool TBufferProcessor::PrepareChunkBufferInner(std::int64_t bytes_read) {
       }
     }
     if (fIsHTML) {
-      if (GlobalEntityList().Count() == 0) LoadUserHTMLEntities(std::filesystem::path(GetUserReadWriteFolder()));
+      if (GlobalEntityList().Count() == 0) LoadUserHTMLEntities(PathFromWide(GetUserReadWriteFolder()));
       units = static_cast<std::size_t>(
           ReplaceHTMLEntities(u, static_cast<std::int32_t>(units), GlobalEntityList()));
       u[units] = 0;

@@ -7,6 +7,7 @@
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -137,7 +138,7 @@ TEntityRecList& GlobalEntityList() {
 
 bool LoadUserHTMLEntities(const std::filesystem::path& folder) {
   TEntityRecList user;
-  if (!user.LoadedFromFile(folder / std::filesystem::path(Utf16ToUtf8(kUserEntityFileName))))
+  if (!user.LoadedFromFile(folder / PathFromWide(kUserEntityFileName)))
     return false;
   TEntityRecList defaults;
   defaults.LoadUpDefaults();

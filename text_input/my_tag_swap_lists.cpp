@@ -12,6 +12,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
@@ -277,7 +278,7 @@ void TBaseSwapList::SaveItemToStream(TStream& stream, std::int32_t index) const 
 }
 
 std::filesystem::path TBaseSwapList::TempFilePath() const {
-  return PrivateTempFolder() / std::filesystem::path(Utf16ToUtf8(TempFilename()));
+  return PrivateTempFolder() / PathFromWide(TempFilename());
 }
 
 void TBaseSwapList::SaveToStream(TStream& stream) const {
@@ -409,7 +410,7 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const std::filesystem::path& name)
       const auto at = static_cast<std::int32_t>(zero - bytes.begin());
       DialogRequest request;
       request.caption = WideString(_CVWarning);
-      request.text = Utf8ToUtf16(name.string()) + Format(_CVHasaHoleAtBytes, {at}) + u": " +
+      request.text = WideFromPath(name) + Format(_CVHasaHoleAtBytes, {at}) + u": " +
                      WideString(_CVContinue);
       request.kind = TMsgDlgType::mtWarning;
       request.buttons = TMsgDlgButtons{mbYes, mbNo};

@@ -6,6 +6,7 @@
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 
@@ -92,7 +93,7 @@ bool TSimpleUserTextFileReader::LoadedFromStream(TStream& stream) {
 }
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const std::filesystem::path& file_name) {
-  if (!DriveAndFileExist(Utf8ToUtf16(file_name.string()))) return false;
+  if (!DriveAndFileExist(WideFromPath(file_name))) return false;
   try {
     TFileStream stream(file_name, TFileStream::Mode::OpenRead);
     return LoadedFromStream(stream);
