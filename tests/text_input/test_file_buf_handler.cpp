@@ -327,10 +327,12 @@ TEST_F(FileBufHandlerTest, ZipEntryAboveTheCapIsNotRead) {
 // A zipped text is inflated a chunk at a time: the reader holds a chunk's
 // worth of memory however large the entry, so an archive of a few
 // kilobytes stating (and holding) a huge entry cannot take the memory the
-// entry would. 64 MiB of spaces here; the gibibyte below.
-void ExpectZipBombReadInBoundedMemory(const fs::path& dir, std::uint64_t bytes) {
+// entry would. 64 MiB of spaces here, which the UTF-8 verdict reads to the
+// end once more; below, a gibibyte of no-break spaces (0xA0 in the code
+// page), which the verdict settles on the first byte.
+void ExpectZipBombReadInBoundedMemory(const fs::path& dir, std::uint64_t bytes, std::uint8_t byte) {
   const fs::path zip = dir / "bomb.zip";
-  Put(zip, test::ZipOfOneByteRun("bomb.txt", ' ', bytes));
+  Put(zip, test::ZipOfOneByteRun("bomb.txt", byte, bytes));
   ScopedInflateCap cap(std::int64_t{2} << 30);
   MeasuringProcessor p(nullptr, nullptr, nullptr, nullptr, ZipDetails(zip, u"bomb.txt", 1), 0, false, false, true);
   ASSERT_TRUE(p.SetupTheBuffer());
@@ -342,13 +344,13 @@ void ExpectZipBombReadInBoundedMemory(const fs::path& dir, std::uint64_t bytes) 
   EXPECT_LE(p.most_kinds, std::size_t{kChunkBytes} + 16u);
 }
 
-TEST_F(FileBufHandlerTest, ZipBombIsReadInBoundedMemory) { ExpectZipBombReadInBoundedMemory(dir_, 64u << 20); }
+TEST_F(FileBufHandlerTest, ZipBombIsReadInBoundedMemory) { ExpectZipBombReadInBoundedMemory(dir_, 64u << 20, ' '); }
 
 TEST_F(FileBufHandlerTest, ZipBombOfOneGibibyteIsReadInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a gibibyte through the instrumented pipeline takes minutes; the 64 MiB case runs here";
 #endif
-  ExpectZipBombReadInBoundedMemory(dir_, std::uint64_t{1} << 30);
+  ExpectZipBombReadInBoundedMemory(dir_, std::uint64_t{1} << 30, 0xA0);
 }
 
 // --- encodings ---------------------------------------------------------------------------------
