@@ -249,7 +249,7 @@ struct TZipEntryReader::State {
   std::int64_t cap = 0;
   std::int64_t position = 0;  // bytes handed out
   bool failed = false;
-  bool has_peek = false;      // one byte read ahead by AtEnd
+  bool has_peek = false;  // one byte read ahead by AtEnd
   std::uint8_t peek = 0;
 
   // zip_fread until n bytes or the end; -1 on a failure.

@@ -59,8 +59,7 @@ class TZipEntryReader {
  public:
   // Opens entry index of zip; max_bytes caps the inflated size (a stored
   // size above it refuses the entry at once).
-  TZipEntryReader(const std::filesystem::path& zip, std::int64_t index,
-                  std::int64_t max_bytes = ZipEntryInflateCap());
+  TZipEntryReader(const std::filesystem::path& zip, std::int64_t index, std::int64_t max_bytes = ZipEntryInflateCap());
   ~TZipEntryReader();
   TZipEntryReader(const TZipEntryReader&) = delete;
   TZipEntryReader& operator=(const TZipEntryReader&) = delete;
@@ -89,8 +88,8 @@ class TZipEntryReader {
 // entry cannot be read, the entry is encrypted or damaged, or it holds more
 // than max_bytes: the bytes actually produced are counted while reading and
 // memory grows with them, never from the stored size.
-bool ReadZipEntry(const std::filesystem::path& zip, std::int64_t index,
-                  std::vector<std::uint8_t>& out, std::int64_t max_bytes = ZipEntryInflateCap());
+bool ReadZipEntry(const std::filesystem::path& zip, std::int64_t index, std::vector<std::uint8_t>& out,
+                  std::int64_t max_bytes = ZipEntryInflateCap());
 
 // Stores data under entry_name (deflated), making the archive when it is
 // missing and replacing an entry of the same name. The archive is rewritten

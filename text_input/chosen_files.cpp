@@ -785,8 +785,7 @@ std::int32_t TSharedChosenFilesClass::AddZipEntries(const fs::path& file, WideVi
   for (const auto& e : ZipEntries(file)) {
     if (e.is_directory || e.size == 0) continue;
     std::size_t p = e.name.rfind(u'/');
-    if (!FileNameMatchesMask(p == WideString::npos ? WideView(e.name) : WideView(e.name).substr(p + 1), mask))
-      continue;
+    if (!FileNameMatchesMask(p == WideString::npos ? WideView(e.name) : WideView(e.name).substr(p + 1), mask)) continue;
     WideString zfolder;
     TChosenFile_BaseRec zrec = dated;
     SplitFolderAndName(ZipFileFullFileName(archive, e.name), zfolder, zrec.short_filename);

@@ -39,9 +39,12 @@ std::size_t Utf8CompleteLength(const std::uint8_t* bytes, std::size_t n) {
     const std::uint8_t b = bytes[i - 1];
     if ((b & 0xC0) != 0x80) {
       std::size_t need = 1;
-      if (b >= 0xF0 && b <= 0xF4) need = 4;
-      else if (b >= 0xE0) need = 3;
-      else if (b >= 0xC2 && b <= 0xDF) need = 2;
+      if (b >= 0xF0 && b <= 0xF4)
+        need = 4;
+      else if (b >= 0xE0)
+        need = 3;
+      else if (b >= 0xC2 && b <= 0xDF)
+        need = 2;
       if (need > 1 && back + 1 < need) return i - 1;  // incomplete: cut before its lead
       return n;
     }

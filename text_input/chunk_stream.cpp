@@ -53,8 +53,7 @@ void TMyMemoryStream::SetChunkSize(std::int64_t bytes) {
 }
 
 std::size_t TMyMemoryStream::HeldBytes() const {
-  return memory_.capacity() * sizeof(char16_t) + fUnicode_Buffer.capacity() * sizeof(char16_t) +
-         zip_raw_.capacity();
+  return memory_.capacity() * sizeof(char16_t) + fUnicode_Buffer.capacity() * sizeof(char16_t) + zip_raw_.capacity();
 }
 
 bool TMyMemoryStream::TextEndReached(std::int64_t file_size) const {

@@ -398,9 +398,10 @@ bool TBufferProcessor::TextIsUtf8(const std::uint8_t* bytes, std::size_t n, std:
 
 void TBufferProcessor::LogIfBinary(const std::uint8_t* bytes, std::size_t n) const {
   if (!keeping_log || !LooksLikeBinaryData(bytes, n)) return;
-  AddToLogFile(Format(u"%s: looks like binary data (an executable, an image or compressed data), not text; "
-                      u"its bytes are counted as words all the same",
-                      {WideView(fFullFilename)}));
+  AddToLogFile(
+      Format(u"%s: looks like binary data (an executable, an image or compressed data), not text; "
+             u"its bytes are counted as words all the same",
+             {WideView(fFullFilename)}));
 }
 
 void TBufferProcessor::AskAboutUTF8Conversion() {

@@ -76,7 +76,7 @@ namespace cv7 {
 class TTextTagHandler;
 class TSafeFileWriter;
 
-inline constexpr std::int32_t kChunkBytes = 0x200000;        // 2,097,152
+inline constexpr std::int32_t kChunkBytes = 0x200000;  // 2,097,152
 inline constexpr std::int32_t kDefaultSpareBufferSize = 10000;
 inline constexpr std::int32_t kEncryptionMarkSize = 102;
 inline constexpr std::u16string_view kPreparsedExtension = u".CVpreparsed";

@@ -138,8 +138,7 @@ TEntityRecList& GlobalEntityList() {
 
 bool LoadUserHTMLEntities(const std::filesystem::path& folder) {
   TEntityRecList user;
-  if (!user.LoadedFromFile(folder / PathFromWide(kUserEntityFileName)))
-    return false;
+  if (!user.LoadedFromFile(folder / PathFromWide(kUserEntityFileName))) return false;
   TEntityRecList defaults;
   defaults.LoadUpDefaults();
   for (std::int32_t i = 0; i < defaults.Count(); ++i)

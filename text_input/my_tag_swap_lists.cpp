@@ -277,9 +277,7 @@ void TBaseSwapList::SaveItemToStream(TStream& stream, std::int32_t index) const 
   Item(index).SaveToStream(stream);
 }
 
-std::filesystem::path TBaseSwapList::TempFilePath() const {
-  return PrivateTempFolder() / PathFromWide(TempFilename());
-}
+std::filesystem::path TBaseSwapList::TempFilePath() const { return PrivateTempFolder() / PathFromWide(TempFilename()); }
 
 void TBaseSwapList::SaveToStream(TStream& stream) const {
   stream.WriteInt32(-Count());
@@ -410,8 +408,7 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const std::filesystem::path& name)
       const auto at = static_cast<std::int32_t>(zero - bytes.begin());
       DialogRequest request;
       request.caption = WideString(_CVWarning);
-      request.text = WideFromPath(name) + Format(_CVHasaHoleAtBytes, {at}) + u": " +
-                     WideString(_CVContinue);
+      request.text = WideFromPath(name) + Format(_CVHasaHoleAtBytes, {at}) + u": " + WideString(_CVContinue);
       request.kind = TMsgDlgType::mtWarning;
       request.buttons = TMsgDlgButtons{mbYes, mbNo};
       request.default_button = mbNo;

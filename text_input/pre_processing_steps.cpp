@@ -490,16 +490,15 @@ void TBufferProcessor::RunTagSteps(TTextTagHandler& th, void* buffer, Word* kind
     th.CheckBufferForTextMarkerTags(buffer, kinds, n, ftag_clearing_max);
   }
   // Characters before the buffer's start in the chunk (a byte-order mark).
-  const std::int32_t first_valid =
-      fChunkStart == 0 ? (fUse_Unicode ? FileSignatureBytes / 2 : FileSignatureBytes) : 0;
+  const std::int32_t first_valid = fChunkStart == 0 ? (fUse_Unicode ? FileSignatureBytes / 2 : FileSignatureBytes) : 0;
   if (Removing_unwanted_TagFile_Tags) {
     SetBugRec(u"removing unwanted tagfile tags", u"PreProcessing");
     th.CheckBufferForTagFileMarkup(ttho_exclude, false, buffer, kinds, ftag_clearing_max, first_valid, n);
   }
   if ((current_tool_var == 0 && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)) {
     SetBugRec(u"tags to retain file", u"PreProcessing");
-    th.CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max,
-                                   first_valid, n);
+    th.CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max, first_valid,
+                                   n);
   }
   if (Translating_Tags) {
     SetBugRec(u"translation tags", u"PreProcessing");

@@ -131,7 +131,6 @@ void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std
 void BlankMidWordPunctuation(void* buffer, const Word* kinds, std::int32_t n, bool utf16);
 // The same one kind at a time, from position from on: the reference of the
 // vector form and its tail.
-void BlankMidWordPunctuationScalar(void* buffer, const Word* kinds, std::int32_t n, bool utf16,
-                                   std::int32_t from = 1);
+void BlankMidWordPunctuationScalar(void* buffer, const Word* kinds, std::int32_t n, bool utf16, std::int32_t from = 1);
 
 }  // namespace cv7

@@ -179,7 +179,7 @@ bool ResetPeakRss() {
 
 TEST_F(ZipTest, HandMadeRunArchivesReadBackExactly) {
   // Runs around the 258-byte matches the hand-made archives are built of.
-  const std::pair<std::uint8_t, std::uint64_t> cases[] = {{'a', 1},   {0, 257},      {' ', 258},
+  const std::pair<std::uint8_t, std::uint64_t> cases[] = {{'a', 1},   {0, 257},       {' ', 258},
                                                           {'x', 259}, {0xFF, 100000}, {0x80, 516}};
   for (const auto& [b, n] : cases) {
     SCOPED_TRACE(testing::Message() << int{b} << " x " << n);

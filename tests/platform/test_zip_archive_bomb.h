@@ -130,8 +130,7 @@ inline std::vector<std::uint8_t> DeflatedRun(std::uint8_t b, std::uint64_t n) {
   w.Field(1, 5);   // 2 distance codes
   w.Field(14, 4);  // 18 code-length code lengths
   // In the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1.
-  for (std::uint32_t len : {0u, 2u, 2u, 3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 2u, 0u, 3u})
-    w.Field(len, 3);
+  for (std::uint32_t len : {0u, 2u, 2u, 3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 2u, 0u, 3u}) w.Field(len, 3);
   ZeroLengths(w, b);
   w.Code(0b00, 2);  // b: length 2
   ZeroLengths(w, 255 - b);
@@ -164,8 +163,8 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 // What a hand-made archive states about its entry, when it lies.
 struct TStatedEntry {
-  std::uint64_t size = 0;     // 0: the true size
-  bool wrong_crc = false;     // a CRC that the bytes do not have
+  std::uint64_t size = 0;  // 0: the true size
+  bool wrong_crc = false;  // a CRC that the bytes do not have
 };
 
 // A whole archive: one entry named name holding n (1 .. 4 GiB - 1) copies of
@@ -179,16 +178,16 @@ inline std::vector<std::uint8_t> ZipOfOneByteRun(const std::string& name, std::u
   const auto name_len = static_cast<std::uint32_t>(name.size());
   std::vector<std::uint8_t> out;
   auto header_fields = [&] {
-    Put16(out, 20);      // version needed
-    Put16(out, 0);       // flags
-    Put16(out, 8);       // deflated
-    Put16(out, 0);       // time
-    Put16(out, 0x21);    // date: 1980-01-01
+    Put16(out, 20);    // version needed
+    Put16(out, 0);     // flags
+    Put16(out, 8);     // deflated
+    Put16(out, 0);     // time
+    Put16(out, 0x21);  // date: 1980-01-01
     Put32(out, crc);
     Put32(out, static_cast<std::uint32_t>(data.size()));
     Put32(out, static_cast<std::uint32_t>(size));
     Put16(out, name_len);
-    Put16(out, 0);       // extra field length
+    Put16(out, 0);  // extra field length
   };
   Put32(out, 0x04034B50u);
   header_fields();
@@ -198,11 +197,11 @@ inline std::vector<std::uint8_t> ZipOfOneByteRun(const std::string& name, std::u
   Put32(out, 0x02014B50u);
   Put16(out, 20);  // made by
   header_fields();
-  Put16(out, 0);   // comment length
-  Put16(out, 0);   // disk
-  Put16(out, 0);   // internal attributes
-  Put32(out, 0);   // external attributes
-  Put32(out, 0);   // local header offset
+  Put16(out, 0);  // comment length
+  Put16(out, 0);  // disk
+  Put16(out, 0);  // internal attributes
+  Put32(out, 0);  // external attributes
+  Put32(out, 0);  // local header offset
   out.insert(out.end(), name.begin(), name.end());
   const auto central_size = static_cast<std::uint32_t>(out.size()) - central_at;
   Put32(out, 0x06054B50u);

@@ -17,8 +17,8 @@
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
-#include "text_input/chosen_files.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "text_input/chosen_files.h"
 
 namespace cv7 {
 namespace {
@@ -648,7 +648,7 @@ TEST_F(ChosenFilesDisk, AZipArchiveAddsTheTextsInside) {
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", B("first")));
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"deep/b.txt", B("second!")));
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"empty.txt", B("")));
-  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04 not an archive at all", 30));
+  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04") + " not an archive at all");
   const fs::path text = Put("text.zip", "just a text named like an archive");
   const fs::path log = dir_ / "program.log";
   TScopedValue<bool> logging(keeping_log, true);
@@ -663,7 +663,8 @@ TEST_F(ChosenFilesDisk, AZipArchiveAddsTheTextsInside) {
   EXPECT_EQ(set.Files().Items(1).data.size_bytes, 7);
   EXPECT_EQ(set.ZipsAdded(), 1);
   EXPECT_EQ(set.AddedZipArchiveContents(W(zip), u"*"), 0);  // already chosen
-  for (const fs::path& bad : {fake, text, dir_ / "missing.zip"}) EXPECT_EQ(set.AddedZipArchiveContents(W(bad), u"*"), -1);
+  for (const fs::path& bad : {fake, text, dir_ / "missing.zip"})
+    EXPECT_EQ(set.AddedZipArchiveContents(W(bad), u"*"), -1) << bad;
   EXPECT_EQ(set.FileCount(), 2);
   TSharedChosenFilesClass masked(false, 0);
   EXPECT_EQ(masked.AddedZipArchiveContents(W(zip), u"b*"), 1);
@@ -680,7 +681,7 @@ TEST_F(ChosenFilesDisk, AZipArchiveAddedThroughTheInterfaceStandsForItsTexts) {
   const fs::path zip = dir_ / "set.zip";
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", B("first")));
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"deep/b.txt", B("second!")));
-  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04 not an archive at all", 30));
+  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04") + " not an archive at all");
   SetCurrentTool(0);
   FreeFilesToProcess();
   EXPECT_EQ(AddAFileToProcess(W(zip).c_str()), CV7_API_TRUE);

@@ -19,10 +19,10 @@
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/platform/test_zip_archive_bomb.h"
 #include "text_input/chunk_encoding.h"
 #include "text_input/chunk_stream.h"
 #include "text_input/file_buf_handler.h"
-#include "tests/platform/test_zip_archive_bomb.h"
 
 namespace cv7 {
 namespace {
@@ -86,7 +86,6 @@ class FileBufHandlerTest : public testing::Test {
   }
 
  protected:
-
   // Sets up and reads one text; tweak runs between the two.
   std::unique_ptr<CapturingProcessor> Run(const TChosenFileDetailsFullRec& d, bool& ok,
                                           const std::function<void(CapturingProcessor&)>& tweak = {}) {
@@ -106,8 +105,8 @@ class FileBufHandlerTest : public testing::Test {
 };
 
 void Put(const fs::path& p, const Bytes& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Deterministic text of words, spaces and line breaks.
@@ -560,7 +559,7 @@ TEST(ChunkEncoding, Utf8VerdictDoesNotDependOnHowTheTextIsCut) {
       {"two- to four-byte sequences", "a\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 z", true},
       {"ASCII", "plain text", false},
       {"empty", "", false},
-      {"a lone continuation byte", "ab\x80" "cd", false},
+      {"a lone continuation byte", std::string("ab\x80") + "cd", false},
       {"a sequence cut off at the end", "ab\xE6\x97", false},
       {"a lead byte before ASCII", "ab\xE6x\x97\xA5", false},
       {"a surrogate", "\xED\xA0\x80", false},
@@ -591,7 +590,7 @@ TEST(ChunkEncoding, BinaryDataGuess) {
   const std::pair<std::string, bool> cases[] = {
       {words, false},
       {std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), true},
-      {std::string("\x7F" "ELF\x02\x01\x01\0", 8), true},
+      {std::string("\x7F") + std::string("ELF\x02\x01\x01\0", 7), true},
       {controls, true},
       {few_controls, false},
       {late_zero, false},  // beyond the bytes looked at

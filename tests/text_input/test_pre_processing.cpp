@@ -266,8 +266,8 @@ TEST_F(PreProcessingTest, BlockWisePassesMatchTheRulesAtEveryPosition) {
 // kinds drawn at random from the classes that matter, at every length
 // around the eight-kind blocks.
 TEST(MidWordPunctuation, VectorFormEqualsTheScalarForm) {
-  const Word palette[] = {C1_ALPHA, C1_DIGIT, C1_PUNCT, C1_SPACE, static_cast<Word>(C1_PUNCT | kKindTagBase),
-                          C1_DEFINED, static_cast<Word>(C1_ALPHA | C1_UPPER), 0};
+  constexpr Word kTaggedPunct = C1_PUNCT | kKindTagBase, kUpperLetter = C1_ALPHA | C1_UPPER;
+  const Word palette[] = {C1_ALPHA, C1_DIGIT, C1_PUNCT, C1_SPACE, kTaggedPunct, C1_DEFINED, kUpperLetter, 0};
   std::uint32_t seed = 7;
   for (std::int32_t n = 0; n < 80; ++n) {
     for (int round = 0; round < 20; ++round) {
