@@ -49,6 +49,9 @@ bool AddOneFileToProcess(WideView file_name) {
 
   TCVFileDetails* files = MakeCurrentChosenFiles();
   if (!files) return false;
+  // A zip archive stands for the texts inside it, as in the folder walk; one
+  // that cannot be read is refused (and logged there).
+  if (IsZipArchiveName(short_name)) return files->AddedZipArchiveContents(full, u"*") > 0;
   TChosenFile_BaseRec rec;
   rec.folder_number = files->FolderIndex(folder);  // -1 for a folder not chosen yet
   rec.zip_entry_number = 0;                        // a plain file

@@ -661,7 +661,7 @@ bool TKeyWordsFileRun::ComputeKWsForZipFile(WideView name) {
 bool TKeyWordsFileRun::ReadStudyEntry(const std::filesystem::path& archive, const TZipEntryInfo& entry,
                                       T_WholeWordlistHolder& study_holder) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadZipEntry(archive, entry.index, bytes, std::int64_t{1} << 31) || bytes.size() < TCheckSignature::kSize)
+  if (!ReadZipEntry(archive, entry.index, bytes, ZipEntryInflateCap()) || bytes.size() < TCheckSignature::kSize)
     return false;
   TMemoryStream m(std::move(bytes));
   if (!m.TryReadBuffer(study_holder.fCheck.data(), TCheckSignature::kSize)) return false;

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -232,38 +233,138 @@ std::int64_t FindZipEntry(const fs::path& zip, WideView entry_name) {
   return -1;
 }
 
+namespace {
+std::atomic<std::int64_t> g_inflate_cap{kDefaultZipEntryInflateCap};
+}  // namespace
+
+std::int64_t ZipEntryInflateCap() { return g_inflate_cap.load(std::memory_order_relaxed); }
+
+void SetZipEntryInflateCap(std::int64_t bytes) {
+  g_inflate_cap.store(std::max<std::int64_t>(bytes, 0), std::memory_order_relaxed);
+}
+
+struct TZipEntryReader::State {
+  ZipPtr archive;
+  ZipFilePtr file;
+  std::int64_t cap = 0;
+  std::int64_t position = 0;  // bytes handed out
+  bool failed = false;
+  bool has_peek = false;  // one byte read ahead by AtEnd
+  std::uint8_t peek = 0;
+
+  // zip_fread until n bytes or the end; -1 on a failure.
+  std::int64_t Fill(std::uint8_t* out, std::int64_t n) {
+    std::int64_t got = 0;
+    while (got < n) {
+      const zip_int64_t r = zip_fread(file.get(), out + got, static_cast<zip_uint64_t>(n - got));
+      if (r < 0) return -1;  // damaged data, a checksum mismatch, a wrong method
+      if (r == 0) break;
+      got += r;
+    }
+    return got;
+  }
+};
+
+TZipEntryReader::TZipEntryReader(const fs::path& zip, std::int64_t index, std::int64_t max_bytes)
+    : s_(std::make_unique<State>()) {
+  s_->cap = std::max<std::int64_t>(max_bytes, 0);
+  s_->failed = true;
+  if (index < 0) return;
+  s_->archive = OpenForReading(zip);
+  if (!s_->archive || index >= zip_get_num_entries(s_->archive.get(), 0)) return;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(s_->archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return;
+  // A stated size above the cap refuses the entry before any inflating; a
+  // smaller one proves nothing and is only counted against.
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<std::uint64_t>(s_->cap)) return;
+  s_->file.reset(zip_fopen_index(s_->archive.get(), static_cast<zip_uint64_t>(index), 0));
+  s_->failed = !s_->file;
+}
+
+TZipEntryReader::~TZipEntryReader() = default;
+
+bool TZipEntryReader::Ok() const { return !s_->failed; }
+
+std::int64_t TZipEntryReader::Position() const { return s_->position; }
+
+std::int64_t TZipEntryReader::Read(void* out, std::int64_t n) {
+  if (s_->failed || n < 0) return -1;
+  auto* dest = static_cast<std::uint8_t*>(out);
+  std::int64_t got = 0;
+  if (n > 0 && s_->has_peek) {
+    dest[got++] = s_->peek;
+    s_->has_peek = false;
+  }
+  const std::int64_t room = s_->cap - s_->position - got;  // never below 0: the peek was within the cap
+  const std::int64_t want = std::min(n - got, room);
+  if (want > 0) {
+    const std::int64_t r = s_->Fill(dest + got, want);
+    if (r < 0) {
+      s_->failed = true;
+      return -1;
+    }
+    got += r;
+  }
+  s_->position += got;
+  // Asked for more than the cap leaves: one byte more means the entry is too big.
+  if (got < n && s_->position == s_->cap && !AtEnd()) return -1;
+  return got;
+}
+
+bool TZipEntryReader::Skip(std::int64_t n) {
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::min<std::int64_t>(n, 64 * 1024)));
+  while (n > 0) {
+    const std::int64_t r = Read(scratch.data(), std::min<std::int64_t>(n, static_cast<std::int64_t>(scratch.size())));
+    if (r <= 0) return false;
+    n -= r;
+  }
+  return true;
+}
+
+bool TZipEntryReader::AtEnd() {
+  if (s_->failed) return false;
+  if (s_->has_peek) return false;
+  std::uint8_t b = 0;
+  const std::int64_t r = s_->Fill(&b, 1);
+  if (r < 0) {
+    s_->failed = true;
+    return false;
+  }
+  if (r == 0) return true;
+  if (s_->position >= s_->cap) {  // a byte past the cap
+    s_->failed = true;
+    return false;
+  }
+  s_->has_peek = true;
+  s_->peek = b;
+  return false;
+}
+
 bool ReadZipEntry(const fs::path& zip, std::int64_t index, std::vector<std::uint8_t>& out,
                   std::int64_t max_bytes) {
   out.clear();
   if (index < 0 || max_bytes < 0) return false;
-  ZipPtr z = OpenForReading(zip);
-  if (!z) return false;
-  if (index >= zip_get_num_entries(z.get(), 0)) return false;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
-  const auto cap = static_cast<std::uint64_t>(max_bytes);
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > cap) return false;
-  ZipFilePtr f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!f) return false;
+  TZipEntryReader reader(zip, index, max_bytes);
+  if (!reader.Ok()) return false;
   try {
-    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
-    std::vector<std::uint8_t> chunk(64 * 1024);
+    // Memory follows the bytes produced, a piece at a time.
+    constexpr std::int64_t kPiece = 64 * 1024;
     for (;;) {
-      const zip_int64_t n = zip_fread(f.get(), chunk.data(), chunk.size());
-      if (n < 0) {  // damaged data, a checksum mismatch, a wrong method
+      const std::size_t at = out.size();
+      out.resize(at + kPiece);
+      const std::int64_t n = reader.Read(out.data() + at, kPiece);
+      if (n < 0) {
         out.clear();
+        out.shrink_to_fit();
         return false;
       }
-      if (n == 0) break;
-      if (out.size() + static_cast<std::uint64_t>(n) > cap) {
-        out.clear();
-        return false;
-      }
-      out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+      out.resize(at + static_cast<std::size_t>(n));
+      if (n < kPiece) break;
     }
   } catch (const std::bad_alloc&) {
     out.clear();
+    out.shrink_to_fit();
     return false;
   }
   return true;

@@ -1,17 +1,35 @@
-// Zip archives: counting and listing entries, reading an entry whole into
-// memory with a size cap, adding an entry from memory and zipping a folder.
-// Entries are never extracted under their stored names: callers get bytes.
-// Entry names are UTF-8 in the archive and UTF-16 here.
+// Zip archives: counting and listing entries, reading an entry piece by
+// piece or whole into memory, both under a cap on the inflated size, adding
+// an entry from memory and zipping a folder. Entries are never extracted
+// under their stored names: callers get bytes. Entry names are UTF-8 in the
+// archive and UTF-16 here.
+//
+// The sizes an archive states are never trusted: nothing is reserved from
+// them, and the bytes an entry actually inflates to are counted as they are
+// produced. An entry that inflates past the cap is refused once it passes
+// it, so a small archive that claims or holds a huge entry (a "zip bomb")
+// costs at most the cap in time and a piece in memory.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/base_types.h"
 
 namespace cv7 {
+
+// The cap on the inflated size of one entry, for every reader of entries in
+// the process: 1 GiB unless a setting raised (or lowered) it. A text of a
+// billion bytes is far beyond any one text of a corpus, and entries are
+// streamed, so the cap bounds the time a damaged or hostile archive can take,
+// not the memory.
+inline constexpr std::int64_t kDefaultZipEntryInflateCap = std::int64_t{1} << 30;
+std::int64_t ZipEntryInflateCap();
+// Values below 0 are taken as 0 (no entry with bytes is read).
+void SetZipEntryInflateCap(std::int64_t bytes);
 
 struct TZipEntryInfo {
   std::int64_t index = 0;
@@ -34,12 +52,44 @@ std::vector<WideString> ZipEntryNames(const std::filesystem::path& zip);
 // The index of the entry with exactly this name; -1 when there is none.
 std::int64_t FindZipEntry(const std::filesystem::path& zip, WideView entry_name);
 
+// Reads one entry in order, inflating only as far as the caller asks, so
+// that an entry of any size is read in pieces of the caller's choosing.
+// The archive stays open while the reader lives.
+class TZipEntryReader {
+ public:
+  // Opens entry index of zip; max_bytes caps the inflated size (a stored
+  // size above it refuses the entry at once).
+  TZipEntryReader(const std::filesystem::path& zip, std::int64_t index, std::int64_t max_bytes = ZipEntryInflateCap());
+  ~TZipEntryReader();
+  TZipEntryReader(const TZipEntryReader&) = delete;
+  TZipEntryReader& operator=(const TZipEntryReader&) = delete;
+
+  // The entry is open and no read has failed.
+  bool Ok() const;
+  // Reads up to n bytes into out, fewer only at the end of the entry;
+  // answers the count (0 at the end), or -1 when the entry cannot be read,
+  // is damaged (a checksum mismatch included) or would pass the cap. After
+  // -1 every call answers -1.
+  std::int64_t Read(void* out, std::int64_t n);
+  // Skips n bytes as Read would read them; false on a failure or an early end.
+  bool Skip(std::int64_t n);
+  // True when no byte follows what was read (looks one byte ahead); false
+  // too after a failure, which Ok() then tells.
+  bool AtEnd();
+  // Bytes handed out so far.
+  std::int64_t Position() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
 // Reads entry index whole into out. False (out empty) when the archive or
 // entry cannot be read, the entry is encrypted or damaged, or it holds more
-// than max_bytes: the stored size is checked before anything is allocated
-// and the bytes actually produced are counted while reading.
-bool ReadZipEntry(const std::filesystem::path& zip, std::int64_t index,
-                  std::vector<std::uint8_t>& out, std::int64_t max_bytes);
+// than max_bytes: the bytes actually produced are counted while reading and
+// memory grows with them, never from the stored size.
+bool ReadZipEntry(const std::filesystem::path& zip, std::int64_t index, std::vector<std::uint8_t>& out,
+                  std::int64_t max_bytes = ZipEntryInflateCap());
 
 // Stores data under entry_name (deflated), making the archive when it is
 // missing and replacing an entry of the same name. The archive is rewritten

@@ -17,6 +17,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
@@ -36,9 +37,6 @@ namespace {
 constexpr char16_t kSep = u'/';
 constexpr std::string_view kCheckTextStart = "CORVANTIS_CHOSEN_TEXTS_(";
 constexpr int kCheckTextMax = 40;
-
-fs::path ToPath(WideView p) { return fs::path(Utf16ToUtf8(p)); }
-WideString FromPath(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 // Splits a full name at its last '/': the folder (no trailing separator) and
 // the name part.
@@ -78,14 +76,6 @@ WideString JoinedLines(const std::vector<WideString>& lines) {
     text += u"\r\n";
   }
   return text;
-}
-
-
-WideView Trimmed(WideView s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && s[a] <= u' ') ++a;
-  while (b > a && s[b - 1] <= u' ') --b;
-  return s.substr(a, b - a);
 }
 
 void WriteListText(TStream& stream, const std::vector<WideString>& lines) {
@@ -148,7 +138,8 @@ bool ReadFilePrefix(const fs::path& path, std::int64_t limit, std::vector<std::u
     out.resize(static_cast<std::size_t>(n));
     f.ReadBuffer(out.data(), n);
     return true;
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("reading the start of a text for its kind");
     out.clear();
     return false;
   }
@@ -323,7 +314,7 @@ bool TSharedChosenFilesClass::RecordForFile(WideView LongFilename, TChosenFile_B
   WideString archive, entry;
   if (LongFilename.find(kZipSeparator) != WideView::npos &&
       SplitZipFileFullFileName(LongFilename, archive, entry) && DriveAndFileExist(archive)) {
-    fs::path apath = fs::absolute(ToPath(archive), ec).lexically_normal();
+    fs::path apath = fs::absolute(PathFromWide(archive), ec).lexically_normal();
     if (ec) return false;
     std::int64_t found = -1;
     std::uint64_t size = 0;
@@ -339,16 +330,16 @@ bool TSharedChosenFilesClass::RecordForFile(WideView LongFilename, TChosenFile_B
     if (ec) return false;
     rec.zip_entry_number = static_cast<std::int32_t>(found + 1);
     rec.size_bytes = static_cast<std::int64_t>(size);
-    full = ZipFileFullFileName(FromPath(apath), entry);
+    full = ZipFileFullFileName(WideFromPath(apath), entry);
   } else {
-    fs::path path = fs::absolute(ToPath(LongFilename), ec).lexically_normal();
+    fs::path path = fs::absolute(PathFromWide(LongFilename), ec).lexically_normal();
     if (ec || !fs::is_regular_file(path, ec)) return false;
     auto size = fs::file_size(path, ec);
     if (ec) return false;
     time = fs::last_write_time(path, ec);
     if (ec) return false;
     rec.size_bytes = static_cast<std::int64_t>(size);
-    full = FromPath(path);
+    full = WideFromPath(path);
   }
   if (rec.size_bytes <= 0) return false;
   rec.file_datetime = FileTimeToDateTime(time);
@@ -526,24 +517,38 @@ void TSharedChosenFilesClass::CopyFrom(const TSharedChosenFilesClass& another) {
 WideString TSharedChosenFilesClass::TempFilewithZipOpened(std::int32_t index) const {
   if (index < 0 || index >= FileCount()) return {};
   if (files_.items_[static_cast<std::size_t>(index)].data.zip_entry_number <= 0) return {};
+  fs::path folder;
   try {
     WideString archive, entry;
     if (!SplitZipFileFullFileName(FullFilename(index), archive, entry)) return {};
-    fs::path apath = ToPath(archive);
-    std::int64_t e = FindZipEntry(apath, entry);
-    std::vector<std::uint8_t> bytes;
-    if (e < 0 || !ReadZipEntry(apath, e, bytes, kMaxZipEntryBytes)) return {};
+    fs::path apath = PathFromWide(archive);
+    const std::int64_t e = FindZipEntry(apath, entry);
+    if (e < 0) return {};
+    TZipEntryReader reader(apath, e);
+    if (!reader.Ok()) return {};
     // Never the stored name: a fixed name keeping only a plain extension.
     std::string ext;
     for (char16_t c : ExtensionOf(entry).substr(ExtensionOf(entry).empty() ? 0 : 1))
       if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
         ext += static_cast<char>(c);
-    fs::path out = MakePrivateTempSubfolder("zip") / (ext.empty() ? "text" : "text." + ext);
+    folder = MakePrivateTempSubfolder("zip");
+    const fs::path out = folder / (ext.empty() ? "text" : "text." + ext);
     TFileStream f(out, TFileStream::Mode::CreateNew);
-    f.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    if (!f.Flush()) return {};
-    return FromPath(out);
-  } catch (const std::exception&) {
+    // The entry is copied as it inflates, so an entry of any size costs a
+    // piece of memory; the cap bounds what reaches the disk.
+    std::vector<std::uint8_t> piece(1 << 20);
+    for (;;) {
+      const std::int64_t n = reader.Read(piece.data(), static_cast<std::int64_t>(piece.size()));
+      if (n < 0) throw EReadError("the zip entry is damaged or larger than the cap");
+      if (n == 0) break;
+      f.WriteBuffer(piece.data(), n);
+    }
+    if (!f.Flush()) throw EWriteError("the copy of the zip entry could not be written");
+    return WideFromPath(out);
+  } catch (...) {
+    LogCaughtFailure("copying a zipped text to a temporary file");
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
     return {};
   }
 }
@@ -685,7 +690,7 @@ bool FileNameMatchesMask(WideView name, WideView mask) {
   while (start <= mask.size()) {
     std::size_t end = mask.find(u';', start);
     if (end == WideView::npos) end = mask.size();
-    WideView pat = Trimmed(mask.substr(start, end - start));
+    WideView pat = TrimView(mask.substr(start, end - start));
     if (!pat.empty()) {
       any_pattern = true;
       if (pat == u"*.*" || GlobMatch(name, pat)) return true;
@@ -701,7 +706,7 @@ std::int32_t TSharedChosenFilesClass::AddedFolderContents(WideView path, WideVie
   Processing_Files = true;
   std::int32_t added = 0;
   std::error_code ec;
-  WideString folder = FromPath(fs::absolute(ToPath(path), ec).lexically_normal());
+  WideString folder = WideFromPath(fs::absolute(PathFromWide(path), ec).lexically_normal());
   while (folder.size() > 1 && folder.back() == kSep) folder.pop_back();
   if (!ec) {
     collect_folders_before_ = folders_.Count();
@@ -726,7 +731,7 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
 
   std::vector<fs::path> files, subfolders;
   std::error_code ec;
-  for (fs::directory_iterator it(ToPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(PathFromWide(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
     if (it->is_directory(e2)) {
       if (!it->is_symlink(e2)) subfolders.push_back(it->path());
@@ -740,7 +745,7 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   for (const auto& file : files) {
     if (!Processing_Files) return;
     MyYieldProcess();
-    WideString name = FromPath(file.filename());
+    WideString name = WideFromPath(file.filename());
     std::error_code e2;
     auto time = fs::last_write_time(file, e2);
     if (e2) continue;
@@ -748,30 +753,12 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
     rec.file_datetime = FileTimeToDateTime(time);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
     rec.words = -1;
-    if (look_in_zips && Lowered(ExtensionOf(name)) == u".zip" && IsZipFile(file)) {
-      WideString archive = FromPath(file);
-      if (OnZipRead) OnZipRead(archive);
-      MyYieldProcess();
-      bool any = false;
-      for (const auto& e : ZipEntries(file)) {
-        if (e.is_directory || e.size == 0) continue;
-        std::size_t p = e.name.rfind(u'/');
-        if (!FileNameMatchesMask(p == WideString::npos ? WideView(e.name) : WideView(e.name).substr(p + 1),
-                                 mask))
-          continue;
-        WideString zfolder;
-        TChosenFile_BaseRec zrec = rec;
-        SplitFolderAndName(ZipFileFullFileName(archive, e.name), zfolder, zrec.short_filename);
-        if (known_before(zfolder)) check_duplicates_needed_ = true;
-        zrec.folder_number = -1;
-        zrec.zip_entry_number = static_cast<std::int32_t>(e.index + 1);
-        zrec.size_bytes = static_cast<std::int64_t>(e.size);
-        if (AddedAFile(std::move(zrec), zfolder)) {
-          ++added;
-          any = true;
-        }
+    if (look_in_zips && IsZipArchiveName(name) && IsZipFile(file)) {
+      const std::int32_t n = AddZipEntries(file, mask, rec, true);
+      if (n > 0) {
+        added += n;
+        ++extra_.zips_added;
       }
-      if (any) ++extra_.zips_added;
       continue;
     }
     if (!FileNameMatchesMask(name, mask)) continue;
@@ -785,9 +772,63 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   if (!recurse) return;
   for (const auto& sub : subfolders) {
     if (!Processing_Files) return;
-    CollectFolder(FromPath(sub), mask, look_in_zips, recurse, added);
+    CollectFolder(WideFromPath(sub), mask, look_in_zips, recurse, added);
   }
 }
+
+std::int32_t TSharedChosenFilesClass::AddZipEntries(const fs::path& file, WideView mask,
+                                                    const TChosenFile_BaseRec& dated, bool in_walk) {
+  const WideString archive = WideFromPath(file);
+  if (OnZipRead) OnZipRead(archive);
+  MyYieldProcess();
+  std::int32_t added = 0;
+  for (const auto& e : ZipEntries(file)) {
+    if (e.is_directory || e.size == 0) continue;
+    std::size_t p = e.name.rfind(u'/');
+    if (!FileNameMatchesMask(p == WideString::npos ? WideView(e.name) : WideView(e.name).substr(p + 1), mask)) continue;
+    WideString zfolder;
+    TChosenFile_BaseRec zrec = dated;
+    SplitFolderAndName(ZipFileFullFileName(archive, e.name), zfolder, zrec.short_filename);
+    zrec.folder_number = -1;
+    zrec.zip_entry_number = static_cast<std::int32_t>(e.index + 1);
+    zrec.size_bytes = static_cast<std::int64_t>(e.size);
+    bool ok;
+    if (in_walk) {
+      // A folder known before the walk may hold the same entries already:
+      // the walk removes duplicates at its end.
+      const std::int32_t before = folders_.IndexOf(zfolder);
+      if (before >= 0 && before < collect_folders_before_) check_duplicates_needed_ = true;
+      ok = AddedAFile(std::move(zrec), zfolder);
+    } else {
+      ok = AddIfNotInAlready(zrec, zfolder);
+    }
+    if (ok) ++added;
+  }
+  return added;
+}
+
+std::int32_t TSharedChosenFilesClass::AddedZipArchiveContents(WideView archive, WideView mask) {
+  std::error_code ec;
+  const fs::path file = fs::absolute(PathFromWide(archive), ec).lexically_normal();
+  if (ec || !IsZipFile(file) || ZipEntryCount(file) < 0) {
+    if (keeping_log) AddToLogFile(Format(u"%s: not a zip archive that can be read; nothing added", {archive}));
+    return -1;
+  }
+  const fs::file_time_type time = fs::last_write_time(file, ec);
+  if (ec) return -1;
+  TChosenFile_BaseRec dated;
+  dated.file_datetime = FileTimeToDateTime(time);
+  dated.julian_date = DateTimeToJulianAddingConst(dated.file_datetime);
+  dated.words = -1;
+  const std::int32_t added = AddZipEntries(file, mask, dated, false);
+  if (added > 0)
+    ++extra_.zips_added;
+  else if (keeping_log)
+    AddToLogFile(Format(u"%s: the zip archive holds no text to add", {archive}));
+  return added;
+}
+
+bool IsZipArchiveName(WideView name) { return Lowered(ExtensionOf(name)) == u".zip"; }
 
 // --- whole-set checks ------------------------------------------------------------------
 
@@ -805,7 +846,7 @@ std::int32_t TSharedChosenFilesClass::CheckFilesExist() {
     if (files_.items_[static_cast<std::size_t>(i)].data.zip_entry_number > 0) {
       WideString archive, entry;
       exists = SplitZipFileFullFileName(full, archive, entry) && DriveAndFileExist(archive) &&
-               FindZipEntry(ToPath(archive), entry) >= 0;
+               FindZipEntry(PathFromWide(archive), entry) >= 0;
     } else {
       exists = DriveAndFileExist(full);
     }
@@ -827,13 +868,26 @@ bool TSharedChosenFilesClass::ReadKindBytes(std::int32_t index, std::int64_t lim
   if (d.zip_entry_number > 0) {
     WideString archive, entry;
     if (!SplitZipFileFullFileName(full, archive, entry)) return false;
-    std::int64_t e = FindZipEntry(ToPath(archive), entry);
-    if (e < 0 || !ReadZipEntry(ToPath(archive), e, out, kMaxZipEntryBytes)) return false;
-    if (static_cast<std::int64_t>(out.size()) > limit) {
-      out.resize(static_cast<std::size_t>(limit));
-      truncated = true;
+    const fs::path apath = PathFromWide(archive);
+    const std::int64_t e = FindZipEntry(apath, entry);
+    if (e < 0) return false;
+    // Only the bytes the check needs are inflated.
+    TZipEntryReader reader(apath, e);
+    constexpr std::int64_t kPiece = 64 * 1024;
+    while (static_cast<std::int64_t>(out.size()) < limit) {
+      const std::size_t at = out.size();
+      const std::int64_t want = std::min(kPiece, limit - static_cast<std::int64_t>(at));
+      out.resize(at + static_cast<std::size_t>(want));
+      const std::int64_t n = reader.Read(out.data() + at, want);
+      if (n < 0) {
+        out.clear();
+        return false;
+      }
+      out.resize(at + static_cast<std::size_t>(n));
+      if (n < want) return true;
     }
-  } else if (!ReadFilePrefix(ToPath(full), limit, out, truncated)) {
+    truncated = !reader.AtEnd();
+  } else if (!ReadFilePrefix(PathFromWide(full), limit, out, truncated)) {
     return false;
   }
   return true;
@@ -872,9 +926,9 @@ void TSharedChosenFilesClass::ConvertUTF8sToUnicode(std::uint16_t code_page) {
     if (d.zip_entry_number > 0) continue;
     WideString full = FullFilename(i);
     if (!DriveAndFileExist(full)) continue;
-    fs::path path = ToPath(full);
+    fs::path path = PathFromWide(full);
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxZipEntryBytes)) {
+    if (!ReadWholeFile(path, bytes, kMaxConvertedTextBytes)) {
       AddToLogFile(Format(u"Could not read %s to convert it to UTF-16", {full}));
       continue;
     }
@@ -963,7 +1017,8 @@ bool TSharedChosenFilesClass::SaveToStream(TStream& stream) {
     WriteListText(stream, folders_.Items());
     WriteListText(stream, notes_.Items());
     return true;
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("writing the chosen texts");
     return false;
   }
 }
@@ -992,13 +1047,18 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
       MyYieldProcess();
       TChosenFile_BaseRec rec;
       TChosenFileRecFromStream(stream, rec);
+      if (rec.size_bytes < 0) throw EReadError("a chosen text has a negative size");
       rec.short_filename = ReadAString(stream);
       rec.jump_to_list = std::make_shared<TCVLongintList>();
       if (!rec.jump_to_list->LoadFromStream(stream)) return false;
       items.emplace_back(std::move(rec));
     }
     std::vector<WideString> folders = SplitLines(ReadListText(stream, extra.layout_version == 0));
-    WideString notes(Trimmed(ReadListText(stream, false)));
+    WideString notes(TrimView(ReadListText(stream, false)));
+    std::int64_t total_bytes = 0;
+    for (const auto& item : items)
+      if (__builtin_add_overflow(total_bytes, item.data.size_bytes, &total_bytes))
+        throw EReadError("the chosen texts' sizes add up to more than 64 bits hold");
 
     version = stored_version;
     extra_ = extra;
@@ -1007,10 +1067,10 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
     for (const auto& f : folders) folders_.Add(f);
     notes_.SetText(notes);
     RebuildIndex();
-    extra_.total_bytes = 0;
-    for (const auto& item : files_.items_) extra_.total_bytes += item.data.size_bytes;
+    extra_.total_bytes = total_bytes;
     return true;
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("reading the chosen texts");
     return false;
   }
 }
@@ -1018,7 +1078,7 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
 // --- the exchange file ------------------------------------------------------------------
 
 WideString TCVFileDetails::TempFilename() const {
-  return FromPath(PrivateTempFolder() / fs::path(Utf16ToUtf8(Tool_Name(Tool()) + u".chosen_texts")));
+  return WideFromPath(PrivateTempFolder() / PathFromWide(Tool_Name(Tool()) + u".chosen_texts"));
 }
 
 bool TCVFileDetails::SavedToTempFile() {
@@ -1027,7 +1087,8 @@ bool TCVFileDetails::SavedToTempFile() {
   try {
     name = TempFilename();
     ok = SaveAllChosenToFile(name);
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("saving the chosen texts to the exchange file");
     ok = false;
   }
   if (keeping_log && ok) AddToLogFile(Format(u"%s saved %s", {name, WideView(u"YES")}));
@@ -1037,22 +1098,24 @@ bool TCVFileDetails::SavedToTempFile() {
 bool TCVFileDetails::LoadedChosenFromTempFile() {
   try {
     return ReadChosenFromExchangeFile(TempFilename());
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("loading the chosen texts from the exchange file");
     return false;
   }
 }
 
 bool TCVFileDetails::SaveAllChosenToFile(WideView file_name) {
-  return ReplaceFileWith(ToPath(file_name), [this](TStream& s) { return SaveToStream(s); });
+  return ReplaceFileWith(PathFromWide(file_name), [this](TStream& s) { return SaveToStream(s); });
 }
 
 bool TCVFileDetails::ReadChosenFromExchangeFile(WideView file_name) {
   ClearThem();
   if (!DriveAndFileExist(file_name)) return false;
   try {
-    TFileStream s(ToPath(file_name), TFileStream::Mode::OpenRead);
+    TFileStream s(PathFromWide(file_name), TFileStream::Mode::OpenRead);
     return ReadFromStream(s);
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("opening an exchange file of chosen texts");
     return false;
   }
 }

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -181,8 +182,10 @@ using TChosenPercentEvent = std::function<void(int percent)>;
 
 class TSharedChosenFilesClass {
  public:
-  // Largest zip entry read into memory for a kind check or an extraction.
-  static constexpr std::int64_t kMaxZipEntryBytes = std::int64_t{1} << 31;
+  // Largest text read whole into memory to be rewritten as UTF-16. Zip
+  // entries are never read whole here: they are streamed under the
+  // process-wide cap of platform/zip_archive.h.
+  static constexpr std::int64_t kMaxConvertedTextBytes = std::int64_t{1} << 31;
   // Bytes looked at when classifying a text (a thorough check looks further).
   static constexpr std::int64_t kQuickKindBytes = 64 * 1024;
   static constexpr std::int64_t kThoroughKindBytes = 64 * 1024 * 1024;
@@ -268,6 +271,14 @@ class TSharedChosenFilesClass {
   // archives met there contribute their matching entries instead of being
   // added themselves. Empty files are skipped. Answers the number added.
   std::int32_t AddedFolderContents(WideView path, WideView mask, bool look_in_zips, bool recurse);
+  // Adds the entries of one zip archive (its full path) whose names match
+  // mask, each as a text of its own named by its zip full name, as the
+  // folder walk adds an archive it meets: folders and entries stated empty
+  // are skipped, and each entry is dated by the archive. An entry already
+  // chosen is not added again. Answers the number added, or -1 when the file
+  // is not a zip archive that can be read; both that and an archive that
+  // gives no text are logged.
+  std::int32_t AddedZipArchiveContents(WideView archive, WideView mask);
   void StopCollecting();
 
   // --- whole-set checks ---
@@ -352,6 +363,11 @@ class TSharedChosenFilesClass {
   void DeleteWhere(const std::function<bool(const TChosenFile_BaseRec&)>& doomed);
   void CollectFolder(const WideString& folder, WideView mask, bool look_in_zips, bool recurse,
                      std::int32_t& added);
+  // The entries of the archive at file matching mask, dated as dated;
+  // in_walk: added as the folder walk adds (duplicates removed at its end),
+  // else only when not chosen yet. Answers the number added.
+  std::int32_t AddZipEntries(const std::filesystem::path& file, WideView mask, const TChosenFile_BaseRec& dated,
+                             bool in_walk);
   bool ReadKindBytes(std::int32_t index, std::int64_t limit, std::vector<std::uint8_t>& out,
                      bool& truncated) const;
 
@@ -482,6 +498,11 @@ bool DateTextToJulian(WideView text, double& julian);
 // single-byte. truncated says the bytes are only the start of the text, so a
 // UTF-8 sequence cut at the end does not count against it.
 Byte DetectTextKind(std::span<const std::uint8_t> bytes, bool truncated);
+
+// True when the name says zip archive: its extension is ".zip" in any case.
+// The folder walk and the adding of one file take such a file, when it is
+// one, for the texts inside it.
+bool IsZipArchiveName(WideView name);
 
 // True when name matches the mask ("*" any run, "?" one unit, exact case;
 // patterns separated by ';'; "*.*" and "*" match every name).

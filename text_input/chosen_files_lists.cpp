@@ -11,6 +11,7 @@
 #include "platform/format_settings.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
 #include "suite/general/my_types.h"
@@ -24,9 +25,6 @@ namespace cv7 {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path ToPath(WideView p) { return fs::path(Utf16ToUtf8(p)); }
-WideString FromPath(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 WideString Grouped(std::int64_t value) {
   return FormatFloat(u"#,##0", static_cast<long double>(value));
@@ -159,13 +157,13 @@ TVLFileReadMode TCVFileDetails::ReadChosenFromFile(WideView file_name) {
 TVLFileReadMode TCVFileDetails::ReadChosenFromPlainTextFile(WideView file_name) {
   if (!DriveAndFileExist(file_name)) return tvl_failed;
   std::error_code ec;
-  const fs::path list_path = fs::absolute(ToPath(file_name), ec).lexically_normal();
+  const fs::path list_path = fs::absolute(PathFromWide(file_name), ec).lexically_normal();
   if (ec) return tvl_failed;
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(list_path, bytes, kMaxPlainListBytes)) return tvl_failed;
   bool unicode_breaks = false;
   const WideString text = TSimpleUserTextFileReader::DecodedText(bytes, unicode_breaks);
-  const WideString list_folder = FromPath(list_path.parent_path());
+  const WideString list_folder = WideFromPath(list_path.parent_path());
 
   std::int32_t added = 0;
   WideString date_text;
@@ -219,7 +217,7 @@ bool TCVFileDetails::WriteAllChosenToFileAsPlainText(WideView file_name) const {
     put(FullFilename(i));
     put(u"\r\n");
   }
-  return ReplaceFileContents(ToPath(file_name), out);
+  return ReplaceFileContents(PathFromWide(file_name), out);
 }
 
 // --- printing ---------------------------------------------------------------------------

@@ -1,28 +1,38 @@
 // The text buffer reader and its pre-processing pipeline.
 //
 // One TBufferProcessor reads one text: it measures the file, reads it in
-// chunks of at most 2 MiB (a text inside a zip archive is read whole, as one
-// chunk, with a size cap), finds out how the text is encoded, turns each
-// chunk into one buffer of characters with one 16-bit character kind per
+// chunks of at most 2 MiB (a text inside a zip archive too, inflated as it is
+// read: text_input/chunk_stream.h), finds out how the text is encoded, turns
+// each chunk into one buffer of characters with one 16-bit character kind per
 // character, runs the pre-processing steps (text selection, parts of texts,
 // header cutting, text markers, tags, allowed middle characters,
 // punctuation) and hands the chunk to its tool's child class through
 // ProcessAChunkOfFile. The calling order is: construct, SetupTheBuffer,
 // ReadAndProcess, destroy.
 //
-// Encodings (decided on the first chunk and kept for the whole text):
+// Units beside this one: text_input/chunk_stream.h (the chunk in memory and
+// its reading), text_input/chunk_encoding.h (the encoding helpers),
+// text_input/preparsed_cache.h (the cache file and the processor's cache
+// methods), text_input/pre_processing_steps.h (the steps).
+//
+// Encodings (decided on the first chunk and kept for the whole text; the
+// decision rests on the text and the settings alone, never on the texts
+// read before it):
 //   FF FE / FE FF          UTF-16 little / big endian (the mark is skipped;
 //                          big-endian chunks are swapped in place)
 //   EF BB BF               UTF-8 (the signature is skipped); the text is
 //                          decoded to UTF-16 and the holder switched to
 //                          UTF-16
-//   no mark                UTF-16 when LooksLikeUTF16 says so, otherwise
-//                          single-byte text in the text settings' code page;
-//                          when the holder works in UTF-16 (or the text is
-//                          HTML) a single-byte chunk is decoded as UTF-8 when
-//                          it is well-formed UTF-8 and from the code page
-//                          otherwise.
-// Zero characters in a text become spaces.
+//   no mark                UTF-16 when LooksLikeUTF16 says so; otherwise
+//                          UTF-8, decoded as with the signature, when the
+//                          whole text is well-formed UTF-8 holding a byte
+//                          above 0x7F; otherwise single-byte text in the text
+//                          settings' code page (decoded from that code page
+//                          when the holder works in UTF-16 or the text is
+//                          HTML).
+// Zero characters in a text become spaces. A text whose first bytes look
+// like binary data (an executable, an image, compressed data), and a text
+// of no bytes, are logged by name; the binary one is read all the same.
 //
 // Chunk boundaries: every chunk but the last is cut back to the nearest
 // control character (code 0-31) within 10,000 characters of its end, else to
@@ -66,12 +76,9 @@ namespace cv7 {
 class TTextTagHandler;
 class TSafeFileWriter;
 
-inline constexpr std::int32_t kChunkBytes = 0x200000;        // 2,097,152
-inline constexpr std::int32_t kBoundarySearchChars = 10000;  // how far a chunk end looks back
+inline constexpr std::int32_t kChunkBytes = 0x200000;  // 2,097,152
 inline constexpr std::int32_t kDefaultSpareBufferSize = 10000;
 inline constexpr std::int32_t kEncryptionMarkSize = 102;
-// Largest zip entry read into memory unless the processor is told otherwise.
-inline constexpr std::int64_t kDefaultZipEntryCap = std::int64_t{256} << 20;
 inline constexpr std::u16string_view kPreparsedExtension = u".CVpreparsed";
 inline constexpr std::u16string_view kEncryptedExtension = u".CVencrypted";
 
@@ -91,26 +98,6 @@ bool DecipherTextInPlace(WideView mark, std::span<std::uint8_t> text);
 // True when the name ends with kEncryptedExtension, any case.
 bool IsEncipheredTextName(WideView name);
 
-// --- encoding helpers ------------------------------------------------------------------
-// Our stand-in for the platform's UTF-16 guess on text without a byte-order
-// mark. Looks at the first 64 KiB (an even number of bytes, at least 6):
-// UTF-16 when at least 60% of the 16-bit units have a zero high byte and a
-// non-zero low byte in one byte order, and fewer than 10% in the other;
-// big_endian tells the order. Text without zero bytes is never taken for
-// UTF-16.
-bool LooksLikeUTF16(const std::uint8_t* bytes, std::size_t n, bool& big_endian);
-// The length of the longest prefix that does not end inside a UTF-8
-// sequence: a lead byte near the end whose sequence is incomplete is cut off
-// with what follows it.
-std::size_t Utf8CompleteLength(const std::uint8_t* bytes, std::size_t n);
-// Where a chunk of n units (bytes, or UTF-16 units when utf16) is cut: the
-// kept length. utf8 makes distances count whole UTF-8 characters and keeps
-// cuts outside sequences. Answers n when the chunk stays whole.
-std::size_t ChunkCutPosition(const void* text, std::size_t n, bool utf16, bool utf8);
-// True when the six characters from the start read "<html>", any case.
-bool StartsWithHTMLTag(const char16_t* text, std::size_t n);
-bool StartsWithHTMLTagA(const std::uint8_t* bytes, std::size_t n);
-
 // --- buffers that are not zero-filled -------------------------------------------------------
 // The chunk memory and the kinds array are written in full before they are
 // read, so clearing megabytes on every chunk would be wasted; they are large
@@ -120,48 +107,9 @@ using TDefaultInitAllocator = TLargeArrayAllocator<T, true>;
 // The character kinds of a chunk, one per character.
 using TKindsVector = std::vector<Word, TDefaultInitAllocator<Word>>;
 
-// --- the chunk in memory ----------------------------------------------------------------
+// --- the chunk in memory (text_input/chunk_stream.h) ------------------------------------------
 class TBufferProcessor;
-
-class TMyMemoryStream {
- public:
-  explicit TMyMemoryStream(TBufferProcessor& owner);
-  // Hands its memory back for the next text (see memory_).
-  ~TMyMemoryStream();
-  TMyMemoryStream(const TMyMemoryStream&) = delete;
-  TMyMemoryStream& operator=(const TMyMemoryStream&) = delete;
-
-  // Reads chunk chunk_number (part mode: the window at the processor's
-  // StartReadingFrom) into memory; answers the bytes read (0 on failure).
-  std::int64_t LoadFromAFile(std::int32_t chunk_number, const TChosenFileDetailsFullRec& details,
-                             std::int64_t start);
-  std::uint8_t* Memory() { return reinterpret_cast<std::uint8_t*>(memory_.data()); }
-  // Sizes the memory to bytes + 8 (the byte after them 0x20, the rest 0).
-  void SetChunkSize(std::int64_t bytes);
-
-  TBufferProcessor& BufferProcessor;
-  std::int64_t fPointerToStartReadingFrom = 0;
-  std::int64_t fchunks_altogether = 0;
-  std::int32_t encryption_mark_size = 0;
-  std::int64_t fGetChunkFrom = 0;
-  std::int64_t fReadThisChunk = 0;
-  std::int64_t fMemSize = 0;
-  std::int64_t fcomplete_file_size = 0;
-  std::vector<char16_t> fUnicode_Buffer;  // a UTF-16 copy of the chunk when one was made
-  bool encrypted_stream = false;
-  bool the_lot = true;
-  std::int32_t fSpareBufferSize = kDefaultSpareBufferSize;
-  std::int64_t Last_chunk_ended_at = 0;
-
- private:
-  std::int64_t LoadChunkFromFile(const std::filesystem::path& path, std::int64_t start);
-  std::int64_t LoadFromAStream(TStream& file, std::int64_t start);
-  std::int64_t LoadZipEntry();
-  // char16_t storage so UTF-16 text is aligned. It is taken from a
-  // per-thread spare at construction and handed back at destruction, so a
-  // run over many texts does not map fresh pages for every text.
-  std::vector<char16_t, TDefaultInitAllocator<char16_t>> memory_;
-};
+class TMyMemoryStream;
 
 // --- the processor ------------------------------------------------------------------------
 using TOnUnicodeChange = std::function<void(bool is_unicode)>;
@@ -227,7 +175,8 @@ class TBufferProcessor {
   WideString BufferAsWide() const;
 
   // --- the steps (pre_processing_steps.cpp) ---
-  bool DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk, std::int32_t last_chunk);
+  // Runs every step on the chunk in hand (chunk counted from 0).
+  bool DoAllPreProcessing(std::int32_t chunk);
   bool TextMeetsSelection();
   bool CutTextHeader();
   void HandleAllowables();
@@ -296,8 +245,9 @@ class TBufferProcessor {
   std::int64_t StartReadingFrom = 0;
   WideString wide_allowables;
   WideString End_Of_Header;
-  // Largest zip entry read into memory.
-  std::int64_t ZipEntryCap = kDefaultZipEntryCap;
+  // The cap on a zipped text's inflated size; below 0 (the default): the
+  // process-wide cap of platform/zip_archive.h.
+  std::int64_t ZipEntryCap = -1;
 
   // The encoding of the text (valid once the first chunk was read).
   TTextEncoding SourceEncoding() const { return fSourceEncoding; }
@@ -314,9 +264,17 @@ class TBufferProcessor {
 
   void MeasureFile(bool store_size);
   bool ProcessOneChunk(std::int32_t chunk, std::int32_t file_number);
-  bool PrepareChunkBuffer(std::int64_t bytes, std::int32_t chunk, std::int32_t last_chunk);
-  bool PrepareChunkBufferInner(std::int64_t bytes, std::int32_t chunk);
-  std::size_t DetectTextEncoding(const std::uint8_t* bytes, std::size_t n);
+  bool PrepareChunkBuffer(std::int64_t bytes);
+  bool PrepareChunkBufferInner(std::int64_t bytes);
+  // Decides the encoding from the text's first bytes (whole_text: they are
+  // all of it); answers the bytes to skip before the text proper.
+  std::size_t DetectTextEncoding(const std::uint8_t* bytes, std::size_t n, bool whole_text);
+  // The UTF-8 verdict on the whole text (text_input/chunk_encoding.h,
+  // TUtf8Verdict): its first n bytes are in hand, the text proper from
+  // text_at on; the rest, unless whole_text, is read from byte n on.
+  bool TextIsUtf8(const std::uint8_t* bytes, std::size_t n, std::size_t text_at, bool whole_text);
+  // Logs a text whose first bytes look like binary data.
+  void LogIfBinary(const std::uint8_t* bytes, std::size_t n) const;
   void AskAboutUTF8Conversion();
   void AfterEncodingDetected();
   bool ComputeCharacterKinds();
@@ -325,6 +283,11 @@ class TBufferProcessor {
   bool ConvertFileToUTF16();
   std::filesystem::path FilePath() const;
   bool IsZipText() const { return fone_data_to_process.zip_entry_number > 0; }
+  // The steps of DoAllPreProcessing that the tag handler runs, in order.
+  void RunTagSteps(TTextTagHandler& th, void* buffer, Word* kinds, std::int32_t n);
+  // Blanks punctuation between letters or digits (the tag handler's rule
+  // when there is one).
+  void FilterPunctuation(void* buffer, Word* kinds, std::int32_t n);
 
   std::unique_ptr<TMyMemoryStream> fStream;
   std::int64_t fFileSize = 0;

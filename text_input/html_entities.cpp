@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "platform/collation.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -22,13 +24,6 @@ WideString Folded(WideView s) {
   WideString out(s);
   LowerCaseInPlace(out.data(), out.size());
   return out;
-}
-
-WideView Trimmed(WideView s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && s[a] <= u' ') ++a;
-  while (b > a && s[b - 1] <= u' ') --b;
-  return s.substr(a, b - a);
 }
 
 // A decimal integer with an optional sign, as a whole; nothing when the text
@@ -104,7 +99,7 @@ void TEntityRecList::AddIfFormatOK(WideView entry) {
   if (split == WideView::npos || split < 1) split = entry.find(u' ');
   if (split == WideView::npos || split < 1) return;
   WideView human = entry.substr(0, split);
-  WideView rest = Trimmed(entry.substr(split + 1));
+  WideView rest = TrimView(entry.substr(split + 1));
   std::int64_t code = 0;
   if (auto number = DecimalValue(rest)) {
     code = *number;
@@ -143,8 +138,7 @@ TEntityRecList& GlobalEntityList() {
 
 bool LoadUserHTMLEntities(const std::filesystem::path& folder) {
   TEntityRecList user;
-  if (!user.LoadedFromFile(folder / std::filesystem::path(Utf16ToUtf8(kUserEntityFileName))))
-    return false;
+  if (!user.LoadedFromFile(folder / PathFromWide(kUserEntityFileName))) return false;
   TEntityRecList defaults;
   defaults.LoadUpDefaults();
   for (std::int32_t i = 0; i < defaults.Count(); ++i)

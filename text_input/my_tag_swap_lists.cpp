@@ -11,7 +11,9 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/colours.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/useful_classes.h"
@@ -141,9 +143,7 @@ void TBaseSwapList::SaveItemToStream(TStream& stream, std::int32_t index) const 
   Item(index).SaveToStream(stream);
 }
 
-std::filesystem::path TBaseSwapList::TempFilePath() const {
-  return PrivateTempFolder() / std::filesystem::path(Utf16ToUtf8(TempFilename()));
-}
+std::filesystem::path TBaseSwapList::TempFilePath() const { return PrivateTempFolder() / PathFromWide(TempFilename()); }
 
 void TBaseSwapList::SaveToStream(TStream& stream) const {
   stream.WriteInt32(-Count());
@@ -170,7 +170,8 @@ bool TBaseSwapList::LoadFromStream(TStream& stream) {
       Append(CreateBlank());
       ReadItemFromStream(stream, Count() - 1);
     }
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("reading a tag list");
     items_.resize(old_count);
     fVersion = old_version;
     return false;
@@ -183,7 +184,8 @@ bool TBaseSwapList::LoadFromTempFile() {
   std::filesystem::path path;
   try {
     path = TempFilePath();
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("naming a tag list's temporary file");
     return false;
   }
   std::error_code ec;
@@ -191,7 +193,8 @@ bool TBaseSwapList::LoadFromTempFile() {
   try {
     TFileStream file(path, TFileStream::Mode::OpenRead);
     return LoadFromStream(file);
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("opening a tag list's temporary file");
     return false;
   }
 }
@@ -202,7 +205,8 @@ bool TBaseSwapList::SavedToTempfile() const {
       SaveToStream(s);
       return true;
     });
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("saving a tag list's temporary file");
     return false;
   }
 }
@@ -270,8 +274,7 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const std::filesystem::path& name)
       const auto at = static_cast<std::int32_t>(zero - bytes.begin());
       DialogRequest request;
       request.caption = WideString(_CVWarning);
-      request.text = Utf8ToUtf16(name.string()) + Format(_CVHasaHoleAtBytes, {at}) + u": " +
-                     WideString(_CVContinue);
+      request.text = WideFromPath(name) + Format(_CVHasaHoleAtBytes, {at}) + u": " + WideString(_CVContinue);
       request.kind = TMsgDlgType::mtWarning;
       request.buttons = TMsgDlgButtons{mbYes, mbNo};
       request.default_button = mbNo;

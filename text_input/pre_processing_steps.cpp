@@ -311,6 +311,60 @@ void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std
   }
 }
 
+// --- punctuation between letters or digits ----------------------------------------------------
+
+namespace {
+
+constexpr Word kWordish = C1_ALPHA | C1_DIGIT;
+
+inline void BlankAt(void* buffer, std::int32_t at, bool utf16) {
+  if (utf16)
+    static_cast<char16_t*>(buffer)[at] = u' ';
+  else
+    static_cast<char*>(buffer)[at] = ' ';
+}
+
+#if defined(__SSE2__)
+// Eight kinds at a time, visiting only the positions found; answers where
+// the scalar form must go on.
+std::int32_t BlankMidWordPunctuationSse2(void* buffer, const Word* kinds, std::int32_t n, bool utf16) {
+  std::int32_t i = 1;
+  const __m128i punct_or_tag = _mm_set1_epi16(static_cast<short>(C1_PUNCT | kKindTagBase));
+  const __m128i punct = _mm_set1_epi16(static_cast<short>(C1_PUNCT));
+  const __m128i wordish = _mm_set1_epi16(static_cast<short>(kWordish));
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [&](std::int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + at)); };
+  for (; i + 9 <= n; i += 8) {  // kinds i - 1 .. i + 8 are read
+    const __m128i is_punct = _mm_cmpeq_epi16(_mm_and_si128(load(i), punct_or_tag), punct);
+    const __m128i no_word_before = _mm_cmpeq_epi16(_mm_and_si128(load(i - 1), wordish), zero);
+    const __m128i no_word_after = _mm_cmpeq_epi16(_mm_and_si128(load(i + 1), wordish), zero);
+    // Two mask bits per kind.
+    auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(no_word_before, no_word_after), is_punct)));
+    for (; hits != 0; hits &= hits - 1, hits &= hits - 1) BlankAt(buffer, i + (std::countr_zero(hits) >> 1), utf16);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void BlankMidWordPunctuationScalar(void* buffer, const Word* kinds, std::int32_t n, bool utf16, std::int32_t from) {
+  for (std::int32_t i = std::max(from, 1); i + 1 < n; ++i) {
+    const Word k = kinds[i];
+    if ((k & (C1_PUNCT | kKindTagBase)) == C1_PUNCT && (kinds[i - 1] & kWordish) && (kinds[i + 1] & kWordish))
+      BlankAt(buffer, i, utf16);
+  }
+}
+
+void BlankMidWordPunctuation(void* buffer, const Word* kinds, std::int32_t n, bool utf16) {
+  std::int32_t from = 1;
+#if defined(__SSE2__)
+  from = BlankMidWordPunctuationSse2(buffer, kinds, n, utf16);
+#endif
+  BlankMidWordPunctuationScalar(buffer, kinds, n, utf16, from);
+}
+
 // --- the steps of the processor --------------------------------------------------------------------
 
 void TBufferProcessor::LoadTextSelectString(int i, const TTextSelectRec& rec) {
@@ -384,9 +438,7 @@ void TBufferProcessor::HandleAllowables() {
                     ts.ExtraSymbolsAtStart());
 }
 
-bool TBufferProcessor::DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk, std::int32_t last_chunk) {
-  (void)bytes;
-  (void)last_chunk;
+bool TBufferProcessor::DoAllPreProcessing(std::int32_t chunk) {
   fHeaderLengthInChars = 0;
   SetBugRec(u"pre-processing", u"DoAllPreProcessing");
   MyYieldProcess();
@@ -409,82 +461,11 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk
       SetBugRec(u"cutting header", u"PreProcessing");
       if (CutTextHeader()) IncTimesEndOfTextHeaderCut();
     }
-    if (th != nullptr) {
-      if (fMarking_Text_Elements) {
-        SetBugRec(u"text segments", u"PreProcessing");
-        th->CheckBufferForTextMarkerTags(buffer, kinds, n, ftag_clearing_max);
-      }
-      // Characters before the buffer's start in the chunk (a byte-order mark).
-      const std::int32_t first_valid =
-          fChunkStart == 0 ? (fUse_Unicode ? FileSignatureBytes / 2 : FileSignatureBytes) : 0;
-      if (Removing_unwanted_TagFile_Tags) {
-        SetBugRec(u"removing unwanted tagfile tags", u"PreProcessing");
-        th->CheckBufferForTagFileMarkup(ttho_exclude, false, buffer, kinds, ftag_clearing_max, first_valid, n);
-      }
-      if ((current_tool_var == 0 && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)) {
-        SetBugRec(u"tags to retain file", u"PreProcessing");
-        th->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max,
-                                        first_valid, n);
-      }
-      if (Translating_Tags) {
-        SetBugRec(u"translation tags", u"PreProcessing");
-        th->CheckBufferForTranslationTags(buffer, kinds, n);
-      }
-      if (Removing_IgnoreTags || Marking_IgnoreTags) {
-        SetBugRec(Removing_IgnoreTags ? u"removing default tags" : u"marking unwanted tags", u"PreProcessing");
-        for (int pair = 0; pair < 6; ++pair) {
-          const char16_t starter = th->UnwantedStarter(pair);
-          if (starter == 0) break;
-          const char16_t ender = th->UnwantedEnder(pair);
-          if (Removing_IgnoreTags)
-            th->BlankUnwantedTags(starter, ender, buffer, kinds, n, fUse_Unicode, ftag_clearing_max);
-          else
-            th->MarkUnwantedTags(starter, ender, buffer, kinds, n, fUse_Unicode, ftag_clearing_max);
-        }
-      }
-      if (current_tool_var != 0 && Retaining_Section_Starts) {
-        SetBugRec(u"tags to retain with sections file", u"PreProcessing");
-        th->CheckBufferForTagFileMarkup(ttho_keep, true, buffer, kinds, ftag_clearing_max, first_valid, n);
-      }
-    }
+    if (th != nullptr) RunTagSteps(*th, buffer, kinds, n);
     HandleAllowables();
     if (Removing_Punctuation) {
       SetBugRec(u"filtering punctuation", u"PreProcessing");
-      if (th != nullptr) {
-        th->BlankOutMidWordPunctuation(buffer, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, n, fUse_Unicode);
-      } else {
-        // Punctuation between two letters or digits: eight kinds at a time,
-        // visiting only the positions found.
-        constexpr Word kWordish = C1_ALPHA | C1_DIGIT;
-        auto blank = [&](std::int32_t at) {
-          if (fUse_Unicode)
-            static_cast<char16_t*>(buffer)[at] = u' ';
-          else
-            static_cast<char*>(buffer)[at] = ' ';
-        };
-        std::int32_t i = 1;
-#if defined(__SSE2__)
-        const __m128i punct_or_tag = _mm_set1_epi16(static_cast<short>(C1_PUNCT | kKindTagBase));
-        const __m128i punct = _mm_set1_epi16(static_cast<short>(C1_PUNCT));
-        const __m128i wordish = _mm_set1_epi16(static_cast<short>(kWordish));
-        const __m128i zero = _mm_setzero_si128();
-        auto load = [&](std::int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + at)); };
-        for (; i + 9 <= n; i += 8) {  // kinds i - 1 .. i + 8 are read
-          const __m128i is_punct = _mm_cmpeq_epi16(_mm_and_si128(load(i), punct_or_tag), punct);
-          const __m128i no_word_before = _mm_cmpeq_epi16(_mm_and_si128(load(i - 1), wordish), zero);
-          const __m128i no_word_after = _mm_cmpeq_epi16(_mm_and_si128(load(i + 1), wordish), zero);
-          // Two mask bits per kind.
-          auto hits = static_cast<unsigned>(
-              _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(no_word_before, no_word_after), is_punct)));
-          for (; hits != 0; hits &= hits - 1, hits &= hits - 1) blank(i + (std::countr_zero(hits) >> 1));
-        }
-#endif
-        for (; i + 1 < n; ++i) {
-          const Word k = kinds[i];
-          if ((k & (C1_PUNCT | kKindTagBase)) == C1_PUNCT && (kinds[i - 1] & kWordish) && (kinds[i + 1] & kWordish))
-            blank(i);
-        }
-      }
+      FilterPunctuation(buffer, kinds, n);
     }
     result = AfterPreProcessing();
     if (result) {
@@ -497,10 +478,55 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t bytes, std::int32_t chunk
         SavePreparsedChunk(bufferFilename, chunk, fChunksToDo);
       }
     }
-  } catch (const std::exception&) {
-    throw Exception(Utf16ToUtf8(BugRecMessage()));
+  } catch (const std::exception& e) {
+    throw Exception(Utf16ToUtf8(BugRecMessage()) + ": " + e.what());
   }
   return result;
+}
+
+void TBufferProcessor::RunTagSteps(TTextTagHandler& th, void* buffer, Word* kinds, std::int32_t n) {
+  if (fMarking_Text_Elements) {
+    SetBugRec(u"text segments", u"PreProcessing");
+    th.CheckBufferForTextMarkerTags(buffer, kinds, n, ftag_clearing_max);
+  }
+  // Characters before the buffer's start in the chunk (a byte-order mark).
+  const std::int32_t first_valid = fChunkStart == 0 ? (fUse_Unicode ? FileSignatureBytes / 2 : FileSignatureBytes) : 0;
+  if (Removing_unwanted_TagFile_Tags) {
+    SetBugRec(u"removing unwanted tagfile tags", u"PreProcessing");
+    th.CheckBufferForTagFileMarkup(ttho_exclude, false, buffer, kinds, ftag_clearing_max, first_valid, n);
+  }
+  if ((current_tool_var == 0 && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)) {
+    SetBugRec(u"tags to retain file", u"PreProcessing");
+    th.CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max, first_valid,
+                                   n);
+  }
+  if (Translating_Tags) {
+    SetBugRec(u"translation tags", u"PreProcessing");
+    th.CheckBufferForTranslationTags(buffer, kinds, n);
+  }
+  if (Removing_IgnoreTags || Marking_IgnoreTags) {
+    SetBugRec(Removing_IgnoreTags ? u"removing default tags" : u"marking unwanted tags", u"PreProcessing");
+    for (int pair = 0; pair < 6; ++pair) {
+      const char16_t starter = th.UnwantedStarter(pair);
+      if (starter == 0) break;
+      const char16_t ender = th.UnwantedEnder(pair);
+      if (Removing_IgnoreTags)
+        th.BlankUnwantedTags(starter, ender, buffer, kinds, n, fUse_Unicode, ftag_clearing_max);
+      else
+        th.MarkUnwantedTags(starter, ender, buffer, kinds, n, fUse_Unicode, ftag_clearing_max);
+    }
+  }
+  if (current_tool_var != 0 && Retaining_Section_Starts) {
+    SetBugRec(u"tags to retain with sections file", u"PreProcessing");
+    th.CheckBufferForTagFileMarkup(ttho_keep, true, buffer, kinds, ftag_clearing_max, first_valid, n);
+  }
+}
+
+void TBufferProcessor::FilterPunctuation(void* buffer, Word* kinds, std::int32_t n) {
+  if (fTagHandler != nullptr)
+    fTagHandler->BlankOutMidWordPunctuation(buffer, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, n, fUse_Unicode);
+  else
+    BlankMidWordPunctuation(buffer, kinds, n, fUse_Unicode);
 }
 
 void TBufferProcessor::CutLowerCaseWords() {

@@ -122,4 +122,15 @@ void HandleMiddleCharsInNumbers(bool utf16, bool allowed_in_numbers, const void*
 void HandleMiddleChars(const void* buffer, Word* kinds, WideView allowables, std::int32_t n, bool utf16,
                        bool extra_at_end, bool extra_at_start);
 
+// --- punctuation between letters or digits ------------------------------------------
+// Blanks (turns into a space in the buffer; the kinds are left as they are)
+// every character of kind punctuation, not a tag or marker, that stands
+// between two letters or digits: "don't" is counted as "don t". Eight kinds
+// at a time where SSE2 is there; the result is always that of the scalar
+// form.
+void BlankMidWordPunctuation(void* buffer, const Word* kinds, std::int32_t n, bool utf16);
+// The same one kind at a time, from position from on: the reference of the
+// vector form and its tail.
+void BlankMidWordPunctuationScalar(void* buffer, const Word* kinds, std::int32_t n, bool utf16, std::int32_t from = 1);
+
 }  // namespace cv7

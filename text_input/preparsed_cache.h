@@ -17,6 +17,11 @@
 // recorded chunk count and cache size match the file, and every chunk record
 // is within bounds and the chunks' text extents run from byte 0 to the end
 // of the text without a gap.
+//
+// The unit holds the file's records and checks, and the buffer processor's
+// cache methods (declared in text_input/file_buf_handler.h): finding a
+// current cache before the first chunk, the settings fingerprint, and
+// reading and writing one chunk record.
 #pragma once
 
 #include <array>

@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "platform/code_pages.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
+#include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 
 namespace {
-
-WideView Trimmed(WideView s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && s[a] <= u' ') ++a;
-  while (b > a && s[b - 1] <= u' ') --b;
-  return s.substr(a, b - a);
-}
 
 bool IsLineBreak(char16_t c, bool unicode_breaks) {
   switch (c) {
@@ -66,7 +62,7 @@ void TSimpleUserTextFileReader::HandEntriesOn(WideView text, bool unicode_breaks
     while (start <= line_end) {
       std::size_t comma = text.find(u',', start);
       if (comma == WideView::npos || comma > line_end) comma = line_end;
-      WideView entry = Trimmed(text.substr(start, comma - start));
+      WideView entry = TrimView(text.substr(start, comma - start));
       if (!entry.empty()) {
         if (entry.front() == u';') break;  // a comment runs to the end of its line
         AddIfFormatOK(entry);
@@ -89,17 +85,20 @@ bool TSimpleUserTextFileReader::LoadedFromStream(TStream& stream) {
     WideString text = DecodedText(bytes, unicode_breaks);
     HandEntriesOn(text, unicode_breaks);
     return true;
-  } catch (const std::exception&) {
+  } catch (...) {
+    // The message is the reader's name alone; the reason goes to the log.
+    LogCaughtFailure("TSimpleUserTextFileReader.LoadedFromStream");
     throw Exception("TSimpleUserTextFileReader.LoadedFromStream");
   }
 }
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const std::filesystem::path& file_name) {
-  if (!DriveAndFileExist(Utf8ToUtf16(file_name.string()))) return false;
+  if (!DriveAndFileExist(WideFromPath(file_name))) return false;
   try {
     TFileStream stream(file_name, TFileStream::Mode::OpenRead);
     return LoadedFromStream(stream);
-  } catch (const std::exception&) {
+  } catch (...) {
+    LogCaughtFailure("reading a user's text file");
     return false;
   }
 }

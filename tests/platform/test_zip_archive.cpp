@@ -2,12 +2,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/zip_archive.h"
+#include "tests/platform/test_zip_archive_bomb.h"
 
 namespace cv7 {
 namespace {
@@ -145,6 +147,174 @@ TEST_F(ZipTest, ZipFolderTakesRegularFilesOnly) {
   EXPECT_EQ(Get(dir_ / "none.zip"), kEmptyArchive);
   EXPECT_FALSE(ZipFolder(dir_ / "missing", dir_ / "x.zip"));
   EXPECT_FALSE(fs::exists(dir_ / "x.zip"));
+}
+
+// --- reading in pieces, under the cap ---------------------------------------------------------
+
+// The cap of the process for the length of a test.
+class ScopedInflateCap {
+ public:
+  explicit ScopedInflateCap(std::int64_t cap) : old_(ZipEntryInflateCap()) { SetZipEntryInflateCap(cap); }
+  ~ScopedInflateCap() { SetZipEntryInflateCap(old_); }
+
+ private:
+  std::int64_t old_;
+};
+
+// Peak resident memory since ResetPeakRss (kB), and the resident memory now;
+// -1 when the system does not tell.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+bool ResetPeakRss() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return out.good();
+}
+
+TEST_F(ZipTest, HandMadeRunArchivesReadBackExactly) {
+  // Runs around the 258-byte matches the hand-made archives are built of.
+  const std::pair<std::uint8_t, std::uint64_t> cases[] = {{'a', 1},   {0, 257},       {' ', 258},
+                                                          {'x', 259}, {0xFF, 100000}, {0x80, 516}};
+  for (const auto& [b, n] : cases) {
+    SCOPED_TRACE(testing::Message() << int{b} << " x " << n);
+    const fs::path zip = dir_ / "run.zip";
+    Put(zip, test::ZipOfOneByteRun("run.txt", b, n));
+    ASSERT_EQ(ZipEntryCount(zip), 1);
+    EXPECT_EQ(Read(zip, u"run.txt", 1 << 20), Bytes(n, b));
+  }
+  // A CRC the bytes do not have fails the read at its end.
+  const fs::path bad = dir_ / "bad.zip";
+  Put(bad, test::ZipOfOneByteRun("run.txt", 'q', 5000, {.wrong_crc = true}));
+  Bytes out;
+  EXPECT_FALSE(ReadZipEntry(bad, 0, out, 1 << 20));
+}
+
+TEST_F(ZipTest, EntryReaderReadsInPiecesAndKnowsItsEnd) {
+  const fs::path zip = dir_ / "pieces.zip";
+  Bytes text(300001);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>('a' + i % 23);
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"t.txt", text));
+
+  TZipEntryReader reader(zip, 0, 1 << 20);
+  ASSERT_TRUE(reader.Ok());
+  EXPECT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.Skip(1001));
+  Bytes got(text.begin(), text.begin() + 1001), piece(7777);
+  for (;;) {
+    const std::int64_t n = reader.Read(piece.data(), static_cast<std::int64_t>(piece.size()));
+    ASSERT_GE(n, 0);
+    got.insert(got.end(), piece.begin(), piece.begin() + n);
+    if (n < static_cast<std::int64_t>(piece.size())) break;
+    EXPECT_EQ(reader.AtEnd(), got.size() == text.size());  // looking ahead loses nothing
+  }
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(reader.Position(), static_cast<std::int64_t>(text.size()));
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Read(piece.data(), 10), 0);
+  EXPECT_TRUE(reader.Ok());
+
+  for (const std::int64_t index : {-1, 1}) EXPECT_FALSE(TZipEntryReader(zip, index).Ok()) << index;
+  EXPECT_FALSE(TZipEntryReader(dir_ / "missing.zip", 0).Ok());
+}
+
+TEST_F(ZipTest, InflatedSizeIsCappedWhateverTheArchiveStates) {
+  constexpr std::uint64_t kBytes = 200000;
+  struct Case {
+    const char* name;
+    std::uint64_t stated;  // 0: the truth
+    std::int64_t cap;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"true size, cap above", 0, 200001, true},
+      {"true size, cap equal", 0, 200000, true},
+      {"true size, cap below: refused before inflating", 0, 199999, false},
+      {"stated small, cap below the truth: refused past the cap", 1000, 150000, false},
+      {"stated small, cap above the truth: the true bytes", 1000, 300000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path zip = dir_ / "capped.zip";
+    Put(zip, test::ZipOfOneByteRun("e", 'e', kBytes, {.size = c.stated}));
+    Bytes out;
+    EXPECT_EQ(ReadZipEntry(zip, 0, out, c.cap), c.readable);
+    EXPECT_EQ(out.size(), c.readable ? kBytes : 0u);
+    // Read in pieces, never more than the cap is handed out.
+    TZipEntryReader reader(zip, 0, c.cap);
+    std::int64_t total = 0;
+    Bytes piece(4096);
+    std::int64_t n = 0;
+    while ((n = reader.Read(piece.data(), static_cast<std::int64_t>(piece.size()))) > 0) total += n;
+    EXPECT_LE(total, c.cap);
+    EXPECT_EQ(n == 0 && reader.Ok(), c.readable);
+  }
+  // The process-wide cap is what readers use unless told otherwise.
+  const fs::path zip = dir_ / "capped.zip";
+  Put(zip, test::ZipOfOneByteRun("e", 'e', kBytes));
+  Bytes out;
+  {
+    ScopedInflateCap cap(kBytes - 1);
+    EXPECT_FALSE(ReadZipEntry(zip, 0, out));
+    SetZipEntryInflateCap(-5);
+    EXPECT_EQ(ZipEntryInflateCap(), 0);
+  }
+  EXPECT_EQ(ZipEntryInflateCap(), kDefaultZipEntryInflateCap);
+  EXPECT_TRUE(ReadZipEntry(zip, 0, out));
+}
+
+TEST_F(ZipTest, NothingIsReservedFromTheStatedSize) {
+  // 900 MiB stated, 1000 bytes held: memory follows what inflates.
+  const fs::path zip = dir_ / "liar.zip";
+  Put(zip, test::ZipOfOneByteRun("liar", 'l', 1000, {.size = 900u << 20}));
+  Bytes out;
+  ReadZipEntry(zip, 0, out, std::int64_t{1} << 30);
+  EXPECT_LT(out.capacity(), std::size_t{1} << 20);
+}
+
+TEST_F(ZipTest, ZipBombOfOneGibibyteIsReadInPiecesInBoundedMemory) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const fs::path zip = dir_ / "bomb.zip";
+  Put(zip, test::ZipOfOneByteRun("bomb.txt", 'z', kGiB));
+  EXPECT_LT(fs::file_size(zip), 1200u * 1024);  // about 1 MB
+  ASSERT_EQ(ZipEntries(zip).at(0).size, kGiB);
+
+  // Read whole into memory it is refused once past the cap.
+  {
+    ScopedInflateCap cap(16 << 20);
+    Bytes out;
+    EXPECT_FALSE(ReadZipEntry(zip, 0, out));
+    EXPECT_LT(out.capacity(), std::size_t{1} << 20);
+  }
+  // Read in 2 MiB pieces it takes 2 MiB, whatever it inflates to. The
+  // resident peak says so where the system resets it and no sanitizer keeps
+  // freed memory.
+  bool measure = ResetPeakRss() && StatusKb("VmHWM:") > 0;
+#if defined(__SANITIZE_ADDRESS__)
+  measure = false;
+#endif
+  const long before_kb = StatusKb("VmRSS:");
+  Bytes piece(2 << 20);
+  TZipEntryReader reader(zip, 0);  // the default cap: 1 GiB
+  ASSERT_TRUE(reader.Ok());
+  std::uint64_t total = 0;
+  bool all_z = true;
+  for (std::int64_t n; (n = reader.Read(piece.data(), static_cast<std::int64_t>(piece.size()))) > 0;) {
+    total += static_cast<std::uint64_t>(n);
+    all_z = all_z && piece[0] == 'z' && piece[static_cast<std::size_t>(n) - 1] == 'z';
+  }
+  EXPECT_TRUE(reader.Ok());
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(total, kGiB);
+  EXPECT_TRUE(all_z);
+  if (measure) {
+    EXPECT_LT(StatusKb("VmHWM:") - before_kb, 64 * 1024) << "kB more at the peak";
+  }
 }
 
 TEST(ZipNames, SafeNamesForMappingToFiles) {

@@ -2,17 +2,22 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "api/include/cv7_api.h"
+#include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "tests/platform/test_zip_archive_bomb.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -457,6 +462,58 @@ TEST(ChosenFilesStream, RefusedStreamsLeaveTheSetAsItWas) {
   }
 }
 
+TEST(ChosenFilesStream, NegativeOrOverflowingSizesFailTheRead) {
+  // Two texts whose stored sizes are then patched.
+  constexpr std::int64_t kFirst = 0x1111111111111111, kSecond = 0x2222222222222222;
+  TSharedChosenFilesClass set(false, 0);
+  set.AddedAFile(Rec(u"1.txt", kFirst), u"/A");
+  set.AddedAFile(Rec(u"2.txt", kSecond), u"/A");
+  TMemoryStream good;
+  ASSERT_TRUE(set.SaveToStream(good));
+  const Bytes bytes = good.Bytes();
+  auto with_sizes = [&](std::int64_t first, std::int64_t second) {
+    Bytes b = bytes;
+    for (const auto& [from, to] : {std::pair{kFirst, first}, std::pair{kSecond, second}}) {
+      Bytes pattern(8), value(8);
+      for (int i = 0; i < 8; ++i) {
+        pattern[static_cast<std::size_t>(i)] = static_cast<Byte>(static_cast<std::uint64_t>(from) >> (8 * i));
+        value[static_cast<std::size_t>(i)] = static_cast<Byte>(static_cast<std::uint64_t>(to) >> (8 * i));
+      }
+      const auto at = std::search(b.begin(), b.end(), pattern.begin(), pattern.end());
+      EXPECT_NE(at, b.end());
+      std::copy(value.begin(), value.end(), at);
+    }
+    return b;
+  };
+  constexpr std::int64_t kMax = INT64_MAX;
+  struct Case {
+    const char* name;
+    std::int64_t first, second;
+    bool read;
+  };
+  const Case cases[] = {
+      {"negative", -1, 5, false},
+      {"the most negative", INT64_MIN, 5, false},
+      {"a sum past 64 bits", kMax, 1, false},
+      {"two halves past 64 bits", kMax / 2 + 1, kMax / 2 + 1, false},
+      {"a sum that just fits", kMax - 5, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSharedChosenFilesClass target(false, 0);
+    target.AddedAFile(Rec(u"keep.txt", 3), u"/K");
+    TMemoryStream s(with_sizes(c.first, c.second));
+    EXPECT_EQ(target.ReadFromStream(s), c.read);
+    if (c.read) {
+      EXPECT_EQ(target.TotalBytes(), kMax);
+    } else {
+      ASSERT_EQ(target.FileCount(), 1);
+      EXPECT_EQ(target.FullFilename(0), u"/K/keep.txt");
+      EXPECT_EQ(target.TotalBytes(), 3);
+    }
+  }
+}
+
 TEST(ChosenFilesStream, SingleByteFolderNamesOfLayoutZero) {
   TSharedChosenFilesClass set(false, 0);
   set.AddedAFile(Rec(u"1.txt", 11), u"/caf\u00e9");
@@ -584,6 +641,84 @@ TEST_F(ChosenFilesDisk, ZipTextsByName) {
   EXPECT_EQ(set.CheckFilesExist(), 3);
   EXPECT_EQ(percents, (std::vector<int>{0, 20, 40, 60, 80}));
   EXPECT_EQ(set.TotalBytes(), 5 + 7 + 1);
+}
+
+TEST_F(ChosenFilesDisk, AZipArchiveAddsTheTextsInside) {
+  const fs::path zip = dir_ / "set.zip";
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", B("first")));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"deep/b.txt", B("second!")));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"empty.txt", B("")));
+  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04") + " not an archive at all");
+  const fs::path text = Put("text.zip", "just a text named like an archive");
+  const fs::path log = dir_ / "program.log";
+  TScopedValue<bool> logging(keeping_log, true);
+  SetLogFilename(log);
+
+  TSharedChosenFilesClass set(false, 0);
+  EXPECT_EQ(set.AddedZipArchiveContents(W(zip), u"*"), 2);
+  ASSERT_EQ(set.FileCount(), 2);
+  EXPECT_EQ(set.FullFilename(0), ZipFileFullFileName(W(zip), u"a.txt"));
+  EXPECT_EQ(set.FullFilename(1), ZipFileFullFileName(W(zip), u"deep/b.txt"));
+  EXPECT_EQ(set.Files().Items(1).data.zip_entry_number, 2);
+  EXPECT_EQ(set.Files().Items(1).data.size_bytes, 7);
+  EXPECT_EQ(set.ZipsAdded(), 1);
+  EXPECT_EQ(set.AddedZipArchiveContents(W(zip), u"*"), 0);  // already chosen
+  for (const fs::path& bad : {fake, text, dir_ / "missing.zip"})
+    EXPECT_EQ(set.AddedZipArchiveContents(W(bad), u"*"), -1) << bad;
+  EXPECT_EQ(set.FileCount(), 2);
+  TSharedChosenFilesClass masked(false, 0);
+  EXPECT_EQ(masked.AddedZipArchiveContents(W(zip), u"b*"), 1);
+  SetLogFilename(fs::path());
+
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(fake.string() + ": not a zip archive that can be read"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(text.string() + ": not a zip archive that can be read"), std::string::npos);
+  EXPECT_NE(logged.find(zip.string() + ": the zip archive holds no text to add"), std::string::npos);
+}
+
+TEST_F(ChosenFilesDisk, AZipArchiveAddedThroughTheInterfaceStandsForItsTexts) {
+  const fs::path zip = dir_ / "set.zip";
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", B("first")));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"deep/b.txt", B("second!")));
+  const fs::path fake = Put("fake.zip", std::string("PK\x03\x04") + " not an archive at all");
+  SetCurrentTool(0);
+  FreeFilesToProcess();
+  EXPECT_EQ(AddAFileToProcess(W(zip).c_str()), CV7_API_TRUE);
+  ASSERT_EQ(GetFilesToProcessCount(), 2);
+  EXPECT_EQ(WideString(GetAFileToProcess(0)), ZipFileFullFileName(W(zip), u"a.txt"));
+  EXPECT_EQ(WideString(GetAFileToProcess(1)), ZipFileFullFileName(W(zip), u"deep/b.txt"));
+  EXPECT_EQ(AddAFileToProcess(W(zip).c_str()), CV7_API_FALSE);  // nothing new
+  EXPECT_EQ(AddAFileToProcess(W(fake).c_str()), CV7_API_FALSE);
+  EXPECT_EQ(GetFilesToProcessCount(), 2);
+  FreeFilesToProcess();
+}
+
+TEST_F(ChosenFilesDisk, KindCheckOfAZippedTextReadsOnlyTheBytesItNeeds) {
+  // A gibibyte stated and held in a megabyte, and a text whose CRC, checked
+  // only at the end of its entry, is wrong: the check reads neither to the end.
+  Bytes bomb = test::ZipOfOneByteRun("bomb.txt", 'b', std::uint64_t{1} << 30);
+  std::ofstream(dir_ / "bomb.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+  Bytes bad = test::ZipOfOneByteRun("bad.txt", 'k', 1u << 20, {.wrong_crc = true});
+  std::ofstream(dir_ / "bad.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
+  TSharedChosenFilesClass set(false, 0);
+  ASSERT_TRUE(set.ToolAddAFile(ZipFileFullFileName(W(dir_ / "bomb.zip"), u"bomb.txt")));
+  ASSERT_TRUE(set.ToolAddAFile(ZipFileFullFileName(W(dir_ / "bad.zip"), u"bad.txt")));
+  bool mixed = true, some_utf8 = true;
+  set.CheckForUnicode(false, mixed, some_utf8);
+  EXPECT_EQ(set.GetFileKind(0), kind_single_byte | kind_zipped);
+  EXPECT_EQ(set.GetFileKind(1), kind_single_byte | kind_zipped);
+  EXPECT_FALSE(mixed);
+  EXPECT_FALSE(some_utf8);
+  // An extracted copy is written as the entry inflates, and refused whole
+  // when the entry passes the cap.
+  const WideString copy = set.TempFilewithZipOpened(1);
+  EXPECT_TRUE(copy.empty());  // the CRC fails at the end
+  SetZipEntryInflateCap(1 << 20);
+  EXPECT_TRUE(set.TempFilewithZipOpened(0).empty());
+  SetZipEntryInflateCap(kDefaultZipEntryInflateCap);
 }
 
 TEST_F(ChosenFilesDisk, KindsAndConversionToUtf16) {

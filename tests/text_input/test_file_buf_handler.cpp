@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +12,16 @@
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/dialog_service.h"
+#include "platform/scoped_value.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/platform/test_zip_archive_bomb.h"
+#include "text_input/chunk_encoding.h"
+#include "text_input/chunk_stream.h"
 #include "text_input/file_buf_handler.h"
 
 namespace cv7 {
@@ -69,13 +75,17 @@ class FileBufHandlerTest : public testing::Test {
     return p;
   }
 
-  static TChosenFileDetailsFullRec Details(const fs::path& p) {
+  static TChosenFileDetailsFullRec Details(const fs::path& p) { return DetailsOf(p); }
+
+ public:
+  static TChosenFileDetailsFullRec DetailsOf(const fs::path& p) {
     TChosenFileDetailsFullRec d;
     d.folder_path = p.parent_path().u16string();
     d.short_filename = p.filename().u16string();
     return d;
   }
 
+ protected:
   // Sets up and reads one text; tweak runs between the two.
   std::unique_ptr<CapturingProcessor> Run(const TChosenFileDetailsFullRec& d, bool& ok,
                                           const std::function<void(CapturingProcessor&)>& tweak = {}) {
@@ -93,6 +103,11 @@ class FileBufHandlerTest : public testing::Test {
 
   fs::path dir_;
 };
+
+void Put(const fs::path& p, const Bytes& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 // Deterministic text of words, spaces and line breaks.
 WideString MakeText(std::size_t min_units, const std::vector<WideString>& words) {
@@ -211,32 +226,130 @@ TEST_F(FileBufHandlerTest, ChunkCutPositionTable) {
 
 // --- zip entries -----------------------------------------------------------------------------
 
-TEST_F(FileBufHandlerTest, ZipEntryGivesTheSameBufferAsThePlainFileInOneChunk) {
-  const WideString text = MakeText(3u << 20, {u"alpha", u"beta", u"gamma"});
-  const Bytes bytes = SingleBytes(text);
-  const fs::path plain = Write("plain.txt", bytes);
-  const fs::path zip = dir_ / "set.zip";
-  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"sub/a.txt", bytes));
+// Records what each chunk was and the most memory the reader held, without
+// keeping the text.
+class MeasuringProcessor : public TBufferProcessor {
+ public:
+  using TBufferProcessor::TBufferProcessor;
+  std::int64_t chunks = 0;
+  std::int64_t characters = 0;
+  std::size_t most_held = 0;   // the chunk stream's memory
+  std::size_t most_kinds = 0;  // the kinds array's capacity
+  bool ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) override {
+    ++chunks;
+    characters += ValidBufferCharacters();
+    most_held = std::max(most_held, ChunkStream()->HeldBytes());
+    most_kinds = std::max(most_kinds, fwchar_kinds.capacity());
+    return true;
+  }
+};
 
-  bool ok = false;
-  auto from_file = Run(plain, ok);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(from_file->chunks.size(), 2u);
-
+// The details of a zipped text as the chosen set gives them: the zip full
+// name split at its last '/'.
+TChosenFileDetailsFullRec ZipDetails(const fs::path& zip, WideView entry, std::int32_t number) {
+  const WideString full = ZipFileFullFileName(zip.u16string(), entry);
+  const std::size_t slash = full.rfind(u'/');
   TChosenFileDetailsFullRec d;
-  d.folder_path = ZipFileFullFileName(zip.u16string(), u"sub");
-  d.short_filename = u"a.txt";
-  d.zip_entry_number = 1;
-  auto from_zip = Run(d, ok);
-  ASSERT_TRUE(ok);
-  ASSERT_EQ(from_zip->chunks.size(), 1u);
-  EXPECT_TRUE(from_zip->chunks[0] == from_file->Joined());
-  EXPECT_TRUE(from_zip->FileHandledInfo.InZipArchive());
+  d.folder_path = full.substr(0, slash);
+  d.short_filename = full.substr(slash + 1);
+  d.zip_entry_number = number;
+  return d;
+}
 
-  // An entry above the cap is not read.
-  auto capped = Run(d, ok, [](CapturingProcessor& p) { p.ZipEntryCap = 1 << 20; });
+// The cap of the process for the length of a test.
+class ScopedInflateCap {
+ public:
+  explicit ScopedInflateCap(std::int64_t cap) : old_(ZipEntryInflateCap()) { SetZipEntryInflateCap(cap); }
+  ~ScopedInflateCap() { SetZipEntryInflateCap(old_); }
+
+ private:
+  std::int64_t old_;
+};
+
+TEST_F(FileBufHandlerTest, ZipEntryIsReadInTheSameChunksAsThePlainFile) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const WideString text = MakeText(2u << 20, {u"alpha", u"beta", u"caf\u00e9", u"\u65e5\u672c"});
+  const Case cases[] = {
+      {"single-byte", SingleBytes(MakeText(3u << 20, {u"alpha", u"beta", u"gamma"}))},
+      {"UTF-8 without signature", Utf8Bytes(text, false)},
+      {"UTF-16 big-endian", Utf16Bytes(text, true, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path plain = Write("plain.txt", c.bytes);
+    const fs::path zip = dir_ / "set.zip";
+    fs::remove(zip);
+    ASSERT_TRUE(AddZipEntryFromMemory(zip, u"sub/a.txt", c.bytes));
+
+    bool ok = false;
+    auto from_file = Run(plain, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(from_file->chunks.size(), 2u);
+    auto from_zip = Run(ZipDetails(zip, u"sub/a.txt", 1), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(from_zip->chunks.size(), from_file->chunks.size());
+    EXPECT_TRUE(from_zip->chunks == from_file->chunks);
+    EXPECT_TRUE(from_zip->terminated);
+    EXPECT_TRUE(from_zip->FileHandledInfo.InZipArchive());
+    EXPECT_EQ(from_zip->SourceEncoding(), from_file->SourceEncoding());
+  }
+}
+
+TEST_F(FileBufHandlerTest, ZipEntryAboveTheCapIsNotRead) {
+  const Bytes bytes = SingleBytes(MakeText(3u << 20, {u"alpha", u"beta", u"gamma"}));
+  const fs::path zip = dir_ / "set.zip";
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", bytes));
+  bool ok = false;
+  auto capped = Run(ZipDetails(zip, u"a.txt", 1), ok, [](CapturingProcessor& p) { p.ZipEntryCap = 1 << 20; });
   EXPECT_FALSE(ok);
   EXPECT_TRUE(capped->chunks.empty());
+  {
+    ScopedInflateCap cap(1 << 20);
+    capped = Run(ZipDetails(zip, u"a.txt", 1), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(capped->chunks.empty());
+  }
+  // An entry that states less than it holds is stopped once past the cap,
+  // after the chunks within it.
+  const fs::path liar = dir_ / "liar.zip";
+  Put(liar, test::ZipOfOneByteRun("liar.txt", ' ', 9u << 20, {.size = 1000}));
+  ScopedInflateCap cap(5 << 20);
+  MeasuringProcessor p(nullptr, nullptr, nullptr, nullptr, ZipDetails(liar, u"liar.txt", 1), 0, false, false, true);
+  ASSERT_TRUE(p.SetupTheBuffer());
+  EXPECT_FALSE(p.ReadAndProcess(0));
+  EXPECT_EQ(p.chunks, 2);
+}
+
+// A zipped text is inflated a chunk at a time: the reader holds a chunk's
+// worth of memory however large the entry, so an archive of a few
+// kilobytes stating (and holding) a huge entry cannot take the memory the
+// entry would. 64 MiB of spaces here, which the UTF-8 verdict reads to the
+// end once more; below, a gibibyte of no-break spaces (0xA0 in the code
+// page), which the verdict settles on the first byte.
+void ExpectZipBombReadInBoundedMemory(const fs::path& dir, std::uint64_t bytes, std::uint8_t byte) {
+  const fs::path zip = dir / "bomb.zip";
+  Put(zip, test::ZipOfOneByteRun("bomb.txt", byte, bytes));
+  ScopedInflateCap cap(std::int64_t{2} << 30);
+  MeasuringProcessor p(nullptr, nullptr, nullptr, nullptr, ZipDetails(zip, u"bomb.txt", 1), 0, false, false, true);
+  ASSERT_TRUE(p.SetupTheBuffer());
+  ASSERT_TRUE(p.ReadAndProcess(0));
+  EXPECT_EQ(p.characters, static_cast<std::int64_t>(bytes));
+  EXPECT_GE(p.chunks, static_cast<std::int64_t>(bytes / kChunkBytes));
+  // The chunk, its raw copy and the guard bytes; the kinds of one chunk.
+  EXPECT_LE(p.most_held, 2u * kChunkBytes + 4096u);
+  EXPECT_LE(p.most_kinds, std::size_t{kChunkBytes} + 16u);
+}
+
+TEST_F(FileBufHandlerTest, ZipBombIsReadInBoundedMemory) { ExpectZipBombReadInBoundedMemory(dir_, 64u << 20, ' '); }
+
+TEST_F(FileBufHandlerTest, ZipBombOfOneGibibyteIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a gibibyte through the instrumented pipeline takes minutes; the 64 MiB case runs here";
+#endif
+  ExpectZipBombReadInBoundedMemory(dir_, std::uint64_t{1} << 30, 0xA0);
 }
 
 // --- encodings ---------------------------------------------------------------------------------
@@ -356,6 +469,161 @@ TEST_F(FileBufHandlerTest, CharacterKindsOfAMixedBuffer) {
     const std::vector<Word> expected = {0x381, 0x210, 0x302, 0x248, 0x284, 0, 0};
     EXPECT_EQ(p->kinds.at(0), expected);
   }
+}
+
+// --- UTF-8 without a signature -----------------------------------------------------------------
+
+// Reads text after the texts of before in one run. A run carries its
+// working mode (UTF-16 once a text needed it) from text to text in the text
+// settings its holder keeps; here each text's settings go to the settings
+// buffer, where the next processor takes its own from.
+std::unique_ptr<CapturingProcessor> ReadAfter(const std::vector<fs::path>& before, const fs::path& text) {
+  bool first = true;
+  for (const fs::path& path : before) {
+    CapturingProcessor p(nullptr, nullptr, nullptr, nullptr, FileBufHandlerTest::DetailsOf(path), 0, false, false,
+                         first);
+    first = false;
+    EXPECT_TRUE(p.SetupTheBuffer() && p.ReadAndProcess(0)) << path;
+    SetTextSettings(p.TextSett());
+  }
+  auto last = std::make_unique<CapturingProcessor>(nullptr, nullptr, nullptr, nullptr,
+                                                   FileBufHandlerTest::DetailsOf(text), 0, false, false, first);
+  EXPECT_TRUE(last->SetupTheBuffer());
+  last->Removing_Punctuation = false;
+  EXPECT_TRUE(last->ReadAndProcess(0));
+  return last;
+}
+
+TEST_F(FileBufHandlerTest, TextWithoutSignatureIsReadTheSameWhateverTextsCameBefore) {
+  const WideString text = u"Caf\u00e9 na\u00efve \u65e5\u672c \U0001F600 text";
+  Bytes cut = Utf8Bytes(u"caf\u00e9 \u65e5", false);
+  cut.pop_back();  // a sequence cut off by the end of the text
+  const std::string ascii_head(3u << 20, 'a');
+  Bytes late_utf8(ascii_head.begin(), ascii_head.end());
+  late_utf8[1000] = '\n';
+  const Bytes tail = Utf8Bytes(u" caf\u00e9 \u65e5\u672c", false);
+  late_utf8.insert(late_utf8.end(), tail.begin(), tail.end());
+  Bytes late_stray = Utf8Bytes(MakeText(3u << 20, {u"caf\u00e9", u"na\u00efve"}), false);
+  late_stray[late_stray.size() - 10] = 0xE9;  // a single-byte letter far from the start
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    WideString expected;
+    TTextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8 holding non-ASCII", Utf8Bytes(text, false), text, TTextEncoding::Utf8},
+      {"ASCII alone", SingleBytes(u"plain words"), u"plain words", TTextEncoding::SingleByte},
+      {"code-page bytes", SingleBytes(u"caf\u00e9 na\u00efve"), u"caf\u00e9 na\u00efve", TTextEncoding::SingleByte},
+      {"UTF-8 cut off at the end", cut, CodePageToWide(1252, std::string(cut.begin(), cut.end())),
+       TTextEncoding::SingleByte},
+      {"overlong form", Bytes{'c', 'a', 0xC0, 0xA9}, CodePageToWide(1252, "ca\xC0\xA9"), TTextEncoding::SingleByte},
+      // The whole text decides, not its first chunk.
+      {"UTF-8 after 3 MiB of ASCII", late_utf8,
+       Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(late_utf8.data()), late_utf8.size())),
+       TTextEncoding::Utf8},
+      {"a stray byte after 3 MiB of UTF-8", late_stray,
+       CodePageToWide(1252, std::string_view(reinterpret_cast<const char*>(late_stray.data()), late_stray.size())),
+       TTextEncoding::SingleByte},
+  };
+  const fs::path signed_text = Write("signed.txt", Utf8Bytes(u"other words", true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = Write("bare.txt", c.bytes);
+    bool ok = false;
+    auto alone = Run(path, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(alone->Joined() == c.expected);
+    EXPECT_EQ(alone->SourceEncoding(), c.encoding);
+    EXPECT_FALSE(alone->FileHandledInfo.UTF8Signature());
+    EXPECT_EQ(alone->FileHandledInfo.ConvertedToUTF16(), c.encoding == TTextEncoding::Utf8);
+    auto first = ReadAfter({}, path);
+    EXPECT_TRUE(first->Joined() == c.expected);
+    auto before = ReadAfter({path}, signed_text);
+    EXPECT_TRUE(before->TextSett().MustUseUnicode());  // the signature switched the run to UTF-16
+    auto after = ReadAfter({signed_text}, path);
+    EXPECT_TRUE(after->Joined() == c.expected) << "read after a text with a signature";
+    EXPECT_EQ(after->SourceEncoding(), c.encoding);
+    EXPECT_TRUE(after->IsUnicode());
+    SetAllDefaults();
+  }
+}
+
+TEST(ChunkEncoding, Utf8VerdictDoesNotDependOnHowTheTextIsCut) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"two- to four-byte sequences", "a\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 z", true},
+      {"ASCII", "plain text", false},
+      {"empty", "", false},
+      {"a lone continuation byte", std::string("ab\x80") + "cd", false},
+      {"a sequence cut off at the end", "ab\xE6\x97", false},
+      {"a lead byte before ASCII", "ab\xE6x\x97\xA5", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    for (std::size_t cut1 = 0; cut1 <= c.bytes.size(); ++cut1)
+      for (std::size_t cut2 = cut1; cut2 <= c.bytes.size(); ++cut2) {
+        TUtf8Verdict v;
+        v.Add(b, cut1);
+        v.Add(b + cut1, cut2 - cut1);
+        v.Add(b + cut2, c.bytes.size() - cut2);
+        EXPECT_EQ(v.IsUtf8(), c.utf8) << cut1 << " " << cut2;
+      }
+  }
+}
+
+TEST(ChunkEncoding, BinaryDataGuess) {
+  const std::string words = "Plain words of a text,\r\n\tand a tab.\f\x1A";
+  std::string controls(100, 'a');
+  for (int i = 0; i < 11; ++i) controls[static_cast<std::size_t>(i * 9)] = '\x01';
+  std::string few_controls = controls;
+  few_controls[0] = 'a';  // 10 in 100: not more than one in ten
+  std::string late_zero(kBinaryCheckBytes + 10, 'w');
+  late_zero.back() = '\0';
+  const std::pair<std::string, bool> cases[] = {
+      {words, false},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), true},
+      {std::string("\x7F") + std::string("ELF\x02\x01\x01\0", 7), true},
+      {controls, true},
+      {few_controls, false},
+      {late_zero, false},  // beyond the bytes looked at
+      {"", false},
+  };
+  for (const auto& [bytes, binary] : cases)
+    EXPECT_EQ(LooksLikeBinaryData(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), binary)
+        << bytes.substr(0, 8);
+}
+
+TEST_F(FileBufHandlerTest, BinaryAndEmptyTextsAreLoggedByName) {
+  const fs::path log = dir_ / "program.log";
+  TScopedValue<bool> logging(keeping_log, true);
+  SetLogFilename(log);
+  Bytes image = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
+  const Bytes words = SingleBytes(u" some words");
+  image.insert(image.end(), words.begin(), words.end());
+  bool ok = false;
+  auto binary = Run(Write("picture.png", image), ok);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(binary->chunks.size(), 1u);  // counted all the same, zero bytes as spaces
+  EXPECT_TRUE(binary->chunks[0].ends_with(u"IHDR some words"));
+  Run(Write("letter.txt", SingleBytes(u"Dear reader")), ok);
+  EXPECT_TRUE(ok);
+  Run(Write("empty.txt", {}), ok);
+  EXPECT_FALSE(ok);
+  SetLogFilename(fs::path());
+
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find((dir_ / "picture.png").string() + ": looks like binary data"), std::string::npos) << text;
+  EXPECT_EQ(text.find((dir_ / "letter.txt").string() + ": looks like"), std::string::npos);
+  EXPECT_NE(text.find((dir_ / "empty.txt").string() + ": no bytes to read"), std::string::npos);
 }
 
 // --- files and jumps ------------------------------------------------------------------------------

@@ -262,6 +262,35 @@ TEST_F(PreProcessingTest, BlockWisePassesMatchTheRulesAtEveryPosition) {
   }
 }
 
+// The vector form of the punctuation step against its scalar twin, on
+// kinds drawn at random from the classes that matter, at every length
+// around the eight-kind blocks.
+TEST(MidWordPunctuation, VectorFormEqualsTheScalarForm) {
+  constexpr Word kTaggedPunct = C1_PUNCT | kKindTagBase, kUpperLetter = C1_ALPHA | C1_UPPER;
+  const Word palette[] = {C1_ALPHA, C1_DIGIT, C1_PUNCT, C1_SPACE, kTaggedPunct, C1_DEFINED, kUpperLetter, 0};
+  std::uint32_t seed = 7;
+  for (std::int32_t n = 0; n < 80; ++n) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<Word> kinds(static_cast<std::size_t>(n) + 2, 0);
+      for (std::int32_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        kinds[static_cast<std::size_t>(i)] = palette[(seed >> 16) % 8];
+      }
+      for (const bool utf16 : {false, true}) {
+        std::u16string wide(static_cast<std::size_t>(n) + 1, u'x');
+        std::string narrow(static_cast<std::size_t>(n) + 1, 'x');
+        std::u16string wide_ref = wide;
+        std::string narrow_ref = narrow;
+        void* buffer = utf16 ? static_cast<void*>(wide.data()) : static_cast<void*>(narrow.data());
+        void* ref = utf16 ? static_cast<void*>(wide_ref.data()) : static_cast<void*>(narrow_ref.data());
+        BlankMidWordPunctuation(buffer, kinds.data(), n, utf16);
+        BlankMidWordPunctuationScalar(ref, kinds.data(), n, utf16);
+        ASSERT_TRUE(utf16 ? wide == wide_ref : narrow == narrow_ref) << "n " << n << " round " << round;
+      }
+    }
+  }
+}
+
 // In a Turkish locale the dotless/dotted i pair breaks the plain ASCII
 // mapping: every block goes through the locale's own mapping.
 TEST_F(PreProcessingTest, CapitalisingLongTurkishTextUsesTheLocalesMapping) {
