@@ -603,7 +603,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
       continue;
     }
     if (ABatchMode == 0 && progress && total > 0) progress->OverallPercent(c.texts_handled_ * 100 / total);
-    MyYieldProcess();
+    MyYieldProcessNow();  // every study list, whatever the hook's interval
     auto study_holder = NewWordlistHolder(*this);
     if (progress) progress->ProgressLongMessage(name);
     if (!FileExists(name) || !ReadWordlistFile(*study_holder, name)) {
