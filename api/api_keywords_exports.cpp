@@ -35,6 +35,8 @@ bool SameFile(WideView a, WideView b) {
 }
 
 bool ComputeKeyWordsNow(WideView wordlist_file, WideView reference_file) {
+  if (RefusedWhileComputing("ComputeKeyWords")) return false;
+  const TApiComputation run;
   const int tool = CurrentApiTool();
   if (!ValidApiTool(tool)) return false;
   if (wordlist_file.empty() || reference_file.empty()) return false;
@@ -51,9 +53,12 @@ bool ComputeKeyWordsNow(WideView wordlist_file, WideView reference_file) {
   bool zip_failure = false;
   bool result = false;
   try {
+    TRunProgress progress(names, true);
     result = holder.ComputeKWs(names, reference_file, u"", 0, 0, lt_key_word_list, false, zip_failure);
-    if (panic_mode.load() > 0) result = false;
+    // A run the caller stopped is not a finished list.
+    if (run.Stopped()) result = false;
     result = result && holder.KWs() != nullptr;
+    if (result) progress.Finished();
   } catch (...) {
     FreeKeywordsHolder();
     throw;
@@ -99,7 +104,8 @@ extern "C" CV7_API void GetKeyWordDetails(TAPIKeywordEntryRec* rec, int32_t row)
 
 extern "C" CV7_API int16_t SaveKeyWordList(const char16_t* file_name, int32_t as_text) {
   return cv7::GuardedExport("SaveKeyWordList", CV7_API_FALSE, [&] {
-    if (!cv7::ValidApiTool(cv7::CurrentApiTool())) return CV7_API_FALSE;
+    if (cv7::RefusedWhileComputing("SaveKeyWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool()))
+      return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
     return cv7::ApiBool(cv7::SaveHolderNow(s.keywords_holder.get(), cv7::ApiArgString(file_name),
                                            cv7::ApiArgBool(as_text), s.APIRec.keywords_filename));
@@ -115,6 +121,8 @@ extern "C" CV7_API char16_t* GetReferenceCorpusFilename(void) {
 }
 
 extern "C" CV7_API int16_t FreeUpKeywords(void) {
-  return cv7::GuardedExport("FreeUpKeywords", CV7_API_FALSE,
-                            [] { return cv7::ApiBool(cv7::FreeKeywordsHolder()); });
+  return cv7::GuardedExport("FreeUpKeywords", CV7_API_FALSE, [] {
+    if (cv7::RefusedWhileComputing("FreeUpKeywords")) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::FreeKeywordsHolder());
+  });
 }

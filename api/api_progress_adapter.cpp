@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "api/api_state.h"
 #include "list_foundation/corvan_minimal_progress.h"
@@ -54,6 +55,45 @@ void TListLoadProgress::ShowDLLProgress(std::int32_t lines_read) {
 void TListLoadProgress::Reset() {
   percent_ = 0;
   if (TProgressClass* progress = ProgressObject()) progress->ThisPercent(0);
+}
+
+// --- a computation's progress ----------------------------------------------------
+
+TRunProgress::TRunProgress(std::vector<WideString> names, bool watch_messages)
+    : names_(std::move(names)), watching_(watch_messages) {
+  if (watching_)
+    previous_ = SetProgressObserver([this](Byte kind, const TProgressClass& progress) { OnUpdate(kind, progress); });
+}
+
+TRunProgress::~TRunProgress() {
+  if (watching_) SetProgressObserver(std::move(previous_));
+}
+
+void TRunProgress::TextStarts(std::int32_t index) {
+  const auto n = static_cast<std::int32_t>(names_.size());
+  if (index < 0 || index >= n) return;
+  const WideString& name = names_[static_cast<std::size_t>(index)];
+  const std::size_t slash = name.rfind(u'/');
+  CallProgressShow(index + 1, n, slash == WideString::npos ? WideView(name) : WideView(name).substr(slash + 1));
+  CallProgressBar(static_cast<std::int32_t>(std::int64_t{index} * 100 / n), true);
+}
+
+void TRunProgress::Finished() { CallProgressBar(100, true); }
+
+void TRunProgress::OnUpdate(Byte kind, const TProgressClass& progress) {
+  if (kind != puLongMessage) return;
+  // The message keeps at most its first 200 characters of a long name.
+  const WideString message = progress.LongMessage();
+  if (message.empty()) return;
+  const bool maybe_cut = message.size() + 1 >= progress_params::kMessageMaxChars;
+  for (std::size_t i = next_; i < names_.size(); ++i) {
+    const WideView name = names_[i];
+    if (name == WideView(message) || (maybe_cut && name.substr(0, message.size()) == WideView(message))) {
+      next_ = i + 1;
+      TextStarts(static_cast<std::int32_t>(i));
+      return;
+    }
+  }
 }
 
 bool LoadedLemmaMatchStopList(Byte kind) {

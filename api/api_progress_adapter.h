@@ -7,14 +7,52 @@
 // the shared yield routine once per report (so the caller's yield callback
 // runs and may call StopProcessing) and, when the shared stop level is
 // raised, cancels the load. Nothing here needs a window.
+//
+// A computation's progress reaches the caller's two callbacks through
+// TRunProgress (below).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "platform/base_types.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 
 namespace cv7 {
+
+// A computation's progress as the caller's callbacks see it. As text n of
+// N starts, the progress-show callback is told (n, N, the text's name
+// without its folder) and the progress-bar callback (the share of the
+// texts before it in percent, true); when the run has finished, the bar is
+// told (100, true). A callback that is not set is not called.
+//
+// The engines show each text's name as the progress object's long message
+// as they begin to read it; with watch_messages the object watches the
+// progress object while it lives and starts the text a message names (the
+// next in order of the run's texts). A run that drives its own loop of
+// texts calls TextStarts itself instead. A text that cannot be read may
+// never start.
+class TRunProgress {
+ public:
+  // names: the full names of the run's texts, in the run's order.
+  TRunProgress(std::vector<WideString> names, bool watch_messages);
+  ~TRunProgress();
+  TRunProgress(const TRunProgress&) = delete;
+  TRunProgress& operator=(const TRunProgress&) = delete;
+
+  // Text index (0-based) starts.
+  void TextStarts(std::int32_t index);
+  void Finished();
+
+ private:
+  void OnUpdate(Byte kind, const TProgressClass& progress);
+
+  std::vector<WideString> names_;
+  std::size_t next_ = 0;
+  bool watching_ = false;
+  TProgressObserver previous_;
+};
 
 class TListLoadProgress {
  public:

@@ -10,9 +10,11 @@
 #include "components/styled_listbox/user_and_system_utils.h"
 #include "platform/date_time.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/filestuff/file_and_dir_iterator.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
@@ -103,7 +105,7 @@ extern "C" CV7_API void SetProgressBarPositionProc(TProgressBarPositionProc code
 }
 
 extern "C" CV7_API void SetProcessMessages(TYieldProcessProc code, void* data) {
-  cv7::SetYieldProcessProc(cv7::AYieldProcessProc{code, data});
+  cv7::SetYieldProcessProc(cv7::AYieldProcessProc{code, data, cv7::kCallerYieldIntervalMs});
 }
 
 // --- set-up --------------------------------------------------------------------------------
@@ -111,10 +113,11 @@ extern "C" CV7_API void SetProcessMessages(TYieldProcessProc code, void* data) {
 extern "C" CV7_API void ReadSettingsAndSetupWindowMessaging(uintptr_t controller_window, TYieldProcessProc yield_code,
                                                             void* yield_data) {
   cv7::GuardedExport("ReadSettingsAndSetupWindowMessaging", [&] {
+    if (cv7::RefusedWhileComputing("ReadSettingsAndSetupWindowMessaging")) return;
     // The library's own window, as every message it sends names it.
     cv7::global_own_HWnd = 1;
     cv7::SetShellWnd(static_cast<cv7::HWND>(controller_window));
-    cv7::SetYieldProcessProc(cv7::AYieldProcessProc{yield_code, yield_data});
+    cv7::SetYieldProcessProc(cv7::AYieldProcessProc{yield_code, yield_data, cv7::kCallerYieldIntervalMs});
     cv7::WideString folder = cv7::Get_Ini_Folder();
     if (folder.empty()) folder = cv7::GetMyDocumentsCorvanFolder();
     if (!folder.empty() && folder.back() != u'/') folder += u'/';
@@ -123,12 +126,17 @@ extern "C" CV7_API void ReadSettingsAndSetupWindowMessaging(uintptr_t controller
   });
 }
 
-extern "C" CV7_API void SetCurrentTool(int32_t tool) { cv7::SetCurrentTool(cv7::ApiArgByte(tool)); }
+extern "C" CV7_API void SetCurrentTool(int32_t tool) {
+  cv7::GuardedExport("SetCurrentTool", [&] {
+    if (!cv7::RefusedWhileComputing("SetCurrentTool")) cv7::SetCurrentTool(cv7::ApiArgByte(tool));
+  });
+}
 
 // --- chosen texts ------------------------------------------------------------------------------
 
 extern "C" CV7_API int16_t AddAFileToProcess(const char16_t* file_name) {
   return cv7::GuardedExport("AddAFileToProcess", CV7_API_FALSE, [&] {
+    if (cv7::RefusedWhileComputing("AddAFileToProcess")) return CV7_API_FALSE;
     return cv7::ApiBool(cv7::AddOneFileToProcess(cv7::ApiArgString(file_name)));
   });
 }
@@ -136,6 +144,7 @@ extern "C" CV7_API int16_t AddAFileToProcess(const char16_t* file_name) {
 extern "C" CV7_API void AddAllFiles(const char16_t* folder_and_mask, int32_t recurse) {
   cv7::GuardedExport("AddAllFiles", [&] {
     namespace fs = std::filesystem;
+    if (cv7::RefusedWhileComputing("AddAllFiles")) return;
     const cv7::WideString argument = cv7::ApiArgString(folder_and_mask);
     if (argument.empty() || !cv7::ValidApiTool(cv7::CurrentApiTool())) return;
     // "folder/mask": the folder is everything before the last '/' ("/" for
@@ -156,7 +165,8 @@ extern "C" CV7_API void AddAllFiles(const char16_t* folder_and_mask, int32_t rec
     iterator.IterateFindingFiles();
     for (const cv7::TFoundFolder& found : iterator.Folders()) {
       for (const fs::path& file : found.files) {
-        cv7::MyYieldProcess();
+        // Each file is a text the caller hears of (and may stop at).
+        cv7::MyYieldProcessNow();
         cv7::AddOneFileToProcess(cv7::Utf8ToUtf16((found.folder / file).string()));
       }
     }
@@ -178,6 +188,18 @@ extern "C" CV7_API char16_t* GetAFileToProcess(int32_t index) {
 }
 
 extern "C" CV7_API int16_t FreeFilesToProcess(void) {
-  return cv7::GuardedExport("FreeFilesToProcess", CV7_API_FALSE,
-                            [] { return cv7::ApiBool(cv7::FreeFilesToProcessNow()); });
+  return cv7::GuardedExport("FreeFilesToProcess", CV7_API_FALSE, [] {
+    if (cv7::RefusedWhileComputing("FreeFilesToProcess")) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::FreeFilesToProcessNow());
+  });
+}
+
+// --- the program log -------------------------------------------------------------------------
+
+extern "C" CV7_API const char16_t* GetProgramLogFilename(void) {
+  cv7::WideString& name = cv7::ApiState().program_log_name;
+  cv7::GuardedExport("GetProgramLogFilename", [&] {
+    name = cv7::keeping_log ? cv7::WideFromPath(cv7::CurrentLogFilename()) : cv7::WideString();
+  });
+  return name.c_str();
 }

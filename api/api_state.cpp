@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
@@ -44,6 +45,20 @@ TApiState::~TApiState() = default;
 TApiState& ApiState() {
   static TApiState state;
   return state;
+}
+
+// --- computations -----------------------------------------------------------------------------
+
+TApiComputation::TApiComputation() { ++ApiState().computations_running; }
+
+TApiComputation::~TApiComputation() { --ApiState().computations_running; }
+
+bool TApiComputation::Stopped() const { return stops_.Asked() || panic_mode.load() > 0; }
+
+bool RefusedWhileComputing(const char* export_name) {
+  if (ApiState().computations_running == 0) return false;
+  AddToLogFile(std::string(export_name) + ": refused while a computation runs", true);
+  return true;
 }
 
 // --- tools and chosen texts ---------------------------------------------------------------
@@ -198,7 +213,9 @@ bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, T
     saved = holder->SaveToFile(file_name, 0, 0, 0);
     written = holder->SavedFilename;
   }
-  if (saved) StoreFileName(field, written);
+  // The name as the file system has it: a lone surrogate was written as
+  // U+FFFD.
+  if (saved) StoreFileName(field, WideFromPath(PathFromWide(written)));
   return saved;
 }
 
@@ -267,6 +284,11 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
 
 void DetachLibrary(std::int32_t reason) noexcept {
   if (reason != 0) return;
+  // The caller may be gone already (a Python caller's callbacks certainly
+  // are), so no callback is called from here on; freeing a list yields.
+  SetYieldProcessProc({});
+  StoreProgressShowProc(nullptr, nullptr);
+  StoreProgressBarProc(nullptr, nullptr);
   // Result holders are freed here first, as their engines are added.
   FreeKeywordsHolder();
   FreeWordlistHolder();

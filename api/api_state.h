@@ -12,7 +12,10 @@
 // engines arrive, each with a maker and a freer that follow the pattern of
 // the tag objects (see the marked place in TApiState).
 //
-// Nothing here is locked; every export runs on the caller's thread.
+// Nothing here is locked; every export runs on the caller's thread. While
+// a computation runs, its callbacks may call back into the interface: a
+// call that would free or change what the computation uses is refused
+// until it returns (TApiComputation); StopProcessing always acts.
 #pragma once
 
 #include <array>
@@ -22,6 +25,7 @@
 
 #include "api/include/cv7_api.h"
 #include "platform/base_types.h"
+#include "suite/general/mykpsmall.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -35,6 +39,9 @@ class TCorvantisholder;
 
 // Tool numbers that have chosen texts: 0..21.
 inline constexpr int kApiToolSlots = 22;
+// The caller's yield callback runs at most once per this many milliseconds
+// of work, and as each text starts.
+inline constexpr std::int32_t kCallerYieldIntervalMs = 10;
 // Longest name kept in a file-name field (one more unit holds the NUL).
 inline constexpr std::size_t kApiFileNameChars = CV7_API_MAX_FILENAME;
 using TAPIFileNameField = std::array<char16_t, kApiFileNameChars + 1>;
@@ -97,6 +104,15 @@ class TApiState {
   // The chosen text being counted in a one-list-per-text word list.
   TChosenFileDetailsFullRec current_text_details;
 
+  // Computations running (an export that computes, called from a callback
+  // of another, is refused, so this is 0 or 1).
+  int computations_running = 0;
+  // Chosen texts of the last word list that gave no words: not readable,
+  // empty, or without a word the settings keep.
+  std::int32_t texts_without_words = 0;
+  // The name GetProgramLogFilename last handed out.
+  WideString program_log_name;
+
   // --- result holders -------------------------------------------------------
   // One per kind (word list, key words, concordance), added with its engine:
   // a std::unique_ptr field here, a New...Holder / Free...Holder pair below,
@@ -107,6 +123,31 @@ class TApiState {
 
 // The process's state, made on first use (the library makes it at load).
 TApiState& ApiState();
+
+// --- computations ------------------------------------------------------------------
+
+// One computation of an export, for its whole length: made on entry, before
+// any work. It takes hold of the stop level (TStopRequests: the level is
+// set to 0 and a stop asked for later is never lost) and marks the state as
+// computing.
+class TApiComputation {
+ public:
+  TApiComputation();
+  ~TApiComputation();
+  TApiComputation(const TApiComputation&) = delete;
+  TApiComputation& operator=(const TApiComputation&) = delete;
+
+  // A stop was asked for since the computation began.
+  bool Stopped() const;
+
+ private:
+  TStopRequests stops_;
+};
+
+// True while a computation runs, when an export called from one of its
+// callbacks must refuse to act; the refusal is logged with the export's
+// name.
+bool RefusedWhileComputing(const char* export_name);
 
 // --- tools and chosen texts ------------------------------------------------------
 
@@ -161,8 +202,9 @@ void RefreshTextTagHandler();
 // refused); as_text writes the holder's main list as text under file_name
 // with its extension replaced by ".txt", otherwise the holder saves itself
 // as a list file (client size and pixels 0). When the save succeeded, field
-// receives the name of the file actually written. False (field unchanged)
-// without a holder or on any failure.
+// receives the name of the file actually written, as it is on disk (a lone
+// surrogate in the name given was written as U+FFFD). False (field
+// unchanged) without a holder or on any failure.
 bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field);
 // file_name with the extension of its last component replaced by ext (or
 // ext appended when it has none).
@@ -226,8 +268,10 @@ void GuardedExport(const char* export_name, Body&& body) noexcept {
 // --- library lifetime ---------------------------------------------------------------------
 
 // The library's detach step: for reason 0 (the process lets the library go)
-// the result holders are freed and then what FreeFilesToProcess frees; any
-// other reason does nothing. Never raises.
+// the caller's callbacks are dropped first, so that nothing calls back into
+// a caller that may be gone, then the result holders are freed and then
+// what FreeFilesToProcess frees; any other reason does nothing. Never
+// raises.
 void DetachLibrary(std::int32_t reason) noexcept;
 
 }  // namespace cv7

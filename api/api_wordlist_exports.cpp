@@ -10,6 +10,7 @@
 #include "api/api_state.h"
 #include "api/include/cv7_api.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -51,9 +52,46 @@ WideString PerTextExtension() {
   return ext;
 }
 
+// Every chosen text "not counted" (-1): the run sets the count of each text
+// it reads, so a text left at -1 afterwards was not read.
+void ForgetWordCounts(TCVFileDetails& files) {
+  for (std::int32_t i = 0; i < files.GetFileCount(); ++i) files.SetFileWords(i, -1);
+}
+
+// An empty file is read (it has no words); any other text the engine could
+// not count could not be read.
+bool IsEmptyRegularFile(WideView name) {
+  std::error_code ec;
+  const fs::path path = PathFromWide(name);
+  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
+}
+
+// What a run made of its texts, from the word counts it left in the chosen
+// set (ForgetWordCounts before the run). Texts that could not be read are
+// logged.
+struct TTextsAccount {
+  std::int32_t unreadable = 0;
+  std::int32_t without_words = 0;
+};
+TTextsAccount AccountForTexts(const TCVFileDetails& files) {
+  TTextsAccount account;
+  for (std::int32_t i = 0; i < files.GetFileCount(); ++i) {
+    const std::int32_t words = files.Files().Items(i).data.words;
+    if (words > 0) continue;
+    ++account.without_words;
+    const WideString name = files.FullFilename(i);
+    if (words < 0 && !IsEmptyRegularFile(name)) {
+      ++account.unreadable;
+      AddToLogFile(u"ComputeWordList: cannot read " + name, true);
+    }
+  }
+  return account;
+}
+
 // One list per text, each saved in folder. True when every text's list was
 // saved and no stop was asked for.
-bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool as_text, WideView folder) {
+bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool as_text, WideView folder,
+                      const TApiComputation& run) {
   std::error_code ec;
   const fs::path out_folder(Utf16ToUtf8(folder));
   fs::create_directories(out_folder, ec);
@@ -66,7 +104,12 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
 
   // The chosen texts themselves are never replaced by a list.
   std::set<std::string> sources;
-  for (std::int32_t i = 0; i < n; ++i) sources.insert(Identity(fs::path(Utf16ToUtf8(files.FullFilename(i)))));
+  std::vector<WideString> names;
+  for (std::int32_t i = 0; i < n; ++i) {
+    names.push_back(files.FullFilename(i));
+    sources.insert(Identity(fs::path(Utf16ToUtf8(names.back()))));
+  }
+  TRunProgress progress(std::move(names), false);
 
   BatchProcs.mode = 0;
   holder.PerTextNames.Clear();
@@ -74,7 +117,9 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
   if (base.back() != u'/') base += u'/';
   bool result = true;
   for (std::int32_t i = 0; i < n && result; ++i) {
-    if (panic_mode.load() > 0) return false;
+    progress.TextStarts(i);
+    MyYieldProcessNow();
+    if (run.Stopped()) return false;
     // The list, the statistics and the counts start afresh for each text.
     holder.WordList().ClearButNotGridHeadings();
     holder.Stats().ClearButNotGridHeadings();
@@ -100,7 +145,7 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
         holder.FinishTheList(*tree, lt_word_list);
       }
     }
-    if (panic_mode.load() > 0) return false;
+    if (run.Stopped()) return false;
 
     // The list's name: the text's, made unique within the run and never
     // one of the chosen texts (a text list of "a.txt" saved beside it would
@@ -118,10 +163,25 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
     }
     result = SaveHolderNow(&holder, name, as_text, ApiState().APIRec.wordlist_filename);
   }
+  if (result) progress.Finished();
+  return result;
+}
+
+// One merged list of every chosen text.
+bool MergedWordList(T_WholeWordlistHolder& holder, TCVFileDetails& files) {
+  std::vector<WideString> names;
+  for (std::int32_t i = 0; i < files.GetFileCount(); ++i) names.push_back(files.FullFilename(i));
+  TRunProgress progress(std::move(names), true);
+  std::int32_t converted = 0;
+  BatchProcs.mode = 0;
+  const bool result = holder.MakeWordlist(files, 0, converted, lt_word_list);
+  if (result) progress.Finished();
   return result;
 }
 
 bool ComputeWordListNow(bool per_text, bool as_text, WideView folder) {
+  if (RefusedWhileComputing("ComputeWordList")) return false;
+  const TApiComputation run;
   if (!ValidApiTool(CurrentApiTool())) return false;
   TCVFileDetails* files = CurrentChosenFiles();
   if (!files || files->GetFileCount() == 0) return false;
@@ -134,15 +194,16 @@ bool ComputeWordListNow(bool per_text, bool as_text, WideView folder) {
 
   bool result = false;
   try {
-    if (per_text) {
-      result = PerTextWordLists(holder, *files, as_text, folder);
-    } else {
-      std::int32_t converted = 0;
-      BatchProcs.mode = 0;
-      result = holder.MakeWordlist(*files, 0, converted, lt_word_list);
+    ForgetWordCounts(*files);
+    result = per_text ? PerTextWordLists(holder, *files, as_text, folder, run) : MergedWordList(holder, *files);
+    const TTextsAccount account = AccountForTexts(*files);
+    ApiState().texts_without_words = account.without_words;
+    if (result && account.unreadable == files->GetFileCount()) {
+      AddToLogFile("ComputeWordList: none of the chosen texts could be read", true);
+      result = false;
     }
     // A run the caller stopped is not a finished list.
-    if (panic_mode.load() > 0) result = false;
+    if (run.Stopped()) result = false;
   } catch (...) {
     FreeWordlistHolder();
     throw;
@@ -188,7 +249,7 @@ extern "C" CV7_API void GetWordListDetails(TAPIWordlistEntryRec* rec, int32_t ro
 
 extern "C" CV7_API int16_t SaveWordList(const char16_t* file_name, int32_t as_text) {
   return cv7::GuardedExport("SaveWordList", CV7_API_FALSE, [&] {
-    if (!cv7::ValidApiTool(cv7::CurrentApiTool())) return CV7_API_FALSE;
+    if (cv7::RefusedWhileComputing("SaveWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool())) return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
     return cv7::ApiBool(cv7::SaveHolderNow(s.wordlist_holder.get(), cv7::ApiArgString(file_name),
                                            cv7::ApiArgBool(as_text), s.APIRec.wordlist_filename));
@@ -200,6 +261,10 @@ extern "C" CV7_API char16_t* GetSavedWordlistFilename(void) {
 }
 
 extern "C" CV7_API int16_t FreeUpWordlist(void) {
-  return cv7::GuardedExport("FreeUpWordlist", CV7_API_FALSE,
-                            [] { return cv7::ApiBool(cv7::FreeWordlistHolder()); });
+  return cv7::GuardedExport("FreeUpWordlist", CV7_API_FALSE, [] {
+    if (cv7::RefusedWhileComputing("FreeUpWordlist")) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::FreeWordlistHolder());
+  });
 }
+
+extern "C" CV7_API int32_t GetTextsWithoutWordsCount(void) { return cv7::ApiState().texts_without_words; }

@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+// The program log's name in the user's folder when the settings name none.
+constexpr WideView kDefaultLogFile = u"cv7_log.txt";
 
 // --- state kept by the unit ----------------------------------------------------
 struct UnitState {
@@ -301,6 +303,14 @@ void GeneralSection(Pass& p) {
   p.Bool(u"restore last file", false, GetRetrieveLastFile, SetRetrieveLastFile);
   p.Bool(u"show help automatically", false, [] { return Unit().show_help_automatically; },
          [](bool v) { Unit().show_help_automatically = v; });
+  // The program log: every failure the C interface answers with false is
+  // written there, with its reason.
+  p.Bool(u"logging", false, GetLogging, SetLogging);
+  {
+    WideString v = p.Reading() ? WideString() : GetLogFilename();
+    IniFolderString(p.Ini(), v, p.SectionName(), p.Mode(), UnderUserFolder(kDefaultLogFile), u"log file", true);
+    if (p.Reading()) SetLogFilename(WideView(v));
+  }
   p.Bool(u"show toolbar", false, [] { return GetMenuItemChecked(81); }, [](bool v) { SetMenuItemChecked(81, v); });
   p.Bool(u"show statusbar", true, [] { return GetMenuItemChecked(80); }, [](bool v) { SetMenuItemChecked(80, v); });
   {
@@ -1029,6 +1039,20 @@ void AdvancedSection(Pass& p) {
 
 // --- ReadWriteGeneralIni ---------------------------------------------------------------
 
+namespace {
+
+// The log follows the settings just read: on when they say so and name a
+// file. Its first line says where the settings came from (and makes the
+// file, which the holders' check of the log wants to find).
+void StartLoggingAsSet(WideView settings_file) {
+  const WideString name = GetLogFilename();
+  SetLogFilename(ToPath(name));
+  keeping_log = GetLogging() && !name.empty();
+  Log(u"settings read from " + WideString(settings_file));
+}
+
+}  // namespace
+
 bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
   SetUserReadWriteFolder(FolderOf(file_name));
   Log(u"ini_file_name now open & being read is " + file_name);
@@ -1072,6 +1096,7 @@ bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
   IndexingSection(p);
   AdvancedSection(p);
   if (mode == kIniWrite) return ini.UpdateFile();
+  StartLoggingAsSet(file_name);
   return true;
 }
 

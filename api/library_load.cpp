@@ -7,8 +7,10 @@
 // is made empty, the 22 tool-window lists are made and the working state
 // with its zeroed result record is created.
 //
-// Unload, in reverse: the detach step frees the result holders, the tag
-// objects and the current tool's chosen texts; the result record is
+// Unload, in reverse: the detach step drops the caller's callbacks (the
+// caller may be gone: a Python caller's callbacks are freed before the
+// process ends) and then frees the result holders, the tag objects and the
+// current tool's chosen texts, without calling back; the result record is
 // cleared; then each unit above is finalised.
 //
 // Neither may end or disturb the host: every step runs on its own, a step
@@ -22,7 +24,10 @@
 // been initialised, and its destructor runs when the library is unloaded or
 // the process ends. Every process-wide object the steps use is made during
 // the constructor at the latest, so it is still alive when the destructor
-// runs.
+// runs; what the suite's libraries make later and a step may still touch
+// (the yield hook's storage, the progress observer, the program log's name)
+// is never destroyed, so the unload does not depend on the order in which
+// the libraries' static objects go.
 #include <exception>
 
 #include "api/api_state.h"

@@ -620,7 +620,7 @@ bool TKeyWordsFileRun::AllStudyTexts(const std::vector<WideString>& fnames, bool
 bool TKeyWordsFileRun::ComputeKWsForStudyFile(WideView name) {
   const std::int32_t total = h_.TotalTextsToProcess();
   if (options_.batch_mode == 0 && progress_ && total > 0) progress_->OverallPercent(texts_handled_ * 100 / total);
-  MyYieldProcess();
+  MyYieldProcessNow();  // every study list, whatever the hook's interval
   auto study_holder = NewWordlistHolder(h_);
   if (progress_) progress_->ProgressLongMessage(name);
   if (!FileExists(name) || !ReadWordlistFile(*study_holder, name)) return false;

@@ -292,7 +292,22 @@ void TProgressClass::ShowOnStatusBar(Byte kind) {
   }
 }
 
+namespace {
+// Never destroyed: an update made while the process ends finds it intact.
+TProgressObserver& ObserverSlot() {
+  static auto* observer = new TProgressObserver;
+  return *observer;
+}
+}  // namespace
+
+TProgressObserver SetProgressObserver(TProgressObserver observer) {
+  TProgressObserver previous = std::move(ObserverSlot());
+  ObserverSlot() = std::move(observer);
+  return previous;
+}
+
 void TProgressClass::ShowProgress(Byte kind) {
+  if (const TProgressObserver& observer = ObserverSlot()) observer(kind, *this);
   MyYieldProcess();
   if (Hidden_) return;
   if (UsingStatusBar()) {

@@ -202,6 +202,15 @@ TProgressClass& RecreateProgressObject();
 // Frees it (unload time): logs "quit Corvan_minimal_progress, " when logging.
 void FreeProgressObject();
 
+// Told of every update of the progress object, also while it is hidden:
+// the update's kind and the object, to read the values from. The C
+// interface passes a run's progress on to its caller through it. At most
+// one observer is installed at a time.
+using TProgressObserver = std::function<void(Byte kind, const TProgressClass& progress)>;
+// Installs the observer (an empty function removes it) and answers the
+// previous one.
+TProgressObserver SetProgressObserver(TProgressObserver observer);
+
 // Handler told when something should come to the front: the controller's
 // progress window (its handle), or the application itself (0). No window
 // exists here, so without a handler nothing happens.

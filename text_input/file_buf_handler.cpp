@@ -218,7 +218,7 @@ bool TBufferProcessor::ReadAndProcess(std::int32_t file_number) {
   if (TProgressClass* progress = ProgressObject()) progress->ProgressLongMessage(fFullFilename);
   if (keeping_log)
     AddToLogFile(u"TEXT FILE = " + fFullFilename + u" at " + FormatDateTime(u"hh:nn:ss", Now()));
-  MyYieldProcess();
+  MyYieldProcessNow();  // every text, whatever the hook's interval
   if (!file_analysed) MeasureFile(false);
   fStream->fcomplete_file_size = fFileSize;
   fStream->fchunks_altogether = fFileSize / kChunkBytes;

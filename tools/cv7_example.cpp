@@ -4,7 +4,9 @@
 // only through the functions of cv7_api.h, in the order the library
 // expects: read the settings, choose the tool, add texts, compute a word
 // list, print its top rows, save it; then, when asked, compute the key words
-// of a saved word list against a reference word list and print them.
+// of a saved word list against a reference word list and print them. When a
+// call fails, the last lines of the program log (when the settings switch
+// it on) say why.
 //
 // Run with --help for the options.
 #include <dlfcn.h>
@@ -15,12 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cv7_api.h"
+#include "utf8_to_utf16.h"
 
 namespace {
 
@@ -49,6 +54,10 @@ const char kUsage[] =
     "  --library PATH     the analysis library (default: the one built with this program)\n"
     "  -h, --help         this text\n"
     "\n"
+    "When a step fails, the last lines of the program log are printed. The log\n"
+    "is on when the general settings file says so: in [GENERAL], logging=1 (and\n"
+    "log file=PATH; by default cv7_log.txt beside the settings file).\n"
+    "\n"
     "exit status: 0 done, 1 a step failed, 2 bad usage\n";
 
 struct Options {
@@ -68,39 +77,7 @@ struct Options {
 
 // --- text ------------------------------------------------------------------------
 
-std::u16string ToUtf16(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    std::size_t extra = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F, extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F, extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07, extra = 3;
-    }
-    ++i;
-    for (std::size_t k = 0; k < extra; ++k, ++i) {
-      if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    }
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+std::u16string ToUtf16(const std::string& s) { return cv7tools::Utf8ToUtf16(s); }
 
 // UTF-8 of a NUL-terminated UTF-16 text; also the number of characters.
 std::string ToUtf8(const char16_t* w, std::size_t* chars = nullptr) {
@@ -196,6 +173,8 @@ struct Api {
   decltype(&::GetKeyWordlistCount) keyword_count;
   decltype(&::GetKeyWordDetails) keyword_row;
   decltype(&::FreeUpKeywords) free_keywords;
+  decltype(&::GetTextsWithoutWordsCount) texts_without_words;
+  decltype(&::GetProgramLogFilename) log_name;
 
   bool Load(Library& lib) {
     read_settings = CV7_LOAD(lib, ReadSettingsAndSetupWindowMessaging);
@@ -214,6 +193,8 @@ struct Api {
     keyword_count = CV7_LOAD(lib, GetKeyWordlistCount);
     keyword_row = CV7_LOAD(lib, GetKeyWordDetails);
     free_keywords = CV7_LOAD(lib, FreeUpKeywords);
+    texts_without_words = CV7_LOAD(lib, GetTextsWithoutWordsCount);
+    log_name = CV7_LOAD(lib, GetProgramLogFilename);
     return !lib.Missing();
   }
 };
@@ -229,6 +210,24 @@ std::string DefaultLibrary() {
     if (fs::exists(beside, ec)) return beside.string();
   }
   return CV7_EXAMPLE_LIBRARY;
+}
+
+// After a failed call: the last lines of the program log, or how to switch
+// it on.
+void PrintWhyFromTheLog(const Api& api) {
+  const std::string log = ToUtf8(api.log_name());
+  if (log.empty()) {
+    std::fprintf(stderr, "  (the program log would say why: logging=1 in [GENERAL] of the settings file)\n");
+    return;
+  }
+  std::ifstream in(log, std::ios::binary);
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > 8) last.pop_front();
+  }
+  std::fprintf(stderr, "  last lines of the program log %s:\n", log.c_str());
+  for (const std::string& line : last) std::fprintf(stderr, "    %s\n", line.c_str());
 }
 
 bool AddInputs(const Api& api, const Options& o) {
@@ -287,6 +286,14 @@ void PrintWordList(const Api& api, const Options& o) {
   std::printf("(%ld of %d rows, %s)\n\n", rows, count, o.by_frequency ? "by frequency" : "alphabetical");
 }
 
+// Texts that could not be read, were empty or held no words are easy to
+// miss in a merged list: say how many there were.
+void PrintTextsWithoutWords(const Api& api) {
+  const int32_t none = api.texts_without_words();
+  std::printf("texts that gave no words: %d of %d%s\n", none, api.file_count(),
+              none > 0 ? " (unreadable, empty or without words; the program log names the unreadable)" : "");
+}
+
 // Computes, prints and saves the word list; fills saved with the saved
 // list's name (merged mode).
 bool WordListStep(const Api& api, const Options& o, std::string& saved) {
@@ -294,8 +301,10 @@ bool WordListStep(const Api& api, const Options& o, std::string& saved) {
   if (o.per_text) {
     if (api.compute_wordlist(1, o.as_text ? 1 : 0, out.c_str()) != CV7_API_TRUE) {
       std::fprintf(stderr, "error: the per-text word lists could not be computed or saved in %s\n", o.out.c_str());
+      PrintWhyFromTheLog(api);
       return false;
     }
+    PrintTextsWithoutWords(api);
     std::printf("word lists saved, one per text: %d (last: %s)\n", api.wordlist_count(),
                 ToUtf8(api.saved_wordlist_name()).c_str());
     saved = ToUtf8(api.saved_wordlist_name());
@@ -303,12 +312,15 @@ bool WordListStep(const Api& api, const Options& o, std::string& saved) {
   }
   if (api.compute_wordlist(0, 0, nullptr) != CV7_API_TRUE) {
     std::fprintf(stderr, "error: the word list could not be computed\n");
+    PrintWhyFromTheLog(api);
     return false;
   }
+  PrintTextsWithoutWords(api);
   PrintWordList(api, o);
   const std::u16string name = ToUtf16((fs::path(o.out) / o.save).string());
   if (api.save_wordlist(name.c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
     std::fprintf(stderr, "error: the word list could not be saved as %s\n", (fs::path(o.out) / o.save).c_str());
+    PrintWhyFromTheLog(api);
     return false;
   }
   saved = ToUtf8(api.saved_wordlist_name());
@@ -325,6 +337,7 @@ bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
   }
   if (api.compute_keywords(0, 0, ToUtf16(study).c_str(), ToUtf16(ref).c_str()) != CV7_API_TRUE) {
     std::fprintf(stderr, "error: no key words could be computed for %s against %s\n", study.c_str(), ref.c_str());
+    PrintWhyFromTheLog(api);
     return false;
   }
   const int32_t count = api.keyword_count();

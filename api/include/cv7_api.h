@@ -20,11 +20,20 @@
  * - Records the caller lays out (the row records below) are filled byte for
  *   byte; their sizes and offsets are fixed (checked below), little-endian.
  * - No exception or other failure ever crosses a function of this interface:
- *   a failure answers false, 0 or a null pointer and is written to the
- *   program log when logging is on.
+ *   a failure answers false, 0 or a null pointer and is written, with its
+ *   reason, to the program log when logging is on (see "The program log").
  * - The library keeps one working state per process and has no lock: call it
  *   from one thread at a time. Only StopProcessing may be called from any
- *   thread, or from inside a callback, while a computation runs.
+ *   thread while a computation runs. From inside a callback of a running
+ *   computation, StopProcessing acts, reading calls (counts, rows, names)
+ *   answer as usual, and every call that would free or change what the
+ *   computation uses is refused until it returns: the FreeUp... functions,
+ *   FreeFilesToProcess, AddAFileToProcess, AddAllFiles, SetCurrentTool,
+ *   the compute and save functions and ReadSettingsAndSetupWindowMessaging
+ *   answer false (or do nothing), and the refusal is logged.
+ * - The library may be left loaded, with results not freed, when the process
+ *   ends: its unload drops the callbacks first and never calls back into
+ *   the caller (whose code may be gone by then).
  *
  * Calling order
  *   ReadSettingsAndSetupWindowMessaging once; SetCurrentTool; optionally the
@@ -35,6 +44,23 @@
  * Tools are numbered 0..21 (0 word list, 1 concordance, 2 key words, ...).
  * The chosen-text calls refuse any other current tool: false, 0 or null,
  * and nothing is created.
+ *
+ * The program log
+ *   A UTF-8 text file the library appends lines to while logging is on: each
+ *   failure answered as false with where and why, the texts that could not
+ *   be read, and the engines' notes on each text. Logging is off unless the
+ *   general settings file (read by ReadSettingsAndSetupWindowMessaging:
+ *   cv7controller.ini in the settings folder, the folder corvan7 in the
+ *   user's documents folder - $HOME/Documents, or $HOME without one -
+ *   unless a settings-folder pointer names another) switches it on:
+ *       [GENERAL]
+ *       logging=1
+ *       log file=/path/of/the/log.txt
+ *   Without "log file" the log is cv7_log.txt in the folder of the settings
+ *   file ("%userfolder%" in a name stands for that folder). The log is
+ *   written only as a regular file of its own (never through a symbolic
+ *   link); a new log is readable by its user only. GetProgramLogFilename
+ *   gives its name while logging is on.
  */
 #ifndef CV7_API_H
 #define CV7_API_H
@@ -72,16 +98,22 @@ extern "C" {
 /* Callbacks                                                                 */
 /* ------------------------------------------------------------------------ */
 
-/* Called once per item of every long loop; lets the host handle its events.
- * It may call StopProcessing. */
+/* Lets the host handle its events during long work: called as each text
+ * starts (and each file AddAllFiles adds) and otherwise at most about every
+ * 10 ms of work, never once per word. It may call StopProcessing: the run
+ * then ends within the part of the text being read, answering false. */
 typedef void (*TYieldProcessProc)(void *data);
 
 /* Progress as "n out of out_of" with a message (msg points to at most 101
- * UTF-16 units, NUL-terminated; valid only during the call). */
+ * UTF-16 units, NUL-terminated; valid only during the call). Word lists and
+ * key words call it as text n of out_of (a chosen text, or a study word
+ * list) starts to be read, with the text's name without its folder. */
 typedef void (*TShowProgressNOutOfandMessageProc)(void *data, int32_t n, int32_t out_of,
                                                   const char16_t *msg);
 
-/* Progress as a percentage (0..100) with a flag. */
+/* Progress as a percentage (0..100) with a flag. Word lists and key words
+ * call it with (share of the texts done, true) as each text starts, and
+ * with (100, true) when the run has finished. */
 typedef void (*TProgressBarPositionProc)(void *data, int32_t percent, uint8_t flag);
 
 /* ------------------------------------------------------------------------ */
@@ -226,7 +258,9 @@ CV7_API void SetProcessMessages(TYieldProcessProc code, void *data);
 CV7_API void SetProgressShowProc(TShowProgressNOutOfandMessageProc code, void *data);
 CV7_API void SetProgressBarPositionProc(TProgressBarPositionProc code, void *data);
 
-/* Asks a running computation to stop. Safe from any thread. */
+/* Asks a running computation to stop. Safe from any thread and from inside
+ * a callback. A stop asked for at any moment after a compute call began
+ * ends it with false; a compute call that begins afterwards runs afresh. */
 CV7_API void StopProcessing(void);
 
 /* Makes the tool (low byte of the argument) current. */
@@ -246,7 +280,7 @@ CV7_API int16_t AddAFileToProcess(const char16_t *file_name);
  * argument: the folder, a slash, then the mask (such as *.txt; "*" matches
  * any run of characters, "?" one character, letter case counts). With
  * recurse true the subfolders are searched too. Calls the yield callback
- * once per file. Reports nothing: see GetFilesToProcessCount. */
+ * once per file found. Reports nothing: see GetFilesToProcessCount. */
 CV7_API void AddAllFiles(const char16_t *folder_and_mask, int32_t recurse);
 
 /* The number of chosen texts of the current tool; 0 when it has none. */
@@ -287,10 +321,19 @@ CV7_API void SetConcordanceCount(int32_t n);
  * texts and the library keeps the last text's list. The run stops at the
  * first list that cannot be saved.
  * False when the current tool has no texts or is not 0..21, when folder is
- * empty in per-text mode, when a list could not be saved, or when
+ * empty in per-text mode, when none of the chosen texts could be read (each
+ * is named in the program log), when a list could not be saved, or when
  * StopProcessing ended the run; the word list is then freed. The previous
- * word list is freed in any case once the run starts. */
+ * word list is freed in any case once the run starts. A text that cannot
+ * be read beside others that can is left out (and logged); an empty text
+ * is read and has no words. See GetTextsWithoutWordsCount. */
 CV7_API int16_t ComputeWordList(int32_t one_list_per_text, int32_t as_text, const char16_t *folder);
+
+/* The number of chosen texts of the last ComputeWordList that gave no
+ * words: texts that could not be read, empty texts and texts holding no
+ * word the settings keep (binary files, for instance, may give words). 0
+ * before any. */
+CV7_API int32_t GetTextsWithoutWordsCount(void);
 
 /* Copies row `row` (0-based) of the word list into *rec: in the list's
  * alphabetical order, or with by_frequency (low byte non-zero) in frequency
@@ -308,8 +351,9 @@ CV7_API void GetWordListDetails(TAPIWordlistEntryRec *rec, int32_t row, int32_t 
 CV7_API int16_t SaveWordList(const char16_t *file_name, int32_t as_text);
 
 /* The name of the file the last successful SaveWordList (or a per-text
- * ComputeWordList) wrote; empty before any. The pointer is the same on
- * every call: it shows the newest name. */
+ * ComputeWordList) wrote, as it is on disk (a lone surrogate in the name
+ * given is written, and reported, as U+FFFD); empty before any. The
+ * pointer is the same on every call: it shows the newest name. */
 CV7_API char16_t *GetSavedWordlistFilename(void);
 
 /* Frees the word list. True, also when there was none. The count of
@@ -353,6 +397,15 @@ CV7_API char16_t *GetReferenceCorpusFilename(void);
 
 /* Frees the key words. True, also when there were none. */
 CV7_API int16_t FreeUpKeywords(void);
+
+/* ------------------------------------------------------------------------ */
+/* The program log                                                           */
+/* ------------------------------------------------------------------------ */
+
+/* The name of the program log while logging is on, else empty (see "The
+ * program log" at the top). The text stays valid until the next call of
+ * this function. */
+CV7_API const char16_t *GetProgramLogFilename(void);
 
 /* ------------------------------------------------------------------------ */
 /* Concordance, collocate and search-word exports                            */

@@ -1,6 +1,10 @@
 #include "suite/general/logging_utilities.h"
 
-#include <cstdio>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <mutex>
 #include <string>
@@ -14,24 +18,43 @@ bool keeping_log = false;
 
 namespace {
 
+// Never destroyed: a library that logs while the process ends (its unload)
+// finds them intact whatever order static objects go in.
 std::mutex& LogMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::filesystem::path& LogPath() {
-  static std::filesystem::path p;
-  return p;
+  static auto* p = new std::filesystem::path;
+  return *p;
 }
 
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The log is appended to as a regular file of its own: a symbolic link in
+// its place is refused (a planted link would redirect the writes), so is a
+// fifo or a device (opened without blocking, then refused). A new log is
+// private to its user.
 void Append(std::string_view bytes, bool new_line) {
   std::lock_guard<std::mutex> lock(LogMutex());
   const std::filesystem::path& path = LogPath();
   if (path.empty()) return;
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return;
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  if (new_line) std::fputc('\n', f);
-  std::fclose(f);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string line(bytes);
+    if (new_line) line.push_back('\n');
+    WriteAll(fd, line);
+  }
+  ::close(fd);
 }
 
 struct SinkInstaller {

@@ -1,5 +1,7 @@
 // The program log: a UTF-8 text file that lines are appended to while
-// logging is on.
+// logging is on. The file is written only as a regular file of its own
+// (never through a symbolic link, never a fifo or device); a new log is
+// made readable by its user only.
 #pragma once
 
 #include <filesystem>

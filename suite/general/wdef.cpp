@@ -40,8 +40,12 @@ WideString Global_user_ReadWrite_folder;
 std::array<std::int64_t, kListTypeCount> Global_process_times{};
 
 namespace {
-using Clock = std::chrono::steady_clock;
-std::atomic<Clock::rep> g_timing_start{0};
+std::int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+std::atomic<TTimingClock> g_timing_clock{&SteadyMilliseconds};
+std::atomic<std::int64_t> g_timing_start{0};
 std::atomic<bool> g_timing_started{false};
 
 std::mutex& AppFolderMutex() {
@@ -73,15 +77,16 @@ WideString ReplaceLeadingFolder(WideView name, WideView from, WideView to) {
 void ClearProcessTimes() { Global_process_times.fill(0); }
 
 void StartTiming() {
-  g_timing_start.store(Clock::now().time_since_epoch().count());
+  g_timing_start.store(g_timing_clock.load()());
   g_timing_started.store(true);
 }
 
 std::int64_t ElapsedTime() {
   if (!g_timing_started.load()) return 0;
-  Clock::duration elapsed = Clock::now().time_since_epoch() - Clock::duration(g_timing_start.load());
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return g_timing_clock.load()() - g_timing_start.load();
 }
+
+TTimingClock SetTimingClock(TTimingClock clock) { return g_timing_clock.exchange(clock ? clock : &SteadyMilliseconds); }
 
 void TakeProcessTime(int list_type) {
   if (list_type >= 0 && list_type < kListTypeCount)

@@ -59,6 +59,11 @@ void ClearProcessTimes();
 void StartTiming();
 // Milliseconds since StartTiming (0 when it was never started).
 std::int64_t ElapsedTime();
+// The stopwatch's clock: milliseconds of a monotonic clock (by default the
+// steady clock). Installing null restores the default; the previous clock
+// is answered. Tests install their own.
+using TTimingClock = std::int64_t (*)();
+TTimingClock SetTimingClock(TTimingClock clock);
 // Global_process_times[list_type] := ElapsedTime(); ignored out of range.
 void TakeProcessTime(int list_type);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/dialog_service.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
 
@@ -24,6 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string U8(WideView w) { return Utf16ToUtf8(w); }
+
+// Leaves the program log as the other tests expect it: off, unnamed.
+void StopLogging() {
+  keeping_log = false;
+  SetLogging(false);
+  SetLogFilename(fs::path());
+}
 
 // Each test gets its own folder as the user folder and a mount table with
 // one local file system, so that the installation never counts as a network
@@ -136,6 +145,8 @@ std::vector<Probe> AllProbes() {
       {"index file", [] { return U8(GetWordListIndexFilename()); }},
       {"media folder", [] { return U8(GetDownloadMediaFolder()); }},
       {"text folder", [] { return U8(GetDefaultTextFolder()); }},
+      {"logging", [n] { return n(GetLogging()); }},
+      {"log file", [] { return U8(GetLogFilename()); }},
   };
   for (int tool : {0, 1, 2, 3, 11}) {
     probes.push_back({"folder", [tool] { return U8(GetDefaultFolder(tool)); }});
@@ -335,6 +346,9 @@ TEST_F(GeneralIniTest, WriteThenReadRoundTrip) {
   SetSplitterEOTMarker(u"<end>");
   SetMenuItemChecked(81, true);
   SetOpenAndSaveDialogOption(4);
+  SetLogging(true);
+  const WideString log = Utf8ToUtf16((folder_ / "logs" / "program.log").string());
+  SetLogFilename(WideView(log));
 
   const std::vector<std::string> before = Snapshot();
   ASSERT_TRUE(Write());
@@ -356,11 +370,53 @@ TEST_F(GeneralIniTest, WriteThenReadRoundTrip) {
                            "cut spaces,hide sentence tags,hide section tags\n",
                            "\nend of sentence marker=\\r\\n\\tx\\\\y\n", "\nstart of paragraph marker=auto\n",
                            "\ncharacters to save=4321\n", "\nstop list file=%userfolder%/stop.txt\n",
-                           "\nshow % column=0\n", "\nshow % (5) column=1\n"})
+                           "\nshow % column=0\n", "\nshow % (5) column=1\n", "\nlogging=1\n",
+                           "\nlog file=%userfolder%/logs/program.log\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
+  StopLogging();
   // Writing again keeps the previous file as a backup.
   ASSERT_TRUE(Write());
   EXPECT_TRUE(fs::exists(folder_ / "cv7controller.bak"));
+}
+
+TEST_F(GeneralIniTest, TheLoggingValueSwitchesTheProgramLog) {
+  const fs::path default_log = folder_ / "cv7_log.txt";
+  // Without the keys: off, and the log would be cv7_log.txt in the user folder.
+  WriteIni("");
+  ASSERT_TRUE(Read());
+  EXPECT_FALSE(GetLogging());
+  EXPECT_EQ(U8(GetLogFilename()), default_log.string());
+  EXPECT_FALSE(keeping_log);
+  EXPECT_FALSE(fs::exists(default_log));
+
+  struct Case {
+    std::string ini;
+    fs::path log;
+  };
+  const Case cases[] = {
+      {"[GENERAL]\nlogging=1\n", default_log},
+      {"[GENERAL]\nlogging=1\nlog file=%userfolder%/sub/mine.log\n", folder_ / "sub" / "mine.log"},
+      {"[GENERAL]\nlogging=1\nlog file=" + (folder_ / "abs.log").string() + "\n", folder_ / "abs.log"},
+  };
+  fs::create_directories(folder_ / "sub");
+  const std::string ini_name = U8(file_);
+  for (const Case& c : cases) {
+    WriteIni(c.ini);
+    ASSERT_TRUE(Read()) << c.ini;
+    EXPECT_TRUE(keeping_log) << c.ini;
+    EXPECT_EQ(CurrentLogFilename(), c.log) << c.ini;
+    std::ifstream in(c.log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("settings read from " + ini_name + "\n"), std::string::npos) << c.ini << ": " << text;
+  }
+  // Switched off again, nothing more is written.
+  WriteIni("[GENERAL]\nlogging=0\n");
+  ASSERT_TRUE(Read());
+  EXPECT_FALSE(keeping_log);
+  const auto size = fs::file_size(default_log);
+  AddToLogFile(u"not written");
+  EXPECT_EQ(fs::file_size(default_log), size);
+  StopLogging();
 }
 
 TEST_F(GeneralIniTest, MissingFileShowsDialogAndReadsNothing) {

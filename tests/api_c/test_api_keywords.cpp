@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "api_loader.h"
 
@@ -54,15 +56,16 @@ class ApiKeyWordsTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   // Other tests of this program may run in the same process and expect
-  // the counts of a fresh library: runs that find nothing set them to 0.
+  // the counts of a fresh library: runs that find nothing (a text without
+  // words) set them to 0.
   void LeaveCountsAtZero() {
     const fs::path same = dir_ / "lists" / "same_as_study.lst";
     fs::copy_file(study_, same, fs::copy_options::overwrite_existing);
     CV7_API_FN(FreeUpKeywords)();
     EXPECT_EQ(Compute(study_, same), CV7_API_TRUE);
     EXPECT_EQ(CV7_API_FN(GetKeyWordlistCount)(), 0);
-    const fs::path empty = dir_ / "empty.txt";
-    std::ofstream(empty, std::ios::binary).flush();
+    const fs::path empty = dir_ / "blank.txt";
+    std::ofstream(empty, std::ios::binary) << " \n";
     CV7_API_FN(SetCurrentTool)(0);
     CV7_API_FN(FreeFilesToProcess)();
     CV7_API_FN(AddAFileToProcess)(W(empty).c_str());
@@ -182,6 +185,62 @@ TEST_F(ApiKeyWordsTest, FreeingTwiceAndReadingAfterwards) {
   EXPECT_EQ(CV7_API_FN(GetKeyWordlistCount)(), count);
   EXPECT_TRUE(AllZero(RowAt(0)));
   EXPECT_EQ(CV7_API_FN(SaveKeyWordList)(W(dir_ / "k.kws").c_str(), 0), CV7_API_FALSE);
+}
+
+// --- callbacks during the computation ------------------------------------------------------------------------
+
+struct KeyWordRun {
+  std::vector<std::string> shows;
+  std::vector<int32_t> bars;
+  std::set<int16_t> answers;  // of calls tried from inside a callback
+  int yields = 0;
+  int stop_at = 0;  // yield call that asks for a stop; 0: none
+  bool meddle = false;
+};
+void KwShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
+  static_cast<KeyWordRun*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " + A(msg));
+}
+void KwBar(void* data, int32_t percent, uint8_t) { static_cast<KeyWordRun*>(data)->bars.push_back(percent); }
+void KwYield(void* data) {
+  auto* run = static_cast<KeyWordRun*>(data);
+  if (++run->yields == run->stop_at) CV7_API_FN(StopProcessing)();
+  if (run->meddle) {
+    run->answers.insert(CV7_API_FN(FreeUpKeywords)());
+    run->answers.insert(CV7_API_FN(FreeFilesToProcess)());
+    run->answers.insert(CV7_API_FN(SaveKeyWordList)(u"/nonexistent-cv7/k.kws", 0));
+  }
+}
+
+TEST_F(ApiKeyWordsTest, ProgressReachesTheCallbacks) {
+  KeyWordRun run;
+  CV7_API_FN(SetProgressShowProc)(&KwShow, &run);
+  CV7_API_FN(SetProgressBarPositionProc)(&KwBar, &run);
+  ASSERT_EQ(Compute(study_, reference_), CV7_API_TRUE);
+  CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+  CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
+  EXPECT_EQ(run.shows, (std::vector<std::string>{"1/1 study.lst"}));
+  EXPECT_EQ(run.bars, (std::vector<int32_t>{0, 100}));
+}
+
+TEST_F(ApiKeyWordsTest, CallsFromTheYieldCallbackCannotFreeWhatTheRunUses) {
+  KeyWordRun run;
+  run.meddle = true;
+  CV7_API_FN(SetProcessMessages)(&KwYield, &run);
+  ASSERT_EQ(Compute(study_, reference_), CV7_API_TRUE);
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+  ASSERT_GT(run.yields, 0);
+  EXPECT_EQ(run.answers, (std::set<int16_t>{CV7_API_FALSE}));
+  EXPECT_EQ(A(RowAt(0).word), "WHALE");
+}
+
+TEST_F(ApiKeyWordsTest, AStopFromTheYieldCallbackEndsTheRun) {
+  KeyWordRun run;
+  run.stop_at = 1;
+  CV7_API_FN(SetProcessMessages)(&KwYield, &run);
+  EXPECT_EQ(Compute(study_, reference_), CV7_API_FALSE);
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+  EXPECT_TRUE(AllZero(RowAt(0)));
+  ASSERT_EQ(Compute(study_, reference_), CV7_API_TRUE);  // the next run starts afresh
 }
 
 }  // namespace

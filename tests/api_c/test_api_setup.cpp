@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api_loader.h"
+#include "utf8_to_utf16.h"
 
 extern char** environ;
 
@@ -22,38 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// UTF-8 to UTF-16 (the test names are well-formed).
-std::u16string U16(const std::string& utf8) {
-  std::u16string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    int extra;
-    if (c < 0x80) {
-      cp = c;
-      extra = 0;
-    } else if (c < 0xE0) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if (c < 0xF0) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else {
-      cp = c & 0x07;
-      extra = 3;
-    }
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) cp = (cp << 6) | (utf8[i] & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+std::u16string U16(const std::string& utf8) { return cv7tools::Utf8ToUtf16(utf8); }
 std::u16string U16(const fs::path& path) { return U16(path.string()); }
 
 void WriteFile(const fs::path& path, const std::string& content) {
@@ -125,7 +95,8 @@ TEST(ApiCInterface, EveryDeclaredFunctionIsExported) {
       "ReadSettingsAndSetupWindowMessaging", "SetProcessMessages", "SetProgressShowProc",
       "SetProgressBarPositionProc", "StopProcessing", "SetCurrentTool", "AddAFileToProcess", "AddAllFiles",
       "GetFilesToProcessCount", "GetAFileToProcess", "FreeFilesToProcess", "GetWordlistCount",
-      "GetKeyWordlistCount", "GetConcordanceCount", "GetCollocateCount", "SetConcordanceCount"};
+      "GetKeyWordlistCount", "GetConcordanceCount", "GetCollocateCount", "SetConcordanceCount",
+      "GetProgramLogFilename"};
   for (const char* name : declared) EXPECT_TRUE(cv7test::ApiLibrary::Get().Exports(name)) << name;
 }
 
@@ -368,6 +339,56 @@ TEST_F(ApiSetupTest, ReadingSettingsInstallsTheYieldCallbackAndWritesNothing) {
   add_all_(U16(dir_ / "*.txt").c_str(), 0);
   EXPECT_EQ(count_(), 2);
   EXPECT_GE(yields, 2);
+}
+
+// --- the program log ---------------------------------------------------------------------------------------------
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ApiSetupTest, TheSettingsFileSwitchesTheProgramLogOn) {
+  const fs::path ini = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+  const fs::path log = dir_ / "logs" / "cv7.log";
+  fs::create_directories(log.parent_path());
+  auto read_settings = [&](const std::string& text) {
+    WriteFile(ini, text);
+    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  };
+
+  read_settings("[GENERAL]\r\nlogging=1\r\nlog file=" + log.string() + "\r\n");
+  EXPECT_EQ(std::u16string(CV7_API_FN(GetProgramLogFilename)()), U16(log));
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_NE(FileText(log).find("settings read from " + ini.string()), std::string::npos) << FileText(log);
+  // A failure answered as false leaves its reason in the log.
+  WriteFile(dir_ / "gone.txt", "alpha");
+  ASSERT_EQ(add_(U16(dir_ / "gone.txt").c_str()), CV7_API_TRUE);
+  fs::remove(dir_ / "gone.txt");
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
+  EXPECT_NE(FileText(log).find("ComputeWordList"), std::string::npos) << FileText(log);
+
+  // Off again: nothing more is written, and no log is named.
+  read_settings("[GENERAL]\r\nlogging=0\r\nlog file=" + log.string() + "\r\n");
+  EXPECT_EQ(std::u16string(CV7_API_FN(GetProgramLogFilename)()), u"");
+  const std::string before = FileText(log);
+  EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
+  EXPECT_EQ(FileText(log), before);
+  fs::remove(ini);
+}
+
+TEST_F(ApiSetupTest, TheProgramLogIsNeverWrittenThroughASymbolicLink) {
+  const fs::path ini = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+  const fs::path victim = dir_ / "victim.txt";
+  WriteFile(victim, "keep me");
+  const fs::path log = dir_ / "link.log";
+  fs::create_symlink(victim, log);
+  WriteFile(ini, "[GENERAL]\r\nlogging=1\r\nlog file=" + log.string() + "\r\n");
+  CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  EXPECT_EQ(FileText(victim), "keep me");
+  WriteFile(ini, "");
+  CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  fs::remove(ini);
 }
 
 }  // namespace

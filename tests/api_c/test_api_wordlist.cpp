@@ -1,12 +1,14 @@
 // The word-list functions of the C interface, driven through dlopen/dlsym
 // only: computing (merged and one list per text), reading rows, saving, the
 // saved name, freeing and stopping.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -84,8 +86,9 @@ class ApiWordListTest : public ::testing::Test {
   void TearDown() override {
     Reset();
     // Other tests of this program may run in the same process and expect
-    // the count of a fresh library: a list of an empty text sets it to 0.
-    const fs::path empty = Text("empty.txt", "");
+    // the count of a fresh library: a list of a text without words sets it
+    // to 0.
+    const fs::path empty = Text("blank.txt", " \n");
     CV7_API_FN(AddAFileToProcess)(W(empty).c_str());
     EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
     EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
@@ -103,6 +106,8 @@ class ApiWordListTest : public ::testing::Test {
     CV7_API_FN(SetCurrentTool)(0);
     ReadSettings("");
     CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
   }
   // Writes the general settings file and has the library read it.
   static void ReadSettings(const std::string& ini) {
@@ -309,6 +314,20 @@ TEST_F(ApiWordListTest, OneListPerTextWithoutAFolderSavesNothing) {
 
 // --- stopping -------------------------------------------------------------------------------------------
 
+struct ProgressLog {
+  std::vector<std::string> shows;  // "n/out_of message"
+  std::vector<int32_t> bars;
+  std::vector<int> flags;
+};
+void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
+  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " + A(msg));
+}
+void RecordBar(void* data, int32_t percent, uint8_t flag) {
+  auto* log = static_cast<ProgressLog*>(data);
+  log->bars.push_back(percent);
+  log->flags.push_back(flag);
+}
+
 struct StopState {
   int yields = 0;
   int stop_at = 0;  // 0: never
@@ -345,6 +364,219 @@ TEST_F(ApiWordListTest, StopProcessingFromTheYieldCallbackStopsTheRun) {
   EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 5);
 }
 
+TEST_F(ApiWordListTest, AStopAskedForAtTheRunsFirstYieldEndsIt) {
+  // The first yield of a run wanting a stop list comes while the list loads,
+  // before the word list is begun: the stop must not be lost there.
+  const fs::path stop = Text("lists/stop.txt", "the\nand\n");
+  ReadSettings("[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n");
+  Add(Text("a.txt", "the cat and the dog"));
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    StopState s{0, 1};
+    CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
+    EXPECT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_FALSE);
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    EXPECT_EQ(RowAt(0, false), (Row{"", 0, 0}));
+  }
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);  // the next run starts afresh
+  EXPECT_EQ(Rows(false), (std::vector<Row>{{"CAT", 1, 1}, {"DOG", 1, 1}}));
+}
+
+// The yield callback of a large text: its calls and the time the run took.
+struct YieldCount {
+  int calls = 0;
+};
+void CountCall(void* data) { ++static_cast<YieldCount*>(data)->calls; }
+
+TEST_F(ApiWordListTest, TheYieldCallbackRunsAtEachTextAndAboutEveryTenMilliseconds) {
+  std::string big;
+  for (int i = 0; i < 50000; ++i) big += "alpha beta gamma delta ";
+  Add(Text("big.txt", big));
+  Add(Text("small1.txt", "one"));
+  Add(Text("small2.txt", "two"));
+  YieldCount y;
+  CV7_API_FN(SetProcessMessages)(&CountCall, &y);
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    y.calls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_TRUE);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(y.calls, 3);  // one at each text at least
+    // Not once per token (200,000 of them): a few per text, and one per
+    // interval of work (the interval's clock is coarse: count it as 5 ms).
+    EXPECT_LE(y.calls, 3 * 4 + 2 + ms.count() / 5) << ms.count() << " ms";
+  }
+}
+
+TEST_F(ApiWordListTest, AStopFromTheYieldCallbackStillEndsTheRunWithinAText) {
+  // Each text is longer than a chunk of reading; a stop asked for at the
+  // callback's second call (at the latest as the first text starts) ends
+  // the run before the second text starts.
+  std::string big;
+  for (int i = 0; i < 120000; ++i) big += "alpha beta gamma delta ";
+  Add(Text("big1.txt", big));
+  Add(Text("big2.txt", big));
+  ProgressLog log;
+  CV7_API_FN(SetProgressShowProc)(&RecordShow, &log);
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    log = ProgressLog{};
+    StopState s{0, 2};
+    CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
+    EXPECT_EQ(Compute(per_text, 0, dir_ / ("out" + std::to_string(per_text))), CV7_API_FALSE);
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    EXPECT_GE(s.yields, 2);
+    // The second text never started (the first one may not have either,
+    // when the stop came before it).
+    EXPECT_LE(log.shows.size(), 1u);
+    for (const std::string& shown : log.shows) EXPECT_EQ(shown, "1/2 big1.txt");
+  }
+}
+
+// --- progress ----------------------------------------------------------------------------------------------
+
+TEST_F(ApiWordListTest, ProgressReachesTheCallbacksTextByText) {
+  Add(Text("one/a.txt", "alpha beta"));
+  Add(Text("two/b.txt", "gamma"));
+  Add(Text("c.txt", "delta epsilon zeta"));
+  ProgressLog log;
+  CV7_API_FN(SetProgressShowProc)(&RecordShow, &log);
+  CV7_API_FN(SetProgressBarPositionProc)(&RecordBar, &log);
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    log = ProgressLog{};
+    ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_TRUE);
+    EXPECT_EQ(log.shows, (std::vector<std::string>{"1/3 a.txt", "2/3 b.txt", "3/3 c.txt"}));
+    EXPECT_EQ(log.bars, (std::vector<int32_t>{0, 33, 66, 100}));
+    EXPECT_EQ(log.flags, (std::vector<int>{1, 1, 1, 1}));
+  }
+  // Removed callbacks are not called.
+  CV7_API_FN(SetProgressShowProc)(nullptr, &log);
+  CV7_API_FN(SetProgressBarPositionProc)(nullptr, &log);
+  log = ProgressLog{};
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_TRUE(log.shows.empty());
+  EXPECT_TRUE(log.bars.empty());
+}
+
+// --- calls from inside a callback ----------------------------------------------------------------------------
+
+// Tries, at every call of a callback, the calls that would free or change
+// what the running computation uses; keeps their answers.
+struct Meddler {
+  fs::path extra_text;
+  fs::path save_to;
+  int calls = 0;
+  int depth = 0;  // a call that is not refused must not recurse for ever
+  std::set<int16_t> answers;
+  void Meddle() {
+    if (depth > 0) return;
+    ++depth;
+    ++calls;
+    answers.insert(CV7_API_FN(FreeUpWordlist)());
+    answers.insert(CV7_API_FN(FreeUpKeywords)());
+    answers.insert(CV7_API_FN(FreeFilesToProcess)());
+    answers.insert(CV7_API_FN(AddAFileToProcess)(W(extra_text).c_str()));
+    answers.insert(CV7_API_FN(ComputeWordList)(0, 0, nullptr));
+    answers.insert(CV7_API_FN(SaveWordList)(W(save_to).c_str(), 0));
+    CV7_API_FN(AddAllFiles)(W(extra_text.parent_path() / "*.txt").c_str(), 0);
+    CV7_API_FN(SetCurrentTool)(5);
+    --depth;
+  }
+};
+void MeddleOnYield(void* data) { static_cast<Meddler*>(data)->Meddle(); }
+void MeddleOnShow(void* data, int32_t, int32_t, const char16_t*) { static_cast<Meddler*>(data)->Meddle(); }
+
+TEST_F(ApiWordListTest, CallsFromACallbackCannotFreeOrChangeWhatTheRunUses) {
+  Add(Text("a.txt", "the cat sat"));
+  Add(Text("b.txt", "the dog"));
+  for (int32_t per_text : {0, 1}) {
+    for (bool from_progress : {false, true}) {
+      SCOPED_TRACE(std::to_string(per_text) + (from_progress ? " progress" : " yield"));
+      Meddler m;
+      m.extra_text = Text("extra/x.txt", "extra words");
+      m.save_to = dir_ / "saved" / "x.lst";
+      if (from_progress)
+        CV7_API_FN(SetProgressShowProc)(&MeddleOnShow, &m);
+      else
+        CV7_API_FN(SetProcessMessages)(&MeddleOnYield, &m);
+      ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_TRUE);
+      CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+      CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+      ASSERT_GT(m.calls, 0);
+      EXPECT_EQ(m.answers, (std::set<int16_t>{CV7_API_FALSE}));  // every call refused
+      EXPECT_EQ(CV7_API_FN(GetFilesToProcessCount)(), 2);           // tool 0 still current, its texts kept
+      EXPECT_FALSE(fs::exists(dir_ / "saved"));
+      if (per_text == 0) {
+        EXPECT_EQ(Rows(false), (std::vector<Row>{{"CAT", 1, 1}, {"DOG", 1, 1}, {"SAT", 1, 1}, {"THE", 2, 2}}));
+      }
+    }
+  }
+  // Once the run has returned, the same calls work again.
+  EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(FreeFilesToProcess)(), CV7_API_TRUE);
+}
+
+// --- texts that cannot be read ------------------------------------------------------------------------------
+
+TEST_F(ApiWordListTest, NoReadableTextIsAFailure) {
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    Reset();
+    const fs::path gone = Text("gone.txt", "alpha");
+    const fs::path fifo = Text("fifo.txt", "beta");
+    const fs::path folder = Text("folder.txt", "gamma");
+    for (const fs::path& p : {gone, fifo, folder}) Add(p);
+    fs::remove(gone);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::remove(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_FALSE);
+    EXPECT_EQ(RowAt(0, false), (Row{"", 0, 0}));  // nothing is kept
+
+    // One readable text beside them is a list of its words.
+    Add(Text("good.txt", "delta"));
+    ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_TRUE);
+    if (per_text == 0) {
+      EXPECT_EQ(Rows(false), (std::vector<Row>{{"DELTA", 1, 1}}));
+    }
+    fs::remove(fifo);
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(ApiWordListTest, TextsWithoutWordsAreCountedForTheCaller) {
+  Add(Text("a.txt", "alpha beta"));
+  Add(Text("blank.txt", " \n\t "));
+  Add(Text("empty.txt", ""));
+  const fs::path gone = Text("gone.txt", "gamma");
+  Add(gone);
+  fs::remove(gone);
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    ASSERT_EQ(Compute(per_text, 0, dir_ / "out"), CV7_API_TRUE);
+    EXPECT_EQ(CV7_API_FN(GetTextsWithoutWordsCount)(), 3);
+  }
+}
+
+// --- saved names ----------------------------------------------------------------------------------------------
+
+TEST_F(ApiWordListTest, ASaveNameWithALoneSurrogateIsReportedAsWritten) {
+  Add(Text("a.txt", "b a b"));
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  for (int32_t as_text : {0, 1}) {
+    SCOPED_TRACE(as_text);
+    const std::u16string name = W(dir_ / "odd") + u'\xD800' + u"name.lst";
+    ASSERT_EQ(CV7_API_FN(SaveWordList)(name.c_str(), as_text), CV7_API_TRUE);
+    const std::string ext = as_text ? ".txt" : ".lst";
+    const std::u16string written = W(dir_ / "odd") + u'\xFFFD' + u"name" + W(ext);
+    EXPECT_EQ(std::u16string(CV7_API_FN(GetSavedWordlistFilename)()), written);
+    EXPECT_TRUE(fs::exists(dir_ / ("odd\xEF\xBF\xBDname" + ext)));
+  }
+}
+
 // --- lists named in the settings ---------------------------------------------------------------------------
 
 std::vector<std::string> Words() {
@@ -363,13 +595,13 @@ TEST_F(ApiWordListTest, TheStopListTheSettingsNameIsAppliedWhileWanted) {
   Add(Text("a.txt", "the cat and the dog"));
   const std::vector<std::string> all = {"AND", "CAT", "DOG", "THE"};
 
-  // A stop asked for while the list loads cancels the load: the list is
-  // made without it, and the next run loads it again.
+  // A stop asked for while the list loads cancels the load and ends the
+  // run; the next run loads the list again.
   ReadSettings("[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n");
   StopState s{0, 1};
   CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
-  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
-  EXPECT_EQ(Words(), all);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
+  EXPECT_EQ(RowAt(0, false), (Row{"", 0, 0}));  // the stopped list is not kept
   CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
 
   struct Step {
@@ -431,6 +663,14 @@ const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) 
   return w;
 })");
   if (lib.empty()) GTEST_SKIP() << "no C compiler to build the filter library";
+  // Whether this system lets a process load a library from that folder at
+  // all (a noexec mount does not) is asked of the system, never read from
+  // the result: a filter that the library fails to apply must fail here.
+  if (void* probe = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    ::dlclose(probe);
+  } else {
+    GTEST_SKIP() << "the system does not load libraries from " << lib.parent_path();
+  }
   Add(Text("a.txt", "cat dog"));
   const std::string settings = "[ADVANCED]\r\nUser .dll filename=" + lib.string() +
                                "\r\nuse it to lemmatise in word lists=1\r\n";
@@ -438,7 +678,6 @@ const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) 
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   std::vector<std::string> words;
   for (const Row& r : Rows(false)) words.push_back(r.word);
-  if (words == std::vector<std::string>{"CAT", "DOG"}) GTEST_SKIP() << "the sandbox does not allow loading libraries";
   EXPECT_EQ(words, (std::vector<std::string>{"DOG", "FELINE"}));
 
   // Writable by others, the same library is refused and the list is made
@@ -454,6 +693,7 @@ const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) 
 TEST(ApiWordListExports, EveryWordListAndKeyWordFunctionIsExported) {
   for (const char* name :
        {"ComputeWordList", "GetWordListDetails", "SaveWordList", "GetSavedWordlistFilename", "FreeUpWordlist",
+       "GetTextsWithoutWordsCount",
         "ComputeKeyWords", "GetKeyWordDetails", "SaveKeyWordList", "GetSavedKeyWordlistFilename",
         "GetReferenceCorpusFilename", "FreeUpKeywords"})
     EXPECT_TRUE(cv7test::ApiLibrary::Get().Exports(name)) << name;

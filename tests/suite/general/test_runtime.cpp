@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/log_sink.h"
@@ -62,6 +64,85 @@ TEST(YieldAndStop, StopFromAnotherThreadAndEscapeCap) {
   panic_mode = 0;
 }
 
+// A clock the tests move by hand.
+std::int64_t fake_now_ms = 0;
+std::int64_t FakeClock() { return fake_now_ms; }
+
+TEST(YieldAndStop, AHookWithAnIntervalRunsOncePerIntervalAndAtEveryNow) {
+  const TYieldClock previous_clock = SetYieldClock(&FakeClock);
+  fake_now_ms = 5000;
+  int calls = 0;
+  const AYieldProcessProc old = SetYieldProcessProc({[](void* d) { ++*static_cast<int*>(d); }, &calls, 10});
+  struct Step {
+    std::int64_t now;
+    bool now_form;
+    int calls_after;
+  };
+  const Step steps[] = {
+      {5000, false, 1},  // a new hook is due at once
+      {5000, false, 1},  {5009, false, 1},  // within the interval: nothing
+      {5010, false, 2},  // the interval has passed
+      {5012, true, 3},   // the always form runs whatever the interval ...
+      {5013, false, 3},  {5021, false, 3},  // ... and starts it afresh
+      {5022, false, 4},  {9000, false, 5},  {9000, true, 6}, {9000, true, 7},
+  };
+  for (const Step& s : steps) {
+    fake_now_ms = s.now;
+    if (s.now_form)
+      MyYieldProcessNow();
+    else
+      MyYieldProcess();
+    EXPECT_EQ(calls, s.calls_after) << s.now << (s.now_form ? " now" : "");
+  }
+  // Installing the hook again makes it due at once.
+  SetYieldProcessProc({[](void* d) { ++*static_cast<int*>(d); }, &calls, 10});
+  MyYieldProcess();
+  EXPECT_EQ(calls, 8);
+  EXPECT_EQ(GetYieldProcessProc().interval_ms, 10);
+
+  SetYieldProcessProc({});
+  MyYieldProcessNow();  // no hook: nothing happens
+  EXPECT_EQ(calls, 8);
+  SetYieldProcessProc(old);
+  SetYieldClock(previous_clock);
+}
+
+TEST(YieldAndStop, AHookWithoutAnIntervalRunsEveryTimeWithoutReadingTheClock) {
+  const TYieldClock previous_clock = SetYieldClock([]() -> std::int64_t {
+    ADD_FAILURE() << "the clock is read only for a hook with an interval";
+    return 0;
+  });
+  int calls = 0;
+  const AYieldProcessProc old = SetYieldProcessProc({[](void* d) { ++*static_cast<int*>(d); }, &calls});
+  for (int i = 0; i < 5; ++i) MyYieldProcess();
+  MyYieldProcessNow();
+  EXPECT_EQ(calls, 6);
+  SetYieldProcessProc(old);
+  SetYieldClock(previous_clock);
+}
+
+TEST(YieldAndStop, TheDefaultClockIsMonotonicMilliseconds) {
+  const TYieldClock previous_clock = SetYieldClock(nullptr);
+  const TYieldClock default_clock = SetYieldClock(previous_clock);
+  const std::int64_t first = default_clock();
+  EXPECT_GT(first, 0);
+  EXPECT_GE(default_clock(), first);
+}
+
+TEST(YieldAndStop, AStopAskedForDuringAComputationIsNeverLost) {
+  panic_mode = 3;
+  const TStopRequests run;  // made on entry: the level starts at 0
+  EXPECT_EQ(panic_mode.load(), 0);
+  EXPECT_FALSE(run.Asked());
+  std::thread([] { StopProcessing(); }).join();
+  panic_mode = 0;  // a step of the computation resets the level ...
+  EXPECT_TRUE(run.Asked());  // ... the request is still seen
+  RaisePanicMode();  // Escape in a grid is a level, not a request
+  const TStopRequests next;
+  EXPECT_FALSE(next.Asked());
+  EXPECT_EQ(panic_mode.load(), 0);
+}
+
 TEST(Logging, LinesAndContinuations) {
   TempDir dir("log");
   auto log = dir.path() / "program.log";
@@ -79,6 +160,41 @@ TEST(Logging, LinesAndContinuations) {
   AddToLogFile(u"caf\u00e9");
   PlatformLog(u"from the platform");  // the package's sink forwards it
   EXPECT_EQ(FileText(log), "***Failed to save\ncaf\xC3\xA9\nfrom the platform\n");
+
+  keeping_log = old_keeping;
+  SetLogFilename(old_name);
+}
+
+TEST(Logging, NeverThroughALinkAndNeverIntoAFifo) {
+  TempDir dir("log_link");
+  const std::filesystem::path old_name = CurrentLogFilename();
+  const bool old_keeping = keeping_log;
+  keeping_log = true;
+
+  // A link planted where the log goes: the file it points to is left alone.
+  const auto victim = dir.path() / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  const auto link = dir.path() / "link.log";
+  std::filesystem::create_symlink(victim, link);
+  SetLogFilename(link);
+  AddToLogFile(u"planted");
+  EXPECT_EQ(FileText(victim), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  // A fifo in its place would block the writer: nothing is written.
+  const auto fifo = dir.path() / "fifo.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SetLogFilename(fifo);
+  AddToLogFile(u"into a fifo");  // returns
+
+  // A new log is private to its user.
+  const auto fresh = dir.path() / "fresh.log";
+  SetLogFilename(fresh);
+  AddToLogFile(u"first line");
+  EXPECT_EQ(FileText(fresh), "first line\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   keeping_log = old_keeping;
   SetLogFilename(old_name);

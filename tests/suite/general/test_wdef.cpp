@@ -67,13 +67,33 @@ TEST(Wdef, FolderPlaceholders) {
   SetAppFolder(u"");
 }
 
+std::int64_t fake_now_ms = 0;
+std::int64_t FakeClock() { return fake_now_ms; }
+
 TEST(Wdef, Timing) {
+  const TTimingClock previous = SetTimingClock(&FakeClock);
   ClearProcessTimes();
+  fake_now_ms = 1000;
+  StartTiming();
+  EXPECT_EQ(ElapsedTime(), 0);
+  fake_now_ms = 1250;
+  EXPECT_EQ(ElapsedTime(), 250);
+  TakeProcessTime(lt_concordance);
+  fake_now_ms = 4000;
+  TakeProcessTime(99);  // ignored
+  TakeProcessTime(-1);  // ignored
+  for (int type = 0; type < kListTypeCount; ++type)
+    EXPECT_EQ(Global_process_times[static_cast<std::size_t>(type)], type == lt_concordance ? 250 : 0) << type;
+  StartTiming();  // starts afresh
+  fake_now_ms = 4007;
+  EXPECT_EQ(ElapsedTime(), 7);
+  ClearProcessTimes();
+  EXPECT_EQ(Global_process_times[lt_concordance], 0);
+
+  SetTimingClock(nullptr);  // the steady clock again
   StartTiming();
   EXPECT_GE(ElapsedTime(), 0);
-  TakeProcessTime(lt_concordance);
-  EXPECT_GE(Global_process_times[lt_concordance], 0);
-  TakeProcessTime(99);  // ignored
+  SetTimingClock(previous);
 }
 
 TEST(FileRoutines, ExistenceAndZipNames) {
