@@ -18,6 +18,7 @@
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -41,15 +42,7 @@ TKeyword_entry_rec Rec(WideView w, std::int32_t freq, float keyness) {
 
 class KeyWordsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetCurrentTool(2);
-    dir_ = fs::temp_directory_path() / ("cv7_kws_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { SetCurrentTool(2); }
   static std::unique_ptr<T_WholeKeywordsHolder> NewHolder(Byte list_type = 1) {
     return T_WholeKeywordsHolder::Create({}, {}, {}, list_type, TKeywordsHolderFlags{});
   }
@@ -73,7 +66,8 @@ class KeyWordsFile : public ::testing::Test {
     TMemoryStream m(std::move(bytes));
     return h.StartReadFromStream(m) && h.ReadWholeFromStream(m);
   }
-  fs::path dir_;
+  TestFolder folder_{"kws"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST_F(KeyWordsFile, EveryKeyWordListGetsARealStatisticsList) {

@@ -13,6 +13,7 @@
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/my_types.h"
+#include "tests/support/test_folder.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -45,14 +46,6 @@ std::vector<WideString> Names(const TSharedChosenFilesClass& set) {
 
 class ChosenFilesDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-chosen-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path Put(const fs::path& rel, const std::string& content) {
     fs::path p = dir_ / rel;
     fs::create_directories(p.parent_path());
@@ -64,7 +57,8 @@ class ChosenFilesDisk : public testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   static Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-  fs::path dir_;
+  TestFolder folder_{"chosen"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- adding -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
 
 namespace cv7 {
@@ -54,11 +55,8 @@ class FileBufHandlerTest : public testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    dir_ = MakePrivateTempSubfolder("t3_fbh_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
 
@@ -91,7 +89,8 @@ class FileBufHandlerTest : public testing::Test {
     return Run(Details(path), ok, tweak);
   }
 
-  fs::path dir_;
+  TestFolder folder_{"fbh"};
+  fs::path dir_ = folder_.Path();
 };
 
 // Deterministic text of words, spaces and line breaks.
