@@ -1,7 +1,6 @@
 #include "list_foundation/batch_procs.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -46,15 +46,8 @@ struct BatchProcsUnit {
 // step fail rather than being read into memory.
 constexpr std::int64_t kMaxExistingEntryBytes = std::int64_t{1} << 30;
 
-fs::path P(WideView name) { return fs::path(Utf16ToUtf8(name)); }
-WideString W(const fs::path& p) { return Utf8ToUtf16(p.string()); }
-
 void Log(WideView text) {
   if (keeping_log) AddToLogFile(text);
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool IsNamePartUsable(WideView name) {
@@ -92,14 +85,6 @@ struct ScopedFolder {
   }
 };
 
-// Makes folder/prefixXXXXXX with mkdtemp (mode 0700).
-bool MadeTempFolderIn(const fs::path& folder, const std::string& prefix, fs::path& out) {
-  std::string templ = (folder / (prefix + "XXXXXX")).string();
-  if (::mkdtemp(templ.data()) == nullptr) return false;
-  out = templ;
-  return true;
-}
-
 // Puts file (a regular file) into the staging folder under name: a hard
 // link when possible, otherwise a copy.
 bool Staged(const fs::path& file, const fs::path& staged) {
@@ -115,16 +100,7 @@ bool Staged(const fs::path& file, const fs::path& staged) {
 bool WroteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  bool ok = WriteAll(fd, bytes);
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -137,7 +113,7 @@ bool StagedExistingEntries(const fs::path& zip, const fs::path& staging) {
   std::vector<std::uint8_t> bytes;
   for (const TZipEntryInfo& e : ZipEntries(zip)) {
     if (e.is_directory || !IsSafeZipEntryName(e.name)) return false;
-    const fs::path target = staging / P(e.name);
+    const fs::path target = staging / PathFromWide(e.name);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return false;
@@ -163,21 +139,12 @@ bool SetArchiveComment(const fs::path& zip, std::string_view comment) {
         end[1] == 'K' && end[2] == 5 && end[3] == 6 && end[20] == 0 && end[21] == 0) {
       const std::uint8_t len[2] = {static_cast<std::uint8_t>(comment.size() & 0xFF),
                                    static_cast<std::uint8_t>(comment.size() >> 8)};
-      ok = ::pwrite(fd, comment.data(), comment.size(), st.st_size) ==
-               static_cast<ssize_t>(comment.size()) &&
-           ::pwrite(fd, len, 2, at + 20) == 2 && ::fsync(fd) == 0;
+      ok = WriteAllAt(fd, {reinterpret_cast<const std::uint8_t*>(comment.data()), comment.size()}, st.st_size) &&
+           WriteAllAt(fd, len, at + 20);
     }
   }
   if (::close(fd) != 0) ok = false;
   return ok;
-}
-
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 // The regular files of folder (not below it) whose names end with ext,
@@ -192,7 +159,7 @@ std::vector<fs::path> MatchingFiles(const fs::path& folder, const std::string& e
     const fs::path& p = it->path();
     if (p.filename() == skip.filename() && p.parent_path() == skip.parent_path()) continue;
     if (!IsRegularFileNoFollow(p)) continue;
-    if (!EndsWith(p.filename().string(), ext)) continue;
+    if (!p.filename().string().ends_with(ext)) continue;
     out.push_back(p);
   }
   std::sort(out.begin(), out.end());
@@ -206,22 +173,18 @@ std::vector<fs::path> MatchingFiles(const fs::path& folder, const std::string& e
 bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView exts, bool move) {
   TBatchProceduresRec& B = BatchProcs;
 
-  const fs::path root = P(B.BatchRootFolder);
-  const fs::path target = root / P(B.ZipShortFilename);
-  const WideString target_name = W(target);
+  const fs::path root = PathFromWide(B.BatchRootFolder);
+  const fs::path target = root / PathFromWide(B.ZipShortFilename);
+  const WideString target_name = WideFromPath(target);
 
   // An existing archive is extended; anything else of that name is left
   // alone and the step fails.
   std::int64_t old_count = 0;
-  mode_t old_mode = 0;
   if (!NothingExistsAt(target)) {
-    struct stat st{};
-    if (!IsRegularFileNoFollow(target) || ::stat(target.c_str(), &st) != 0 ||
-        (old_count = ZipEntryCount(target)) < 0) {
+    if (!IsRegularFileNoFollow(target) || (old_count = ZipEntryCount(target)) < 0) {
       Log(u"batch zip: not a zip archive, left unchanged: " + target_name);
       return false;
     }
-    old_mode = st.st_mode & 07777;
   }
 
   const std::vector<fs::path> files = MatchingFiles(base, Utf16ToUtf8(exts), target);
@@ -230,7 +193,7 @@ bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView ext
   try {
     staging.path = MakePrivateTempSubfolder("batch-zip-");
   } catch (...) {
-    Log(u"batch zip: no private work folder");
+    LogCaughtFailure("batch zip: no private work folder");
     return false;
   }
   if (old_count > 0 && !StagedExistingEntries(target, staging.path)) {
@@ -238,7 +201,7 @@ bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView ext
     return false;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const WideString name = W(files[i]);
+    const WideString name = WideFromPath(files[i]);
     if (B.OnAddingToZip) B.OnAddingToZip(name);
     if (!Staged(files[i], staging.path / files[i].filename())) {
       Log(u"batch zip: cannot read " + name);
@@ -252,26 +215,23 @@ bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView ext
   }
 
   // Written beside the target and renamed over it only when complete.
-  ScopedFolder work;
-  if (!MadeTempFolderIn(root, ".cv7zip-", work.path)) {
-    Log(u"batch zip: cannot write in " + B.BatchRootFolder);
-    return false;
-  }
-  const fs::path written = work.path / target.filename();
   const std::string comment =
       std::string(kBatchArchiveComment) + Utf16ToUtf8(DefaultExtFromListType(holder.HolderListType()));
-  if (!ZipFolder(staging.path, written) || !SetArchiveComment(written, comment)) {
-    Log(u"batch zip: writing failed: " + target_name);
-    return false;
+  switch (ReplaceFileFromNamedFile(target, [&](const fs::path& written) {
+    return ZipFolder(staging.path, written) && SetArchiveComment(written, comment);
+  })) {
+    case TNamedFileReplacement::Replaced:
+      break;
+    case TNamedFileReplacement::NoWorkFolder:
+      Log(u"batch zip: cannot write in " + B.BatchRootFolder);
+      return false;
+    case TNamedFileReplacement::WriteFailed:
+      Log(u"batch zip: writing failed: " + target_name);
+      return false;
+    case TNamedFileReplacement::NotPutInPlace:
+      Log(u"batch zip: cannot put the archive in place: " + target_name);
+      return false;
   }
-  if (old_mode != 0) ::chmod(written.c_str(), old_mode);
-  std::error_code ec;
-  fs::rename(written, target, ec);
-  if (ec) {
-    Log(u"batch zip: cannot put the archive in place: " + target_name);
-    return false;
-  }
-  SyncFolder(root);
 
   const std::int64_t new_count = ZipEntryCount(target);
   holder.SetZipsAdded(holder.ZipsAdded() +
@@ -291,7 +251,7 @@ bool ArchiveStep(IBatchResultsHolder& holder, const fs::path& base, WideView ext
 void DeleteEach(const std::vector<WideString>& names, bool only_existing) {
   for (const WideString& name : names) {
     MyYieldProcess();
-    const fs::path p = P(name);
+    const fs::path p = PathFromWide(name);
     if (only_existing && NothingExistsAt(p)) continue;
     std::error_code ec;
     if (!fs::remove(p, ec) || ec) Yikes();
@@ -393,12 +353,12 @@ WideString FirstFreeName(WideView name, Taken taken) {
 }  // namespace
 
 WideString ForcedToBeNewFile(WideView name) {
-  return FirstFreeName(name, [](WideView n) { return !NothingExistsAt(P(n)); });
+  return FirstFreeName(name, [](WideView n) { return !NothingExistsAt(PathFromWide(n)); });
 }
 
 bool RemovedEmptyFolder(WideView folder) {
   if (folder.empty()) return false;
-  const fs::path p = P(folder);
+  const fs::path p = PathFromWide(folder);
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(p, ec)) || !fs::is_empty(p, ec) || ec) return false;
   return fs::remove(p, ec) && !ec;
@@ -411,12 +371,12 @@ bool RemovedEmptyFolder(WideView folder) {
 std::vector<WideString> CopySectionFiles(const std::vector<WideString>& names, WideView section_text,
                                          WideView target_folder) {
   std::vector<WideString> copied;
-  const fs::path target = P(target_folder);
+  const fs::path target = PathFromWide(target_folder);
   for (const WideString& name : names) {
     if (name.find(section_text) == WideString::npos) continue;
     MyYieldProcess();
     std::error_code ec;
-    const fs::path source = P(name);
+    const fs::path source = PathFromWide(name);
     if (fs::copy_file(source, target / source.filename(), fs::copy_options::overwrite_existing, ec) && !ec)
       copied.push_back(name);
     else
@@ -431,8 +391,8 @@ bool BatchSaveToTempDir(IBatchResultsHolder& holder, WideView OriginalSourceFile
   if (B.BatchRootFolder.empty() || n < 0) return false;
   B.UseExtraFolders = out_of >= kBatchSectionSize && B.mode <= 1;
 
-  fs::path folder = P(B.BatchRootFolder);
-  if (B.UseExtraFolders) folder /= P(BatchSubfolderName(BatchSectionOf(n)));
+  fs::path folder = PathFromWide(B.BatchRootFolder);
+  if (B.UseExtraFolders) folder /= PathFromWide(BatchSubfolderName(BatchSectionOf(n)));
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder, ec)) return false;
@@ -445,17 +405,12 @@ bool BatchSaveToTempDir(IBatchResultsHolder& holder, WideView OriginalSourceFile
   part += DefaultExtFromListType(holder.HolderListType());
   // Section results meet in one archive, so their names must differ across
   // the whole run, not only within their own folder.
-  const WideString name = FirstFreeName(W(folder / P(part)), [&](WideView n) {
-    return !NothingExistsAt(P(n)) || (B.UseExtraFolders && B.BatchTempNameParts.count(BatchNamePart(n)) != 0);
+  const WideString name = FirstFreeName(WideFromPath(folder / PathFromWide(part)), [&](WideView n) {
+    return !NothingExistsAt(PathFromWide(n)) ||
+           (B.UseExtraFolders && B.BatchTempNameParts.count(BatchNamePart(n)) != 0);
   });
 
-  bool saved = false;
-  try {
-    saved = holder.SaveToFile(name, 0, 0, 0);
-  } catch (...) {
-    saved = false;
-  }
-  if (!saved) return false;
+  if (!GuardedCall("batch save", false, [&] { return holder.SaveToFile(name, 0, 0, 0); })) return false;
 
   if (B.UseExtraFolders) {
     B.ExtraFoldersUsed = std::max(B.ExtraFoldersUsed, BatchSectionOf(n) + 1);
@@ -473,7 +428,7 @@ bool ZipAllAtOnce(IBatchResultsHolder& holder, WideView TheseDataFileExts, WideV
   B.ZipShortFilename = BatchArchiveShortName(SuggestedShortZipname, TheseDataFileExts);
   if (B.OnZippingASection) B.OnZippingASection(holder.ZipsAdded() + 1, NumberofFiles, true);
   MyYieldProcess();
-  return ArchiveStep(holder, P(B.BatchRootFolder), TheseDataFileExts, true);
+  return ArchiveStep(holder, PathFromWide(B.BatchRootFolder), TheseDataFileExts, true);
 }
 
 // Sections that go into the same archive are gathered first and the archive
@@ -489,15 +444,15 @@ bool ZipInSections(IBatchResultsHolder& holder, WideView TheseDataFileExts, Wide
     try {
       own_copy_folder.path = MakePrivateTempSubfolder("batch-copy-");
     } catch (...) {
-      Log(u"batch zip: no private work folder");
+      LogCaughtFailure("batch zip: no private work folder");
       return false;
     }
-    B.BatchRootCopyTo = W(own_copy_folder.path);
+    B.BatchRootCopyTo = WideFromPath(own_copy_folder.path);
   } else {
     std::error_code ec;
-    fs::create_directories(P(B.BatchRootCopyTo), ec);
+    fs::create_directories(PathFromWide(B.BatchRootCopyTo), ec);
   }
-  const fs::path copy_to = P(B.BatchRootCopyTo);
+  const fs::path copy_to = PathFromWide(B.BatchRootCopyTo);
   const WideString base_name = BatchArchiveShortName(SuggestedShortZipname, TheseDataFileExts);
 
   bool ok = true;
@@ -519,14 +474,14 @@ bool ZipInSections(IBatchResultsHolder& holder, WideView TheseDataFileExts, Wide
     ok = ArchiveStep(holder, copy_to, TheseDataFileExts, false);
     std::vector<WideString> copies;
     copies.reserve(gathered.size());
-    for (const WideString& g : gathered) copies.push_back(W(copy_to / P(g).filename()));
+    for (const WideString& g : gathered) copies.push_back(WideFromPath(copy_to / PathFromWide(g).filename()));
     DeleteEach(copies, true);
     // The saved results go only once their archive is safely written.
     if (ok && B.Delete_Results_After_Zipping) DeleteEach(gathered, true);
     gathered.clear();
   }
   for (std::int32_t k = 0; k < sections; ++k)
-    RemovedEmptyFolder(W(P(B.BatchRootFolder) / P(BatchSubfolderName(k))));
+    RemovedEmptyFolder(WideFromPath(PathFromWide(B.BatchRootFolder) / PathFromWide(BatchSubfolderName(k))));
   if (!own_copy_folder.path.empty()) B.BatchRootCopyTo.clear();
   return ok;
 }

@@ -82,14 +82,6 @@ std::int64_t ContextEndRight(const std::vector<bool>& alnum, std::int64_t p, std
   }
 }
 
-bool EndsWith(WideView text, WideView tail) {
-  return tail.size() <= text.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool StartsWith(WideView text, WideView head) {
-  return head.size() <= text.size() && text.substr(0, head.size()) == head;
-}
-
 Byte NormalisedCombination(Byte combination) {
   return (combination == kCombineOr || combination == kCombineAndNot) ? combination : kCombineAnd;
 }
@@ -118,9 +110,9 @@ bool ConditionHolds(const TColourCategoryRec& c) {
     case 4:
       return ConditionWordPosition(cond, text, c.search_option) > 0;
     case 5:
-      return EndsWith(text, cond);
+      return text.ends_with(cond);
     case 6:
-      return StartsWith(text, cond);
+      return text.starts_with(cond);
     case 7:
       return length == static_cast<double>(c.first);
     case 8:

@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
@@ -133,8 +134,6 @@ std::vector<download_rec>& Table() {
   return table;
 }
 
-fs::path ToPath(WideView text) { return fs::path(Utf16ToUtf8(text)); }
-
 WideString JoinPath(WideView folder, WideView name) {
   WideString out(folder);
   if (!out.empty() && out.back() != u'/') out.push_back(u'/');
@@ -201,12 +200,12 @@ std::vector<WideString> SettingsFilesList(WideView folder) {
   }
   std::vector<WideString> languages;
   std::error_code ec;
-  for (fs::directory_iterator it(ToPath(folder) / "interfaces", ec), end; !ec && it != end;
+  for (fs::directory_iterator it(PathFromWide(folder) / "interfaces", ec), end; !ec && it != end;
        it.increment(ec)) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     const fs::path& name = it->path().filename();
-    if (name.extension() == ".lng") languages.push_back(Utf8ToUtf16(name.string()));
+    if (name.extension() == ".lng") languages.push_back(WideFromPath(name));
   }
   std::sort(languages.begin(), languages.end());
   for (const WideString& name : languages) list.push_back(u"interfaces/" + name);
@@ -215,7 +214,7 @@ std::vector<WideString> SettingsFilesList(WideView folder) {
 
 bool ProceedIfLittleDiskSpace(WideView folder, std::int64_t need_bytes) {
   // The nearest folder that exists tells which file system the copy goes to.
-  fs::path probe = ToPath(folder);
+  fs::path probe = PathFromWide(folder);
   std::error_code ec;
   while (!probe.empty() && !fs::exists(probe, ec)) {
     const fs::path parent = probe.parent_path();
@@ -228,14 +227,14 @@ bool ProceedIfLittleDiskSpace(WideView folder, std::int64_t need_bytes) {
   if (info.available >= static_cast<std::uintmax_t>(need_bytes)) return true;
   const auto megabytes = static_cast<std::uint32_t>(
       std::min<std::uintmax_t>(info.available / (1024 * 1024), UINT32_MAX));
-  return LimitedRoomOnDProceed(0, megabytes, Utf8ToUtf16(probe.string())) == mrYes;
+  return LimitedRoomOnDProceed(0, megabytes, WideFromPath(probe)) == mrYes;
 }
 
 std::int16_t CopyOneSettingsFile(WideView source, WideView target, bool& ask, std::int32_t n) {
   std::int16_t result = mrOk;
   if (!DriveAndFileExist(source)) return result;
-  const fs::path source_path = ToPath(source);
-  const fs::path target_path = ToPath(target);
+  const fs::path source_path = PathFromWide(source);
+  const fs::path target_path = PathFromWide(target);
   std::error_code ec;
   const fs::path target_folder = target_path.parent_path();
   if (!target_folder.empty() && !fs::is_directory(target_folder, ec)) {

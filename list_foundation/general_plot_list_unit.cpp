@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/stream_forms.h"
 
@@ -142,6 +143,7 @@ bool TGeneralPlotDataList::ReadFromStream(TStream& Stream) {
     }
     return true;
   } catch (...) {
+    LogCaughtFailure("TGeneralPlotDataList::LoadFromStream");
     return false;
   }
 }
@@ -158,6 +160,7 @@ bool TGeneralPlotDataList::SaveToStream(TStream& Stream) {
     }
     return true;
   } catch (...) {
+    LogCaughtFailure("TGeneralPlotDataList::SaveToStream");
     return false;
   }
 }

@@ -8,7 +8,7 @@
 #include "platform/dialog_service.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
-#include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
@@ -61,12 +61,10 @@ void ApplyPercentRule(grid_head_type32& h) {
   if (h.Numeric() && h.caption == u"%") h.SetPercent(true);
 }
 
-std::filesystem::path PathOf(WideView text) { return std::filesystem::path(Utf16ToUtf8(text)); }
-
 void ShowFaultyFileWarning(const std::filesystem::path& file) {
   DialogRequest request;
   request.text = WideString(CVWarning);
-  request.caption = Utf8ToUtf16(file.string()) + WideString(CVIsFaulty);
+  request.caption = WideFromPath(file) + WideString(CVIsFaulty);
   request.kind = TMsgDlgType::mtWarning;
   request.buttons = TMsgDlgButtons{mbOK};
   request.default_button = mbOK;
@@ -328,7 +326,7 @@ std::filesystem::path TGridHeaderList::CustomisedFileName(int list_type) {
   WideString folder = Global_user_ReadWrite_folder;
   if (folder.empty()) folder = GetUserReadWriteFolder();
   if (folder.empty()) return {};
-  return PathOf(folder) / PathOf(list_type_as_string(list_type) + u" customised.dat");
+  return PathFromWide(folder) / PathFromWide(list_type_as_string(list_type) + u" customised.dat");
 }
 
 bool TGridHeaderList::ReadCustomised(int list_type) {

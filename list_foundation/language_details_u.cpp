@@ -40,7 +40,8 @@ bool IcuHasLocale(LCID lcid) {
   return available.count(name.substr(0, name.find('_'))) != 0;
 }
 
-WideView Trimmed(WideView text) {
+// Only blanks and tabs are cut: a name keeps any other control character.
+WideView TrimmedOfBlanksAndTabs(WideView text) {
   while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
   return text;
@@ -62,6 +63,7 @@ std::unique_ptr<TAllInstalledLanguages> BuildList() {
   try {
     return std::make_unique<TAllInstalledLanguages>();
   } catch (...) {
+    LogCaughtFailure("the installed languages");
     return std::make_unique<TAllInstalledLanguages>(std::vector<TSystemLocale>(), DefaultLCID());
   }
 }
@@ -86,7 +88,7 @@ WideString ShortenedLanguageName(WideView english_language) {
   const std::size_t comma = name.find(u',');
   const std::size_t cut = std::min(bracket, comma);
   if (cut != WideView::npos) name = name.substr(0, cut);
-  return WideString(Trimmed(name));
+  return WideString(TrimmedOfBlanksAndTabs(name));
 }
 
 TAllInstalledLanguages::TAllInstalledLanguages() : TAllInstalledLanguages(SystemLocales(), ResolveLCID(LOCALE_USER_DEFAULT)) {}

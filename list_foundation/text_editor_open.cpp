@@ -46,12 +46,7 @@ bool OpenInNotepad(HWND owner, WideView file, WideView folder) {
     AddToLogFile(u"no text editor is available to open " + WideString(what));
     return false;
   }
-  bool started = false;
-  try {
-    started = opener(owner, file_arg, folder_arg);
-  } catch (...) {
-    started = false;
-  }
+  const bool started = GuardedCall("the text editor", false, [&] { return opener(owner, file_arg, folder_arg); });
   if (!started) AddToLogFile(u"the text editor could not be started for " + WideString(what));
   return started;
 }

@@ -86,6 +86,8 @@ DialogAnswer HeadlessDialogService::Show(const DialogRequest& request) {
 
 ScriptedDialogService::ScriptedDialogService() { previous_ = SetDialogService(this); }
 
+ScriptedDialogService::ScriptedDialogService(Hook hook) : hook_(std::move(hook)) { previous_ = SetDialogService(this); }
+
 ScriptedDialogService::~ScriptedDialogService() { SetDialogService(previous_); }
 
 void ScriptedDialogService::QueueAnswer(DialogAnswer answer) {
@@ -94,12 +96,17 @@ void ScriptedDialogService::QueueAnswer(DialogAnswer answer) {
 }
 
 DialogAnswer ScriptedDialogService::Show(const DialogRequest& request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  requests_.push_back(request);
-  if (answers_.empty()) return DialogAnswer{DefaultResult(request), false, false};
-  DialogAnswer answer = answers_.front();
-  answers_.pop_front();
-  return answer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(request);
+    if (!hook_) {
+      if (answers_.empty()) return DialogAnswer{DefaultResult(request), false, false};
+      DialogAnswer answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    }
+  }
+  return hook_(request);
 }
 
 std::vector<DialogRequest> ScriptedDialogService::Requests() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
@@ -113,7 +114,15 @@ class HeadlessDialogService : public IDialogService {
 // queued answer; with the queue empty it answers the default button.
 class ScriptedDialogService : public IDialogService {
  public:
+  // Runs while the dialog shows (it may tick the showing dialog's clock or
+  // press its Help button) and gives the answer.
+  using Hook = std::function<DialogAnswer(const DialogRequest&)>;
+
   ScriptedDialogService();
+  // Every Show records the request, then answers what hook answers; the
+  // queue is not used. The hook runs outside the service's lock, so it may
+  // read Requests() or show a dialog itself.
+  explicit ScriptedDialogService(Hook hook);
   ~ScriptedDialogService() override;
   ScriptedDialogService(const ScriptedDialogService&) = delete;
   ScriptedDialogService& operator=(const ScriptedDialogService&) = delete;
@@ -130,6 +139,7 @@ class ScriptedDialogService : public IDialogService {
   mutable std::mutex mutex_;
   std::deque<DialogAnswer> answers_;
   std::vector<DialogRequest> requests_;
+  Hook hook_;
   IDialogService* previous_ = nullptr;
 };
 

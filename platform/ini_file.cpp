@@ -12,20 +12,12 @@
 #include <limits>
 #include <string>
 
+#include "platform/format.h"
 #include "platform/safe_file.h"
 
 namespace cv7 {
 
 namespace {
-
-bool IsSpace(char16_t c) { return c <= u' '; }
-
-WideView Trim(WideView s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 WideString Fold(WideView s) {
   if (s.empty()) return {};
@@ -172,7 +164,7 @@ bool TMemIniFile::TextToInt64(WideView text, std::int64_t& value, bool thirty_tw
 }
 
 bool TMemIniFile::TextToFloat(WideView text, double& value) {
-  const WideView t = Trim(text);
+  const WideView t = TrimView(text);
   std::string s;
   std::size_t i = 0;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
@@ -317,13 +309,13 @@ void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
   std::vector<WideString> pending;
   Section* current = nullptr;
   for (const WideString& line : lines) {
-    const WideView t = Trim(line);
+    const WideView t = TrimView(line);
     if (IsCommentOrBlank(t)) {
       pending.push_back(line);
       continue;
     }
     if (t.front() == u'[' && t.back() == u']' && t.size() >= 2) {
-      const WideView name = Trim(t.substr(1, t.size() - 2));
+      const WideView name = TrimView(t.substr(1, t.size() - 2));
       current = FindSection(name);
       if (current == nullptr) {
         current = &AddSection(name);
@@ -345,14 +337,14 @@ void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
       current = FindSection(u"");
       if (current == nullptr) current = &AddSection(u"");
     }
-    const WideView key = Trim(t.substr(0, eq));
+    const WideView key = TrimView(t.substr(0, eq));
     WideString folded = Fold(key);
     if (current->index.count(folded) != 0) {
       continue;  // a repeated key: the first value stands; its comments move on
     }
     Entry e;
     e.key = WideString(key);
-    e.value = WideString(Trim(t.substr(eq + 1)));
+    e.value = WideString(TrimView(t.substr(eq + 1)));
     e.before = std::move(pending);
     pending.clear();
     current->index.emplace(std::move(folded), current->entries.size());
@@ -364,7 +356,7 @@ void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
 std::vector<WideString> TMemIniFile::GetStrings() const {
   std::vector<WideString> out;
   for (const Section& s : sections_) {
-    if (s.added && !out.empty() && !Trim(out.back()).empty()) out.emplace_back();
+    if (s.added && !out.empty() && !TrimView(out.back()).empty()) out.emplace_back();
     out.insert(out.end(), s.before.begin(), s.before.end());
     if (s.has_header || !s.name.empty()) out.push_back(u"[" + s.name + u"]");
     for (const Entry& e : s.entries) {

@@ -1,6 +1,7 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace cv7 {
 
@@ -50,17 +52,96 @@ mode_t CurrentUmask() {
   return old;
 }
 
+// A private work folder, removed with what it holds when the scope ends.
+class TWorkFolder {
+ public:
+  explicit TWorkFolder(const std::filesystem::path& beside) {
+    std::string pattern = (beside / (std::string(kNamedFileWorkFolderPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TWorkFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TWorkFolder(const TWorkFolder&) = delete;
+  TWorkFolder& operator=(const TWorkFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Syncs the regular file a writer made (never following a link).
+bool SyncedRegularFile(const std::filesystem::path& file) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st{};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SyncDescriptor(fd);
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(w));
+    offset += w;
+  }
+  return true;
+}
+
+bool SyncDescriptor(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
   const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  // Some file systems cannot sync a folder; the rename itself has happened.
-  while (::fsync(fd) != 0 && errno == EINTR) {
-  }
+  SyncDescriptor(fd);
   ::close(fd);
 }
 
-}  // namespace
+TNamedFileReplacement ReplaceFileFromNamedFile(const std::filesystem::path& path,
+                                               const std::function<bool(const std::filesystem::path& file)>& write) {
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return TNamedFileReplacement::WriteFailed;
+  try {
+    TWorkFolder work(folder);
+    if (work.Path().empty()) return TNamedFileReplacement::NoWorkFolder;
+    const std::filesystem::path written = work.Path() / name;
+    if (!write(written) || !SyncedRegularFile(written)) return TNamedFileReplacement::WriteFailed;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(written.c_str(), st.st_mode & 07777);
+    if (::rename(written.c_str(), path.c_str()) != 0) return TNamedFileReplacement::NotPutInPlace;
+    SyncFolder(folder);
+    return TNamedFileReplacement::Replaced;
+  } catch (...) {
+    return TNamedFileReplacement::WriteFailed;
+  }
+}
 
 TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(target) {
   const std::filesystem::path folder = target.parent_path();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/stream.h"
@@ -57,6 +58,40 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std:
 // the replacement succeeds. An exception from writer counts as false.
 bool ReplaceFileWith(const std::filesystem::path& path,
                      const std::function<bool(TStream&)>& writer);
+
+// What ReplaceFileFromNamedFile did.
+enum class TNamedFileReplacement : std::uint8_t {
+  Replaced,
+  NoWorkFolder,   // no private folder could be made beside the target
+  WriteFailed,    // the writer failed or threw, made no regular file, or it could not be synced
+  NotPutInPlace,  // the rename over the target failed
+};
+
+// For writers that can only make a named file of their own (an archiver):
+// write is given a name inside a fresh private folder (mkdtemp, mode 0700,
+// named ".cv7tmp-" and six random characters) beside path and makes the new
+// content there. When it answers true, that file is synced, given the mode
+// bits of the regular file it replaces (a new file keeps the bits its writer
+// gave it), renamed over path, and the folder is synced. On any failure path
+// is untouched. The private folder is removed in every case. Never throws.
+TNamedFileReplacement ReplaceFileFromNamedFile(const std::filesystem::path& path,
+                                               const std::function<bool(const std::filesystem::path& file)>& write);
+inline constexpr std::string_view kNamedFileWorkFolderPrefix = ".cv7tmp-";
+
+// --- the steps the writers above are made of ---------------------------------
+
+// Writes all of bytes to the descriptor at its current offset. A short write
+// goes on with the rest and a write interrupted by a signal (EINTR) is
+// repeated. False on any other error, or when the system takes no byte.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+// The same at offset (pwrite); the descriptor's own offset does not move.
+bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset);
+// fsync, repeated after EINTR; false when the data may not be on disk.
+bool SyncDescriptor(int fd);
+// Syncs the folder itself, so that a rename or a new name in it survives a
+// crash. Best effort, as some file systems cannot sync a folder: a folder
+// that cannot be opened or synced is passed over. An empty path is ".".
+void SyncFolder(const std::filesystem::path& folder);
 
 // Reads a whole regular file into out. False when the file cannot be opened,
 // is not a regular file or holds more than max_bytes (checked before any

@@ -74,6 +74,21 @@ fs::path HomeFolder() {
   return {};
 }
 
+// Points a folder slot at folder, made when missing and closed to others; an
+// empty path makes the slot choose again on its next use. Called under
+// g_mutex.
+void SetSlotForTesting(const fs::path& folder, fs::path& slot, bool& ready) {
+  if (folder.empty()) {
+    ready = false;
+    return;
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  MakeFolderPrivate(folder);
+  slot = folder;
+  ready = true;
+}
+
 }  // namespace
 
 bool MakeFolderPrivate(const fs::path& folder) {
@@ -97,15 +112,7 @@ const fs::path& PrivateTempFolder() {
 
 void SetPrivateTempFolderForTesting(const fs::path& folder) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (folder.empty()) {
-    g_temp_ready = false;
-    return;
-  }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  MakeFolderPrivate(folder);
-  g_temp = folder;
-  g_temp_ready = true;
+  SetSlotForTesting(folder, g_temp, g_temp_ready);
 }
 
 fs::path MakePrivateTempSubfolder(const std::string& prefix) {
@@ -150,15 +157,7 @@ const fs::path& PrivateStateFolder() {
 
 void SetPrivateStateFolderForTesting(const fs::path& folder) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (folder.empty()) {
-    g_state_ready = false;
-    return;
-  }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  MakeFolderPrivate(folder);
-  g_state = folder;
-  g_state_ready = true;
+  SetSlotForTesting(folder, g_state, g_state_ready);
 }
 
 }  // namespace cv7

@@ -4,10 +4,12 @@
 //
 // Every message is described once, in a table of TMessageDescriptor (text
 // pieces, kind, buttons, default button, help context, caption, time-out,
-// never-show box, result kind); the functions are thin wrappers that fill
-// in their arguments and show the message centred on the asking form
-// through FormCentredMessageDlg, with Global_HelpProc as help handler and
-// Global_TimedOut as the timed-out flag (unless a function takes its own).
+// never-show box, result kind) whose rows, in corvan_error_dlgs_1_table.inc,
+// state only what differs from the defaults. The functions are thin
+// wrappers that fill in their arguments and show the message centred on the
+// asking form through FormCentredMessageDlg, with Global_HelpProc as help
+// handler and Global_TimedOut as the timed-out flag (unless a function takes
+// its own).
 //
 // Message texts are the general package's resource texts. Pieces of a
 // message are joined with a line break ("\r") where they are separate
@@ -54,9 +56,9 @@ struct TMessageDescriptor {
   std::array<WideView, 10> text{};
   TMsgDlgType kind = TMsgDlgType::mtInformation;
   TMsgDlgButtons buttons{mbOK};
-  std::optional<TMsgDlgBtn> default_button;  // none: OK, else Yes, else Retry
+  std::optional<TMsgDlgBtn> default_button{};  // none: OK, else Yes, else Retry
   std::int32_t help_context = 0;
-  WideView caption;                  // empty: the standard caption of the kind
+  WideView caption{};                // empty: the standard caption of the kind
   std::int32_t timeout_seconds = 0;  // closes itself after this long (0: never)
   bool never_show = false;           // offers the never-show box
   bool waits_for_busy = false;       // waits for and holds Global_ErrorMessageBusy

@@ -17,6 +17,7 @@
 #include "platform/date_time.h"
 #include "platform/log_sink.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
@@ -35,8 +36,6 @@ HWND NewDialogHandle() {
   static std::atomic<HWND> next{0x7D000};
   return next.fetch_add(1);
 }
-
-std::filesystem::path PathOf(WideView text) { return std::filesystem::path(Utf16ToUtf8(text)); }
 
 // Keeps the dialog registered as showing for the duration of a scope.
 class ShowingScope {
@@ -131,9 +130,9 @@ WideString TWrapper::NeverShowMarkerFilename() const {
   name += kNeverShowMarkerExt;
   // The stem holds no separator, but make sure the marker cannot leave the
   // folder whatever the cleaning lets through.
-  std::filesystem::path dir = PathOf(folder).lexically_normal();
+  std::filesystem::path dir = PathFromWide(folder).lexically_normal();
   if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();
-  if (PathOf(name).lexically_normal().parent_path() != dir) return {};
+  if (PathFromWide(name).lexically_normal().parent_path() != dir) return {};
   return name;
 }
 

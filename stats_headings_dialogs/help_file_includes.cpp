@@ -9,6 +9,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include "platform/format.h"
+
 namespace cv7 {
 namespace {
 
@@ -16,14 +18,6 @@ namespace {
 constexpr std::uintmax_t kMaxMapFileBytes = 16u << 20;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-WideView Trimmed(WideView line) {
-  std::size_t b = 0;
-  std::size_t e = line.size();
-  while (b < e && line[b] <= u' ') ++b;
-  while (e > b && line[e - 1] <= u' ') --e;
-  return line.substr(b, e - b);
-}
 
 // The number after the line's first "=", blanks skipped; false when there is
 // no "=", no digit, or the digits exceed the 32-bit range.
@@ -100,7 +94,7 @@ WideString NameFromNumberInText(std::int32_t number, WideView text) {
   while (start <= text.size()) {
     std::size_t end = start;
     while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
-    const WideView line = Trimmed(text.substr(start, end - start));
+    const WideView line = TrimView(text.substr(start, end - start));
     std::int32_t value = 0;
     if (NumberAfterEquals(line, value) && value == number) return NameOfLine(line);
     if (end >= text.size()) break;

@@ -3,29 +3,25 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 
 namespace cv7 {
 
-namespace {
-std::filesystem::path ToPath(WideView path) { return std::filesystem::path(Utf16ToUtf8(path)); }
-}  // namespace
-
 bool DriveAndFileExist(WideView path) {
   if (path.empty()) return false;
   std::error_code ec;
-  auto status = std::filesystem::status(ToPath(path), ec);
+  auto status = std::filesystem::status(PathFromWide(path), ec);
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 bool DriveAndFolderExist(WideView path) {
   if (path.empty()) return false;
   std::error_code ec;
-  return std::filesystem::is_directory(ToPath(path), ec);
+  return std::filesystem::is_directory(PathFromWide(path), ec);
 }
 
-bool IsAZipFile(WideView path) { return !path.empty() && IsZipFile(ToPath(path)); }
+bool IsAZipFile(WideView path) { return !path.empty() && IsZipFile(PathFromWide(path)); }
 
 WideString ZipFileFullFileName(WideView archive, WideView entry) {
   WideString out(archive);

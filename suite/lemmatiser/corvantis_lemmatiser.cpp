@@ -119,6 +119,14 @@ void LogLoad(std::string_view what, WideView file_name) noexcept {
   }
 }
 
+// Logs why a load failed; called inside the catch block that caught it.
+void LogFailedLoad(WideView file_name) noexcept {
+  try {
+    LogCaughtFailure("Lemmatiser: load failed: " + Utf16ToUtf8(file_name));
+  } catch (...) {
+  }
+}
+
 std::int32_t Clamped(std::size_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(n); }
 
 // Adds one non-comment, trimmed line to the list being built.
@@ -272,7 +280,7 @@ bool LoadedOne(Byte tool, WideView file_name, Byte kind, const TSetNLinesProc& s
     return true;
   } catch (...) {
     // Out of memory, or an exception from a progress callback.
-    LogLoad("load failed:", file_name);
+    LogFailedLoad(file_name);
     try {
       Install(tool, kind, nullptr);
     } catch (...) {
@@ -369,17 +377,15 @@ bool FoundInList(const TLoadedList& l, WideView word) {
 }  // namespace
 
 bool FoundInTheList(Byte tool, WideView word, Byte kind) {
-  try {
+  return GuardedCall("FoundInTheList", false, [&] {
     const TListPtr l = Snapshot(tool, kind);
     return l && FoundInList(*l, word);
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool FoundInTheList(Byte tool, const void* word, bool is_unicode, Byte kind) {
   if (!word) return false;
-  try {
+  return GuardedCall("FoundInTheList", false, [&] {
     const TListPtr l = Snapshot(tool, kind);
     if (!l) return false;
     if (is_unicode) {
@@ -388,9 +394,7 @@ bool FoundInTheList(Byte tool, const void* word, bool is_unicode, Byte kind) {
     }
     const auto* b = static_cast<const char*>(word);
     return FoundInList(*l, CodePageToWide(l->code_page, std::string_view(b, std::strlen(b))));
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 TLemmatiserListDetails LemmatiserListDetails(Byte tool, Byte kind) {

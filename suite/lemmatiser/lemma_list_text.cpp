@@ -21,11 +21,6 @@ WideString Utf16FromBytes(std::string_view bytes, bool big_endian) {
 
 bool IsTrimmable(char16_t c) { return c == 0xFEFF || (CharType1(c) & (C1_SPACE | C1_BLANK)) != 0; }
 
-bool StartsWith(WideView text, WideView start) { return text.substr(0, start.size()) == start; }
-bool EndsWith(WideView text, WideView end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
 WideString DecodedListText(std::string_view bytes, std::uint16_t code_page, TListTextEncoding* found) {
@@ -80,7 +75,7 @@ WideView TrimmedListText(WideView text) {
 }
 
 bool IsListComment(WideView trimmed_line) {
-  return trimmed_line.empty() || trimmed_line.front() == u';' || StartsWith(trimmed_line, u"//");
+  return trimmed_line.empty() || trimmed_line.front() == u';' || trimmed_line.starts_with(u"//");
 }
 
 bool HasListAffixes(WideView word) {
@@ -135,9 +130,9 @@ bool MatchesPattern(const TMatchPattern& pattern, WideView word) {
     case TMatchPatternKind::Exact:
       return word == pattern.core;
     case TMatchPatternKind::Prefix:
-      return StartsWith(word, pattern.core);
+      return word.starts_with(pattern.core);
     case TMatchPatternKind::Suffix:
-      return EndsWith(word, pattern.core);
+      return word.ends_with(pattern.core);
     case TMatchPatternKind::Infix:
       return word.find(pattern.core) != WideView::npos;
     case TMatchPatternKind::Number:

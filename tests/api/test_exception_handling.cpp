@@ -13,6 +13,7 @@
 #include "platform/dialog_service.h"
 #include "platform/temp_folder.h"
 #include "suite/general/logging_utilities.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -34,11 +35,6 @@ unsigned Mode(const fs::path& p) {
 class CrashHooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cv7-crash-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     SetPrivateStateFolderForTesting(dir_ / "state");
     InstallExceptionHandling();
     log_ = dir_ / "log.txt";
@@ -50,11 +46,11 @@ class CrashHooksTest : public ::testing::Test {
     SetLogFilename(fs::path());
     FinaliseExceptionHandling();
     SetPrivateStateFolderForTesting(fs::path());
-    fs::remove_all(dir_);
   }
   std::string Log() const { return ReadText(log_); }
 
-  fs::path dir_;
+  TestFolder folder_{"crash"};
+  fs::path dir_ = folder_.Path();
   fs::path log_;
 };
 

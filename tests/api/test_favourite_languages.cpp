@@ -10,6 +10,7 @@
 
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -44,21 +45,14 @@ void WriteText(const fs::path& p, const std::string& text) {
 
 class FavouriteLangsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cv7-favlangs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SharedCustomSortStrings().clear();
-  }
+  void SetUp() override { SharedCustomSortStrings().clear(); }
   void TearDown() override {
     keeping_log = false;
     SetLogFilename(fs::path());
     SharedCustomSortStrings().clear();
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  TestFolder folder_{"favlangs"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST(ReadableSymbols, EscapesAndTheirInverse) {

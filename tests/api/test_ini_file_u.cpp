@@ -19,6 +19,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -40,22 +41,13 @@ void StopLogging() {
 class GeneralIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::weakly_canonical(fs::temp_directory_path()) /
-              ("cv7_general_ini_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     std::ofstream(folder_ / "mountinfo") << "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
     SetDriveSourcesForTesting({folder_ / "mountinfo", folder_ / "sys"});
     file_ = Utf8ToUtf16((folder_ / "cv7controller.ini").string());
     SetUserReadWriteFolder(Utf8ToUtf16(folder_.string()));
     SetAllDefaults();
   }
-  void TearDown() override {
-    ResetDriveSources();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
+  void TearDown() override { ResetDriveSources(); }
   void WriteIni(const std::string& text) { std::ofstream(folder_ / "cv7controller.ini", std::ios::binary) << text; }
   std::string ReadIni() const {
     std::ifstream in(folder_ / "cv7controller.ini", std::ios::binary);
@@ -72,7 +64,8 @@ class GeneralIniTest : public ::testing::Test {
     return ReadWriteGeneralIni(name, kIniWrite);
   }
 
-  fs::path folder_;
+  TestFolder scratch_{"general_ini"};
+  fs::path folder_ = scratch_.Path();
   WideString file_;
 };
 

@@ -11,6 +11,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -131,8 +132,8 @@ TEST_F(ToolWindowRegistryTest, ToolNumbersOutsideTheTableAreRefused) {
 }
 
 TEST_F(ToolWindowRegistryTest, StartUpWithAnotherControllerAndUnload) {
-  const fs::path log = fs::temp_directory_path() / ("cv7-registry-" + std::to_string(::getpid()) + ".log");
-  fs::remove(log);
+  const TestFolder folder("registry");
+  const fs::path log = folder / "registry.log";
   AddToolWindow(2, 40);
   AddToolWindow(11, 41);
   ASSERT_EQ(GetToolsOpen(11), 1);
@@ -152,7 +153,6 @@ TEST_F(ToolWindowRegistryTest, StartUpWithAnotherControllerAndUnload) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "quit CV_Shell_Only, \nCV_Shell_Only: another controller window is registered (777)\n");
-  fs::remove(log);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api_loader.h"
+#include "../support/test_folder.h"
 
 namespace {
 
@@ -41,10 +42,6 @@ bool AllZero(const TAPIKeywordEntryRec& rec) { return AllZeroBytes(&rec, sizeof 
 class ApiKeyWordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = cv7test::ApiLibrary::Sandbox() /
-           ("kw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     Reset();
     // A study list where WHALE stands out against a reference without it.
     study_ = SavedList("study", Repeat("whale", 60) + Repeat("the", 60) + Repeat("sea", 30));
@@ -53,7 +50,6 @@ class ApiKeyWordsTest : public ::testing::Test {
   void TearDown() override {
     LeaveCountsAtZero();
     Reset();
-    fs::remove_all(dir_);
   }
   // Other tests of this program may run in the same process and expect
   // the counts of a fresh library: runs that find nothing (a text without
@@ -103,7 +99,9 @@ class ApiKeyWordsTest : public ::testing::Test {
     return rec;
   }
 
-  fs::path dir_, study_, reference_;
+  cv7::TestFolder folder_{"kw", cv7test::ApiLibrary::Sandbox()};
+  fs::path dir_ = folder_.Path();
+  fs::path study_, reference_;
 };
 
 TEST_F(ApiKeyWordsTest, KeyWordsOfOneSavedListAgainstAnother) {

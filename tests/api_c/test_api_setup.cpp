@@ -16,6 +16,7 @@
 
 #include "api_loader.h"
 #include "utf8_to_utf16.h"
+#include "../support/test_folder.h"
 
 extern char** environ;
 
@@ -50,15 +51,11 @@ class ApiSetupTest : public ::testing::Test {
     count_ = CV7_API_FN(GetFilesToProcessCount);
     get_ = CV7_API_FN(GetAFileToProcess);
     free_ = CV7_API_FN(FreeFilesToProcess);
-    dir_ = cv7test::ApiLibrary::Sandbox() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     ResetAllTools();
   }
   void TearDown() override {
     ResetAllTools();
     CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    fs::remove_all(dir_);
   }
   void ResetAllTools() {
     for (int tool = 0; tool < 22; ++tool) {
@@ -83,7 +80,8 @@ class ApiSetupTest : public ::testing::Test {
   decltype(&::GetFilesToProcessCount) count_ = nullptr;
   decltype(&::GetAFileToProcess) get_ = nullptr;
   decltype(&::FreeFilesToProcess) free_ = nullptr;
-  fs::path dir_;
+  cv7::TestFolder folder_{"setup", cv7test::ApiLibrary::Sandbox()};
+  fs::path dir_ = folder_.Path();
 };
 
 void CountYield(void* data) { ++*static_cast<int*>(data); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api_loader.h"
+#include "../support/test_folder.h"
 
 extern char** environ;
 
@@ -77,12 +78,7 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 class ApiWordListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = cv7test::ApiLibrary::Sandbox() / ("wl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    Reset();
-  }
+  void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
     // Other tests of this program may run in the same process and expect
@@ -93,7 +89,6 @@ class ApiWordListTest : public ::testing::Test {
     EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
     EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
     Reset();
-    fs::remove_all(dir_);
   }
   // The library back to its start: no results, no texts, default settings.
   void Reset() {
@@ -134,7 +129,8 @@ class ApiWordListTest : public ::testing::Test {
     return CV7_API_FN(ComputeWordList)(per_text, as_text, W(folder).c_str());
   }
 
-  fs::path dir_;
+  cv7::TestFolder folder_{"wl", cv7test::ApiLibrary::Sandbox()};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- computing a merged list and reading it -------------------------------------------------

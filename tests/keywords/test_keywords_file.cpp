@@ -22,6 +22,7 @@
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -45,16 +46,10 @@ TKeyword_entry_rec Rec(WideView w, std::int32_t freq, float keyness) {
 
 class KeyWordsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetCurrentTool(2);
-    dir_ = fs::temp_directory_path() / ("cv7_kws_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { SetCurrentTool(2); }
   void TearDown() override {
     keeping_log = false;
     SetLogFilename(fs::path());
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   static std::unique_ptr<T_WholeKeywordsHolder> NewHolder(Byte list_type = 1) {
     return T_WholeKeywordsHolder::Create({}, {}, {}, list_type, TKeywordsHolderFlags{});
@@ -79,7 +74,8 @@ class KeyWordsFile : public ::testing::Test {
     TMemoryStream m(std::move(bytes));
     return h.StartReadFromStream(m) && h.ReadWholeFromStream(m);
   }
-  fs::path dir_;
+  TestFolder folder_{"kws"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST_F(KeyWordsFile, EveryKeyWordListGetsARealStatisticsList) {

@@ -15,6 +15,7 @@
 #include "platform/zip_archive.h"
 #include "suite/settings/settings_records.h"
 #include "text_input/work_derived.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -57,10 +58,6 @@ class BatchProcsTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = BatchProcs;
-    // In memory when possible: archives are synced to disk as they are written.
-    const fs::path tmp = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    base_ = tmp / ("cv7-batch-test-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
     root_ = base_ / "out";
     private_ = base_ / "private";
     fs::create_directories(root_);
@@ -74,7 +71,6 @@ class BatchProcsTest : public testing::Test {
   void TearDown() override {
     BatchProcs = saved_;
     SetPrivateTempFolderForTesting({});
-    fs::remove_all(base_);
   }
 
   // Saves texts t0.txt .. t<count-1>.txt of a run of count texts.
@@ -87,12 +83,15 @@ class BatchProcsTest : public testing::Test {
     for (const auto& e : fs::directory_iterator(private_))
       ADD_FAILURE() << "left in the private folder: " << e.path();
     for (const auto& e : fs::directory_iterator(root_))
-      EXPECT_NE(e.path().filename().string().rfind(".cv7zip-", 0), 0u) << e.path();
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "left in the batch folder: " << e.path();
   }
 
   TBatchProceduresRec saved_;
   FakeHolder holder_;
-  fs::path base_, root_, private_;
+  // In memory when possible: archives are synced to disk as they are written.
+  TestFolder folder_{"batch", TestFolder::Under::kMemoryWhenPossible};
+  fs::path base_ = folder_.Path();
+  fs::path root_, private_;
   std::vector<std::tuple<std::int32_t, std::int32_t, bool>> sections_;
   std::vector<std::int32_t> progressed_;
 };

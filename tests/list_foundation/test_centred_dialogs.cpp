@@ -13,6 +13,8 @@
 #include "suite/general/my_types.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
+#include "tests/support/dialog_globals.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -21,23 +23,11 @@ namespace fs = std::filesystem;
 
 constexpr HWND kForm = 0x77;
 
+// Never-show markers go into a folder of the test's own.
 class LibraryDialogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-centred-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    saved_folder_ = Global_user_ReadWrite_folder;
-    Global_user_ReadWrite_folder = Utf8ToUtf16(dir_.string());
-    Global_TimedOut = false;
-    Global_ErrorMessageBusy = false;
-  }
-  void TearDown() override {
-    Global_user_ReadWrite_folder = saved_folder_;
-    Global_TimedOut = false;
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  WideString saved_folder_;
+  TestFolder folder_{"centred"};
+  DialogGlobals globals_{folder_.Path()};
 };
 
 TEST_F(LibraryDialogTest, InvalidFileForToolHelpContextByTool) {
@@ -189,34 +179,27 @@ TEST_F(LibraryDialogTest, SelfClosingDialogsHoldTheBusyFlagWhileShowing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool busy = false;
-    ScriptedDialogService outer;  // restores the previous service afterwards
-    struct Probe : IDialogService {
-      bool* busy;
-      DialogAnswer Show(const DialogRequest&) override {
-        *busy = Global_ErrorMessageBusy.load();
+    {
+      ScriptedDialogService probe([&](const DialogRequest&) {
+        busy = Global_ErrorMessageBusy.load();
         return DialogAnswer{mrOk, false, false};
-      }
-    } probe;
-    probe.busy = &busy;
-    SetDialogService(&probe);
-    c.call();
-    SetDialogService(&outer);
+      });
+      c.call();
+      EXPECT_EQ(probe.Requests().size(), 1u);
+    }
     EXPECT_EQ(busy, c.holds);
     EXPECT_FALSE(Global_ErrorMessageBusy.load());
   }
 }
 
 TEST_F(LibraryDialogTest, TimeOutClosesWithCancel) {
-  struct Ticker : IDialogService {
-    DialogAnswer Show(const DialogRequest&) override {
-      for (int i = 0; i < 10; ++i) TickShowingDialog();
-      return DialogAnswer{mrOk, false, false};
-    }
-  } ticker;
-  IDialogService* previous = SetDialogService(&ticker);
+  ScriptedDialogService ticker([](const DialogRequest&) {
+    for (int i = 0; i < 10; ++i) TickShowingDialog();
+    return DialogAnswer{mrOk, false, false};
+  });
   EXPECT_FALSE(WillIgnoreEntriesNotInXYPercentOfTexts(kForm, 1, 2, 50.0f));
   EXPECT_TRUE(Global_TimedOut);
-  SetDialogService(previous);
+  EXPECT_EQ(ticker.Requests().size(), 1u);
 }
 
 }  // namespace

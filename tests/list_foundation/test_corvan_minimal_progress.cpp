@@ -19,6 +19,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -522,8 +523,6 @@ TEST_F(FarewellTest, UnregistersTheToolWindowUnlessController) {
 class SettingsCopyTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-settings-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     from_ = dir_ / "from";
     to_ = dir_ / "to";
     fs::create_directories(from_ / "interfaces");
@@ -543,10 +542,7 @@ class SettingsCopyTest : public testing::Test {
     Write(from_ / "interfaces/a.lng", "A");
     Write(from_ / "interfaces/c.txt", "C");
   }
-  void TearDown() override {
-    SetInstallableFiles(saved_table_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetInstallableFiles(saved_table_); }
   static void Write(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
@@ -556,7 +552,9 @@ class SettingsCopyTest : public testing::Test {
   }
   static WideString W(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
-  fs::path dir_, from_, to_;
+  TestFolder folder_{"settings"};
+  fs::path dir_ = folder_.Path();
+  fs::path from_, to_;
   std::vector<download_rec> saved_table_;
 };
 

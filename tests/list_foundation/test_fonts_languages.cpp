@@ -19,15 +19,12 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempPath(const std::string& name) {
-  return fs::temp_directory_path() / ("cv7_l3_" + std::to_string(::getpid()) + "_" + name);
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,7 +97,8 @@ TEST(InstalledLanguages, FromThePlatform) {
 // --- text editor ----------------------------------------------------------------
 
 TEST(TextEditor, HostOpenerDecides) {
-  const fs::path file = TempPath("notes.txt");
+  const TestFolder folder("text_editor");
+  const fs::path file = folder / "notes.txt";
   std::ofstream(file) << "x";
   const WideString file_name = Utf8ToUtf16(file.string());
 
@@ -165,6 +163,7 @@ class SettingsAttach : public ::testing::Test {
   Byte tool_ = 0;
   HWND shell_ = 0;
   bool keeping_ = false;
+  TestFolder folder_{"attach"};
 };
 
 TEST_F(SettingsAttach, ControllerWithoutWindowGetsDefaults) {
@@ -173,7 +172,7 @@ TEST_F(SettingsAttach, ControllerWithoutWindowGetsDefaults) {
     HWND shell;
     bool keeps_log_name;
   };
-  const fs::path log = TempPath("attach.log");
+  const fs::path log = folder_ / "attach.log";
   for (const Case c : {Case{4, 0, false}, Case{4, 99, true}, Case{1, 0, true}}) {
     SetShellWnd(c.shell);
     SetLogFilename(WideView(Utf8ToUtf16(log.string())));
@@ -191,8 +190,7 @@ TEST_F(SettingsAttach, ControllerWithoutWindowGetsDefaults) {
 }
 
 TEST_F(SettingsAttach, UnloadingLogsEachUnit) {
-  const fs::path log = TempPath("unload.log");
-  fs::remove(log);
+  const fs::path log = folder_ / "unload.log";
   InitialiseFontLists();
   InitialiseInstalledLanguages();
   SetLogFilename(log);
@@ -202,7 +200,6 @@ TEST_F(SettingsAttach, UnloadingLogsEachUnit) {
   DetachSettingsBuffer();
   keeping_log = false;
   EXPECT_EQ(ReadAll(log), "quit font_stuff, quit language_detailsU, quit TEXTBUF\n");
-  fs::remove(log);
   EXPECT_GT(AllInstalledLanguages().AllLanguagesCount(), 0);  // built again on demand
 }
 

@@ -11,9 +11,11 @@
 
 #include "platform/dialog_service.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "suite/general/wdef.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 
@@ -53,21 +55,13 @@ Bytes Head(std::int32_t count, std::uint8_t type, std::int32_t version) {
 // Every test gets an empty private user folder for customised files.
 class HeadingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cv7_headings_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    saved_folder_ = Global_user_ReadWrite_folder;
-    Global_user_ReadWrite_folder = Utf8ToUtf16(folder_.string());
-  }
   void TearDown() override {
-    Global_user_ReadWrite_folder = saved_folder_;
-    std::filesystem::remove_all(folder_);
     SetCollocateHeadingsSpan(45, 55);
     global_DetailedConsistency_files = 0;
   }
-  std::filesystem::path folder_;
-  WideString saved_folder_;
+  TestFolder scratch_{"headings"};
+  std::filesystem::path folder_ = scratch_.Path();
+  TScopedValue<WideString> user_folder_{Global_user_ReadWrite_folder, Utf8ToUtf16(folder_.string())};
 };
 
 TEST_F(HeadingsTest, StandardSetsPerListType) {

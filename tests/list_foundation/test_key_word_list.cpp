@@ -23,6 +23,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -124,8 +125,6 @@ class KeyWordList : public ::testing::Test {
   void SetUp() override {
     old_maker_ = SetKeyWordStatsMaker(&MakeFakeStats);
     SetCurrentTool(2);
-    dir_ = fs::temp_directory_path() / ("cv7_key_word_list_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     SetKeyWordStatsMaker(old_maker_);
@@ -133,8 +132,6 @@ class KeyWordList : public ::testing::Test {
     SetLemmaHeadWordFreqOnly(false);
     SetLemmaOmitHeadWordInWordlist(false);
     SetShouldColourPercentages(false);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   static std::unique_ptr<TKeyWordList> NewList(bool unicode = true) {
@@ -155,7 +152,8 @@ class KeyWordList : public ::testing::Test {
   }
 
   TKeyWordStatsMaker old_maker_ = nullptr;
-  fs::path dir_;
+  TestFolder folder_{"key_word_list"};
+  fs::path dir_ = folder_.Path();
 };
 
 // ===========================================================================

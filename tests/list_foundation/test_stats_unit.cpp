@@ -25,6 +25,8 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/work_derived.h"
+#include "tests/support/test_folder.h"
+#include "text_input/chosen_files.h"
 
 namespace cv7 {
 namespace {
@@ -83,23 +85,19 @@ class StatsListTest : public ::testing::Test {
     saved_settings_ = wordlist_settings_rec{};
     GetWordlistSettings(saved_settings_);
     saved_subtract_ = GetStopListSubtractWordLengths(tool_wordlist);
-    dir_ = fs::temp_directory_path() / ("cv7_stats_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     SetWordlistSettings(saved_settings_);
     SetStopListSubtractWordLengths(tool_wordlist, saved_subtract_);
     SetCurrentTool(tool_wordlist);
     SetAppFolder(u"");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   WideString Path(const char* name) const { return Utf8ToUtf16((dir_ / name).string()); }
 
   static TStatsEntry* AddText(TCVStatsList& list, const TOne_text_stats_rec& r) {
-    auto* e = new TStatsEntry(r, &list, false);
-    list.Add(e);
+    auto owned = std::make_unique<TStatsEntry>(r, &list, false);
+    TStatsEntry* e = owned.get();
+    list.Add(std::move(owned));
     return e;
   }
 
@@ -126,7 +124,8 @@ class StatsListTest : public ::testing::Test {
 
   wordlist_settings_rec saved_settings_;
   bool saved_subtract_ = false;
-  fs::path dir_;
+  TestFolder folder_{"stats"};
+  fs::path dir_ = folder_.Path();
 };
 
 // ---------------------------------------------------------------------------
@@ -358,8 +357,8 @@ TEST_F(StatsListTest, ReadingAVersion21ListConvertsOldRecords) {
   a.sttr_basis = 0;  // replaced by the settings' basis when read
   a.word_lengths[4] = 12;
   a.centrality_mean = 3;  // not in the old layout
-  old->Add(new TOldStatsEntry(a, old.get(), false));
-  old->Add(new TOldStatsEntry(Rec(u"/old/two.txt", 5), old.get(), false));
+  old->Add(std::make_unique<TOldStatsEntry>(a, old.get(), false));
+  old->Add(std::make_unique<TOldStatsEntry>(Rec(u"/old/two.txt", 5), old.get(), false));
   old->Overall_stats.tokens = 326;
   TMemoryStream s;
   ASSERT_TRUE(old->SaveAsVersion21(s));

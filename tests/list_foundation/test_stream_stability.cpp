@@ -174,13 +174,13 @@ TEST_F(StatsStability, StatisticsListSavesTheSameBytesAfterReading) {
       {"empty", [](TCVStatsList&) {}},
       {"texts in two folders with the overall record",
        [](TCVStatsList& l) {
-         l.Add(new TStatsEntry(Text(u"/corpus/news/a.txt", 1200), &l, false));
-         l.Add(new TStatsEntry(Text(u"/corpus/fiction/b.txt", 800), &l, false));
+         l.Add(std::make_unique<TStatsEntry>(Text(u"/corpus/news/a.txt", 1200), &l, false));
+         l.Add(std::make_unique<TStatsEntry>(Text(u"/corpus/fiction/b.txt", 800), &l, false));
          l.Overall_stats = Text(u"All texts", 2000);
        }},
       {"texts with the standard statistics headings",
        [](TCVStatsList& l) {
-         l.Add(new TStatsEntry(Text(u"/corpus/a.txt", 10), &l, false));
+         l.Add(std::make_unique<TStatsEntry>(Text(u"/corpus/a.txt", 10), &l, false));
          l.GridHeadings()->CopyFrom(*NewStandardHeaderList(lt_statistics, 0, false));
        }},
   };

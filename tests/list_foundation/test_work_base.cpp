@@ -20,6 +20,7 @@
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 #include "test_entry.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -115,8 +116,6 @@ constexpr Byte kTool = 0;
 class WorkBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cv7_work_base_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     SetCurrentTool(kTool);
     panic_mode = 0;
   }
@@ -125,8 +124,6 @@ class WorkBase : public ::testing::Test {
     SetMatchBasis(kTool, 0);
     SetDisplayWordsPerMillion(0);
     panic_mode = 0;
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   void Load(Byte kind, const std::string& text) {
     const fs::path p = dir_ / ("list" + std::to_string(kind) + ".txt");
@@ -138,7 +135,8 @@ class WorkBase : public ::testing::Test {
                            {u"banana", 1}, {u"unhappy", 2}, {u"r2d2", 1}, {u"the", 10}});
   }
 
-  fs::path dir_;
+  TestFolder folder_{"work_base"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST_F(WorkBase, LemmasJoinVariantsIntoPresentAndNewHeads) {

@@ -104,8 +104,9 @@ class TGridList : public TTestList {
   }
 
   TPrefixEntry* AddPrefixed(WideView word, WideView prefix) {
-    auto* e = new TPrefixEntry(this, true);
-    Add(e);
+    auto owned = std::make_unique<TPrefixEntry>(this, true);
+    TPrefixEntry* e = owned.get();
+    Add(std::move(owned));
     e->SetAWordAsString(Count() - 1, kWord, word, true);
     e->prefix = WideString(prefix);
     return e;

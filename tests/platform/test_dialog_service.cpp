@@ -78,6 +78,31 @@ TEST(DialogService, ScriptedAnswersInOrderThenTheDefault) {
   EXPECT_EQ(&CurrentDialogService(), before);
 }
 
+TEST(DialogService, ScriptedHookAnswersWhileTheDialogShows) {
+  IDialogService* before = &CurrentDialogService();
+  {
+    std::size_t seen_while_showing = 0;
+    ScriptedDialogService* self = nullptr;
+    ScriptedDialogService script([&](const DialogRequest& r) {
+      seen_while_showing = self->Requests().size();  // the request is recorded first, outside the lock
+      return DialogAnswer{r.default_button == mbNo ? mrNo : mrAbort, true, true};
+    });
+    self = &script;
+    script.QueueAnswer(mrCancel);  // the hook, not the queue, answers
+    EXPECT_EQ(&CurrentDialogService(), &script);
+    const DialogAnswer first = CurrentDialogService().Show(Ask({mbYes, mbNo}, mbNo));
+    EXPECT_EQ(first.result, mrNo);
+    EXPECT_TRUE(first.never_show_checked);
+    EXPECT_TRUE(first.timed_out);
+    EXPECT_EQ(seen_while_showing, 1u);
+    EXPECT_EQ(CurrentDialogService().Show(Ask({mbOK}, mbOK)).result, mrAbort);
+    ASSERT_EQ(script.Requests().size(), 2u);
+    EXPECT_EQ(script.Requests()[1].buttons, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(script.PendingAnswers(), 1u);
+  }
+  EXPECT_EQ(&CurrentDialogService(), before);
+}
+
 TEST(DialogService, SetDialogServiceReturnsThePrevious) {
   struct Fixed : IDialogService {
     DialogAnswer Show(const DialogRequest&) override { return {mrAbort, false, true}; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -19,14 +20,6 @@ using Lines = std::vector<WideString>;
 
 class IniTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-ini-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static void PutBytes(const fs::path& p, const Bytes& b) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                              static_cast<std::streamsize>(b.size()));
@@ -35,7 +28,8 @@ class IniTest : public testing::Test {
     std::ifstream in(p, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  TestFolder folder_{"ini"};
+  fs::path dir_ = folder_.Path();
 };
 
 Bytes Utf8(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -1,17 +1,27 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -21,14 +31,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SafeFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-safe-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static void Put(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
@@ -47,7 +49,8 @@ class SafeFileTest : public testing::Test {
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
   }
-  fs::path dir_;
+  TestFolder folder_{"safe"};
+  fs::path dir_ = folder_.Path();
 };
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -157,6 +160,177 @@ class EnvOverride {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// --- replacing a file through a named file of the writer's own ---------------------
+
+TEST_F(SafeFileTest, NamedFileReplacesTheTargetKeepingItsMode) {
+  const fs::path target = dir_ / "run.zip";
+  Put(target, "old");
+  ::chmod(target.c_str(), 0640);
+  fs::path given;
+  EXPECT_EQ(ReplaceFileFromNamedFile(target,
+                                     [&](const fs::path& file) {
+                                       given = file;
+                                       Put(file, "new");
+                                       return true;
+                                     }),
+            TNamedFileReplacement::Replaced);
+  EXPECT_EQ(Get(target), "new");
+  EXPECT_EQ(Mode(target), 0640u);
+  // The writer worked in a private folder beside the target, gone now.
+  EXPECT_EQ(given.filename(), "run.zip");
+  EXPECT_EQ(given.parent_path().parent_path(), dir_);
+  EXPECT_TRUE(given.parent_path().filename().string().starts_with(kNamedFileWorkFolderPrefix));
+  EXPECT_EQ(Names(), std::vector<std::string>{"run.zip"});
+}
+
+TEST_F(SafeFileTest, NamedFileForANewTargetKeepsTheWritersMode) {
+  const fs::path target = dir_ / "new.zip";
+  EXPECT_EQ(ReplaceFileFromNamedFile(target,
+                                     [&](const fs::path& file) {
+                                       Put(file, "made");
+                                       ::chmod(file.c_str(), 0604);
+                                       return true;
+                                     }),
+            TNamedFileReplacement::Replaced);
+  EXPECT_EQ(Get(target), "made");
+  EXPECT_EQ(Mode(target), 0604u);
+}
+
+// Whatever goes wrong, the old file stays as it was and nothing is left over.
+TEST_F(SafeFileTest, FailedNamedFileLeavesTheTargetAlone) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path&)> write;
+  };
+  const Case cases[] = {
+      {"the writer fails",
+       [&](const fs::path& f) {
+         Put(f, "half");
+         return false;
+       }},
+      {"the writer throws",
+       [&](const fs::path& f) -> bool {
+         Put(f, "half");
+         throw std::runtime_error("x");
+       }},
+      {"no file made", [](const fs::path&) { return true; }},
+      {"a link made",
+       [&](const fs::path& f) {
+         Put(dir_ / "elsewhere", "x");
+         fs::create_symlink(dir_ / "elsewhere", f);
+         return true;
+       }},
+      {"a folder made", [](const fs::path& f) { return fs::create_directory(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = dir_ / "run.zip";
+    Put(target, "old");
+    EXPECT_EQ(ReplaceFileFromNamedFile(target, c.write), TNamedFileReplacement::WriteFailed);
+    EXPECT_EQ(Get(target), "old");
+    fs::remove(dir_ / "elsewhere");
+    EXPECT_EQ(Names(), std::vector<std::string>{"run.zip"});
+  }
+}
+
+TEST_F(SafeFileTest, NamedFileReportsWhereItFailed) {
+  bool called = false;
+  const auto write = [&](const fs::path& f) {
+    called = true;
+    Put(f, "x");
+    return true;
+  };
+  EXPECT_EQ(ReplaceFileFromNamedFile(dir_ / "no such folder" / "a.zip", write), TNamedFileReplacement::NoWorkFolder);
+  EXPECT_FALSE(called);
+  for (const char* name : {".", ".."}) {
+    EXPECT_EQ(ReplaceFileFromNamedFile(dir_ / name, write), TNamedFileReplacement::WriteFailed) << name;
+    EXPECT_FALSE(called);
+  }
+  fs::create_directories(dir_ / "in the way" / "inner");  // a folder that is not empty cannot be renamed over
+  EXPECT_EQ(ReplaceFileFromNamedFile(dir_ / "in the way", write), TNamedFileReplacement::NotPutInPlace);
+  EXPECT_TRUE(fs::is_directory(dir_ / "in the way" / "inner"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"in the way"});
+}
+
+// --- writing whole buffers to a descriptor --------------------------------------------
+
+TEST_F(SafeFileTest, WriteAllAtWritesAtTheOffsetWithoutMovingTheDescriptor) {
+  const fs::path file = dir_ / "f";
+  Put(file, "0123456789");
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const Bytes ab = {'a', 'b'};
+  EXPECT_TRUE(WriteAllAt(fd, ab, 4));
+  EXPECT_TRUE(WriteAll(fd, ab));        // still at the start
+  EXPECT_TRUE(WriteAllAt(fd, ab, 12));  // past the end: a gap of zeros
+  EXPECT_TRUE(SyncDescriptor(fd));
+  ::close(fd);
+  EXPECT_EQ(Get(file), std::string("ab23ab6789\0\0ab", 14));
+  EXPECT_FALSE(WriteAll(-1, ab));
+  EXPECT_FALSE(WriteAllAt(-1, ab, 0));
+  EXPECT_TRUE(WriteAll(-1, {}));  // nothing to write
+  EXPECT_FALSE(SyncDescriptor(-1));
+}
+
+int g_drain_fd = -1;
+// Empties the pipe while the writer is interrupted, so its next try has room.
+extern "C" void DrainPipe(int) {
+  char buffer[4096];
+  while (::read(g_drain_fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+// True when thread tid sleeps in write(2) (Linux tells it in the thread's syscall file).
+bool SleepsInWrite(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && number == SYS_write;
+}
+
+// A signal that reaches the writer before any byte went makes write(2) fail
+// with EINTR; the write is tried again, not given up.
+TEST(WriteAll, GoesOnAfterASignalInterruptsTheWrite) {
+  {
+    std::ifstream probe("/proc/self/task/" + std::to_string(::gettid()) + "/syscall");
+    long number = -1;
+    if (!(probe >> number)) GTEST_SKIP() << "the system does not tell which call a thread sleeps in";
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  // A full pipe: the next write sleeps until someone reads.
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::vector<char> junk(4096, 'j');
+  while (::write(fds[1], junk.data(), junk.size()) > 0) {
+  }
+  ::fcntl(fds[1], F_SETFL, 0);
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  g_drain_fd = fds[0];
+  struct sigaction drain{}, previous{};
+  drain.sa_handler = DrainPipe;  // no SA_RESTART: the sleeping write fails with EINTR
+  sigemptyset(&drain.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &drain, &previous), 0);
+
+  const Bytes sent = {'w', 'h', 'o', 'l', 'e'};
+  std::atomic<pid_t> writer_tid{0};
+  bool written = false;
+  std::thread writer([&] {
+    writer_tid = ::gettid();
+    written = WriteAll(fds[1], sent);
+  });
+  while (writer_tid == 0 || !SleepsInWrite(writer_tid)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+  writer.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_TRUE(written);
+  Bytes received(16);
+  const ssize_t n = ::read(fds[0], received.data(), received.size());
+  received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(received, sent);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
 
 class PrivateFolderTest : public SafeFileTest {
  protected:

@@ -11,28 +11,13 @@
 #include <vector>
 
 #include "platform/stream.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-stream-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 Bytes Pattern(std::size_t n) {
   Bytes b(n);
@@ -177,7 +162,7 @@ TEST(Stream, WriteZerosAndDefaultSetSize) {
 }
 
 TEST(FileStream, MixedTransfersRoundTrip) {
-  ScratchFolder dir;
+  const TestFolder dir("stream");
   const fs::path file = dir / "data.bin";
   const Bytes data = Pattern(1000003);
   {
@@ -212,7 +197,7 @@ TEST(FileStream, MixedTransfersRoundTrip) {
 }
 
 TEST(FileStream, OverwriteSeekPastEndAndSetSize) {
-  ScratchFolder dir;
+  const TestFolder dir("stream");
   const fs::path file = dir / "edit.bin";
   TFileStream f(file, TFileStream::Mode::Create);
   f.WriteBytes(Bytes{1, 2, 3, 4, 5});
@@ -233,7 +218,7 @@ TEST(FileStream, OverwriteSeekPastEndAndSetSize) {
 }
 
 TEST(FileStream, OpeningRefusesLinksAndReportsClearly) {
-  ScratchFolder dir;
+  const TestFolder dir("stream");
   const fs::path victim = dir / "victim.txt";
   {
     TFileStream v(victim, TFileStream::Mode::Create);
@@ -263,7 +248,7 @@ TEST(FileStream, OpeningRefusesLinksAndReportsClearly) {
 }
 
 TEST(MemoryStream, FileHelpersHonourTheCap) {
-  ScratchFolder dir;
+  const TestFolder dir("stream");
   const fs::path file = dir / "m.bin";
   TMemoryStream m(Pattern(1000));
   ASSERT_TRUE(m.SaveToFile(file));

@@ -10,6 +10,7 @@
 
 #include "platform/zip_archive.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -19,14 +20,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class ZipTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-zip-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static void Put(const fs::path& p, const Bytes& b) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                              static_cast<std::streamsize>(b.size()));
@@ -42,7 +35,8 @@ class ZipTest : public testing::Test {
     EXPECT_TRUE(ReadZipEntry(zip, index, out, cap));
     return out;
   }
-  fs::path dir_;
+  TestFolder folder_{"zip"};
+  fs::path dir_ = folder_.Path();
 };
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -16,6 +16,8 @@
 #include "stats_headings_dialogs/dont_remind_me_dlg.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
+#include "tests/support/dialog_globals.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -24,25 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr HWND kForm = 0x1234;
 
-// A dialog service whose Show runs a test hook while the dialog "shows".
-class HookedService : public IDialogService {
- public:
-  using Hook = std::function<DialogAnswer(const DialogRequest&)>;
-  explicit HookedService(Hook hook) : hook_(std::move(hook)) { previous_ = SetDialogService(this); }
-  ~HookedService() override { SetDialogService(previous_); }
-  DialogAnswer Show(const DialogRequest& request) override {
-    requests.push_back(request);
-    return hook_(request);
-  }
-  std::vector<DialogRequest> requests;
-
- private:
-  Hook hook_;
-  IDialogService* previous_ = nullptr;
-};
-
 // Answers `answer` after `ticks` seconds of showing.
-HookedService::Hook AfterTicks(int ticks, TModalResult answer) {
+ScriptedDialogService::Hook AfterTicks(int ticks, TModalResult answer) {
   return [=](const DialogRequest&) {
     for (int i = 0; i < ticks; ++i)
       if (!TickShowingDialog()) break;
@@ -52,16 +37,6 @@ HookedService::Hook AfterTicks(int ticks, TModalResult answer) {
 
 class CentredDialogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-dontremind-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    saved_folder_ = Global_user_ReadWrite_folder;
-    Global_user_ReadWrite_folder = Utf8ToUtf16(dir_.string());
-  }
-  void TearDown() override {
-    Global_user_ReadWrite_folder = saved_folder_;
-    fs::remove_all(dir_);
-  }
   fs::path MarkerPath(WideView message) const {
     return dir_ / (Utf16ToUtf8(NeverShowMarkerStem(message)) + Utf16ToUtf8(kNeverShowMarkerExt));
   }
@@ -69,8 +44,9 @@ class CentredDialogTest : public testing::Test {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
-  fs::path dir_;
-  WideString saved_folder_;
+  TestFolder folder_{"dontremind"};
+  fs::path dir_ = folder_.Path();
+  DialogGlobals globals_{dir_};
 };
 
 // --- rules --------------------------------------------------------------------------
@@ -88,17 +64,17 @@ TEST(CentredDialogRules, DefaultButtonIsOkElseYesElseRetry) {
       {{}, mbRetry},
   };
   for (const Case& c : cases) {
-    HookedService service(
+    ScriptedDialogService service(
         [](const DialogRequest& r) { return DialogAnswer{ModalResultOfButton(r.default_button)}; });
     bool timed_out = false;
     FormCentredMessageDlg(kForm, timed_out, u"m", TMsgDlgType::mtConfirmation, c.buttons, 0,
                           nullptr, 0, false);
     FormCentredMessageDlg(kForm, timed_out, u"Caption", u"m", TMsgDlgType::mtConfirmation,
                           c.buttons, 0, nullptr, 0, false);
-    ASSERT_EQ(service.requests.size(), 2u);
-    EXPECT_EQ(service.requests[0].default_button, c.expected) << c.buttons.Mask();
-    EXPECT_EQ(service.requests[1].default_button, c.expected) << c.buttons.Mask();
-    EXPECT_EQ(service.requests[1].caption, u"Caption");
+    ASSERT_EQ(service.Requests().size(), 2u);
+    EXPECT_EQ(service.Requests()[0].default_button, c.expected) << c.buttons.Mask();
+    EXPECT_EQ(service.Requests()[1].default_button, c.expected) << c.buttons.Mask();
+    EXPECT_EQ(service.Requests()[1].caption, u"Caption");
   }
 }
 
@@ -195,7 +171,7 @@ TEST_F(CentredDialogTest, TimesOutAfterTheGivenTicks) {
       {1, 1, mrCancel, true}, {0, 50, mrYes, false},   {-3, 50, mrYes, false},
   };
   for (const Case& c : cases) {
-    HookedService service(AfterTicks(c.ticks, mrYes));
+    ScriptedDialogService service(AfterTicks(c.ticks, mrYes));
     bool timed_out = !c.expected_timed_out;
     const int result =
         FormCentredMessageDlg(kForm, timed_out, u"Shall I?", TMsgDlgType::mtConfirmation,
@@ -225,7 +201,7 @@ TEST_F(CentredDialogTest, HelpButtonRunsTheHandlerWithTheDialogAsSender) {
     seen = sender;
     ++calls;
   };
-  HookedService service([](const DialogRequest& r) {
+  ScriptedDialogService service([](const DialogRequest& r) {
     EXPECT_TRUE(ClickShowingDialogHelp());
     return DialogAnswer{ModalResultOfButton(r.default_button)};
   });

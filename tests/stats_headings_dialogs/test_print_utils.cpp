@@ -11,6 +11,7 @@
 #include "stats_headings_dialogs/print_utilities.h"
 #include "stats_headings_dialogs/tool_image_basics.h"
 #include "stats_headings_dialogs/tool_image_lists.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -291,15 +292,11 @@ TEST(ImageLists, IconTableSizes) {
 class NameFromNumberTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-    const auto path = std::filesystem::path(::testing::TempDir()) / ("cv7_help_map_" + name);
+    const auto path = folder_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    written_.push_back(path);
     return path;
   }
-  void TearDown() override {
-    for (const auto& p : written_) std::filesystem::remove(p);
-  }
-  std::vector<std::filesystem::path> written_;
+  TestFolder folder_{"help_map"};
 };
 
 TEST_F(NameFromNumberTest, FindsTheNameOfTheFirstMatchingLine) {
@@ -335,8 +332,8 @@ TEST_F(NameFromNumberTest, FindsTheNameOfTheFirstMatchingLine) {
 }
 
 TEST_F(NameFromNumberTest, MissingOrUnreadableFileGivesEmpty) {
-  EXPECT_EQ(NameFromNumber(1, std::filesystem::path(::testing::TempDir()) / "cv7_no_such_help_map"), u"");
-  EXPECT_EQ(NameFromNumber(1, std::filesystem::path(::testing::TempDir())), u"");  // a folder
+  EXPECT_EQ(NameFromNumber(1, folder_ / "no_such_help_map"), u"");
+  EXPECT_EQ(NameFromNumber(1, folder_.Path()), u"");  // a folder
 }
 
 // --- XML names --------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "tests/support/test_folder.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -50,14 +51,6 @@ std::vector<WideString> Names(const TSharedChosenFilesClass& set) {
 
 class ChosenFilesDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-chosen-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path Put(const fs::path& rel, const std::string& content) {
     fs::path p = dir_ / rel;
     fs::create_directories(p.parent_path());
@@ -69,7 +62,8 @@ class ChosenFilesDisk : public testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   static Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-  fs::path dir_;
+  TestFolder folder_{"chosen"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- adding -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
 #include "suite/general/my_types.h"
+#include "tests/support/test_folder.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -41,14 +42,6 @@ Bytes Utf16LE(WideView text) {
 
 class ChosenListsDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-lists-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path Put(const fs::path& rel, const std::string& content) {
     fs::path p = dir_ / rel;
     fs::create_directories(p.parent_path());
@@ -68,7 +61,8 @@ class ChosenListsDisk : public testing::Test {
     for (std::int32_t i = 0; i < set.FileCount(); ++i) out.emplace_back(set.FullFilename(i), set.GetFileJulianDate(i));
     return out;
   }
-  fs::path dir_;
+  TestFolder folder_{"lists"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- value texts -----------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "tests/platform/test_zip_archive_bomb.h"
 #include "text_input/chunk_encoding.h"
 #include "text_input/chunk_stream.h"
+#include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
 
 namespace cv7 {
@@ -60,11 +61,8 @@ class FileBufHandlerTest : public testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    dir_ = MakePrivateTempSubfolder("t3_fbh_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
 
@@ -101,7 +99,8 @@ class FileBufHandlerTest : public testing::Test {
     return Run(Details(path), ok, tweak);
   }
 
-  fs::path dir_;
+  TestFolder folder_{"fbh"};
+  fs::path dir_ = folder_.Path();
 };
 
 void Put(const fs::path& p, const Bytes& bytes) {

@@ -8,6 +8,7 @@
 
 #include "platform/stream.h"
 #include "platform/unicode.h"
+#include "tests/support/test_folder.h"
 #include "text_input/html_entities.h"
 #include "text_input/simple_user_entry_file_u.h"
 
@@ -162,8 +163,8 @@ TEST(HtmlEntities, FilesThatDoNotLoad) {
 }
 
 TEST(HtmlEntities, UserFileInTheReadWriteFolder) {
-  std::string pattern = (fs::path(testing::TempDir()) / "cv7-entities-XXXXXX").string();
-  fs::path dir = ::mkdtemp(pattern.data());
+  const TestFolder folder("entities");
+  const fs::path dir = folder.Path();
   {
     Bytes b = Utf16(u"&eacute;\t233\n&lt;\t8804\n", true);
     std::ofstream(dir / "html_entities.txt", std::ios::binary)
@@ -179,7 +180,6 @@ TEST(HtmlEntities, UserFileInTheReadWriteFolder) {
   ReplaceHTMLEntities(text);
   EXPECT_EQ(text, u"\u00e9\u2264>");  // the user's entities win over the defaults
   GlobalEntityList().LoadUpDefaults();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"
@@ -45,11 +46,8 @@ class PreProcessingTest : public testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    dir_ = MakePrivateTempSubfolder("t3_pre_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
 
@@ -78,7 +76,8 @@ class PreProcessingTest : public testing::Test {
     return proc;
   }
 
-  fs::path dir_;
+  TestFolder folder_{"pre"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- text selection ---------------------------------------------------------------------------

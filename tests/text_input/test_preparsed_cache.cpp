@@ -15,6 +15,7 @@
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
 #include "text_input/preparsed_cache.h"
 
@@ -96,11 +97,8 @@ class PreparsedCacheTest : public testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    dir_ = MakePrivateTempSubfolder("t3_cache_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
 
@@ -117,7 +115,8 @@ class PreparsedCacheTest : public testing::Test {
   }
   static fs::path CacheOf(const fs::path& text) { return fs::path(text.u16string() + u".CVpreparsed"); }
 
-  fs::path dir_;
+  TestFolder folder_{"cache"};
+  fs::path dir_ = folder_.Path();
 };
 
 void ExpectSameOutput(const CachingProcessor& a, const CachingProcessor& b) {

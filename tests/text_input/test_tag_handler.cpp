@@ -13,6 +13,7 @@
 #include "platform/unicode.h"
 #include "suite/general/section_starts.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -63,17 +64,14 @@ class TagHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-taghandler-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     SetPrivateTempFolderForTesting(dir_);
   }
   void TearDown() override {
     SetPrivateTempFolderForTesting({});
-    fs::remove_all(dir_);
     SetAllDefaults();
   }
-  fs::path dir_;
+  TestFolder folder_{"taghandler"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST_F(TagHandlerTest, AutomaticSentenceEnds) {

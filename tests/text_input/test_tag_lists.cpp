@@ -13,6 +13,7 @@
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "suite/general/colours.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -23,16 +24,8 @@ constexpr std::int32_t Rgb(int r, int g, int b) { return (b << 16) | (g << 8) | 
 
 class TagListsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-taglists-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    SetPrivateTempFolderForTesting(dir_ / "private");
-  }
-  void TearDown() override {
-    SetPrivateTempFolderForTesting({});
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { SetPrivateTempFolderForTesting(dir_ / "private"); }
+  void TearDown() override { SetPrivateTempFolderForTesting({}); }
   fs::path WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -42,7 +35,8 @@ class TagListsTest : public ::testing::Test {
   fs::path WriteText(const std::string& name, const std::string& text) {
     return WriteFile(name, std::vector<std::uint8_t>(text.begin(), text.end()));
   }
-  fs::path dir_;
+  TestFolder folder_{"taglists"};
+  fs::path dir_ = folder_.Path();
   ScriptedDialogService dialogs_;
 };
 

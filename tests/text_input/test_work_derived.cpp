@@ -16,6 +16,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/list_foundation/test_entry.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -71,11 +72,7 @@ class HolderTest : public testing::Test {
   void SetUp() override {
     SetCurrentTool(tool_wordlist);
     Global_batch_mode = 0;
-    std::string pattern = (fs::path(testing::TempDir()) / "cv7-holder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static std::string Read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -86,7 +83,8 @@ class HolderTest : public testing::Test {
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
 
-  fs::path dir_;
+  TestFolder folder_{"holder"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- the header ------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -75,7 +76,6 @@ class HolderTest : public testing::Test {
     keeping_log = false;
     global_own_HWnd = kOwnWindow;
     ResetBatch();
-    dir_ = MakePrivateTempSubfolder("h11_wlh_");
   }
   void TearDown() override {
     SetYieldProcessProc({});
@@ -84,8 +84,6 @@ class HolderTest : public testing::Test {
     SetLogFilename(std::filesystem::path());
     global_own_HWnd = 0;
     ResetBatch();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
   static void ResetBatch() {
@@ -113,7 +111,8 @@ class HolderTest : public testing::Test {
     return Compute(chosen);
   }
 
-  fs::path dir_;
+  TestFolder folder_{"wlh"};
+  fs::path dir_ = folder_.Path();
 };
 
 // UTF-16 little-endian bytes of a text, with or without the byte-order mark.

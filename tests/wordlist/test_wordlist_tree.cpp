@@ -10,6 +10,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
+#include "tests/support/test_folder.h"
 #include "tests/wordlist/test_wordlist_tree_support.h"
 
 namespace cv7 {
@@ -237,7 +238,7 @@ TEST_F(WordlistTreeTest, TagWithoutClosingBracketIsKeptWithTheWord) {
 // --- stop list ---------------------------------------------------------------------------------
 
 TEST_F(WordlistTreeTest, ContinuousStopListDropsWordsButNotRunningWords) {
-  const fs::path dir = MakePrivateTempSubfolder("t4_stop_");
+  const TestFolder dir("stop");
   const fs::path list = dir / "stop.txt";
   std::ofstream(list) << "THE\nA\n";
   ASSERT_TRUE(LoadedOne(0, list.u16string(), kStopListKind, {}, {}, 1033, 0, 0));
@@ -252,8 +253,6 @@ TEST_F(WordlistTreeTest, ContinuousStopListDropsWordsButNotRunningWords) {
   EXPECT_EQ(tree->Clearables.wd_contagems[0], 4);
   EXPECT_EQ(tree->Clearables.token_counter, 4);
   UnloadOne(0, kStopListKind);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 TEST_F(WordlistTreeTest, StopListNeedsTheHolderToUseOne) {

@@ -12,6 +12,7 @@
 
 #include "platform/temp_folder.h"
 #include "suite/general/mykpsmall.h"
+#include "tests/support/test_folder.h"
 #include "tests/wordlist/test_wordlist_tree_support.h"
 #include "wordlist/user_word_filter.h"
 
@@ -102,11 +103,8 @@ class UserLibraryTest : public testing::Test {
  protected:
   void SetUp() override {
     SetAllDefaults();
-    dir_ = MakePrivateTempSubfolder("t4_filter_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
   fs::path WriteFile(const std::string& name, const std::string& text, fs::perms perms) {
@@ -136,7 +134,8 @@ class UserLibraryTest : public testing::Test {
     return ::statvfs(dir_.c_str(), &v) == 0 && (v.f_flag & ST_NOEXEC) == 0;
   }
 
-  fs::path dir_;
+  TestFolder folder_{"filter"};
+  fs::path dir_ = folder_.Path();
 };
 
 constexpr const char* kPluginSource = R"(

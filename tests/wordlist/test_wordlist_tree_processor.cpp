@@ -8,6 +8,7 @@
 #include "platform/temp_folder.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
+#include "tests/support/test_folder.h"
 #include "tests/wordlist/test_wordlist_tree_support.h"
 
 namespace cv7 {
@@ -21,11 +22,8 @@ class WordlistProcessorTest : public testing::Test {
   void SetUp() override {
     SetAllDefaults();
     panic_mode = 0;
-    dir_ = MakePrivateTempSubfolder("t4_wlbp_");
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     SetAllDefaults();
   }
   fs::path Write(const std::string& name, const std::string& bytes) {
@@ -49,7 +47,8 @@ class WordlistProcessorTest : public testing::Test {
   }
 
   FakeHost host;
-  fs::path dir_;
+  TestFolder folder_{"wlbp"};
+  fs::path dir_ = folder_.Path();
 };
 
 TEST_F(WordlistProcessorTest, CaseInsensitiveListWithNumbersLeftOut) {

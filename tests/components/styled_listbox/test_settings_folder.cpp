@@ -10,6 +10,7 @@
 #include "components/styled_listbox/user_and_system_utils.h"
 #include "platform/unicode.h"
 #include "suite/general/string_lists.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -51,10 +52,6 @@ class EnvVar {
 class SettingsFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::weakly_canonical(fs::temp_directory_path()) /
-            ("cv7_settings_folder_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "sys/dev/block");
     fs::create_symlink(kSataLink, root_ / "sys/dev/block/8:1");
     fs::create_symlink(kUsbLink, root_ / "sys/dev/block/8:17");
@@ -73,12 +70,11 @@ class SettingsFolderTest : public ::testing::Test {
   void TearDown() override {
     SetRunningProgramFileNameForTesting(u"");
     ResetDriveSources();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   WideString W(const fs::path& p) const { return Utf8ToUtf16(p.string()); }
 
-  fs::path root_;
+  TestFolder folder_{"settings_folder"};
+  fs::path root_ = folder_.Path();
   fs::path home_;
   EnvVar env_home_{"HOME", std::nullopt};
   EnvVar env_config_{"XDG_CONFIG_HOME", std::nullopt};

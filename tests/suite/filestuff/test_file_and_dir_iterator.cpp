@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_folder.h"
 #include "suite/filestuff/file_and_dir_iterator.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -43,7 +43,6 @@ TEST(FileMask, Matching) {
 class FileAndDirIterator : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakePrivateTempSubfolder("iterator-");
     for (const char* name : {"b.txt", "a.txt", "C.TXT", "notes.md", "noext", ".hidden.txt",
                              "\xC3\xA9.txt", "bad\xFF.txt", "sub1/x.txt", "sub1/deep/y.txt"}) {
       Touch(root_ / name);
@@ -58,7 +57,6 @@ class FileAndDirIterator : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root_ / "locked", fs::perms::owner_all, ec);
-    fs::remove_all(root_);
   }
   static void Touch(const fs::path& path) {
     fs::create_directories(path.parent_path());
@@ -81,7 +79,8 @@ class FileAndDirIterator : public ::testing::Test {
     it.SetRecurseSubfolders(recurse);
     return it;
   }
-  fs::path root_;
+  TestFolder folder_{"iterator"};
+  fs::path root_ = folder_.Path();
 };
 
 TEST_F(FileAndDirIterator, OneFolderWithMasks) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_folder.h"
 #include "suite/general/enciphered_texts.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -52,18 +52,17 @@ class EncipheredTexts : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTextDecipherKey(KeyFrom(0));
-    dir_ = MakePrivateTempSubfolder("enciphered-");
   }
   void TearDown() override {
     ClearTextDecipherKey();
-    fs::remove_all(dir_);
   }
   Bytes Enciphered(const Bytes& plain) {
     Bytes file;
     EXPECT_TRUE(EncipherTextBytes(plain, kNonce, file));
     return file;
   }
-  fs::path dir_;
+  TestFolder folder_{"enciphered"};
+  fs::path dir_ = folder_.Path();
 };
 
 // Known answer computed with an independent AES-256-GCM implementation:

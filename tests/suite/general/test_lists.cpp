@@ -9,6 +9,7 @@
 #include "suite/general/section_starts.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -170,9 +171,7 @@ TEST(Lists, SectionStartsLookupAndTakeOver) {
 }
 
 TEST(Lists, SectionStartsFile) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("cv7_sections_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TestFolder dir("sections");
   auto name = dir / "index.markup";
   TSectionStartsList a;
   a.Add(u"<section one>", 12);
@@ -189,7 +188,6 @@ TEST(Lists, SectionStartsFile) {
   ASSERT_TRUE(other.SaveToFile(name));
   EXPECT_FALSE(b.ReadFromFile(name));
   EXPECT_FALSE(b.ReadFromFile(dir / "missing.markup"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -17,23 +17,10 @@
 #include "suite/general/myunicodenew.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
-
-class TempDir {
- public:
-  explicit TempDir(const char* tag)
-      : path_(std::filesystem::temp_directory_path() /
-              (std::string("cv7_") + tag + "_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string FileText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -144,8 +131,8 @@ TEST(YieldAndStop, AStopAskedForDuringAComputationIsNeverLost) {
 }
 
 TEST(Logging, LinesAndContinuations) {
-  TempDir dir("log");
-  auto log = dir.path() / "program.log";
+  const TestFolder dir("log");
+  auto log = dir.Path() / "program.log";
   std::filesystem::path old_name = CurrentLogFilename();
   bool old_keeping = keeping_log;
   SetLogFilename(log);
@@ -257,8 +244,8 @@ TEST(Comparers, LocaleOrder) {
 }
 
 TEST(MemIniFile, BackupAndUpdate) {
-  TempDir dir("ini");
-  auto name = dir.path() / "cv7controller.ini";
+  const TestFolder dir("ini");
+  auto name = dir.Path() / "cv7controller.ini";
   {
     TMyMemIniFile ini(name);
     EXPECT_FALSE(ini.SaveABackup());  // nothing on disk yet
@@ -274,7 +261,7 @@ TEST(MemIniFile, BackupAndUpdate) {
   const std::string before = FileText(name);
   ini.WriteString(u"GENERAL", u"name", u"second");
   ASSERT_TRUE(ini.SaveABackup());  // copies the file on disk, not the changes
-  EXPECT_EQ(ini.BackupFileName(), dir.path() / "cv7controller.bak");
+  EXPECT_EQ(ini.BackupFileName(), dir.Path() / "cv7controller.bak");
   EXPECT_EQ(FileText(ini.BackupFileName()), before);
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_NE(FileText(name), before);
@@ -282,12 +269,12 @@ TEST(MemIniFile, BackupAndUpdate) {
 }
 
 TEST(FileRoutines, ZipArchivesByContent) {
-  TempDir dir("zip");
-  auto zip = dir.path() / "texts.txt";  // the name does not matter
+  const TestFolder dir("zip");
+  auto zip = dir.Path() / "texts.txt";  // the name does not matter
   TMemoryStream s(std::vector<std::uint8_t>{'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0,
                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(s.SaveToFile(zip));
-  auto other = dir.path() / "plain.zip";
+  auto other = dir.Path() / "plain.zip";
   TMemoryStream t(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
   ASSERT_TRUE(t.SaveToFile(other));
   auto wide = [](const std::filesystem::path& p) {
@@ -296,7 +283,7 @@ TEST(FileRoutines, ZipArchivesByContent) {
   };
   EXPECT_TRUE(IsAZipFile(wide(zip)));
   EXPECT_FALSE(IsAZipFile(wide(other)));
-  EXPECT_FALSE(IsAZipFile(wide(dir.path() / "missing.zip")));
+  EXPECT_FALSE(IsAZipFile(wide(dir.Path() / "missing.zip")));
   EXPECT_FALSE(IsAZipFile(u""));
 }
 

@@ -8,6 +8,7 @@
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
 #include "suite/general/wdef.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -97,7 +98,7 @@ TEST(Wdef, Timing) {
 }
 
 TEST(FileRoutines, ExistenceAndZipNames) {
-  auto dir = std::filesystem::temp_directory_path() / ("cv7_files_" + std::to_string(::getpid()));
+  const TestFolder dir("files");
   std::filesystem::create_directories(dir / "a|b");
   TMemoryStream s;
   s.WriteByte(1);
@@ -127,7 +128,6 @@ TEST(FileRoutines, ExistenceAndZipNames) {
   EXPECT_EQ(archive, u"/no/such.zip");
   EXPECT_EQ(entry, u"e.txt");
   EXPECT_FALSE(SplitZipFileFullFileName(u"/plain.txt", archive, entry));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(JulianDates, Conversions) {

@@ -11,6 +11,7 @@
 
 #include "platform/unicode.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -23,17 +24,8 @@ constexpr LCID kEnglish = 1033;
 
 class Lemmatiser : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cv7_lemmatiser_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    DropAllLemmatiserLists();
-  }
-  void TearDown() override {
-    DropAllLemmatiserLists();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { DropAllLemmatiserLists(); }
+  void TearDown() override { DropAllLemmatiserLists(); }
 
   WideString Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -59,7 +51,8 @@ class Lemmatiser : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  TestFolder folder_{"lemmatiser"};
+  fs::path dir_ = folder_.Path();
 };
 
 // --- the documented file examples, byte for byte ------------------------------------

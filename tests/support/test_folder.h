@@ -1,0 +1,67 @@
+// A private folder for one test: made fresh and empty when the object is
+// made, removed with everything in it when the object goes. Test fixtures
+// hold one as a member (made before SetUp, removed after TearDown); a single
+// test may make one on the stack.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace cv7 {
+
+class TestFolder {
+ public:
+  // Where the folder is made.
+  enum class Under {
+    kTestTemp,            // the test framework's temporary folder (TEST_TMPDIR, TMPDIR or /tmp)
+    kMemoryWhenPossible,  // /dev/shm when it exists: for tests whose code syncs every file it writes
+  };
+
+  // Makes <under>/cv7-<tag>-XXXXXX with mkdtemp (mode 0700, a name no other
+  // test or run can hold). The path is absolute and free of symbolic links.
+  // Throws std::runtime_error when no folder can be made, which fails the
+  // test that wanted it.
+  explicit TestFolder(std::string_view tag, Under under = Under::kTestTemp)
+      : TestFolder(tag, Base(under)) {}
+  // The same inside parent (which must exist).
+  TestFolder(std::string_view tag, const std::filesystem::path& parent) {
+    std::string pattern = (parent / ("cv7-" + std::string(tag) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot make a test folder from " + pattern);
+    path_ = std::filesystem::canonical(pattern);
+  }
+  ~TestFolder() {
+    // A test may have closed a folder inside to provoke a failure: open it
+    // again so that everything can go.
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path_, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(path_, ec);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  static std::filesystem::path Base(Under under) {
+    std::error_code ec;
+    if (under == Under::kMemoryWhenPossible && std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return ::testing::TempDir();
+  }
+
+  std::filesystem::path path_;
+};
+
+}  // namespace cv7
