@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char16_t kSep = u'/';
-constexpr std::string_view kCheckTextStart = "CORVANTIS_CHOSEN_TEXTS_(";
 constexpr int kCheckTextMax = 40;
 
 fs::path ToPath(WideView p) { return fs::path(Utf16ToUtf8(p)); }
