@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -118,6 +119,9 @@ std::vector<WideString> TMemIniFile::DecodeLines(std::span<const std::uint8_t> b
   } else if (!FromUtf8(p, n, text, true)) {
     text = FromCp1252(p, n);
   }
+  // A byte-order mark repeated after the first is no text: kept, it would
+  // hide the first line's header and be written back as a signature.
+  text.erase(0, std::min(text.size(), text.find_first_not_of(u'\uFEFF')));
   return SplitLines(text);
 }
 

@@ -19,7 +19,8 @@
 //   spaces, so that what is written reads back as one entry.
 // Encodings read: UTF-16 LE or BE with a byte-order mark, UTF-8 with or
 // without its signature, and (when the bytes are not valid UTF-8) Windows
-// code page 1252. Line ends "\n", "\r\n" or "\r". Written: UTF-8 without a
+// code page 1252; U+FEFF at the start of the text (a mark repeated) is
+// dropped. Line ends "\n", "\r\n" or "\r". Written: UTF-8 without a
 // signature (or UTF-16 LE with its mark, see SetWriteEncoding), lines ended
 // by "\n".
 #pragma once

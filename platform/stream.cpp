@@ -31,7 +31,7 @@ constexpr bool kLongDoubleIsX87 =
 
 constexpr int kExtBias = 16383;
 
-void EncodeExtendedPortable(long double v, unsigned char out[10]) {
+[[maybe_unused]] void EncodeExtendedPortable(long double v, unsigned char out[10]) {
   std::uint16_t sign_exp = std::signbit(v) ? 0x8000 : 0;
   std::uint64_t mant = 0;
   int biased = 0;
@@ -74,7 +74,7 @@ void EncodeExtendedPortable(long double v, unsigned char out[10]) {
   out[9] = static_cast<unsigned char>(sign_exp >> 8);
 }
 
-long double DecodeExtendedPortable(const unsigned char in[10]) {
+[[maybe_unused]] long double DecodeExtendedPortable(const unsigned char in[10]) {
   std::uint64_t mant = 0;
   for (int i = 0; i < 8; ++i) mant |= static_cast<std::uint64_t>(in[i]) << (8 * i);
   const std::uint16_t sign_exp = static_cast<std::uint16_t>(in[8] | (in[9] << 8));

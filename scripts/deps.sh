@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping those
 # already present. Runs apt-get only when something is missing.
+#   scripts/deps.sh          the build, the tests and the benchmarks
+#   scripts/deps.sh --fuzz   the same and clang with its sanitizer and
+#                            libFuzzer runtimes (scripts/fuzz.sh)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libicu-dev libzip-dev zlib1g-dev libfmt-dev nettle-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

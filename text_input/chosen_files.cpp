@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char16_t kSep = u'/';
-constexpr std::string_view kCheckTextStart = "CORVANTIS_CHOSEN_TEXTS_(";
 constexpr int kCheckTextMax = 40;
 
 // Splits a full name at its last '/': the folder (no trailing separator) and

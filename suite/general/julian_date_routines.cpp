@@ -37,8 +37,18 @@ TYearMonthDay FromDayNumber(std::int64_t jdn) {
   return r;
 }
 
+// Dates come from files too: a day beyond 2^35 days (some 94 million years)
+// either way, or not a number, is held at that distance, so the calendar
+// arithmetic below cannot overflow and the conversion stays defined.
+constexpr double kFarthestDay = 34359738368.0;
+
 // The calendar day of a Julian date: days start at midnight (.5).
-std::int64_t CivilDay(double julian) { return static_cast<std::int64_t>(std::floor(julian + 0.5)); }
+std::int64_t CivilDay(double julian) {
+  const double day = std::floor(julian + 0.5);
+  if (day > kFarthestDay) return static_cast<std::int64_t>(kFarthestDay);
+  if (!(day >= -kFarthestDay)) return -static_cast<std::int64_t>(kFarthestDay);
+  return static_cast<std::int64_t>(day);
+}
 double MidnightOf(std::int64_t jdn) { return static_cast<double>(jdn) - 0.5; }
 
 // 2000-01-03 was a Monday.

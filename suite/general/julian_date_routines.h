@@ -4,7 +4,8 @@
 // date-time plus 2415018.5 (the "constant"), so 2000-01-01 12:00 is
 // 2451545.0 and midnight falls on .5. The value 0 means "no date". The
 // calendar is the proleptic Gregorian one with a year 0 (astronomical year
-// numbering: 1 BC is year 0), valid for years -4700 to 9999.
+// numbering: 1 BC is year 0), valid for years -4700 to 9999. A date beyond
+// some 94 million years either way (or not a number) counts as that far.
 #pragma once
 
 #include <cstdint>

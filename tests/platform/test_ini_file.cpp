@@ -133,6 +133,33 @@ TEST_F(IniTest, ReadsEveryAcceptedEncoding) {
   }
 }
 
+// A mark repeated after the first was kept at the start of the first line:
+// the header "[A]" became a verbatim line, its keys fell into the unnamed
+// section, and the file written back (UTF-8, the kept mark now a signature)
+// read differently again. The first input is the one the fuzzer found.
+TEST_F(IniTest, AByteOrderMarkRepeatedAtTheStartIsNoText) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE, mark twice", {0xFF, 0xFE, 0xFF, 0xFE, '[', 0, 'A', 0, ']', 0, '\r', 0, '\n', 0,
+                                 'k', 0, '=', 0, 0xE9, 0, '\r', 0, '[', 0, 'A', 0, ']', 0, '\r', 0, '\n', 0,
+                                 'k', 0, '=', 0, 0xE9, 0, '\r', 0, '\n', 0}},
+      {"UTF-8 signature twice", Utf8("\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xC3\xA9\n")},
+      {"UTF-16 BE, then a UTF-16 mark", {0xFE, 0xFF, 0xFE, 0xFF, 0, '[', 0, 'A', 0, ']', 0, '\n', 0, 'k', 0, '=',
+                                         0, 0xE9}},
+  };
+  for (const Case& c : cases) {
+    TMemIniFile ini;
+    ini.LoadFromBytes(c.bytes);
+    EXPECT_EQ(ini.GetStrings(), (Lines{u"[A]", u"k=\u00e9"})) << c.what;
+    TMemIniFile again;
+    again.LoadFromBytes(ini.EncodedText());
+    EXPECT_EQ(again.EncodedText(), ini.EncodedText()) << c.what;
+  }
+}
+
 TEST(IniNumbers, IntegersBooleansAndFloatsFromText) {
   struct IntCase {
     const char16_t* text;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -184,6 +186,18 @@ TEST(JulianDates, TextsAndPeriods) {
   EXPECT_EQ(JulianToStringRemovingConst(0, tb_day), u"");
   EXPECT_EQ(JulianToStringRemovingConst(YearMonthDayToJulianAddingConst({-44, 3, 15}), tb_day),
             u"-0044-03-15");
+
+  // A date read from a damaged file (the first found by fuzzing a chosen-text
+  // exchange file) once overflowed the conversion to a day number.
+  for (const double far : {3.44201e+175, 1e300, 1e18, std::numeric_limits<double>::infinity()}) {
+    EXPECT_GT(JulianDateToYearMonthDayRemovingConst(far).year, 9999) << far;
+    EXPECT_LT(JulianDateToYearMonthDayRemovingConst(-far).year, -4700) << far;
+    if (std::isfinite(far)) {
+      EXPECT_EQ(JulianToStringRemovingConst(far, tb_year).find_first_of(u"123456789"), 0u) << far;
+      EXPECT_EQ(JulianToStringRemovingConst(-far, tb_year).substr(0, 1), u"-") << far;
+    }
+    EXPECT_GE(StartOfPeriod(far, tb_month), StartOfPeriod(-far, tb_month)) << far;
+  }
 
   const double jan = YearMonthDayToJulianAddingConst({2023, 11, 30});
   const double mar = YearMonthDayToJulianAddingConst({2024, 3, 1});

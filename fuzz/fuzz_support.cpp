@@ -1,0 +1,87 @@
+#include "fuzz/fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "platform/temp_folder.h"
+#include "platform/wide_path.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removed by a static destructor rather than atexit, so that it goes after
+// the targets' own static objects that may still hold files in it.
+struct TFolder {
+  fs::path path = MakePrivateTempSubfolder("fuzz_");
+  ~TFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+const fs::path& FuzzFolder() {
+  static TFolder folder;
+  return folder.path;
+}
+
+void ResetForInput() {
+  SetAllDefaults();
+  SetCurrentTool(tool_wordlist);
+  SetYieldProcessProc({});
+  panic_mode = 0;
+  keeping_log = false;
+  global_own_HWnd = 0;
+}
+
+fs::path WriteInputFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+  const fs::path path = FuzzFolder() / fs::path(std::string(name));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::abort();  // a harness that cannot write its input tests nothing
+  return path;
+}
+
+WideString WideOf(const fs::path& path) { return WideFromPath(path); }
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz property broken: %s\n", what);
+  std::abort();
+}
+
+void FailUnlessSame(const char* what, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+  if (std::equal(first.begin(), first.end(), second.begin(), second.end())) return;
+  const auto [a, b] = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  std::fprintf(stderr, "forms differ at byte %zu (lengths %zu and %zu)\n", static_cast<std::size_t>(a - first.begin()),
+               first.size(), second.size());
+  if (const char* dump = std::getenv("CV7_FUZZ_DUMP")) {
+    const auto write = [dump](const char* name, std::span<const std::uint8_t> bytes) {
+      std::ofstream(fs::path(dump) / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("first.bin", first);
+    write("second.bin", second);
+  }
+  Fail(what);
+}
+
+std::uint8_t TakeSelector(std::span<const std::uint8_t>& input) {
+  if (input.empty()) return 0;
+  const std::uint8_t first = input.front();
+  input = input.subspan(1);
+  return first;
+}
+
+}  // namespace cv7::fuzz

@@ -1,0 +1,69 @@
+// The word-list file (".lst"): a file named to the word-list holder, read as
+// a reference list or a saved list is read. A file that reads must save, and
+// what it saves must read back and save the very same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "keywords/keywords_holder.h"
+#include "list_foundation/stats_unit.h"
+#include "platform/stream.h"
+#include "suite/general/my_types.h"
+#include "suite/settings/ravelbank.h"
+#include "wordlist/wordlist_holder.h"
+
+using namespace cv7;
+
+namespace {
+
+std::unique_ptr<T_WholeWordlistHolder> NewHolder() {
+  return std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
+}
+
+// Empty when the holder cannot be saved.
+std::vector<std::uint8_t> Saved(T_WholeWordlistHolder& holder) {
+  TMemoryStream ms;
+  if (!holder.StartSaveToFile(ms, u"again.lst", 0, 0, 0) || !holder.SaveToStream(ms)) return {};
+  return ms.TakeBytes();
+}
+
+bool HasRepeatedNames(const TCVStatsList& stats) {
+  std::set<WideString> names;
+  for (std::int32_t i = 0; i < stats.Count(); ++i)
+    if (!names.insert(stats.GetStatsFilename(i)).second) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::ResetForInput();
+  const auto path = fuzz::WriteInputFile("input.lst", fuzz::Input(data, size));
+  auto holder = NewHolder();
+  if (!holder->ReadWholeFromFile(fuzz::WideOf(path), tool_wordlist)) return 0;
+  TCVWordList& list = holder->WordList();
+  const bool unicode = list.OperatingInUnicode();
+  for (std::int32_t i = 0; i < list.Count(); ++i) list.Item(i)->MainWordOnly(unicode);
+
+  // A basis of 0 in an overall statistics record stands for "not known" and
+  // is filled in from the settings when a file is read; a list the file did
+  // not carry (the key-word list of an older file) is new and has none yet.
+  wordlist_settings_rec settings;
+  GetWordlistSettings(settings);
+  for (TCVStatsList* stats : {&holder->Stats(), KeyWordStatsList(holder->KeywordsList())})
+    if (stats != nullptr && stats->Overall_stats.sttr_basis == 0)
+      stats->Overall_stats.sttr_basis = settings.TypeTokenBasis();
+
+  const std::vector<std::uint8_t> first = Saved(*holder);
+  if (first.empty()) return 0;  // some list kinds read but are not written yet
+  TMemoryStream in(first);
+  auto again = NewHolder();
+  if (!again->StartReadFromStream(in) || !again->ReadWholeFromStream(in)) fuzz::Fail("a saved .lst does not read");
+  // Reading sorts the per-text statistics by file name, keeping no order
+  // among equal names, so only a file whose names differ keeps its bytes.
+  if (HasRepeatedNames(holder->Stats())) return 0;
+  fuzz::FailUnlessSame("a saved .lst changes on a second save", first, Saved(*again));
+  return 0;
+}

@@ -1,0 +1,345 @@
+// Writes the seed inputs of every fuzz target: small valid files made by the
+// library itself, as the tests make them, so that the seeds follow the
+// formats as they change.
+//
+//   cv7_fuzz_seeds OUTDIR    writes OUTDIR/<target>/<seed> for each target
+//
+// A target whose first input byte chooses a variant gets its seeds with
+// that byte in front.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/ini_file_u.h"
+#include "fuzz/cache_texts.h"
+#include "fuzz/fuzz_support.h"
+#include "keywords/keywords_holder.h"
+#include "list_foundation/general_plot_list_unit.h"
+#include "list_foundation/stats_unit.h"
+#include "platform/stream.h"
+#include "platform/zip_archive.h"
+#include "suite/general/enciphered_texts.h"
+#include "suite/general/my_types.h"
+#include "suite/general/section_starts.h"
+#include "suite/general/stream_forms.h"
+#include "suite/general/string_lists.h"
+#include "suite/general/useful_classes.h"
+#include "suite/settings/ravelbank.h"
+#include "tests/keywords/carried_rows.h"
+#include "text_input/chosen_files.h"
+#include "wordlist/wordlist_holder.h"
+
+using namespace cv7;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path g_out;
+
+Bytes FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes WithSelector(std::uint8_t selector, const Bytes& bytes) {
+  Bytes out{selector};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  if (bytes.empty()) {
+    std::fprintf(stderr, "seed %s/%s came out empty\n", target.c_str(), name.c_str());
+    std::exit(1);
+  }
+  fs::create_directories(g_out / target);
+  std::ofstream out(g_out / target / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path WriteText(const std::string& name, const std::string& bytes) {
+  const fs::path path = fuzz::FuzzFolder() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::unique_ptr<T_WholeWordlistHolder> ComputedList(const std::vector<fs::path>& texts) {
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  for (const fs::path& t : texts) chosen.ToolAddAFile(fuzz::WideOf(t));
+  auto holder = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
+  std::int32_t converted = 0;
+  holder->MakeWordlist(chosen, 0, converted);
+  return holder;
+}
+
+// --- samples -------------------------------------------------------------------------------
+
+const std::string kEnglish = "The cat sat on the mat; the end.\r\nA dog and a cat\r\nthe dog 12 don't\r\n";
+const std::string kLatin1 = "Caf\xE9 na\xEFve \xC9T\xC9 stra\xDF" "e the cat\r\n";
+const std::string kUtf8 = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC na\xC3\xAFve the cat\n";
+const std::string kHtml =
+    "<html><head><title>T</title></head>\n<body><p>The <b>cat</b> sat.</p> [note] Mr. Smith went.\r\n\r\n"
+    "<p>New paragraph &amp; more.</p></body></html>\n";
+
+std::string Utf16BEWithMark(std::u16string_view text) {
+  std::string out = "\xFE\xFF";
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+  }
+  return out;
+}
+
+// --- the list files --------------------------------------------------------------------------
+
+void WordListSeeds() {
+  auto computed = ComputedList({WriteText("a.txt", kEnglish), WriteText("b.txt", kLatin1)});
+  computed->MainNotes().Add(u"a note");
+  const fs::path lst = fuzz::FuzzFolder() / "computed.lst";
+  computed->SaveToFile(fuzz::WideOf(lst), 600, 800, 96);
+  Seed("fuzz_wordlist_file", "computed.lst", FileBytes(lst));
+
+  auto utf16 = ComputedList({WriteText("u.txt", fuzz::Utf16LEWithMark(u"caf\u00e9 \u65e5\u672c the the"))});
+  const fs::path lst16 = fuzz::FuzzFolder() / "utf16.lst";
+  utf16->SaveToFile(fuzz::WideOf(lst16), 0, 0, 0);
+  Seed("fuzz_wordlist_file", "utf16.lst", FileBytes(lst16));
+
+  const fs::path stats = fuzz::FuzzFolder() / "computed.stats";
+  computed->Stats().SaveToFile(fuzz::WideOf(stats));
+  Seed("fuzz_stats_file", "computed.stats", FileBytes(stats));
+  auto empty = TCVStatsList::Create();
+  const fs::path empty_stats = fuzz::FuzzFolder() / "empty.stats";
+  empty->SaveToFile(fuzz::WideOf(empty_stats));
+  Seed("fuzz_stats_file", "empty.stats", FileBytes(empty_stats));
+}
+
+TKeyword_entry_rec KeyWord(WideView w, std::int32_t freq, float keyness) {
+  TKeyword_entry_rec r;
+  r.w = WideString(w);
+  r.freq = freq;
+  r.rc_freq = 3;
+  r.keyness = keyness;
+  r.negative = keyness < 0;
+  r.n_texts = 1;
+  return r;
+}
+
+void KeyWordSeeds() {
+  SetCurrentTool(tool_keywords);
+  auto h = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
+  h->KWs()->SetCodepageAndUnicode(true, 1252);
+  h->KWs()->AddKeyword(KeyWord(u"whale", 40, 120.5f));
+  h->KWs()->AddKeyword(KeyWord(u"the", 2, -33.25f));
+  h->ClusterList()->AddRaw(kwtest::ClusterRow(u"white whale", 7));
+  h->KWPlots()->AddRaw(kwtest::PlotRow(u"whale", 40));
+  h->KWLinks()->AddRaw(kwtest::LinkRow(40, u"whale", {{2, 5}}));
+  h->KWPlots()->words_in_file = 1234;
+  Bytes bytes;
+  h->SaveWholeToBytes(bytes);
+  Seed("fuzz_keywords_file", "filled.kws", bytes);
+  auto plain = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
+  plain->KWs()->AddKeyword(KeyWord(u"cat", 3, 9.5f));
+  bytes.clear();
+  plain->SaveWholeToBytes(bytes);
+  Seed("fuzz_keywords_file", "one_row.kws", bytes);
+
+  // The list stream of each list kind the list-stream target reads.
+  const auto stream_of = [](auto& list) {
+    TMemoryStream s;
+    list.SaveToStream(s);
+    return s.TakeBytes();
+  };
+  Seed("fuzz_list_stream", "keyword_list", WithSelector(2, stream_of(*h->KWs())));
+  Seed("fuzz_list_stream", "plots", WithSelector(4, stream_of(*h->KWPlots())));
+  Seed("fuzz_list_stream", "links", WithSelector(5, stream_of(*h->KWLinks())));
+  Seed("fuzz_list_stream", "clusters", WithSelector(6, stream_of(*h->ClusterList())));
+  SetCurrentTool(tool_wordlist);
+}
+
+void ListStreamSeeds() {
+  const auto stream_of = [](auto& list) {
+    TMemoryStream s;
+    list.SaveToStream(s);
+    return s.TakeBytes();
+  };
+  auto computed = ComputedList({WriteText("a.txt", kEnglish)});
+  TCVWordList& wl = computed->WordList();
+  wl.AddRow(u"BOLD", 2, 1, u"<b>", u"</b>", 0.25f);
+  Seed("fuzz_list_stream", "word_list_utf16", WithSelector(0, stream_of(wl)));
+  auto narrow = CreateList<TCVWordList>(nullptr, Byte{lt_word_list}, 0);
+  narrow->SetCodepageAndUnicode(false, 1252);
+  narrow->AddRow(u"caf\u00e9", 3, 1);
+  narrow->AddRow(u"the", 9, 2, {}, {}, 0.5f);
+  Seed("fuzz_list_stream", "word_list_bytes", WithSelector(1, stream_of(*narrow)));
+  Seed("fuzz_list_stream", "stats_list", WithSelector(3, stream_of(computed->Stats())));
+  TGeneralPlotDataList plot(100, 4);
+  for (std::int32_t p : {3, 40, 77}) {
+    TGeneralPlotDataRec r;
+    r.position = p;
+    plot.Add(r);
+  }
+  Seed("fuzz_list_stream", "plot_positions", WithSelector(7, stream_of(plot)));
+}
+
+// --- texts, archives, lists of texts ----------------------------------------------------------
+
+void TextSeeds() {
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"english", kEnglish},
+      {"latin1", kLatin1},
+      {"utf8", kUtf8},
+      {"utf8_signature", "\xEF\xBB\xBF" + kUtf8},
+      {"utf16le", fuzz::Utf16LEWithMark(u"The caf\u00e9 \u65e5\u672c\r\nsat. Don't")},
+      {"utf16be", Utf16BEWithMark(u"The caf\u00e9 \u65e5\u672c\r\nsat.")},
+      {"html", kHtml},
+      {"shift_jis", "\x93\xFA\x96\x7B\x8C\xEA the cat"},
+  };
+  // Each text under the default settings, and the markup-heavy ones under
+  // every setting that acts on markup.
+  for (const auto& [name, bytes] : texts) Seed("fuzz_text_pipeline", name, WithSelector(0, BytesOf(bytes)));
+  Seed("fuzz_text_pipeline", "html_all_markup", WithSelector(0x72, BytesOf(kHtml)));
+  Seed("fuzz_text_pipeline", "html_utf16_short_words", WithSelector(0xF3, BytesOf(kHtml)));
+  Seed("fuzz_text_pipeline", "shift_jis_932", WithSelector(0x08, BytesOf(texts.back().second)));
+  Seed("fuzz_text_pipeline", "utf8_65001", WithSelector(0x0C, BytesOf(kUtf8)));
+}
+
+void ZipSeeds() {
+  const auto zip_of = [](const std::string& name, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+    const fs::path zip = fuzz::FuzzFolder() / name;
+    fs::remove(zip);
+    for (const auto& [entry, bytes] : entries)
+      AddZipEntryFromMemory(zip, entry, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return FileBytes(zip);
+  };
+  Seed("fuzz_zip_text", "one_text.zip", zip_of("one.zip", {{u"a.txt", kEnglish}}));
+  Seed("fuzz_zip_text", "texts_in_folders.zip",
+       zip_of("two.zip", {{u"texts/a.txt", kLatin1}, {u"texts/deeper/b.txt", "\xEF\xBB\xBF" + kUtf8}}));
+  // An empty archive is its end record alone.
+  Seed("fuzz_zip_text", "empty.zip", Bytes{'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+void ChosenSeeds() {
+  TCVFileDetails set(false, tool_wordlist);
+  set.ToolAddAFile(fuzz::WideOf(WriteText("a.txt", kEnglish)));
+  set.ToolAddAFile(fuzz::WideOf(WriteText("b.txt", kLatin1)));
+  set.Notes().Add(u"chosen for the seeds");
+  const fs::path exchange = fuzz::FuzzFolder() / "set.chosen_texts";
+  set.SaveAllChosenToFile(fuzz::WideOf(exchange));
+  Seed("fuzz_chosen_texts", "exchange", WithSelector(0, FileBytes(exchange)));
+  // A plain-text list of the texts the target writes beside it.
+  Seed("fuzz_chosen_texts", "plain_list", WithSelector(1, BytesOf("a.txt\r\n1 May 2001\tb.txt\r\nc.zip|texts/c.txt\r\n")));
+  Seed("fuzz_chosen_texts", "plain_list_utf16", WithSelector(1, BytesOf(fuzz::Utf16LEWithMark(u"a.txt\r\nb.txt\r\n"))));
+}
+
+// --- settings, word lists, stream forms, enciphered texts, caches ---------------------------------
+
+void IniSeeds() {
+  const fs::path folder = fuzz::FuzzFolder() / "ini";
+  fs::create_directories(folder);
+  WideString name = fuzz::WideOf(folder / "general.ini");
+  ReadWriteGeneralIni(name, kIniWrite);
+  const Bytes general = FileBytes(folder / "general.ini");
+  Seed("fuzz_ini_file", "general_settings", WithSelector(1, general));
+  const std::string small = "top=1\n; comment\n[Section]\nkey = value = more\nnumber=$FF\nfloat=1.5E-7\n[section]\nKEY=dup\n";
+  Seed("fuzz_ini_file", "small", WithSelector(0, BytesOf(small)));
+  Seed("fuzz_ini_file", "small_utf16", WithSelector(0, BytesOf(fuzz::Utf16LEWithMark(u"[A]\r\nb=\u00e9\r\nc=-12\r\n"))));
+}
+
+void LemmaSeeds() {
+  // Selector bits 0-1: lemma 0, match 1, stop 2, relation words 3.
+  Seed("fuzz_lemma_lists", "lemmas", WithSelector(0, BytesOf("; lemma list\nGO -> goes, went, gone\nbe->is,are,was\ncaf\xC3\xA9 -> caf\xC3\xA9s\n")));
+  Seed("fuzz_lemma_lists", "lemmas_keep_case", WithSelector(4, BytesOf("Run -> runs, Ran\n// note\nrun -> running\n")));
+  Seed("fuzz_lemma_lists", "matches", WithSelector(1, BytesOf("*ing\nun*\n*an*\n#\n*\nexact\n")));
+  Seed("fuzz_lemma_lists", "stops", WithSelector(2, BytesOf("the\r\na\r\nof\r\n<b>tag</b>\r\n")));
+  Seed("fuzz_lemma_lists", "stops_utf16", WithSelector(2, BytesOf(fuzz::Utf16LEWithMark(u"the\r\n\u00df\r\n\u65e5\u672c\r\n"))));
+  Seed("fuzz_lemma_lists", "relations_1251", WithSelector(0x0B, BytesOf("\xEF\xF0\xE8\n\xE8\xEB\xE8\n")));
+}
+
+void StreamFormSeeds() {
+  TMemoryStream s;
+  const auto form = [&s](std::uint8_t f) { s.WriteBuffer(&f, 1); };
+  form(0);
+  WriteAString(s, u"caf\u00e9");
+  form(1);
+  WriteShortString(s, "short");
+  form(2);
+  WriteUnknownLengthWide(s, u"word");
+  form(3);
+  WriteUnknownLengthAnsi(s, "bytes");
+  form(4);
+  TMyStreamableStringlist lines;
+  lines.Add(u"one");
+  lines.Add(u"two");
+  lines.SaveToStream(s);
+  form(5);
+  TSectionStartsList sections;
+  sections.Add(u"<head>", 0);
+  sections.Add(u"<p>", 120);
+  sections.SaveToStream(s);
+  form(6);
+  TCVLongintList ints;
+  ints.AddOne(5);
+  ints.AddOne(-7);
+  ints.SaveToStream(s);
+  form(7);
+  TCVActiveLongintList active;
+  active.AddOne(9);
+  active.SetActiveIndex(0);
+  active.SaveToStream(s);
+  Seed("fuzz_stream_forms", "every_form", s.TakeBytes());
+}
+
+void EncipheredSeeds() {
+  std::array<std::uint8_t, kTextDecipherKeyBytes> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+  SetTextDecipherKey(key);
+  const std::array<std::uint8_t, kEncipheredNonceBytes> nonce = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"english", kEnglish}, {"utf8", kUtf8},
+                                   {"empty", ""}}) {
+    Bytes file;
+    EncipherTextBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), nonce, file);
+    Seed("fuzz_enciphered_texts", name, file);
+  }
+  ClearTextDecipherKey();
+}
+
+void CacheSeeds() {
+  for (int i = 0; i < 2; ++i) {
+    fuzz::ResetForInput();
+    SetMaySaveCVBufferFile(true);
+    const fs::path text = WriteText(fuzz::CacheTextName(i), fuzz::CacheTextBytes(i));
+    ComputedList({text});
+    const Bytes cache = FileBytes(fs::path(text.string() + ".CVpreparsed"));
+    Seed("fuzz_preparsed_cache", "cache_" + std::to_string(i), WithSelector(static_cast<std::uint8_t>(i), cache));
+    Seed("fuzz_preparsed_cache", "cache_sized_" + std::to_string(i),
+         WithSelector(static_cast<std::uint8_t>(i | 2), cache));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  g_out = argv[1];
+  const std::vector<void (*)()> makers = {WordListSeeds, KeyWordSeeds,   ListStreamSeeds, TextSeeds,
+                                          ZipSeeds,      ChosenSeeds,    IniSeeds,        LemmaSeeds,
+                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds};
+  for (auto make : makers) {
+    fuzz::ResetForInput();
+    make();
+  }
+  return 0;
+}
