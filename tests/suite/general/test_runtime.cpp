@@ -153,15 +153,15 @@ TEST(Logging, LinesAndContinuations) {
 }
 
 TEST(Logging, NeverThroughALinkAndNeverIntoAFifo) {
-  TempDir dir("log_link");
+  TestFolder dir("log_link");
   const std::filesystem::path old_name = CurrentLogFilename();
   const bool old_keeping = keeping_log;
   keeping_log = true;
 
   // A link planted where the log goes: the file it points to is left alone.
-  const auto victim = dir.path() / "victim.txt";
+  const auto victim = dir.Path() / "victim.txt";
   std::ofstream(victim) << "keep me";
-  const auto link = dir.path() / "link.log";
+  const auto link = dir.Path() / "link.log";
   std::filesystem::create_symlink(victim, link);
   SetLogFilename(link);
   AddToLogFile(u"planted");
@@ -169,13 +169,13 @@ TEST(Logging, NeverThroughALinkAndNeverIntoAFifo) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 
   // A fifo in its place would block the writer: nothing is written.
-  const auto fifo = dir.path() / "fifo.log";
+  const auto fifo = dir.Path() / "fifo.log";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   SetLogFilename(fifo);
   AddToLogFile(u"into a fifo");  // returns
 
   // A new log is private to its user.
-  const auto fresh = dir.path() / "fresh.log";
+  const auto fresh = dir.Path() / "fresh.log";
   SetLogFilename(fresh);
   AddToLogFile(u"first line");
   EXPECT_EQ(FileText(fresh), "first line\n");
