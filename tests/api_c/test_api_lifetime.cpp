@@ -108,6 +108,10 @@ TEST_P(ApiLifetimeTest, ACProgramEndingWithoutFreeingExitsCleanly) {
 TEST_P(ApiLifetimeTest, APythonScriptEndingWithoutFreeingExitsCleanly) {
   const char* python = "/usr/bin/python3";
   if (::access(python, X_OK) != 0) GTEST_SKIP() << "no " << python;
+#if defined(__SANITIZE_ADDRESS__)
+  // An interpreter built without the sanitizer cannot load a sanitized library.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   const ChildResult r =
       RunChild({python, CV7_EXIT_SCRIPT, CV7_API_LIBRARY, dir_.string(), GetParam()}, dir_ / "out.txt", true);
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << Describe(r);
