@@ -143,7 +143,7 @@ bool TGeneralPlotDataList::ReadFromStream(TStream& Stream) {
     }
     return true;
   } catch (...) {
-    LogCaughtFailure("TGeneralPlotDataList::LoadFromStream");
+    LogCaughtFailure("TGeneralPlotDataList::ReadFromStream");
     return false;
   }
 }

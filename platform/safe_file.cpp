@@ -71,12 +71,18 @@ class TWorkFolder {
   std::filesystem::path path_;
 };
 
-// Syncs the regular file a writer made (never following a link).
-bool SyncedRegularFile(const std::filesystem::path& file) {
+// open(2) for reading, repeated after EINTR; -1 on failure.
+int OpenForReading(const std::filesystem::path& path, int flags) {
   int fd;
   do {
-    fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Syncs the regular file a writer made (never following a link).
+bool SyncedRegularFile(const std::filesystem::path& file) {
+  const int fd = OpenForReading(file, O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat st{};
   const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SyncDescriptor(fd);
@@ -226,10 +232,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
                    std::int64_t max_bytes) {
   out.clear();
   if (max_bytes < 0) return false;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenForReading(path, O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st{};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_bytes;

@@ -20,14 +20,8 @@ using Lines = std::vector<WideString>;
 
 class IniTest : public testing::Test {
  protected:
-  static void PutBytes(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
-  }
-  static Bytes GetBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  static void PutBytes(const fs::path& p, const Bytes& b) { WriteTestFile(p, b); }
+  static Bytes GetBytes(const fs::path& p) { return ReadTestFileBytes(p); }
   TestFolder folder_{"ini"};
   fs::path dir_ = folder_.Path();
 };

@@ -31,13 +31,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SafeFileTest : public testing::Test {
  protected:
-  static void Put(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  static std::string Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Put(const fs::path& p, const std::string& text) { WriteTestFile(p, text); }
+  static std::string Get(const fs::path& p) { return ReadTestFileText(p); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());

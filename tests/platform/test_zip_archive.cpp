@@ -20,14 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class ZipTest : public testing::Test {
  protected:
-  static void Put(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
-  }
-  static Bytes Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Put(const fs::path& p, const Bytes& b) { WriteTestFile(p, b); }
+  static Bytes Get(const fs::path& p) { return ReadTestFileBytes(p); }
   static Bytes Read(const fs::path& zip, WideView name, std::int64_t cap = 1 << 20) {
     Bytes out;
     const std::int64_t index = FindZipEntry(zip, name);

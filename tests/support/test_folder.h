@@ -1,18 +1,24 @@
 // A private folder for one test: made fresh and empty when the object is
 // made, removed with everything in it when the object goes. Test fixtures
 // hold one as a member (made before SetUp, removed after TearDown); a single
-// test may make one on the stack.
+// test may make one on the stack. Beside it, the plain file writing and
+// reading that tests use to set up and inspect their files.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace cv7 {
 
@@ -63,5 +69,23 @@ class TestFolder {
 
   std::filesystem::path path_;
 };
+
+// Makes path a file holding exactly bytes (the folder must exist).
+inline void WriteTestFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+inline void WriteTestFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  WriteTestFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadTestFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline std::vector<std::uint8_t> ReadTestFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace cv7

@@ -54,13 +54,10 @@ class ChosenFilesDisk : public testing::Test {
   fs::path Put(const fs::path& rel, const std::string& content) {
     fs::path p = dir_ / rel;
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    WriteTestFile(p, content);
     return p;
   }
-  static Bytes Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  static Bytes Get(const fs::path& p) { return ReadTestFileBytes(p); }
   static Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
   TestFolder folder_{"chosen"};
   fs::path dir_ = folder_.Path();

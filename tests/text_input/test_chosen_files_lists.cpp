@@ -45,16 +45,13 @@ class ChosenListsDisk : public testing::Test {
   fs::path Put(const fs::path& rel, const std::string& content) {
     fs::path p = dir_ / rel;
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    WriteTestFile(p, content);
     return p;
   }
   fs::path PutBytes(const fs::path& rel, const Bytes& content) {
     return Put(rel, std::string(content.begin(), content.end()));
   }
-  static Bytes Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  static Bytes Get(const fs::path& p) { return ReadTestFileBytes(p); }
   // Every file name of the set with its Julian date.
   static std::vector<std::pair<WideString, double>> Contents(const TSharedChosenFilesClass& set) {
     std::vector<std::pair<WideString, double>> out;
