@@ -63,6 +63,7 @@
 namespace cv7 {
 
 class TTextTagHandler;
+struct TWordlistToken;  // a token found by the tokeniser's scan (wordlist_tokeniser.cpp)
 
 // The tree's internal helpers are called only from inside this library:
 // giving them hidden visibility makes those calls direct (and inlinable)
@@ -500,9 +501,53 @@ class TWordlistTree : public TWordlistParentTree {
   void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
 
  private:
+  // The settings a buffer is tokenised with, read once per buffer
+  // (wordlist_tokeniser.cpp).
+  struct TTokenRules;
+  TTokenRules ReadTokenRules(bool unicode_buffer) const;
   template <typename CharT>
   CV7_WORDLIST_LOCAL void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position);
   CV7_WORDLIST_LOCAL void ApplyMarker(int code, bool& in_heading);
+  // A token the plain path leaves (a tag, blank, digit or marker in or
+  // after it, the stop list, an index, a word too long): every step one by
+  // one. False when a stop asks to leave the buffer.
+  template <typename CharT>
+  CV7_WORDLIST_LOCAL bool CountGeneralToken(const CharT* buf, const Word* kinds, std::int32_t n,
+                                            const TWordlistToken& token, const TTokenRules& rules,
+                                            std::int64_t chunk_byte_position, bool& in_heading);
+  // The general token once it is a kept word: its tag, its text and the
+  // length rule, then the tree or the index.
+  template <typename CharT>
+  CV7_WORDLIST_LOCAL void CountTokenText(const CharT* buf, const Word* kinds, std::int32_t n,
+                                         const TWordlistToken& token, std::int32_t word_length, bool as_number,
+                                         const TTokenRules& rules, std::int64_t chunk_byte_position);
+  void HandTokenToIndex(std::span<const char16_t> w, std::span<const char16_t> tag, const TWordlistToken& token,
+                        std::int32_t word_length, std::int32_t tag_chars, std::int64_t byte_position);
+  template <typename CharT>
+  bool InContinuousStopList(const CharT* text, std::size_t len, Byte tool);
+  template <typename CharT>
+  std::vector<CharT>& StopScratch() {
+    if constexpr (sizeof(CharT) == 2)
+      return stop_scratch_;
+    else
+      return stop_scratch_a_;
+  }
+
+  // The steps every counted token takes, on the plain path and the general
+  // one (inline in wordlist_tokeniser.cpp). A token is a running word
+  // unless a stop asks to leave the buffer (false).
+  CV7_WORDLIST_LOCAL bool StartRunningWord();
+  // The standardised type/token chunk takes the token.
+  CV7_WORDLIST_LOCAL void TakeIntoTypeTokenChunk(std::int32_t basis);
+  // A word shorter than the minimum leaves the running words (and the words
+  // of the text, unless it left them already) and answers false; a kept one
+  // goes into the length statistics.
+  CV7_WORDLIST_LOCAL bool KeptAtMinimumLength(std::int32_t word_length, std::int32_t min_len, bool word_of_text);
+  // Counts the len units at buf + from as a word without a tag, then
+  // yields.
+  template <typename U>
+  CV7_WORDLIST_LOCAL void CountWordInBuffer(const U* buf, std::size_t from, std::size_t len,
+                                            std::size_t buffer_length, std::int64_t byte_position);
   // The texts of a token in the tree's units; single-byte tokens in a UTF-16
   // tree are converted from the text code page.
   template <typename CharT>
@@ -541,6 +586,7 @@ class TWordlistTree : public TWordlistParentTree {
   std::vector<char16_t> word_scratch_;
   std::vector<char16_t> tag_scratch_;
   std::vector<char16_t> stop_scratch_;
+  std::vector<std::uint8_t> stop_scratch_a_;
 };
 
 // --- the buffer processor of the word list ---------------------------------------------
