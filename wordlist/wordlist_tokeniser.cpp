@@ -256,16 +256,21 @@ std::span<const char16_t> TWordlistTree::TreeUnits(const CharT* text, std::size_
 }
 
 bool TWordlistTree::Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length,
-                                     std::int64_t chunk_byte_position, bool is_unicode) {
-  if (buffer != nullptr && kinds != nullptr && length > 0) {
+                                     std::int64_t chunk_byte_position, bool is_unicode, bool text_goes_on) {
+  const bool has_text = buffer != nullptr && kinds != nullptr && length > 0;
+  // An open token ends where it stands when its text ends without more of
+  // it, or when a buffer of the other unit type follows (never within one
+  // text).
+  if (open_token_.open && (has_text ? open_token_.unicode != is_unicode : !text_goes_on)) CloseOpenToken();
+  if (has_text) {
     if (is_unicode && using_Unicode != 1)
       ConvertToUnicode(true);
     else if (!is_unicode && using_Unicode < 0)
       SetUnicode(false);
     if (is_unicode)
-      ProcessUnits(static_cast<const char16_t*>(buffer), kinds, length, chunk_byte_position);
+      ProcessUnits(static_cast<const char16_t*>(buffer), kinds, length, chunk_byte_position, text_goes_on);
     else
-      ProcessUnits(static_cast<const std::uint8_t*>(buffer), kinds, length, chunk_byte_position);
+      ProcessUnits(static_cast<const std::uint8_t*>(buffer), kinds, length, chunk_byte_position, text_goes_on);
   }
   fOverall_Stats.types = TypesCount();
   return true;
@@ -287,7 +292,8 @@ CV7_ALWAYS_INLINE void TWordlistTree::TakeIntoTypeTokenChunk(std::int32_t basis)
   if (++Clearables.token_counter == basis) CloseTypeTokenChunk();
 }
 
-CV7_ALWAYS_INLINE bool TWordlistTree::KeptAtMinimumLength(std::int32_t word_length, std::int32_t min_len, bool word_of_text) {
+CV7_ALWAYS_INLINE bool TWordlistTree::KeptAtMinimumLength(std::int32_t word_length, std::int32_t min_len,
+                                                          bool word_of_text) {
   if (word_length < min_len) {
     if (word_of_text) --Clearables.wd_contagems[0];
     --*running_words_;
@@ -299,7 +305,7 @@ CV7_ALWAYS_INLINE bool TWordlistTree::KeptAtMinimumLength(std::int32_t word_leng
 
 template <typename U>
 CV7_ALWAYS_INLINE void TWordlistTree::CountWordInBuffer(const U* buf, std::size_t from, std::size_t len,
-                                             std::size_t buffer_length, std::int64_t byte_position) {
+                                                        std::size_t buffer_length, std::int64_t byte_position) {
   const U* w = buf + from;
   if (len - 1 < wordlist_hash::kShortWordUnits) {
     const wordlist_hash::ShortWord packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
@@ -469,11 +475,61 @@ void TWordlistTree::HandTokenToIndex(std::span<const char16_t> w, std::span<cons
   WLH.IndexHandleAWord(Clearables.valid_type_token_ratio_types, args);
 }
 
+// --- a token across buffers ---------------------------------------------------------------------
+
+template <typename CharT>
+void TWordlistTree::KeepTokenOpen(const CharT* buf, const Word* kinds, std::int32_t from, std::int32_t n,
+                                  std::int64_t byte_position) {
+  open_token_.open = true;
+  open_token_.unicode = sizeof(CharT) == 2;
+  open_token_.byte_position = byte_position;
+  OpenUnits<CharT>().assign(buf + from, buf + n);
+  open_token_.kinds.assign(kinds + from, kinds + n);
+}
+
+template <typename CharT>
+std::int32_t TWordlistTree::GoOnWithOpenToken(const CharT* buf, const Word* kinds, std::int32_t n, bool text_goes_on,
+                                              const TTokenRules& rules, bool& in_heading) {
+  TWordlistToken rest;
+  const std::int32_t j = n > 0 ? RunTokenOn(kinds, 0, n, rest) : 0;
+  std::vector<CharT>& units = OpenUnits<CharT>();
+  std::vector<Word>& token_kinds = open_token_.kinds;
+  if (j > 0) {
+    units.insert(units.end(), buf, buf + j);
+    token_kinds.insert(token_kinds.end(), kinds, kinds + j);
+  }
+  if (j >= n && text_goes_on) return n;
+
+  // The token ends here. It is scanned and counted again from the start, as
+  // one buffer whose last character is its ender (a marker or punctuation
+  // after it counts as it would have).
+  if (j < n) {
+    units.push_back(buf[j]);
+    token_kinds.push_back(kinds[j]);
+  }
+  const auto len = static_cast<std::int32_t>(units.size());
+  units.push_back(CharT{0});
+  token_kinds.insert(token_kinds.end(), 2, Word{0});
+  open_token_.open = false;
+  TWordlistToken t;
+  ScanToken(token_kinds.data(), 0, len, t);
+  if (!CountGeneralToken(units.data(), token_kinds.data(), len, t, rules, open_token_.byte_position, in_heading))
+    return -1;
+  return std::min(j + 1, n);
+}
+
+void TWordlistTree::CloseOpenToken() {
+  if (open_token_.unicode)
+    ProcessUnits<char16_t>(nullptr, nullptr, 0, 0, false);
+  else
+    ProcessUnits<std::uint8_t>(nullptr, nullptr, 0, 0, false);
+}
+
 // --- the buffer -------------------------------------------------------------------------------
 
 template <typename CharT>
-void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n,
-                                 std::int64_t chunk_byte_position) {
+void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position,
+                                 bool text_goes_on) {
   constexpr auto kUnit = static_cast<std::int64_t>(sizeof(CharT));
   const TTokenRules rules = ReadTokenRules(sizeof(CharT) == 2);
   // The running-word count is read and written for every token: keep the
@@ -489,8 +545,8 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   // Most tokens are plain letters ended by a space or punctuation: those
   // take the shared steps here without the bookkeeping of the general path
   // (no tag, blank, digit or marker in or after them, not too long).
-  const bool plain_path = rules.same_units && !rules.has_index && !fcontinuous_stoplist_processing &&
-                          !rules.tagged_only;
+  const bool plain_path =
+      rules.same_units && !rules.has_index && !fcontinuous_stoplist_processing && !rules.tagged_only;
   const std::int64_t position_base = file_bytes_done + chunk_byte_position;
   const std::int32_t basis = rules.basis;
   const std::int32_t min_len = rules.min_len;
@@ -498,13 +554,14 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   const bool exact_length = rules.exact_length;
   auto& wd = Clearables.wd_contagems;
   std::int32_t i = 0;
+  if (open_token_.open && (i = GoOnWithOpenToken(buf, kinds, n, text_goes_on, rules, in_heading)) < 0) return;
   for (;;) {
     i = SkipKinds(kinds, i, n, kStartBits, 0);
     if (i >= n) break;
     if (plain_path && (kinds[i] & kLetterBits) == kPlainLetter) {
       const std::int32_t j = SkipKinds(kinds, i + 1, n, kLetterBits, kPlainLetter);
       const std::int32_t word_length = j - i;
-      if ((j >= n || EndsPlainly(kinds[j])) && (word_length <= max_len || exact_length)) {
+      if ((j < n ? EndsPlainly(kinds[j]) : !text_goes_on) && (word_length <= max_len || exact_length)) {
         ++wd[0];
         if (!StartRunningWord()) return;
         TakeIntoTypeTokenChunk(basis);
@@ -517,14 +574,18 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     }
     TWordlistToken t;
     if (!ScanToken(kinds, i, n, t)) break;
+    if (text_goes_on && t.start >= 0 && t.end >= n) {
+      KeepTokenOpen(buf, kinds, t.start, n, t.start * kUnit + chunk_byte_position);
+      break;
+    }
     if (!CountGeneralToken(buf, kinds, n, t, rules, chunk_byte_position, in_heading)) return;
     i = t.next;
   }
 }
 
-template void TWordlistTree::ProcessUnits<char16_t>(const char16_t*, const Word*, std::int32_t, std::int64_t);
-template void TWordlistTree::ProcessUnits<std::uint8_t>(const std::uint8_t*, const Word*, std::int32_t,
-                                                        std::int64_t);
+template void TWordlistTree::ProcessUnits<char16_t>(const char16_t*, const Word*, std::int32_t, std::int64_t, bool);
+template void TWordlistTree::ProcessUnits<std::uint8_t>(const std::uint8_t*, const Word*, std::int32_t, std::int64_t,
+                                                        bool);
 
 // --- TWordlistBufferProcessor ---------------------------------------------------------------
 
@@ -540,6 +601,7 @@ TWordlistBufferProcessor::TWordlistBufferProcessor(IWordlistTreeHost& host, std:
       TheTree(tree),
       host_(host) {
   tree.file_bytes_done = bytes_before;
+  tree.DropOpenToken();
   tree.ftemp_stats = TOne_text_stats_rec{};
   tree.ftemp_stats.sttr_basis = host.StatsTypeTokenBasis();
   tree.ftemp_stats.file_name = fFullFilename;
@@ -564,7 +626,7 @@ bool TWordlistBufferProcessor::ProcessAChunkOfFile(std::int32_t file_number, std
   TheTree.fOverall_Stats.text_number = file_number;
   if (result)
     result = TheTree.Processed_Buffer(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(),
-                                      IsUnicode());
+                                      IsUnicode(), TextGoesOnAfterChunk());
   if (result) {
     const std::int32_t added = host_.RunningWords() - running_before;
     TheTree.ftemp_stats.tokens += added;
