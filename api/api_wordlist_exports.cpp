@@ -97,7 +97,7 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
       if (counted) {
         files.SetFileWords(i, words);
         files.SetFileWanted(i, wanted);
-        holder.FinishTheList(*tree, lt_word_list);
+        holder.FinishTheList(*tree, lt_word_list, as_text);
       }
     }
     if (panic_mode.load() > 0) return false;
@@ -118,10 +118,13 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
     }
     result = SaveHolderNow(&holder, name, as_text, ApiState().APIRec.wordlist_filename);
   }
-  return result;
+  return result && holder.SomeTextWasRead();
 }
 
 bool ComputeWordListNow(bool per_text, bool as_text, WideView folder) {
+  // The one reset of the stop level, before any work: a stop asked for from
+  // here on ends the run with false.
+  panic_mode = 0;
   if (!ValidApiTool(CurrentApiTool())) return false;
   TCVFileDetails* files = CurrentChosenFiles();
   if (!files || files->GetFileCount() == 0) return false;

@@ -363,13 +363,13 @@ TEST_F(ApiWordListTest, TheStopListTheSettingsNameIsAppliedWhileWanted) {
   Add(Text("a.txt", "the cat and the dog"));
   const std::vector<std::string> all = {"AND", "CAT", "DOG", "THE"};
 
-  // A stop asked for while the list loads cancels the load: the list is
-  // made without it, and the next run loads it again.
+  // A stop asked for while the list loads cancels the load and ends the
+  // run (no list is kept); the next run loads the list again.
   ReadSettings("[WORDLIST]\r\nstop list file=" + stop.string() + "\r\n");
   StopState s{0, 1};
   CV7_API_FN(SetProcessMessages)(&StopAfter, &s);
-  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
-  EXPECT_EQ(Words(), all);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
+  EXPECT_TRUE(Words().empty());
   CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
 
   struct Step {
