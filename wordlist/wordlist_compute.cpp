@@ -135,23 +135,10 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
 bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode,
                                                 std::int32_t& converted, Byte list_type,
                                                 const std::vector<std::int64_t>& divisions) {
-  TProgressClass* progress = ProgressObject();
-  SetHolderListType(list_type);
-  if (progress != nullptr) progress->ProgressShortMessage(list_type_as_string(list_type));
-  SetStandardGridHeadings();
-  StartProcessUsingTextTagHandler();
-  fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
+  StartTheRun(chosen, batch_mode, list_type);
   std::unique_ptr<TWordlistTree> tree = NewTree(divisions);
-
+  TProgressClass* progress = ProgressObject();
   const std::int32_t files = chosen.FileCount();
-  SetTotalTextsToProcess(files);
-  CheckAllFnamesForZippedEntries(chosen);
-  if (batch_mode != 0) {
-    BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
-    if (BatchProcs.OnBatchFileNameAndMaxN)
-      BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, list_type_as_string(list_type),
-                                        TotalTextsToProcess());
-  }
   converted = 0;
   const bool precomposed = ftextsettings.RequirePrecomposed();
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
@@ -198,6 +185,22 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   // Every chosen text was tried and none could be read: there is no list.
   if (ready && i == files) ready = SomeTextWasRead();
   return ready;
+}
+
+void T_WholeWordlistHolder::StartTheRun(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type) {
+  SetHolderListType(list_type);
+  if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(list_type_as_string(list_type));
+  SetStandardGridHeadings();
+  StartProcessUsingTextTagHandler();
+  fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
+  SetTotalTextsToProcess(chosen.FileCount());
+  CheckAllFnamesForZippedEntries(chosen);
+  if (batch_mode != 0) {
+    BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
+    if (BatchProcs.OnBatchFileNameAndMaxN)
+      BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, list_type_as_string(list_type),
+                                        TotalTextsToProcess());
+  }
 }
 
 bool T_WholeWordlistHolder::EndBatchUnit(TWordlistTree& tree, TSharedChosenFilesClass& chosen, std::int32_t i,
