@@ -359,43 +359,9 @@ bool TWordlistTree::InContinuousStopList(const CharT* text, std::size_t len, Byt
 }
 
 template <typename CharT>
-bool TWordlistTree::CountGeneralToken(const CharT* buf, const Word* kinds, std::int32_t n, const TWordlistToken& t,
-                                      const TTokenRules& rules, std::int64_t chunk_byte_position, bool& in_heading) {
-  auto& wd = Clearables.wd_contagems;
-  if (t.start >= 0) ++wd[0];
-  // A marker, found alone or ending the token, closes its unit with the
-  // token already in it.
-  if (t.code != 0) ApplyMarker(t.code, in_heading);
-  if (t.start < 0) return true;
-  if (!StartRunningWord()) return false;
-
-  // The token's text ends at its first blanked-out character; its word
-  // length leaves out blanked and tag characters.
-  const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
-  const std::int32_t word_length = (t.end - t.start) - t.blanked - t.tag_chars;
-  // A word of the continuous stop list stays a running word, but is not a
-  // word of the text.
-  if (fcontinuous_stoplist_processing &&
-      InContinuousStopList(buf + t.start, static_cast<std::size_t>(text_end - t.start), rules.tool)) {
-    --wd[0];
-    return true;
-  }
-  TakeIntoTypeTokenChunk(rules.basis);
-  // Numbers become "#" and are not words of the text.
-  const bool as_number = t.number && !rules.numbers_included;
-  if (as_number) {
-    --wd[0];
-    ++Clearables.numbers_removed_count;
-  }
-  if (!KeptAtMinimumLength(word_length, rules.min_len, !as_number)) return true;
-  CountTokenText(buf, kinds, n, t, word_length, as_number, rules, chunk_byte_position);
-  return true;
-}
-
-template <typename CharT>
-void TWordlistTree::CountTokenText(const CharT* buf, const Word* kinds, std::int32_t n, const TWordlistToken& t,
-                                   std::int32_t word_length, bool as_number, const TTokenRules& rules,
-                                   std::int64_t chunk_byte_position) {
+CV7_ALWAYS_INLINE void TWordlistTree::CountTokenText(const CharT* buf, const Word* kinds, std::int32_t n,
+                                                     const TWordlistToken& t, std::int32_t word_length, bool as_number,
+                                                     const TTokenRules& rules, std::int64_t chunk_byte_position) {
   constexpr auto kUnit = static_cast<std::int64_t>(sizeof(CharT));
   const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
   const TTagSplit split = SplitOffTag(buf, t.start, t.end, t.tag_chars, word_length, text_end);
@@ -453,6 +419,40 @@ void TWordlistTree::CountTokenText(const CharT* buf, const Word* kinds, std::int
   else
     CountKey(w, tag, byte_position + file_bytes_done);
   MyYieldProcess();
+}
+
+template <typename CharT>
+bool TWordlistTree::CountGeneralToken(const CharT* buf, const Word* kinds, std::int32_t n, const TWordlistToken& t,
+                                      const TTokenRules& rules, std::int64_t chunk_byte_position, bool& in_heading) {
+  auto& wd = Clearables.wd_contagems;
+  if (t.start >= 0) ++wd[0];
+  // A marker, found alone or ending the token, closes its unit with the
+  // token already in it.
+  if (t.code != 0) ApplyMarker(t.code, in_heading);
+  if (t.start < 0) return true;
+  if (!StartRunningWord()) return false;
+
+  // The token's text ends at its first blanked-out character; its word
+  // length leaves out blanked and tag characters.
+  const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
+  const std::int32_t word_length = (t.end - t.start) - t.blanked - t.tag_chars;
+  // A word of the continuous stop list stays a running word, but is not a
+  // word of the text.
+  if (fcontinuous_stoplist_processing &&
+      InContinuousStopList(buf + t.start, static_cast<std::size_t>(text_end - t.start), rules.tool)) {
+    --wd[0];
+    return true;
+  }
+  TakeIntoTypeTokenChunk(rules.basis);
+  // Numbers become "#" and are not words of the text.
+  const bool as_number = t.number && !rules.numbers_included;
+  if (as_number) {
+    --wd[0];
+    ++Clearables.numbers_removed_count;
+  }
+  if (!KeptAtMinimumLength(word_length, rules.min_len, !as_number)) return true;
+  CountTokenText(buf, kinds, n, t, word_length, as_number, rules, chunk_byte_position);
+  return true;
 }
 
 void TWordlistTree::HandTokenToIndex(std::span<const char16_t> w, std::span<const char16_t> tag,
