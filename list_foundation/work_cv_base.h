@@ -758,7 +758,7 @@ class TCVBaseDataClass : public IFormulaDataSource {
   bool UnJoin(std::int32_t index);
   void UnJoinAll();
   std::vector<TWord_entry_String_rec> JoinedWordData(std::int32_t i);
-  std::int32_t GetTotalJoinedFrequency(std::int32_t i);
+  std::int32_t GetTotalJoinedFrequency(std::int32_t i) const;
   Extended LemmasRelativeEntropy(std::int32_t index, std::int32_t items_required);
   Extended ComputeRelativeEntropyOfValues(std::int32_t basis);
   void PopulateAStringlistWithLemmaInfo(TLemmaInfoList& aList, std::int32_t aRow, bool include_headword,

@@ -387,7 +387,7 @@ std::vector<TWord_entry_String_rec> TCVBaseDataClass::JoinedWordData(std::int32_
   return out;
 }
 
-std::int32_t TCVBaseDataClass::GetTotalJoinedFrequency(std::int32_t i) {
+std::int32_t TCVBaseDataClass::GetTotalJoinedFrequency(std::int32_t i) const {
   const TJoinlist* joins = GetEntry(i)->OwnJoinlist();
   std::int64_t total = 0;
   if (joins)

@@ -255,6 +255,12 @@ class TBufferProcessor {
   TMyMemoryStream* ChunkStream() { return fStream.get(); }
   // The file position where the chunk in hand begins.
   std::int64_t ChunkFilePosition() const { return fChunkStart; }
+  // True while more of the text follows the chunk in hand: a chunk kept
+  // whole because no boundary was near its end stops inside a word, which
+  // goes on in the next chunk.
+  bool TextGoesOnAfterChunk() const {
+    return fReadTheWholeFile && !IsZipText() && fStream != nullptr && fStream->Last_chunk_ended_at < fFileSize;
+  }
 
  protected:
   bool fUse_Unicode = false;

@@ -237,7 +237,9 @@ TCorvantisholder::TCorvantisholder(TGetCentreOfMainFormEvent AOnCentreOfMainForm
   TextTagHandler = ATextTagHandler;
   TextTranslateTagHandler = aTextTranslateTagHandler;
   NewTabsheetMade = false;
-  panic_mode = 0;
+  // The shared stop level is left alone: a holder made while a run goes on
+  // (a reference word list read by the key-words run) or just after its
+  // caller reset the level must not wipe a stop asked for meanwhile.
 }
 
 TCorvantisholder::~TCorvantisholder() {

@@ -183,8 +183,9 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   // Menu items whose check marks follow the tag-display value.
   static constexpr std::int32_t kTagDisplayMenuItems[4] = {219, 220, 221, 223};
 
-  // Clears the shared busy flag, takes the plot settings from the settings
-  // buffer and the given text settings, and sets the shared stop level to 0.
+  // Clears the shared busy flag and takes the plot settings from the settings
+  // buffer and the given text settings. The shared stop level is not reset:
+  // the computation that makes a holder resets it once, before any work.
   TCorvantisholder(TGetCentreOfMainFormEvent AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
                    TOnFileInformation AOnDudFile, const textsett_rec32& ATextSettings, bool AUsingStoplist,
                    bool AUsingLemmaList, TTextTagHandler* ATextTagHandler,

@@ -10,6 +10,7 @@
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/myunicodenew.h"
 #include "suite/general/stream_forms.h"
@@ -251,6 +252,7 @@ bool TWordlistEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("TWordlistEntry::ReadFromStream");
     ResetData();
     return false;
   }
@@ -269,6 +271,7 @@ bool TWordlistEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("TWordlistEntry::SaveToStream");
     return false;
   }
 }
@@ -337,8 +340,7 @@ std::int32_t TCVWordList::AddRow(WideView word, std::int32_t f, std::int32_t n_f
   rec.w = NewText(word, u, Codepage);
   rec.prefix_or_tag = NewText(prefix, u, Codepage);
   rec.suffix = NewText(suffix, u, Codepage);
-  auto* entry = new TWordlistEntry(this, u, rec);
-  const std::int32_t index = Add(entry);
+  const std::int32_t index = Add(std::make_unique<TWordlistEntry>(this, u, rec));
   AfterAddingAnEntry();
   return index;
 }
@@ -371,7 +373,7 @@ TWordlist_entry_rec TCVWordList::WordlistData(bool by_frequency, std::int32_t& r
   return static_cast<TWordlistEntry*>(GetEntry(row))->data;
 }
 
-std::int32_t TCVWordList::CorrectFreq(std::int32_t row, bool full_lemma_processing) {
+std::int32_t TCVWordList::CorrectFreq(std::int32_t row, bool full_lemma_processing) const {
   std::int32_t f = Item(row)->data.f;
   if (full_lemma_processing) {
     const std::int64_t total = std::int64_t{f} + GetTotalJoinedFrequency(row);
@@ -380,7 +382,7 @@ std::int32_t TCVWordList::CorrectFreq(std::int32_t row, bool full_lemma_processi
   return f;
 }
 
-std::int64_t TCVWordList::ComputedCurrentTokens() {
+std::int64_t TCVWordList::ComputedCurrentTokens() const {
   std::int64_t total = 0;
   for (std::int32_t i = 0; i < Count(); ++i) total += Item(i)->data.f;
   return total;
@@ -475,6 +477,7 @@ bool TCVWordList::ReadFromStream(TStream& Stream) {
     fFreqNums.assign(static_cast<std::size_t>(n), 0);
     for (std::int32_t k = 0; k < n; ++k) fFreqNums[static_cast<std::size_t>(k)] = Stream.ReadInt32();
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVWordList::ReadFromStream");
     fFreqNums.clear();
     return false;
   }
@@ -531,6 +534,7 @@ bool TCVWordList::SaveToStream(TStream& Stream) {
     Stream.WriteInt32(Count());
     for (std::int32_t v : fFreqNums) Stream.WriteInt32(v);
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVWordList::SaveToStream");
     return false;
   }
   return TCVBaseLemmaMatchCapableList::SaveToStream(Stream);

@@ -256,9 +256,9 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   TWordlist_entry_rec WordlistData(bool by_frequency, std::int32_t& row);
   TWordlistEntry* Item(std::int32_t row) const { return static_cast<TWordlistEntry*>(GetEntry(row)); }
   // f, plus the frequencies joined into the row when full lemma processing.
-  std::int32_t CorrectFreq(std::int32_t row, bool full_lemma_processing);
+  std::int32_t CorrectFreq(std::int32_t row, bool full_lemma_processing) const;
   // Sum of f over all rows.
-  std::int64_t ComputedCurrentTokens();
+  std::int64_t ComputedCurrentTokens() const;
   // Stores ComputedCurrentTokens as the statistics list's token total.
   void RecomputeTokens() override;
   bool DataHasAssociatedIndexData() override;

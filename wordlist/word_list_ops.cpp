@@ -16,6 +16,7 @@
 #include "platform/date_time.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
@@ -780,6 +781,7 @@ bool TCVWordList::MergeWith(TCVBaseDataClass* Another) {
     // Its undo actions would reach entries that now belong to this list.
     other->ReplaceUndoList();
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVWordList::MergeWith");
     result = false;
   }
   DoAlphabeticalAscendingSort();

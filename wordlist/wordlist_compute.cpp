@@ -7,7 +7,9 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/format.h"
 #include "platform/message_bus.h"
+#include "platform/scoped_value.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -28,6 +30,9 @@ constexpr WideView kFirstNWords = u"first %d words: ";
 constexpr WideView kWordNIs = u"word %d is %s";
 constexpr WideView kListExtension = u".lst";
 constexpr WideView kLeftAsItIs = u"%s was read as UTF-8 and left as it is";
+constexpr WideView kCouldNotBeRead = u"%s could not be read";
+constexpr WideView kIsEmpty = u"%s is empty";
+constexpr WideView kNoTextRead = u"No chosen text could be read: no word list was made";
 // Words written to the log after a run.
 constexpr std::int32_t kLoggedWords = 50;
 
@@ -61,6 +66,15 @@ class TKeepTextProcessor final : public TWordlistBufferProcessor {
   bool conversion_withdrawn = false;
 };
 
+// A chosen text the reader refused that is an empty file: read, but without
+// words (anything else it refused could not be read).
+bool IsEmptyText(const WideString& full, const TChosenFileDetailsFullRec& details) {
+  if (details.zip_entry_number > 0) return false;
+  std::error_code ec;
+  const fs::path path = PathFromWide(full);
+  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
+}
+
 void ResetOverall(TCVStatsList& stats) {
   const WideString label = stats.Overall_stats.file_name;
   stats.Overall_stats = TOne_text_stats_rec{};
@@ -88,99 +102,24 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
   overall_file_bytes_done = 0;
   const std::vector<std::int64_t> divisions = chosen.ComputedByteDivisions(GetWordListDispersionDivisions());
   BatchProcs.mode = batch_mode;
-  const Byte previous_batch_mode = Global_batch_mode;
-  Global_batch_mode = batch_mode;
+  const TScopedValue<Byte> batch_flag(Global_batch_mode, batch_mode);
   TProgressClass* progress = ProgressObject();
   if (progress != nullptr) progress->ClearBarsOnly();
   dudfiles.Clear();
-  Global_Busy_Dont_Show_Data = true;
-  std::int32_t running_before = 0;
-  TMyStreamableStringlist batch_zip_list;
-  panic_mode = 0;
+  texts_read_ = 0;
+  // The stop level is not reset here: a stop asked for before the run got
+  // this far must still end it (the caller resets the level before any
+  // work).
   SetTimesEndOfTextHeaderCut(0);
   PerTextNames.Clear();
 
   // An index needs its index handler, which this holder does not keep.
   bool ready = chosen.FileCount() > 0 && list_type != lt_wordlist_index;
-  if (ready) {
-    SetHolderListType(list_type);
-    if (progress != nullptr) progress->ProgressShortMessage(list_type_as_string(list_type));
-    SetStandardGridHeadings();
-    StartProcessUsingTextTagHandler();
-    fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
-    std::unique_ptr<TWordlistTree> tree = NewTree(divisions);
-
-    const std::int32_t files = chosen.FileCount();
-    SetTotalTextsToProcess(files);
-    CheckAllFnamesForZippedEntries(chosen);
-    if (batch_mode != 0) {
-      BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
-      if (BatchProcs.OnBatchFileNameAndMaxN)
-        BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, list_type_as_string(list_type),
-                                          TotalTextsToProcess());
-    }
-    converted = 0;
-    const bool precomposed = ftextsettings.RequirePrecomposed();
-    const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
-
-    for (std::int32_t i = 0; i < files; ++i) {
-      if (panic_mode.load() > 0) break;
-      if (progress != nullptr) {
-        progress->ThisPercent(0);
-        progress->OverallPercent(
-            static_cast<std::int32_t>(std::int64_t{i} * 100 / std::max<std::int32_t>(1, TotalTextsToProcess())));
-        if (i % 64 == 0) progress->Memory();
-      }
-      const TChosenFileDetailsFullRec details = chosen.GetFullFileDetails(i);
-      if (i == 0 && list_type == lt_word_list) SuggestedFilename = chosen.SuggestedFilename();
-      Byte wanted = 0;
-      Byte kind = 0;
-      std::int32_t words = 0;
-      if (MadeOneFileWordlist(i, files, wanted, kind, converted, words, details.julian_date, precomposed,
-                              chosen.starting_a_folder, &batch_zip_list, *tree, list_type, details,
-                              running_before)) {
-        chosen.SetFileWords(i, words);
-        chosen.SetFileWanted(i, wanted);
-        chosen.SetFileKind(i, kind);
-      }
-      const bool unit_ends =
-          list_type == lt_word_list && (per_text || (batch_mode == 3 && chosen.finishing_a_folder));
-      if (unit_ends) {
-        FinishTheList(*tree, list_type);
-        running_before += RunningWords();
-        tree->Clear();
-        tree->Seed_Tree();
-        RunningWords() = 0;
-        StartStandardNotes(IntToStr(i + 1), list_type_as_string(list_type),
-                           Format(_CVBasedOnNmanyFiles, {files}));
-        if (!SaveBatchUnit(chosen, i, details, batch_zip_list)) ready = false;
-        fWLWords->ClearButNotGridHeadings();
-        fStats->ClearButNotGridHeadings();
-        ResetOverall(*fStats);
-      } else {
-        running_before = RunningWords();
-      }
-    }
-
-    if (!(list_type == lt_word_list && batch_mode == 1)) {
-      FinishTheList(*tree, list_type);
-      AddATimingNote(list_type);
-    } else if (BatchProcs.Zip_Too) {
-      BatchZipFromTempDir(*this, kListExtension, BatchProcs.ZipShortFilename, files);
-    }
-    fWLWords->StoredListInfo.data.has_affixes = tree->has_affixes ? 1 : 0;
-    tree.reset();
+  {
+    const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+    if (ready) ready = CountTheChosenTexts(chosen, batch_mode, converted, list_type, divisions);
   }
-
-  Global_Busy_Dont_Show_Data = false;
-  if (keeping_log && fWLWords->Count() > 0) {
-    const std::int32_t n = std::min(kLoggedWords, fWLWords->Count());
-    AddToLogFile(Format(kFirstNWords, {n}), false);
-    for (std::int32_t row = 0; row < n; ++row) {
-      const bool line_end = (row + 1) % 10 == 0 || row + 1 == n;
-      AddToLogFile(Format(kWordNIs, {row + 1, fWLWords->GetMainWord(row)}) + u"; ", line_end);
-    }
-  }
+  LogFirstWords();
   if (!ready) {
     if (progress != nullptr)
       progress->ShowError(Format(_CVProblemHandling, {list_type_as_string(list_type) + u" " + error_filename}));
@@ -190,8 +129,111 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
       StartStandardNotes(u"0", list_type_as_string(list_type),
                          Format(_CVBasedOnNmanyFiles, {chosen.FileCount() - dudfiles.Count()}));
   }
-  Global_batch_mode = previous_batch_mode;
   return ready;
+}
+
+bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode,
+                                                std::int32_t& converted, Byte list_type,
+                                                const std::vector<std::int64_t>& divisions) {
+  StartTheRun(chosen, batch_mode, list_type);
+  std::unique_ptr<TWordlistTree> tree = NewTree(divisions);
+  TProgressClass* progress = ProgressObject();
+  const std::int32_t files = chosen.FileCount();
+  converted = 0;
+  const bool precomposed = ftextsettings.RequirePrecomposed();
+  const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
+  bool ready = true;
+  std::int32_t running_before = 0;
+  TMyStreamableStringlist batch_zip_list;
+
+  std::int32_t i = 0;
+  for (; i < files; ++i) {
+    if (panic_mode.load() > 0) break;
+    if (progress != nullptr) {
+      progress->ThisPercent(0);
+      progress->OverallPercent(
+          static_cast<std::int32_t>(std::int64_t{i} * 100 / std::max<std::int32_t>(1, TotalTextsToProcess())));
+      if (i % 64 == 0) progress->Memory();
+    }
+    const TChosenFileDetailsFullRec details = chosen.GetFullFileDetails(i);
+    if (i == 0 && list_type == lt_word_list) SuggestedFilename = chosen.SuggestedFilename();
+    Byte wanted = 0;
+    Byte kind = 0;
+    std::int32_t words = 0;
+    if (MadeOneFileWordlist(i, files, wanted, kind, converted, words, details.julian_date, precomposed,
+                            chosen.starting_a_folder, &batch_zip_list, *tree, list_type, details, running_before)) {
+      chosen.SetFileWords(i, words);
+      chosen.SetFileWanted(i, wanted);
+      chosen.SetFileKind(i, kind);
+    }
+    const bool unit_ends = list_type == lt_word_list && (per_text || (batch_mode == 3 && chosen.finishing_a_folder));
+    if (unit_ends) {
+      running_before += RunningWords();
+      if (!EndBatchUnit(*tree, chosen, i, details, batch_zip_list)) ready = false;
+    } else {
+      running_before = RunningWords();
+    }
+  }
+
+  if (!(list_type == lt_word_list && batch_mode == 1)) {
+    FinishTheList(*tree, list_type, false);
+    AddATimingNote(list_type);
+  } else if (BatchProcs.Zip_Too) {
+    BatchZipFromTempDir(*this, kListExtension, BatchProcs.ZipShortFilename, files);
+  }
+  fWLWords->StoredListInfo.data.has_affixes = tree->has_affixes ? 1 : 0;
+  // Every chosen text was tried and none could be read: there is no list.
+  if (ready && i == files) ready = SomeTextWasRead();
+  return ready;
+}
+
+void T_WholeWordlistHolder::StartTheRun(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type) {
+  SetHolderListType(list_type);
+  if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(list_type_as_string(list_type));
+  SetStandardGridHeadings();
+  StartProcessUsingTextTagHandler();
+  fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
+  SetTotalTextsToProcess(chosen.FileCount());
+  CheckAllFnamesForZippedEntries(chosen);
+  if (batch_mode != 0) {
+    BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
+    if (BatchProcs.OnBatchFileNameAndMaxN)
+      BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, list_type_as_string(list_type),
+                                        TotalTextsToProcess());
+  }
+}
+
+bool T_WholeWordlistHolder::EndBatchUnit(TWordlistTree& tree, TSharedChosenFilesClass& chosen, std::int32_t i,
+                                         const TChosenFileDetailsFullRec& details,
+                                         TMyStreamableStringlist& batch_zip_list) {
+  const Byte list_type = HolderListType();
+  FinishTheList(tree, list_type, false);
+  tree.Clear();
+  tree.Seed_Tree();
+  RunningWords() = 0;
+  StartStandardNotes(IntToStr(i + 1), list_type_as_string(list_type),
+                     Format(_CVBasedOnNmanyFiles, {chosen.FileCount()}));
+  const bool saved = SaveBatchUnit(chosen, i, details, batch_zip_list);
+  fWLWords->ClearButNotGridHeadings();
+  fStats->ClearButNotGridHeadings();
+  ResetOverall(*fStats);
+  return saved;
+}
+
+bool T_WholeWordlistHolder::SomeTextWasRead() {
+  if (texts_read_ > 0) return true;
+  AddToLogFile(kNoTextRead);
+  return false;
+}
+
+void T_WholeWordlistHolder::LogFirstWords() {
+  if (!keeping_log || fWLWords->Count() == 0) return;
+  const std::int32_t n = std::min(kLoggedWords, fWLWords->Count());
+  AddToLogFile(Format(kFirstNWords, {n}), false);
+  for (std::int32_t row = 0; row < n; ++row) {
+    const bool line_end = (row + 1) % 10 == 0 || row + 1 == n;
+    AddToLogFile(Format(kWordNIs, {row + 1, fWLWords->GetMainWord(row)}) + u"; ", line_end);
+  }
 }
 
 bool T_WholeWordlistHolder::SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i,
@@ -254,10 +296,14 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     proc.PleaseConvertTheFileToUnicode = false;
     result = proc.SetupTheBuffer() && proc.ReadAndProcess(text_number + 1);
     if (!result) {
+      const bool empty = IsEmptyText(full, details);
+      if (empty) ++texts_read_;
+      AddToLogFile(Format(empty ? kIsEmpty : kCouldNotBeRead, {full}));
       if (fOnDudFile) fOnDudFile(details);
       dudfiles.Add(full);
       return false;
     }
+    ++texts_read_;
     if (proc.conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
     contents_kind = kind_single_byte;
     if (details.zip_entry_number > 0)
@@ -269,12 +315,14 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     EndOfText(proc, tree, text_number, list_type, date, words);
     if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
   } catch (...) {
+    LogCaughtFailure("MadeOneFileWordlist");
+    AddToLogFile(Format(kCouldNotBeRead, {full}));
     result = false;
     error_filename = full;
-    try {
+    GuardedCall("EndOfText", false, [&] {
       EndOfText(proc, tree, text_number, list_type, date, words);
-    } catch (...) {
-    }
+      return true;
+    });
   }
   return result;
 }
@@ -315,7 +363,7 @@ void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistT
   o.julian_date = date;
 
   const TBatchMode mode = BatchProcs.mode;
-  fStats->Add(new TStatsEntry(t, fStats.get(), mode == 1 || mode == 2));
+  fStats->Add(std::make_unique<TStatsEntry>(t, fStats.get(), mode == 1 || mode == 2));
   fStats->Overall_stats = o;
   MyYieldProcess();
   PostMessage(global_own_HWnd, kWMWordlistTextDone, static_cast<WPARAM>(text_number),
@@ -326,7 +374,7 @@ void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistT
 // Finishing
 // ---------------------------------------------------------------------------
 
-void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type) {
+void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type, bool adjusting_lemma_frequencies) {
   if (panic_mode.load() >= 3) return;
   if (BatchProcs.mode == 0)
     if (TProgressClass* progress = ProgressObject()) progress->OverallPercent(100);
@@ -347,7 +395,7 @@ void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type) {
   WordlistCounts[kWLCountEntries] = rows;
   fWLWords->SetSortSettingsToDefault(false);
   fWLWords->DoAlphabeticalAscendingSort();
-  if (Using_Lemmalist) fWLWords->CheckLemmas(false);
+  if (Using_Lemmalist) fWLWords->CheckLemmas(adjusting_lemma_frequencies);
   if (Using_Stoplist) {
     fWLWords->CheckStops();
     fStats->SetStopListInfo(fWLWords->stoplist_types, fWLWords->stoplist_tokens,

@@ -7,6 +7,7 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -20,12 +21,10 @@ namespace {
 constexpr std::int32_t kFirstVersionOfWordlistInFile = 11;
 constexpr std::size_t kLanguageNameShown = 51;
 
-std::filesystem::path ToPath(WideView name) { return std::filesystem::path(Utf16ToUtf8(name)); }
-
 }  // namespace
 
 bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
-  try {
+  return GuardedCall("T_WholeWordlistHolder::SaveToStream", false, [&] {
     const Byte lt = HolderListType();
     // Detailed consistency and relationships lists and an index are not
     // kept by this holder: nothing of them can be written.
@@ -43,9 +42,7 @@ bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
     if (!fKeywordsList->SaveToStream(Stream)) return false;
     if (!KWSettingsSaved(Stream, fKeywordsList->Settings)) return false;
     return SavedColours(Stream);
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
@@ -86,6 +83,7 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
       }
     }
   } catch (...) {
+    LogCaughtFailure("T_WholeWordlistHolder::ReadWholeFromStream");
     result = false;
   }
   MarkAllListsUnmodified();
@@ -97,26 +95,24 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
 
 bool T_WholeWordlistHolder::SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth,
                                        std::int32_t pixels) {
-  try {
+  return GuardedCall("T_WholeWordlistHolder::SaveToFile", false, [&] {
     const Byte lt = HolderListType();
     if (lt == lt_wordlist_index || lt == lt_relationships) return false;  // need an open index
     if (lt != lt_key_word_list) return TCorvantisholder::SaveToFile(fname, cheight, cwidth, pixels);
     // A key-word list kept by a word-list holder: exactly the name given.
-    TSafeFileWriter writer(ToPath(fname));
+    TSafeFileWriter writer(PathFromWide(fname));
     if (!writer.Ok()) return false;
     if (!StartSaveToFile(writer.Stream(), fname, cheight, cwidth, pixels)) return false;
     if (!SaveToStream(writer.Stream())) return false;
     if (!writer.Commit()) return false;
     SavedFilename = WideString(fname);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool T_WholeWordlistHolder::SaveWholeListAsText(WideView fname) {
   if (fname.empty()) return false;
-  try {
+  return GuardedCall("T_WholeWordlistHolder::SaveWholeListAsText", false, [&] {
     const bool u = fWLWords->OperatingInUnicode();
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
     bytes.reserve(static_cast<std::size_t>(fWLWords->Count()) * 24 + 2);
@@ -135,10 +131,8 @@ bool T_WholeWordlistHolder::SaveWholeListAsText(WideView fname) {
       for (char c : digits) bytes.push_back(static_cast<std::uint8_t>(c)), bytes.push_back(0);
       put(u"\r\n");
     }
-    return ReplaceFileContents(ToPath(fname), bytes);
-  } catch (...) {
-    return false;
-  }
+    return ReplaceFileContents(PathFromWide(fname), bytes);
+  });
 }
 
 }  // namespace cv7

@@ -54,7 +54,6 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(Byte list_type, TTagsToTranslateLis
     : TCorvantisholder(std::move(on_centre_of_form), std::move(on_main_entries_known), std::move(on_dud_file),
                        CurrentTextSettings(), using_stop_list, using_lemma_list, tag_handler, translate_tags) {
   Cut_out_StoplistWordsInClusters = false;
-  panic_mode = 0;
   SetHolderListType(list_type);
   fWordlistSettings.Clear();
   UpdateSettingsFromTextbuf(233);
@@ -286,8 +285,7 @@ void T_WholeWordlistHolder::AddRow(const TWordlistTreeRow& row) {
       rec.prefix_or_tag = MyNewPAnsichar(row.prefix_a);
       rec.suffix = MyNewPAnsichar(row.suffix_a);
     }
-    auto* entry = new TWordlistEntry(&list, u, rec);
-    list.Add(entry);
+    list.Add(std::make_unique<TWordlistEntry>(&list, u, rec));
     list.AfterAddingAnEntry();
   } else {
     const std::uint16_t cp = TextCodePage();

@@ -87,9 +87,12 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // 0 (one list of all texts), 1 or 2 (one list file per text), 3 (one per
   // folder); batch files go to BatchProcs.BatchRootFolder. converted is set
   // to 0: the texts are read in their own encodings and never rewritten.
-  // False when there are no chosen texts, for list types this holder cannot
-  // compute (an index, 23, needs the index handler), or when a batch list
-  // could not be saved.
+  // False when there are no chosen texts, when none of them could be read
+  // (the log names each one that could not; an empty text is read), for
+  // list types this holder cannot compute (an index, 23, needs the index
+  // handler), or when a batch list could not be saved. The shared stop level
+  // is read, never reset: a stop asked for before or during the run skips
+  // the texts still to come.
   bool MakeWordlist(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, std::int32_t& converted,
                     Byte list_type = 0);
 
@@ -99,8 +102,9 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // list and 0 running words before it, then FinishTheList. wanted is 2 when
   // the text selection rejected the text, else 1; contents_kind takes the
   // chosen-file kind bits; words the text's running words; converted is left
-  // as it is (no text is rewritten). A text that cannot be read is told to
-  // the dud-file event and answers false.
+  // as it is (no text is rewritten). A text that is empty or cannot be read
+  // is told to the dud-file event and the log (which says which of the two),
+  // and answers false.
   bool MadeOneFileWordlist(std::int32_t text_number, std::int32_t text_count, Byte& wanted, Byte& contents_kind,
                            std::int32_t& converted, std::int32_t& words, double date, bool precomposed,
                            bool starting_a_folder, TMyStreamableStringlist* batch_zip_list, TWordlistTree& tree,
@@ -113,9 +117,20 @@ class T_WholeWordlistHolder : public TCorvantisholder,
 
   // Finishes the list of a run or batch unit: the statistics' overall record,
   // the walk of the tree into the word list, the alphabetical sort with its
-  // frequency order, the lemma and stop lists. Nothing at stop level 3 or
-  // more.
-  void FinishTheList(TWordlistTree& tree, Byte list_type);
+  // frequency order, the lemma and stop lists. The lemma list joins the
+  // forms of a lemma under its head; adjusting_lemma_frequencies also adds
+  // their frequencies to the head's and removes the joined rows (one list
+  // per text asks for it with its as-text flag; a merged list never does).
+  // Nothing at stop level 3 or more.
+  void FinishTheList(TWordlistTree& tree, Byte list_type, bool adjusting_lemma_frequencies);
+
+  // Texts MadeOneFileWordlist read (counted, or found empty) since the
+  // holder was made or the last MakeWordlist began.
+  std::int32_t TextsRead() const { return texts_read_; }
+  // True when a text was read. Otherwise writes to the log that no chosen
+  // text could be read and answers false: a run none of whose texts could
+  // be read made no list (a run over empty texts made an empty one).
+  bool SomeTextWasRead();
 
   // fRankOrders of the word list: element FreqNums()[i] = i. True.
   bool ComputedRankOrdersOfWords();
@@ -191,6 +206,20 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   TPerTextNames PerTextNames;
 
  private:
+  // MakeWordlist's run over the chosen texts, into one tree; false when a
+  // batch list could not be saved or no text could be read.
+  bool CountTheChosenTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, std::int32_t& converted,
+                           Byte list_type, const std::vector<std::int64_t>& divisions);
+  // The start of MakeWordlist's run: the list type, headings, tag handler,
+  // statistics basis, the number of texts and the batch's archive name.
+  void StartTheRun(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type);
+  // The end of a batch unit that ends with text i: its list is finished and
+  // saved, and the tree, the lists and the counts start again. False when
+  // the list could not be saved.
+  bool EndBatchUnit(TWordlistTree& tree, TSharedChosenFilesClass& chosen, std::int32_t i,
+                    const TChosenFileDetailsFullRec& details, TMyStreamableStringlist& batch_zip_list);
+  // The first words of the list, when a log is kept.
+  void LogFirstWords();
   // After a text was read: statistics, the statistics row, the message.
   void EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number, Byte list_type,
                  double date, std::int32_t& words);
@@ -212,6 +241,7 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // Rows of the walk by word, made when the user filter first renames a word.
   std::unordered_map<std::u16string, std::int32_t> rows_by_word_;
   bool rows_by_word_ready_ = false;
+  std::int32_t texts_read_ = 0;
 };
 
 }  // namespace cv7

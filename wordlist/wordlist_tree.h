@@ -63,6 +63,7 @@
 namespace cv7 {
 
 class TTextTagHandler;
+struct TWordlistToken;  // a token found by the tokeniser's scan (wordlist_tokeniser.cpp)
 
 // The tree's internal helpers are called only from inside this library:
 // giving them hidden visibility makes those calls direct (and inlinable)
@@ -474,8 +475,18 @@ class TWordlistTree : public TWordlistParentTree {
   // is_unicode, else single-byte) with its kinds (at least `length`
   // entries). The buffer is not changed. Always true; stops early when the
   // shared stop level reaches 2.
-  bool Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length,
-                        std::int64_t chunk_byte_position, bool is_unicode);
+  //
+  // text_goes_on: more of the same text follows in a further buffer. A
+  // token that runs to the end of this buffer is then kept open and goes on
+  // at the start of the next one, so a token is counted once, whole, with
+  // its length rule applied once, however the text is cut into buffers.
+  // Without it the end of the buffer ends the last token (and a token kept
+  // open before ends there too).
+  bool Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length, std::int64_t chunk_byte_position,
+                        bool is_unicode, bool text_goes_on = false);
+  // Forgets a token kept open by a text whose reading ended early (a stop,
+  // a chunk that failed): the next text starts without it.
+  void DropOpenToken() { open_token_.open = false; }
 
   // Counts one token (texts in the tree's units). True when a new word type
   // was made.
@@ -500,9 +511,86 @@ class TWordlistTree : public TWordlistParentTree {
   void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
 
  private:
+  // The settings a buffer is tokenised with, read once per buffer
+  // (wordlist_tokeniser.cpp).
+  struct TTokenRules;
+  TTokenRules ReadTokenRules(bool unicode_buffer) const;
   template <typename CharT>
-  CV7_WORDLIST_LOCAL void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n, std::int64_t chunk_byte_position);
+  CV7_WORDLIST_LOCAL void ProcessUnits(const CharT* buf, const Word* kinds, std::int32_t n,
+                                       std::int64_t chunk_byte_position, bool text_goes_on);
   CV7_WORDLIST_LOCAL void ApplyMarker(int code, bool& in_heading);
+  // A token the plain path leaves (a tag, blank, digit or marker in or
+  // after it, the stop list, an index, a word too long): every step one by
+  // one. False when a stop asks to leave the buffer.
+  template <typename CharT>
+  CV7_WORDLIST_LOCAL bool CountGeneralToken(const CharT* buf, const Word* kinds, std::int32_t n,
+                                            const TWordlistToken& token, const TTokenRules& rules,
+                                            std::int64_t chunk_byte_position, bool& in_heading);
+  // The general token once it is a kept word: its tag, its text and the
+  // length rule, then the tree or the index.
+  template <typename CharT>
+  CV7_WORDLIST_LOCAL void CountTokenText(const CharT* buf, const Word* kinds, std::int32_t n,
+                                         const TWordlistToken& token, std::int32_t word_length, bool as_number,
+                                         const TTokenRules& rules, std::int64_t chunk_byte_position);
+  void HandTokenToIndex(std::span<const char16_t> w, std::span<const char16_t> tag, const TWordlistToken& token,
+                        std::int32_t word_length, std::int32_t tag_chars, std::int64_t byte_position);
+  template <typename CharT>
+  bool InContinuousStopList(const CharT* text, std::size_t len, Byte tool);
+
+  // A token that ran to the end of a buffer whose text goes on: its units
+  // and kinds so far, kept until the buffer that ends it.
+  struct TOpenToken {
+    bool open = false;
+    bool unicode = false;
+    std::int64_t byte_position = 0;   // of its first unit, as chunk positions count
+    std::vector<char16_t> units;      // of UTF-16 buffers
+    std::vector<std::uint8_t> bytes;  // of single-byte buffers
+    std::vector<Word> kinds;
+  };
+  template <typename CharT>
+  std::vector<CharT>& OpenUnits() {
+    if constexpr (sizeof(CharT) == 2)
+      return open_token_.units;
+    else
+      return open_token_.bytes;
+  }
+  // Keeps the token from `from` to the end of the buffer (n) open.
+  template <typename CharT>
+  void KeepTokenOpen(const CharT* buf, const Word* kinds, std::int32_t from, std::int32_t n,
+                     std::int64_t byte_position);
+  // Joins the open token with what continues it at the start of the buffer.
+  // When it ends in this buffer (or the text ends with it) it is counted,
+  // from a buffer of its own that its ender closes, and the answer is where
+  // the rest of the buffer begins; n while it goes on; -1 when a stop asks
+  // to leave the buffer.
+  template <typename CharT>
+  std::int32_t GoOnWithOpenToken(const CharT* buf, const Word* kinds, std::int32_t n, bool text_goes_on,
+                                 const TTokenRules& rules, bool& in_heading);
+  // Counts the open token as it stands.
+  void CloseOpenToken();
+  template <typename CharT>
+  std::vector<CharT>& StopScratch() {
+    if constexpr (sizeof(CharT) == 2)
+      return stop_scratch_;
+    else
+      return stop_scratch_a_;
+  }
+
+  // The steps every counted token takes, on the plain path and the general
+  // one (inline in wordlist_tokeniser.cpp). A token is a running word
+  // unless a stop asks to leave the buffer (false).
+  CV7_WORDLIST_LOCAL bool StartRunningWord();
+  // The standardised type/token chunk takes the token.
+  CV7_WORDLIST_LOCAL void TakeIntoTypeTokenChunk(std::int32_t basis);
+  // A word shorter than the minimum leaves the running words (and the words
+  // of the text, unless it left them already) and answers false; a kept one
+  // goes into the length statistics.
+  CV7_WORDLIST_LOCAL bool KeptAtMinimumLength(std::int32_t word_length, std::int32_t min_len, bool word_of_text);
+  // Counts the len units at buf + from as a word without a tag, then
+  // yields.
+  template <typename U>
+  CV7_WORDLIST_LOCAL void CountWordInBuffer(const U* buf, std::size_t from, std::size_t len, std::size_t buffer_length,
+                                            std::int64_t byte_position);
   // The texts of a token in the tree's units; single-byte tokens in a UTF-16
   // tree are converted from the text code page.
   template <typename CharT>
@@ -541,6 +629,8 @@ class TWordlistTree : public TWordlistParentTree {
   std::vector<char16_t> word_scratch_;
   std::vector<char16_t> tag_scratch_;
   std::vector<char16_t> stop_scratch_;
+  std::vector<std::uint8_t> stop_scratch_a_;
+  TOpenToken open_token_;
 };
 
 // --- the buffer processor of the word list ---------------------------------------------

@@ -1,12 +1,14 @@
 // Computing word lists: merged lists, the message after each text, zipped
 // texts, encodings and chunking, stopping, batch lists and their names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
 
 #include "platform/message_bus.h"
 #include "platform/zip_archive.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
 namespace cv7 {
@@ -240,6 +242,86 @@ TEST_F(HolderTest, AnUnreadableTextIsReportedAndTheRunGoesOn) {
   EXPECT_NE(holder->MainNotes().Text().find(u"based on 1 files"), WideString::npos);
 }
 
+// Chosen texts that cannot be read (deleted, a FIFO or a folder put in a
+// text's place after it was chosen) make no list: the run answers false and
+// the log names each of them. An empty text is read: beside them it makes
+// an empty list.
+TEST_F(HolderTest, NoReadableTextIsAFailureAndTheLogNamesEachText) {
+  const fs::path gone = Write("gone.txt", "lost words");
+  const fs::path fifo = Write("fifo.txt", "was a text");
+  const fs::path folder = Write("folder.txt", "was a text");
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  BatchProcs.BatchRootFolder = W(out);
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  for (const fs::path& p : {gone, fifo, folder}) ASSERT_TRUE(chosen.ToolAddAFile(W(p)));
+  fs::remove(gone);
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::remove(folder);
+  fs::create_directory(folder);
+
+  const fs::path log = Write("run.log", "");
+  SetLogging(true);
+  SetLogFilename(WideView(W(log)));
+  for (const TBatchMode batch_mode : {TBatchMode{0}, TBatchMode{1}}) {
+    auto holder = NewHolder();
+    std::int32_t converted = 0;
+    EXPECT_FALSE(holder->MakeWordlist(chosen, batch_mode, converted)) << int{batch_mode};
+    EXPECT_EQ(holder->WordList().Count(), 0);
+    EXPECT_EQ(holder->TextsRead(), 0);
+  }
+  const std::vector<std::uint8_t> logged = FileBytes(log);
+  const std::string text(logged.begin(), logged.end());
+  for (const fs::path& p : {gone, fifo, folder})
+    EXPECT_NE(text.find(p.string() + " could not be read"), std::string::npos) << p << "\n" << text;
+  EXPECT_NE(text.find("No chosen text could be read"), std::string::npos) << text;
+
+  // Emptied after it was chosen (an empty file is never chosen).
+  const fs::path empty = Write("empty.txt", "words");
+  ASSERT_TRUE(chosen.ToolAddAFile(W(empty)));
+  Write("empty.txt", "");
+  auto holder = NewHolder();
+  std::int32_t converted = 0;
+  EXPECT_TRUE(holder->MakeWordlist(chosen, 0, converted));
+  EXPECT_EQ(holder->WordList().Count(), 0);
+  EXPECT_EQ(holder->TextsRead(), 1);
+  const std::vector<std::uint8_t> later = FileBytes(log);
+  EXPECT_NE(std::string(later.begin(), later.end()).find(empty.string() + " is empty"), std::string::npos);
+}
+
+// --- lemmas in one list per text ------------------------------------------------------------
+
+// One list per text, driven as the library interface drives it: with the
+// adjusting flag the lemma list adds the forms' frequencies to their head
+// and removes the forms' rows; without it the forms are joined only.
+TEST_F(HolderTest, OneListPerTextAdjustsLemmaFrequenciesWhenAsked) {
+  const fs::path lemmas = Write("lemmas.txt", "GO -> GOES, WENT\n");
+  ASSERT_TRUE(LoadedOne(tool_wordlist, W(lemmas), kLemmaListKind, {}, {}, 1033, 0, 0));
+  const fs::path text = Write("t.txt", "go goes went go away");
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  ASSERT_TRUE(chosen.ToolAddAFile(W(text)));
+  const auto list_of = [&](bool adjusting) {
+    auto holder = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, true, false);
+    std::unique_ptr<TWordlistTree> tree = holder->NewTree({});
+    Byte wanted = 0;
+    Byte kind = 0;
+    std::int32_t converted = 0;
+    std::int32_t words = 0;
+    EXPECT_TRUE(holder->MadeOneFileWordlist(0, 1, wanted, kind, converted, words, 0, false, false, nullptr, *tree,
+                                            lt_word_list, chosen.GetFullFileDetails(0), 0));
+    holder->FinishTheList(*tree, lt_word_list, adjusting);
+    std::vector<std::pair<WideString, std::int32_t>> rows;
+    for (const Row& r : RowsOf(holder->WordList())) rows.emplace_back(r.word, r.f);
+    return rows;
+  };
+  using Rows = std::vector<std::pair<WideString, std::int32_t>>;
+  EXPECT_EQ(list_of(true), (Rows{{u"AWAY", 1}, {u"GO", 4}}));
+  const Rows joined = list_of(false);
+  ASSERT_NE(std::find(joined.begin(), joined.end(), std::pair<WideString, std::int32_t>{u"GO", 2}), joined.end());
+  UnloadOne(tool_wordlist, kLemmaListKind);
+}
+
 // --- stopping ------------------------------------------------------------------------
 
 TEST_F(HolderTest, StopLevelThreeDuringTheRunLeavesTheListEmpty) {
@@ -263,6 +345,22 @@ TEST_F(HolderTest, StopLevelThreeDuringTheRunLeavesTheListEmpty) {
   SetYieldProcessProc({});
   EXPECT_EQ(holder->WordList().Count(), 0);
   EXPECT_LT(recorder.CountOf(kWMWordlistTextDone), 4u);
+}
+
+// A stop asked for before the holder is made (from another thread, as the
+// run begins) is kept: the run counts no text.
+TEST_F(HolderTest, AStopAskedForBeforeTheRunIsKept) {
+  const fs::path a = Write("a.txt", "one two three");
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  ASSERT_TRUE(chosen.ToolAddAFile(W(a)));
+  StopProcessing();
+  TMessageRecorder recorder;
+  auto holder = NewHolder();
+  std::int32_t converted = 0;
+  holder->MakeWordlist(chosen, 0, converted);
+  EXPECT_EQ(panic_mode.load(), 2);
+  EXPECT_EQ(holder->WordList().Count(), 0);
+  EXPECT_EQ(recorder.CountOf(kWMWordlistTextDone), 0u);
 }
 
 // --- batch lists -------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "platform/temp_folder.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
@@ -451,6 +453,103 @@ TEST_F(WordlistTreeTest, AWordIsOneTypeHoweverItsTokenEnds) {
       ASSERT_NE(row, host.sink.rows.end()) << w << " " << unicode;
       EXPECT_EQ(row->f, 4) << w << " " << unicode;
     }
+  }
+}
+
+// What a text's counting leaves behind, for comparing two ways of feeding it.
+struct TextCounts {
+  std::vector<std::tuple<WideString, std::string, WideString, std::int32_t, float>> rows;
+  std::int32_t running = 0;
+  std::array<std::int32_t, 5> units{};
+  std::int32_t numbers_removed = 0;
+  std::int32_t token_counter = 0;
+  std::array<std::int32_t, 51> word_lengths{};
+  std::int32_t sentences = 0;
+  float sentence_mean = 0;
+  bool has_affixes = false;
+  friend bool operator==(const TextCounts&, const TextCounts&) = default;
+};
+
+// A text cut into buffers anywhere counts as the whole text in one buffer:
+// a token that runs to the end of a buffer goes on in the next, and its
+// length rule, tag, blanked characters, digits and ender count once.
+TEST_F(WordlistTreeTest, CuttingATextAnywhereGivesTheCountsOfTheWholeText) {
+  // '|' is a sentence-end marker, '~' a blanked-out character, "<N>" a tag;
+  // "pneumonoultra" is longer than the maximum of 6 and ends a sentence.
+  const std::string text = "the <N>cat sat| on 12th ab~cd dog, pneumonoultra| x end";
+  const std::size_t tag_at = text.find('<');
+  const std::size_t long_at = text.find("pneu");
+  const auto count = [&](bool unicode, const std::vector<std::size_t>& cuts) {
+    host = FakeHost();
+    host.ws.SetMaxWordLength(6);
+    host.ts.SetNumbersIncluded(false);
+    auto tree = NewTree({static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(text.size() * 2)});
+    tree->SetArrayOfTagsFound({0, 2, 0, 0, 0, 0, 0, 0});
+    Buffer wide(WideString(text.begin(), text.end()));
+    BufferA narrow(text);
+    std::vector<Word>& kinds = unicode ? wide.kinds : narrow.kinds;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '|') kinds[i] = 0x8800 + kMarkSentenceEnd;
+      if (text[i] == '~') kinds[i] = kWLKindBlanked;
+      if (i >= tag_at && i < tag_at + 3) kinds[i] = 0x0801;
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+      const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+      const bool goes_on = k < cuts.size();
+      if (unicode)
+        wide.FeedPart(*tree, from, to, goes_on);
+      else
+        narrow.FeedPart(*tree, from, to, goes_on);
+      from = to;
+    }
+    tree->Traverse();
+    TextCounts c;
+    for (const Row& r : host.sink.rows) c.rows.emplace_back(r.w, r.w_a, r.prefix, r.f, r.dispersion);
+    c.running = host.running;
+    c.units = tree->Clearables.wd_contagems;
+    c.numbers_removed = tree->Clearables.numbers_removed_count;
+    c.token_counter = tree->Clearables.token_counter;
+    std::copy_n(tree->ftemp_stats.word_lengths, 51, c.word_lengths.begin());
+    c.sentences = tree->ftemp_stats.sentences;
+    c.sentence_mean = tree->ftemp_stats.sentence_mean;
+    c.has_affixes = tree->has_affixes;
+    return c;
+  };
+  for (const bool unicode : {true, false}) {
+    const TextCounts whole = count(unicode, {});
+    ASSERT_EQ(whole.running, 10) << unicode;
+    ASSERT_EQ(whole.sentences, 2) << unicode;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+      EXPECT_EQ(count(unicode, {cut}), whole) << "cut at " << cut << (unicode ? " UTF-16" : " single-byte");
+    // The long word over three buffers, the middle one all inside it.
+    for (std::size_t a = long_at + 1; a < long_at + 13; ++a)
+      for (std::size_t b = a; b < long_at + 13; ++b) EXPECT_EQ(count(unicode, {a, b}), whole) << a << " " << b;
+    // A text that goes on but is given no more ends its last token.
+    EXPECT_EQ(count(unicode, {text.size() - 1, text.size()}), whole) << unicode;
+  }
+}
+
+// A word is one type whether a character in it is an allowed middle
+// character or a tag-marked one (a tag character that opens no tag).
+TEST_F(WordlistTreeTest, AWordWithATagMarkedCharacterButNoTagIsTheSameType) {
+  for (const bool unicode : {true, false}) {
+    host = FakeHost();
+    auto tree = NewTree();
+    const std::string text = "don't don't go";
+    if (unicode) {
+      Buffer b(WideString(text.begin(), text.end()));
+      b.Kind(3, C1_DEFINED).Kind(9, 0x0801).Feed(*tree);
+    } else {
+      BufferA b(text);
+      b.kinds[3] = C1_DEFINED;
+      b.kinds[9] = 0x0801;
+      b.Feed(*tree);
+    }
+    const WideString dont = u"don't";
+    ASSERT_NE(tree->Find(dont), nullptr) << unicode;
+    EXPECT_EQ(tree->Find(dont)->f, 2) << unicode;
+    EXPECT_EQ(tree->TypesCount(), 2) << unicode;
   }
 }
 

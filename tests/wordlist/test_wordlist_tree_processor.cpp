@@ -136,5 +136,86 @@ TEST_F(WordlistProcessorTest, TextReadInChunksCountsLikeOneBuffer) {
   EXPECT_GT(rows[0].dispersion, 0.9f);  // evenly spread words
 }
 
+// A word longer than a chunk is one token, however many chunks it spans:
+// the length rule cuts it once.
+TEST_F(WordlistProcessorTest, AWordLongerThanAChunkIsOneToken) {
+  const std::string letters(5u << 20, 'q');  // three chunks without a boundary anywhere
+  const fs::path p = Write("long.txt", "first " + letters + " last");
+  TWordlistTree tree(host, {}, TOne_text_stats_rec{});
+  ASSERT_TRUE(Count(tree, p));
+  tree.Traverse();
+  ASSERT_EQ(host.sink.rows.size(), 3u);
+  EXPECT_EQ(host.sink.rows[0].w_a, "FIRST");
+  EXPECT_EQ(host.sink.rows[1].w_a, "LAST");
+  EXPECT_EQ(host.sink.rows[2].w_a, std::string(49, 'Q') + "+");
+  EXPECT_EQ(host.sink.rows[2].f, 1);
+  EXPECT_EQ(host.running, 3);
+  EXPECT_EQ(tree.Clearables.wd_contagems[0], 3);
+  EXPECT_EQ(tree.ftemp_stats.tokens, 3);
+}
+
+// Words of 30,000 letters across each chunk's end (no boundary near it, so
+// the chunk is kept whole and ends inside the word) count as they do when
+// the whole text is one buffer.
+TEST_F(WordlistProcessorTest, WordsAcrossChunkEndsCountAsInOneBuffer) {
+  static const char* const kWords[] = {"the", "of", "and", "corpus", "words", "x", "frequency"};
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "single-byte");
+    host = FakeHost();
+    host.ws.SetCaseSensitive(true);
+    // Chunk ends, in units of the text: the file's bytes are cut every
+    // kChunkBytes (a UTF-16 text's first two bytes are its mark).
+    const std::size_t unit = utf16 ? 2 : 1;
+    const std::size_t first_end = (kChunkBytes - (utf16 ? 2 : 0)) / unit;
+    const std::size_t text_units = (5u << 20) / unit;
+    std::string text;
+    std::uint32_t seed = 3;
+    char long_letter = 'a';
+    while (text.size() < text_units) {
+      const std::size_t next_end = first_end + (text.size() >= first_end ? kChunkBytes / unit : 0);
+      if (text.size() + 15000 >= next_end && text.size() < next_end) {
+        text += std::string(30000, long_letter++) + " ";
+        continue;
+      }
+      seed = seed * 1103515245u + 12345u;
+      text += kWords[(seed >> 16) % 7];
+      text += (seed >> 8) % 9 == 0 ? "\r\n" : " ";
+    }
+    std::string bytes;
+    if (utf16) {
+      bytes = "\xFF\xFE";
+      for (char c : text) bytes += std::string{c, '\0'};
+    } else {
+      bytes = text;
+    }
+    const fs::path p = Write(utf16 ? "u16.txt" : "sb.txt", bytes);
+    TWordlistTree chunked(host, {}, TOne_text_stats_rec{});
+    ASSERT_TRUE(Count(chunked, p));
+    chunked.Traverse();
+
+    FakeHost direct_host;
+    direct_host.ws = host.ws;
+    TWordlistTree direct(direct_host, {}, TOne_text_stats_rec{});
+    direct.Clearables.file_number = 1;
+    if (utf16)
+      Buffer(WideString(text.begin(), text.end())).Feed(direct);
+    else
+      BufferA(text).Feed(direct);
+    direct.Traverse();
+
+    ASSERT_EQ(host.sink.rows.size(), direct_host.sink.rows.size());
+    ASSERT_EQ(host.sink.rows.size(), 9u);  // the seven words and two long ones
+    for (std::size_t i = 0; i < host.sink.rows.size(); ++i) {
+      EXPECT_EQ(host.sink.rows[i].w, direct_host.sink.rows[i].w);
+      EXPECT_EQ(host.sink.rows[i].w_a, direct_host.sink.rows[i].w_a);
+      EXPECT_EQ(host.sink.rows[i].f, direct_host.sink.rows[i].f) << i;
+    }
+    EXPECT_EQ(host.running, direct_host.running);
+    EXPECT_EQ(chunked.Clearables.wd_contagems, direct.Clearables.wd_contagems);
+    for (int len = 0; len <= 50; ++len)
+      EXPECT_EQ(chunked.ftemp_stats.word_lengths[len], direct.ftemp_stats.word_lengths[len]) << len;
+  }
+}
+
 }  // namespace
 }  // namespace cv7

@@ -117,6 +117,11 @@ struct Buffer {
   void Feed(TWordlistTree& tree, std::int64_t chunk_pos = 0) const {
     tree.Processed_Buffer(text.data(), kinds.data(), size(), chunk_pos, true);
   }
+  // Feeds the characters [from, to) as one buffer of the text.
+  void FeedPart(TWordlistTree& tree, std::size_t from, std::size_t to, bool text_goes_on) const {
+    tree.Processed_Buffer(text.data() + from, kinds.data() + from, static_cast<std::int32_t>(to - from),
+                          static_cast<std::int64_t>(from * 2), true, text_goes_on);
+  }
 };
 
 // A single-byte buffer in code page 1252.
@@ -129,6 +134,10 @@ struct BufferA {
   std::int32_t size() const { return static_cast<std::int32_t>(text.size()); }
   void Feed(TWordlistTree& tree, std::int64_t chunk_pos = 0) const {
     tree.Processed_Buffer(text.data(), kinds.data(), size(), chunk_pos, false);
+  }
+  void FeedPart(TWordlistTree& tree, std::size_t from, std::size_t to, bool text_goes_on) const {
+    tree.Processed_Buffer(text.data() + from, kinds.data() + from, static_cast<std::int32_t>(to - from),
+                          static_cast<std::int64_t>(from), false, text_goes_on);
   }
 };
 
