@@ -7,7 +7,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libicu-dev libzip-dev zlib1g-dev libfmt-dev nettle-dev libfontconfig-dev
+  libicu-dev libzip-dev zlib1g-dev nettle-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then

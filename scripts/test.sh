@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, configures, builds and runs every test.
+# Installs what is needed, configures, builds (warnings are errors) and runs
+# every test.
 #   scripts/test.sh            ordinary build in build/
 #   scripts/test.sh --sanitize AddressSanitizer + UBSan build in build-asan/
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$top"
 bash scripts/deps.sh
 
 build=build
-flags=()
+flags=(-DCV7_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags+=(-DCV7_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

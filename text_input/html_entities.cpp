@@ -63,7 +63,11 @@ int DigitValue(char16_t c, bool hex) {
 
 }  // namespace
 
-TEntityRecHolder::TEntityRecHolder(TEntity_rec rec) : data(std::move(rec)) {
+// Member by member: moving the whole record here draws a false
+// maybe-uninitialized warning from g++ 12 when built with hidden visibility.
+TEntityRecHolder::TEntityRecHolder(TEntity_rec rec) {
+  data.char_num = rec.char_num;
+  data.human = std::move(rec.human);
   data.len = static_cast<std::int32_t>(data.human.size());
 }
 

@@ -26,7 +26,9 @@ TEST(LargeArrays, EveryBlockHasItsTypesAlignmentAndLargeOnesTwoMiB) {
                                   kLargeArrayBytes / sizeof(Line), 3 * kLargeArrayBytes / sizeof(Line) + 5}) {
     std::vector<Line, TLargeArrayAllocator<Line>> v(lines);
     EXPECT_TRUE(AlignedTo(v.data(), alignof(Line))) << lines;
-    if (lines * sizeof(Line) >= kLargeArrayBytes) EXPECT_TRUE(AlignedTo(v.data(), kLargeArrayBytes)) << lines;
+    if (lines * sizeof(Line) >= kLargeArrayBytes) {
+      EXPECT_TRUE(AlignedTo(v.data(), kLargeArrayBytes)) << lines;
+    }
     // Value-initialised, and every byte of it usable.
     EXPECT_EQ(v.back().v[7], 0u) << lines;
     v.back().v[7] = lines;

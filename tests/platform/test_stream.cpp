@@ -120,8 +120,11 @@ TEST(Stream, CountsAreCheckedAgainstTheBytesLeft) {
   m.SetPosition(2);  // 10 bytes left
   for (const Case& c : cases) {
     EXPECT_EQ(m.CountFits(c.count, c.element_size), c.fits) << c.count << " x " << c.element_size;
-    if (c.fits) EXPECT_NO_THROW(m.CheckCount(c.count, c.element_size));
-    else EXPECT_THROW(m.CheckCount(c.count, c.element_size), EReadError);
+    if (c.fits) {
+      EXPECT_NO_THROW(m.CheckCount(c.count, c.element_size));
+    } else {
+      EXPECT_THROW(m.CheckCount(c.count, c.element_size), EReadError);
+    }
   }
 }
 
