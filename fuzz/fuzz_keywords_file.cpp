@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "keywords/keywords_holder.h"
+#include "list_foundation/stats_unit.h"
 #include "platform/stream.h"
 #include "suite/general/my_types.h"
 
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream in(first);
   auto again = NewHolder();
   if (!again->StartReadFromStream(in) || !again->ReadWholeFromStream(in)) fuzz::Fail("a saved .kws does not read");
+  const TCVStatsList* stats = KeyWordStatsList(*holder->KWs());
+  if (stats != nullptr && fuzz::HasRepeatedTextNames(*stats)) return 0;
   std::vector<std::uint8_t> second;
   if (!again->SaveWholeToBytes(second)) fuzz::Fail("a read .kws does not save again");
   fuzz::FailUnlessSame("a saved .kws changes on a second save", first, second);

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <system_error>
 
+#include "list_foundation/stats_unit.h"
 #include "platform/temp_folder.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
@@ -75,6 +77,13 @@ void FailUnlessSame(const char* what, std::span<const std::uint8_t> first, std::
     write("second.bin", second);
   }
   Fail(what);
+}
+
+bool HasRepeatedTextNames(const TCVStatsList& stats) {
+  std::set<WideString> names;
+  for (std::int32_t i = 0; i < stats.Count(); ++i)
+    if (!names.insert(stats.GetStatsFilename(i)).second) return true;
+  return false;
 }
 
 std::uint8_t TakeSelector(std::span<const std::uint8_t>& input) {

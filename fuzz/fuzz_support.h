@@ -19,6 +19,10 @@
 
 #include "platform/base_types.h"
 
+namespace cv7 {
+class TCVStatsList;
+}
+
 namespace cv7::fuzz {
 
 // The folder every file of this process goes to: a fresh private temporary
@@ -48,6 +52,12 @@ WideString WideOf(const std::filesystem::path& path);
 // differing offset and both lengths are printed, and with CV7_FUZZ_DUMP set
 // to a folder both forms are written there (first.bin, second.bin).
 void FailUnlessSame(const char* what, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second);
+
+// True when two per-text statistics records have the same file name. Word-
+// list and key-word files sort those records by name when read, keeping no
+// order among equal names, so such a file may change order when saved
+// again (a behaviour left as it is, see docs/DEVIATIONS.md).
+bool HasRepeatedTextNames(const TCVStatsList& stats);
 
 // Splits off the first input byte as a selector (0 for an empty input).
 std::uint8_t TakeSelector(std::span<const std::uint8_t>& input);

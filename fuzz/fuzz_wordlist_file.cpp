@@ -3,7 +3,6 @@
 // what it saves must read back and save the very same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -27,13 +26,6 @@ std::vector<std::uint8_t> Saved(T_WholeWordlistHolder& holder) {
   TMemoryStream ms;
   if (!holder.StartSaveToFile(ms, u"again.lst", 0, 0, 0) || !holder.SaveToStream(ms)) return {};
   return ms.TakeBytes();
-}
-
-bool HasRepeatedNames(const TCVStatsList& stats) {
-  std::set<WideString> names;
-  for (std::int32_t i = 0; i < stats.Count(); ++i)
-    if (!names.insert(stats.GetStatsFilename(i)).second) return true;
-  return false;
 }
 
 }  // namespace
@@ -61,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream in(first);
   auto again = NewHolder();
   if (!again->StartReadFromStream(in) || !again->ReadWholeFromStream(in)) fuzz::Fail("a saved .lst does not read");
-  // Reading sorts the per-text statistics by file name, keeping no order
-  // among equal names, so only a file whose names differ keeps its bytes.
-  if (HasRepeatedNames(holder->Stats())) return 0;
+  if (fuzz::HasRepeatedTextNames(holder->Stats())) return 0;
   fuzz::FailUnlessSame("a saved .lst changes on a second save", first, Saved(*again));
   return 0;
 }

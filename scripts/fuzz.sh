@@ -3,13 +3,17 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     default 20 seconds, every target
 # Environment:
 #   CV7_FUZZ_PARALLEL=N   run N targets at a time (default 1)
-#   CV7_FUZZ_BUILD=DIR    the build folder (default build-fuzz)
+#   CV7_FUZZ_BUILD=DIR    the build folder (default build-fuzz; the sanitizer
+#                         build of scripts/test.sh --sanitize, build-sanitize,
+#                         holds the fuzz targets too and is reused as it is)
+#   CV7_FUZZ_TIMEOUT=S    an input running longer than S seconds is a
+#                         finding (default 60; raise it on a loaded machine)
 #
 # The libraries are built with clang for libFuzzer's coverage feedback and
-# with AddressSanitizer and UBSan (-DCV7_BUILD_FUZZ=ON, no tests). Each
-# target starts from the seeds cv7_fuzz_seeds writes and from its corpus of
-# earlier runs (DIR/corpus/<target>, kept, so a later run goes on where an
-# earlier one stopped). Inputs that crash go to DIR/findings/<target>/, the
+# with AddressSanitizer and UBSan (-DCV7_BUILD_FUZZ=ON; a new tree without
+# the tests). Each target starts from the seeds cv7_fuzz_seeds writes and
+# from its corpus of earlier runs (DIR/corpus/<target>, kept, so a later run
+# goes on where an earlier one stopped). Inputs that crash go to DIR/findings/<target>/, the
 # run's output to DIR/logs/<target>.log. HOME, the XDG folders and TMPDIR
 # point into DIR/sandbox while the targets run.
 #
@@ -24,11 +28,16 @@ seconds="${1:-20}"
 shift || true
 build="${CV7_FUZZ_BUILD:-build-fuzz}"
 parallel="${CV7_FUZZ_PARALLEL:-1}"
+timeout="${CV7_FUZZ_TIMEOUT:-60}"
 
 export CCACHE_BASEDIR="$top"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCV7_BUILD_FUZZ=ON -DCV7_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new fuzz tree leaves the tests out; a tree that exists keeps its own
+# choices (the sanitizer build keeps its tests).
+first=()
+if [ ! -f "$build/CMakeCache.txt" ]; then first=(-DCV7_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo); fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCV7_BUILD_FUZZ=ON \
+  "${first[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 bin="$top/$build/bin"
@@ -58,7 +67,7 @@ run_target() {
   local corpus="$top/$build/corpus/$t" findings="$top/$build/findings/$t/" log="$top/$build/logs/$t.log"
   mkdir -p "$corpus" "$findings" "$seeds/$t"
   local rc=0
-  "$bin/$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings" \
+  "$bin/$t" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 -artifact_prefix="$findings" \
     "$corpus" "$seeds/$t" >"$log" 2>&1 || rc=$?
   local execs rate units outcome
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is needed, configures, builds (warnings are errors) and runs
 # every test.
-#   scripts/test.sh            ordinary build in build/
-#   scripts/test.sh --sanitize AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh            ordinary build in build/ (g++)
+#   scripts/test.sh --sanitize AddressSanitizer + UBSan build in
+#                              build-sanitize/ (clang), which also builds the
+#                              fuzz targets: scripts/fuzz.sh runs them from
+#                              there with CV7_FUZZ_BUILD=build-sanitize
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
-bash scripts/deps.sh
 
 build=build
 flags=(-DCV7_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
-  build=build-asan
-  flags+=(-DCV7_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  bash scripts/deps.sh --fuzz
+  build=build-sanitize
+  flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCV7_BUILD_FUZZ=ON
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+else
+  bash scripts/deps.sh
 fi
 export CCACHE_BASEDIR="$top"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

@@ -1042,6 +1042,7 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
     stream.CheckCount(n, kChosenFileRecStoredSize + 4 + 4);
     std::vector<TChosenFileHolder> items;
     items.reserve(static_cast<std::size_t>(n));
+    std::int64_t total_bytes = 0;
     for (std::int32_t i = 0; i < n; ++i) {
       MyYieldProcess();
       TChosenFile_BaseRec rec;
@@ -1050,6 +1051,8 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
       rec.short_filename = ReadAString(stream);
       rec.jump_to_list = std::make_shared<TCVLongintList>();
       if (!rec.jump_to_list->LoadFromStream(stream)) return false;
+      // A size no file has, or sizes whose total no corpus has, are damage.
+      if (rec.size_bytes < 0 || __builtin_add_overflow(total_bytes, rec.size_bytes, &total_bytes)) return false;
       items.emplace_back(std::move(rec));
     }
     std::vector<WideString> folders = SplitLines(ReadListText(stream, extra.layout_version == 0));

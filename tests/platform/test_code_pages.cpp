@@ -131,7 +131,7 @@ TEST_F(CodePages, SingleByteTableIsMadeOnceForAllThreads) {
   for (const char16_t* table : seen) EXPECT_EQ(table, seen[0]);
   ASSERT_NE(seen[0], nullptr);
   EXPECT_EQ(seen[0][0x8A], u'\u0160');
-  EXPECT_EQ(seen[0]['A'], u'A');
+  EXPECT_EQ(seen[0][0x41], u'A');
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,19 @@ TEST(ChosenFilesStream, RefusedStreamsLeaveTheSetAsItWas) {
   };
   Bytes huge_count = bytes;
   huge_count[97] = 0xFF;  // file count 255 with one record's bytes
+  // Sizes no file has: the fuzzer found two that overflowed the total.
+  const auto with_size = [](Bytes b, std::size_t at, std::int64_t size) {
+    for (std::size_t k = 0; k < 8; ++k) b[at + k] = static_cast<Byte>(static_cast<std::uint64_t>(size) >> (8 * k));
+    return b;
+  };
+  TSharedChosenFilesClass two(false, 0);
+  two.AddedAFile(Rec(u"1.txt", 11), u"/A");
+  two.AddedAFile(Rec(u"2.txt", 22), u"/A");
+  TMemoryStream two_good;
+  ASSERT_TRUE(two.SaveToStream(two_good));
+  const std::size_t first_size = 57 + 40 + 4 + 16;
+  const std::size_t second_size = first_size + 64 + 4 + 2 * 5 + 4;  // after "1.txt" and its empty jump list
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
   struct Case {
     const char* name;
     Bytes data;
@@ -442,6 +456,8 @@ TEST(ChosenFilesStream, RefusedStreamsLeaveTheSetAsItWas) {
       {"count past the bytes", huge_count},
       {"cut short", Bytes(bytes.begin(), bytes.end() - 3)},
       {"empty", {}},
+      {"a negative size", with_size(bytes, first_size, -1)},
+      {"sizes past any total", with_size(with_size(two_good.Bytes(), first_size, most), second_size, most)},
   };
   for (const auto& c : cases) {
     TSharedChosenFilesClass target(false, 0);
