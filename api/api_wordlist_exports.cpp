@@ -142,7 +142,7 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
       if (counted) {
         files.SetFileWords(i, words);
         files.SetFileWanted(i, wanted);
-        holder.FinishTheList(*tree, lt_word_list);
+        holder.FinishTheList(*tree, lt_word_list, as_text);
       }
     }
     if (run.Stopped()) return false;

@@ -1057,10 +1057,6 @@ bool TSharedChosenFilesClass::ReadFromStream(TStream& stream) {
     }
     std::vector<WideString> folders = SplitLines(ReadListText(stream, extra.layout_version == 0));
     WideString notes(TrimView(ReadListText(stream, false)));
-    std::int64_t total_bytes = 0;
-    for (const auto& item : items)
-      if (__builtin_add_overflow(total_bytes, item.data.size_bytes, &total_bytes))
-        throw EReadError("the chosen texts' sizes add up to more than 64 bits hold");
 
     version = stored_version;
     extra_ = extra;

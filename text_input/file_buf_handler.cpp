@@ -131,6 +131,10 @@ void TBufferProcessor::SetTagHandlerUnicode(bool value) {
 
 std::filesystem::path TBufferProcessor::FilePath() const { return PathFromWide(fFullFilename); }
 
+bool TBufferProcessor::TextGoesOnAfterChunk() const {
+  return fReadTheWholeFile && !IsZipText() && fStream != nullptr && fStream->Last_chunk_ended_at < fFileSize;
+}
+
 bool TBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) { return false; }
 
 void TBufferProcessor::MeasureFile(bool store_size) {

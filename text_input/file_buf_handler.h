@@ -258,9 +258,7 @@ class TBufferProcessor {
   // True while more of the text follows the chunk in hand: a chunk kept
   // whole because no boundary was near its end stops inside a word, which
   // goes on in the next chunk.
-  bool TextGoesOnAfterChunk() const {
-    return fReadTheWholeFile && !IsZipText() && fStream != nullptr && fStream->Last_chunk_ended_at < fFileSize;
-  }
+  bool TextGoesOnAfterChunk() const;
 
  protected:
   bool fUse_Unicode = false;
