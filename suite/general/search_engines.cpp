@@ -1,0 +1,441 @@
+#include "suite/general/search_engines.h"
+
+#include <algorithm>
+
+#include "platform/char_types.h"
+#include "platform/code_pages.h"
+#include "platform/unicode.h"
+#include "suite/general/useful_classes.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr Word kStartBits = C1_DIGIT | C1_ALPHA;
+
+bool IsTagKind(Word k) { return (k & kSearchKindTagBit) != 0 && (k & kSearchKindMarkerBit) == 0 && k != kSearchKindBlanked; }
+bool IsMarkerKind(Word k) { return (k & kSearchKindMarkerBit) != 0; }
+// A character a token may start with.
+bool StartsToken(Word k) {
+  if (IsMarkerKind(k)) return false;
+  if (IsTagKind(k)) return true;
+  return (k & C1_DEFINED) != 0 && (k & kStartBits) != 0 && (k & kSearchKindTagBit) == 0;
+}
+// A character a token runs on through.
+bool ContinuesToken(Word k) {
+  if (IsMarkerKind(k)) return false;
+  if ((k & kSearchKindTagBit) != 0) return true;  // tag or blanked
+  if ((k & C1_DEFINED) == 0) return false;
+  return (k & kStartBits) != 0 || k == C1_DEFINED;
+}
+
+// Decodes UTF-8 bytes (ill-formed ones as U+FFFD).
+void Utf8Into(std::string_view b, WideString& out) {
+  out.clear();
+  for (std::size_t i = 0; i < b.size();) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (n < 0 || i + static_cast<std::size_t>(n) >= b.size()) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x3F >> n);
+    bool ok = true;
+    for (int k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(b[i + k]);
+      if ((d & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += static_cast<std::size_t>(n) + 1;
+  }
+}
+
+}  // namespace
+
+bool SearchHitLimitReached(std::int64_t lines, std::int32_t searches_planned, std::int32_t maximum) {
+  return lines >= static_cast<std::int64_t>(searches_planned) * static_cast<std::int64_t>(maximum);
+}
+
+TSearchAndDoEngine::TSearchAndDoEngine(bool is_unicode, LCID lcid, std::uint16_t code_page)
+    : is_unicode_(is_unicode), lcid_(lcid), code_page_(code_page) {}
+
+TSearchAndDoEngine::~TSearchAndDoEngine() = default;
+
+void TSearchAndDoEngine::StartNewText() {
+  words_before_chunk_ = 0;
+  words_in_chunk_ = 0;
+  unit_number_ = {};
+  unit_start_word_ = {};
+}
+
+// --- the index of the set ------------------------------------------------------------------------
+
+void TSearchAndDoEngine::RebuildIndex() {
+  if (items_ == indexed_items_ && items_ != nullptr && items_->Generation() == indexed_generation_) return;
+  plain_index_.clear();
+  general_items_.clear();
+  plain_lengths_ = {};
+  plain_long_ = false;
+  indexed_items_ = items_;
+  if (items_ == nullptr) return;
+  indexed_generation_ = items_->Generation();
+  for (std::int32_t i = 0; i < items_->Count(); ++i) {
+    const TWordPattern& first = items_->GetPattern(i).words.front();
+    if (first.plain && !first.has_tag && !first.any_word) {
+      plain_index_[first.folded].push_back(i);
+      if (first.folded.size() < plain_lengths_.size())
+        plain_lengths_[first.folded.size()] = true;
+      else
+        plain_long_ = true;
+    } else {
+      general_items_.push_back(i);
+    }
+  }
+}
+
+// --- tokens ---------------------------------------------------------------------------------------
+
+bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
+  const Word* kinds = chunk_.kinds;
+  const std::int32_t n = chunk_.length;
+  t = TToken{};
+  t.start = -1;
+  for (; i < n; ++i) {
+    const Word k = kinds[i];
+    if (IsMarkerKind(k)) {
+      if (k != kSearchKindMarkerFurther) {
+        t.marker = k & kSearchMarkerCodeMask;
+        t.end = i;
+        t.next = i + 1;
+        return true;
+      }
+      continue;
+    }
+    if (StartsToken(k)) break;
+  }
+  if (i >= n) return false;
+  t.start = i;
+  std::int32_t j = i + 1;
+  while (j < n && ContinuesToken(kinds[j])) ++j;
+  t.end = j;
+  t.next = j;
+  if (j < n && IsMarkerKind(kinds[j]) && kinds[j] != kSearchKindMarkerFurther) {
+    t.marker = kinds[j] & kSearchMarkerCodeMask;
+    t.next = j + 1;
+  }
+  return true;
+}
+
+void TSearchAndDoEngine::ApplyMarker(int code) {
+  // 14/15 sentence, 16/17 paragraph, 18/19 heading, 20/21 section: a unit
+  // is numbered at its start.
+  if (code < 14 || code > 21 || (code % 2) != 0) return;
+  const int unit = (code - 14) / 2;
+  ++unit_number_[static_cast<std::size_t>(unit)];
+  unit_start_word_[static_cast<std::size_t>(unit)] = words_before_chunk_ + words_in_chunk_;
+}
+
+char16_t TSearchAndDoEngine::UnitAt(std::int32_t i) const {
+  if (chunk_.is_unicode) return static_cast<const char16_t*>(chunk_.text)[i];
+  const auto b = static_cast<const std::uint8_t*>(chunk_.text)[i];
+  return byte_table_ != nullptr ? byte_table_[b] : static_cast<char16_t>(b);
+}
+
+void TSearchAndDoEngine::TokenTexts(std::int32_t start, std::int32_t end) {
+  const TSearchCaseFold& fold = items_->CaseFold();
+  texts_at_ = start;
+  word_.clear();
+  tag_.clear();
+  bool word_ended = false;
+  const bool multi_byte = !chunk_.is_unicode && byte_table_ == nullptr;
+  if (multi_byte) bytes_.clear();
+  for (std::int32_t i = start; i < end; ++i) {
+    const Word k = chunk_.kinds[i];
+    if (k == kSearchKindBlanked) {
+      word_ended = true;
+      continue;
+    }
+    if (IsTagKind(k)) {
+      tag_.push_back(fold.Fold(UnitAt(i)));
+      continue;
+    }
+    if (word_ended) continue;
+    if (multi_byte)
+      bytes_.push_back(static_cast<const char*>(chunk_.text)[i]);
+    else
+      word_.push_back(fold.Fold(UnitAt(i)));
+  }
+  if (multi_byte) {
+    if (ResolveCodePage(chunk_.code_page) == 65001)
+      Utf8Into(bytes_, word_);
+    else
+      word_ = CodePageToWide(chunk_.code_page, bytes_);
+    for (char16_t& c : word_) c = fold.Fold(c);
+  }
+}
+
+// --- matching -------------------------------------------------------------------------------------
+
+bool TSearchAndDoEngine::GlobMatches(const std::vector<TPatternElem>& p, const WideString& t) {
+  // dp over the text from the right: row i says whether p[i..] matches
+  // t[j..] for each j.
+  const std::size_t n = t.size();
+  row_a_.assign(n + 1, 0);
+  row_b_.assign(n + 1, 0);
+  std::vector<std::uint8_t>* next = &row_a_;
+  std::vector<std::uint8_t>* cur = &row_b_;
+  (*next)[n] = 1;
+  for (std::size_t pi = p.size(); pi-- > 0;) {
+    const TPatternElem& e = p[pi];
+    std::vector<std::uint8_t>& c = *cur;
+    const std::vector<std::uint8_t>& x = *next;
+    c[n] = e.kind == TPatternElemKind::AnyRun ? x[n] : 0;
+    for (std::size_t j = n; j-- > 0;) {
+      switch (e.kind) {
+        case TPatternElemKind::Char:
+          c[j] = t[j] == e.c && x[j + 1];
+          break;
+        case TPatternElemKind::OneChar: {
+          const std::size_t step = (IsHighSurrogate(t[j]) && j + 1 < n && IsLowSurrogate(t[j + 1])) ? 2 : 1;
+          c[j] = !IsLowSurrogate(t[j]) && x[j + step];
+          break;
+        }
+        case TPatternElemKind::AnyRun:
+          c[j] = x[j] || c[j + 1];
+          break;
+        case TPatternElemKind::Digits:
+          c[j] = (CharType1(t[j]) & C1_DIGIT) != 0 && (x[j + 1] || c[j + 1]);
+          break;
+      }
+    }
+    std::swap(cur, next);
+  }
+  return (*next)[0] != 0;
+}
+
+bool TSearchAndDoEngine::WordMatches(const TWordPattern& w, bool ignore_tags) {
+  if (w.any_word) return true;
+  if (w.has_tag && !ignore_tags) {
+    if (tag_.empty() || !GlobMatches(w.tag, tag_)) return false;
+  }
+  if (w.word.empty()) return true;
+  if (w.plain) return word_ == w.folded;
+  return GlobMatches(w.word, word_);
+}
+
+bool TSearchAndDoEngine::IsGap(Word k) const {
+  if (k == kSearchKindBlanked) return true;
+  if ((k & (kSearchKindTagBit | kSearchKindMarkerBit)) != 0) return false;
+  if ((k & C1_SPACE) != 0) return true;
+  return chunk_.skip_punctuation && (k & C1_PUNCT) != 0 && (k & (C1_ALPHA | C1_DIGIT)) == 0;
+}
+
+bool TSearchAndDoEngine::PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags,
+                                      std::int32_t& end, std::int32_t& words) {
+  std::int32_t at = first.end;
+  for (std::size_t w = 1; w < p.words.size(); ++w) {
+    std::int32_t i = at;
+    while (i < chunk_.length && IsGap(chunk_.kinds[i])) ++i;
+    if (i == at || i >= chunk_.length || !StartsToken(chunk_.kinds[i])) return false;
+    std::int32_t j = i + 1;
+    while (j < chunk_.length && ContinuesToken(chunk_.kinds[j])) ++j;
+    TokenTexts(i, j);
+    if (!WordMatches(p.words[w], ignore_tags)) return false;
+    at = j;
+  }
+  end = at;
+  words = static_cast<std::int32_t>(p.words.size());
+  return true;
+}
+
+void TSearchAndDoEngine::RecordHit(std::int32_t item, const TToken& t, std::int32_t end, std::int32_t words,
+                                   std::int32_t word_index) {
+  THit h;
+  h.start = t.start;
+  h.end = end;
+  h.word_index = word_index;
+  h.words = words;
+  const std::int32_t running = words_before_chunk_ + word_index;
+  h.stats.Field(TSearchStatsRec::kRunningWord) = running + 1;
+  for (std::size_t u = 0; u < 4; ++u) {
+    h.stats.Field(TSearchStatsRec::kUnitNumber + 4 * u) = unit_number_[u];
+    h.stats.Field(TSearchStatsRec::kPositionInUnit + 4 * u) = running - unit_start_word_[u] + 1;
+  }
+  buckets_[static_cast<std::size_t>(item)].push_back(h);
+}
+
+bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool ignore_tags, bool first_only) {
+  chunk_ = chunk;
+  texts_at_ = -1;
+  byte_table_ = chunk.is_unicode ? nullptr : SingleByteTable(ResolveCodePage(chunk.code_page));
+  RebuildIndex();
+  const std::int32_t count = items_ == nullptr ? 0 : items_->Count();
+  if (buckets_.size() < static_cast<std::size_t>(count)) buckets_.resize(static_cast<std::size_t>(count));
+  for (auto& b : buckets_) b.clear();
+  words_in_chunk_ = 0;
+  if (count == 0 || chunk.text == nullptr || chunk.kinds == nullptr) return false;
+  const bool fixed_lengths = general_items_.empty() && !plain_long_ && (chunk.is_unicode || byte_table_ != nullptr);
+  bool any = false;
+  TToken t;
+  for (std::int32_t i = 0; NextToken(i, t); i = t.next) {
+    if (t.start < 0) {
+      ApplyMarker(t.marker);
+      continue;
+    }
+    const std::int32_t word_index = words_in_chunk_++;
+    const std::int32_t raw_len = t.end - t.start;
+    // Without wildcards or tags, a token whose length no item has cannot
+    // be a hit (a token with tag or blanked characters is looked at whole).
+    if (!(fixed_lengths && raw_len < 64 && !plain_lengths_[static_cast<std::size_t>(raw_len)] &&
+          std::none_of(chunk.kinds + t.start, chunk.kinds + t.end, [](Word k) { return (k & kSearchKindTagBit) != 0; }))) {
+      auto try_item = [&](std::int32_t item) {
+        if (only >= 0 && item != only) return;
+        if (texts_at_ != t.start) TokenTexts(t.start, t.end);
+        const TSearchPattern& p = items_->GetPattern(item);
+        if (!WordMatches(p.words.front(), ignore_tags)) return;
+        std::int32_t end = t.end;
+        std::int32_t words = 1;
+        if (p.words.size() > 1 && !PhraseGoesOn(p, t, ignore_tags, end, words)) return;
+        RecordHit(item, t, end, words, word_index);
+        any = true;
+      };
+      if (!plain_index_.empty()) {
+        TokenTexts(t.start, t.end);
+        const auto found = plain_index_.find(WideView(word_));
+        if (found != plain_index_.end())
+          for (std::int32_t item : found->second) try_item(item);
+      }
+      for (std::int32_t item : general_items_) try_item(item);
+      if (any && first_only) return true;
+    }
+    if (t.marker != 0) ApplyMarker(t.marker);
+  }
+  words_before_chunk_ += words_in_chunk_;
+  return any;
+}
+
+void TSearchAndDoEngine::PrepareForConcordancing(const TSearchChunk& chunk, TSearchFoundEvent on_hit) {
+  on_hit_ = std::move(on_hit);
+  Scan(chunk, -1, false, false);
+}
+
+std::int32_t TSearchAndDoEngine::HitsInChunk(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= buckets_.size()) return 0;
+  return static_cast<std::int32_t>(buckets_[static_cast<std::size_t>(index)].size());
+}
+
+std::int32_t TSearchAndDoEngine::SearchAndDo(std::int32_t index) {
+  found_enough_ = false;
+  CurrentSearchWord = index;
+  if (items_ == nullptr || index < 0 || index >= items_->Count()) return 0;
+  if (static_cast<std::size_t>(index) >= buckets_.size()) return 0;
+  std::int32_t stored = 0;
+  const std::int32_t unit = chunk_.is_unicode ? 2 : 1;
+  for (const THit& h : buckets_[static_cast<std::size_t>(index)]) {
+    if (found_enough_ || items_->LimitReached(index)) break;
+    TSearchFound_Rec r;
+    r.text_start = chunk_.text;
+    r.hit = static_cast<const std::uint8_t*>(chunk_.text) + static_cast<std::ptrdiff_t>(h.start) * unit;
+    r.char_index = h.start;
+    r.char_position = h.start;
+    r.buffer_file_offset = chunk_.file_byte_position;
+    r.length = h.end - h.start;
+    r.sw_index = index;
+    r.word_index = h.word_index;
+    r.words = h.words;
+    r.stats = h.stats;
+    if (chunk_.file_size > 0) {
+      const double at = static_cast<double>(chunk_.file_byte_position) + static_cast<double>(h.start) * unit;
+      r.percent = static_cast<Single>(std::clamp(at * 100.0 / static_cast<double>(chunk_.file_size), 0.0, 100.0));
+    }
+    if (on_hit_ && on_hit_(*this, r)) {
+      ++stored;
+      items_->NoteStoredHit(index);
+    }
+  }
+  return stored;
+}
+
+// --- engines of short texts ---------------------------------------------------------------------
+
+void TAdditionalSearchAndDoEngine::KindsOf(const void* text, std::int32_t length) {
+  own_kinds_.assign(static_cast<std::size_t>(length), 0);
+  if (IsUnicode())
+    CharTypes1(static_cast<const char16_t*>(text), static_cast<std::size_t>(length), own_kinds_.data());
+  else
+    CharTypes1Ansi(chunk_.code_page, static_cast<const char*>(text), static_cast<std::size_t>(length),
+                   own_kinds_.data());
+  if (allowables_.empty()) return;
+  for (std::int32_t i = 1; i + 1 < length; ++i) {
+    const char16_t c = IsUnicode() ? static_cast<const char16_t*>(text)[i]
+                                   : static_cast<char16_t>(static_cast<const std::uint8_t*>(text)[i]);
+    if (allowables_.find(c) == WideString::npos) continue;
+    if ((own_kinds_[i - 1] & kStartBits) != 0 && (own_kinds_[i + 1] & kStartBits) != 0) own_kinds_[i] = C1_DEFINED;
+  }
+}
+
+void TAdditionalSearchAndDoEngine::PrepareFirst(const void* text, std::int32_t length, TSearchFoundEvent on_hit,
+                                                bool skip_punctuation) {
+  if (text != nullptr && length < 0) {
+    length = 0;
+    if (IsUnicode())
+      while (static_cast<const char16_t*>(text)[length] != 0) ++length;
+    else
+      while (static_cast<const char*>(text)[length] != 0) ++length;
+  }
+  TSearchChunk c;
+  c.text = text;
+  c.length = text == nullptr ? 0 : length;
+  c.is_unicode = IsUnicode();
+  c.code_page = chunk_.code_page;
+  c.skip_punctuation = skip_punctuation;
+  KindsOf(text, c.length);
+  c.kinds = own_kinds_.data();
+  StartNewText();
+  PrepareForConcordancing(c, std::move(on_hit));
+}
+
+bool TWLSearchAndDo::QuickSearchFoundIgnoringTags(WideView text) {
+  if (items_ == nullptr || CurrentSearchWord < 0 || CurrentSearchWord >= items_->Count()) return false;
+  TSearchChunk c;
+  c.text = text.data();
+  c.length = static_cast<std::int32_t>(text.size());
+  c.is_unicode = true;
+  SetUnicode(true);
+  KindsOf(text.data(), c.length);
+  c.kinds = own_kinds_.data();
+  StartNewText();
+  return Scan(c, CurrentSearchWord, true, true);
+}
+
+bool TWLSearchAndDo::AnyFoundIgnoringTags(WideView text) {
+  TSearchChunk c;
+  c.text = text.data();
+  c.length = static_cast<std::int32_t>(text.size());
+  c.is_unicode = true;
+  SetUnicode(true);
+  KindsOf(text.data(), c.length);
+  c.kinds = own_kinds_.data();
+  StartNewText();
+  return Scan(c, -1, true, true);
+}
+
+}  // namespace cv7
