@@ -207,6 +207,17 @@ bool ParseSearchPattern(WideView text, const TSearchSyntax& s, const TSearchCase
   return true;
 }
 
+bool ContainsPairedTagMarkup(WideView text, const std::array<char16_t, 12>& tag_chars) {
+  for (std::size_t pair = 0; pair < 6; ++pair) {
+    const char16_t starter = tag_chars[pair];
+    const char16_t ender = tag_chars[pair + 6];
+    if (starter == 0 || ender == 0) continue;
+    const std::size_t open = text.find(starter);
+    if (open != WideView::npos && text.find(ender, open + 1) != WideView::npos) return true;
+  }
+  return false;
+}
+
 // --- the sets -----------------------------------------------------------------------------------
 
 TBaseSearchItems::TBaseSearchItems(Byte kind, const std::array<char16_t, 6>& syntax_chars, LCID lcid)

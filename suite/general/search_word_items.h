@@ -115,6 +115,11 @@ bool ParseSearchPattern(WideView text, const TSearchSyntax& syntax, const TSearc
 // piece is empty or a bracket is left open.
 bool SplitSearchAlternatives(WideView text, const TSearchSyntax& syntax, std::vector<WideString>& out);
 
+// Whether text holds paired tag markup: a starter of one of the pairs of
+// tag_chars (the text settings' 12 tag characters: six starters, then
+// their six enders; a zero starter is no pair) with its ender after it.
+bool ContainsPairedTagMarkup(WideView text, const std::array<char16_t, 12>& tag_chars);
+
 // --- the record of an item ---------------------------------------------------------------------
 
 // The fixed part of an item (64 bytes in the stream form; offsets below).

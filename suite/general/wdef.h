@@ -101,4 +101,23 @@ WideString GetAppFolder();
 // false: the placeholder is expanded to the program folder.
 WideString ConvertedAppFolderInFilename(WideView name, bool to_placeholder);
 
+// --- concordance positions ----------------------------------------------------
+// Word positions around a concordance hit: 50 is the node, 49, 48 ... L1,
+// L2 ..., 51, 52 ... R1, R2 ...; a line keeps 102 slots (0..101).
+inline constexpr int kNodePosition = 50;
+inline constexpr int kMaxHorizon = 50;
+inline constexpr int kPositionSlots = 102;
+
+// The leftmost and rightmost position of a horizon.
+struct TColloc_span {
+  Byte left = kNodePosition;
+  Byte right = kNodePosition;
+};
+// Positions 50 - left and 50 + right of horizons of left and right words;
+// each horizon is clamped to 0..50, so the span never leaves the slots.
+TColloc_span CollocSpan(std::int32_t left_horizon, std::int32_t right_horizon);
+// The position a sort code of 0..10 sorts on (L5 .. centre .. R5: 45..55);
+// -1 for any other code.
+int SortSpanFromSort(int sort_code);
+
 }  // namespace cv7

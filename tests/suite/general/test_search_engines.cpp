@@ -6,6 +6,7 @@
 
 #include "platform/char_types.h"
 #include "suite/general/search_engines.h"
+#include "suite/general/wdef.h"
 
 namespace cv7 {
 namespace {
@@ -232,6 +233,25 @@ TEST(SearchEngine, HitLimitIsAnExactProduct) {
   // the limit to 16777216 and stop one line early.
   EXPECT_FALSE(SearchHitLimitReached(16777216, 1, 16777217));
   EXPECT_FALSE(SearchHitLimitReached(std::int64_t{1} << 40, 2147483647, 2147483647));  // no wrap
+}
+
+TEST(ConcordancePositions, SpansStayInsideTheSlots) {
+  struct SpanCase {
+    std::int32_t left, right;
+    int first, last;
+  };
+  const SpanCase cases[] = {{5, 5, 45, 55}, {0, 0, 50, 50}, {50, 50, 0, 100}, {60, 300, 0, 100}, {-4, 3, 50, 53}};
+  for (const SpanCase& c : cases) {
+    const TColloc_span s = CollocSpan(c.left, c.right);
+    EXPECT_EQ(s.left, c.first) << c.left;
+    EXPECT_EQ(s.right, c.last) << c.right;
+    EXPECT_LT(s.right, kPositionSlots);
+  }
+  EXPECT_EQ(SortSpanFromSort(0), 45);   // L5
+  EXPECT_EQ(SortSpanFromSort(5), 50);   // the centre
+  EXPECT_EQ(SortSpanFromSort(10), 55);  // R5
+  EXPECT_EQ(SortSpanFromSort(11), -1);
+  EXPECT_EQ(SortSpanFromSort(-1), -1);
 }
 
 }  // namespace

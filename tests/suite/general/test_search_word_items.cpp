@@ -253,3 +253,19 @@ TEST_F(SearchWordFiles, AFileIsAllOrNothing) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+TEST(SearchWordItems, PairedTagMarkupNeedsAStarterWithItsEnderAfterIt) {
+  const std::array<char16_t, 12> tags = {u'<', u'[', 0, 0, 0, 0, u'>', u']', 0, 0, 0, 0};
+  EXPECT_TRUE(ContainsPairedTagMarkup(u"<b>light", tags));
+  EXPECT_TRUE(ContainsPairedTagMarkup(u"x [y]", tags));
+  EXPECT_FALSE(ContainsPairedTagMarkup(u"a > b < c", tags));
+  EXPECT_FALSE(ContainsPairedTagMarkup(u"<b]", tags));
+  EXPECT_FALSE(ContainsPairedTagMarkup(u"light", tags));
+  EXPECT_FALSE(ContainsPairedTagMarkup(u"<b>", std::array<char16_t, 12>{}));
+}
+
+}  // namespace
+}  // namespace cv7
