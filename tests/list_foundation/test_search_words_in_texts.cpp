@@ -1,0 +1,167 @@
+// The search syntax over real texts read by the reading pipeline, in every
+// encoding and from a zip archive, at the default text settings: the table
+// that docs/SEARCH-WORDS.md promises.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "platform/zip_archive.h"
+#include "suite/general/file_routines.h"
+#include "suite/general/search_engines.h"
+#include "suite/settings/ravelbank.h"
+#include "tests/support/test_folder.h"
+#include "text_input/file_buf_handler.h"
+
+namespace cv7 {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Runs the engine over each chunk of one text, as the concordance does.
+class SearchingProcessor : public TBufferProcessor {
+ public:
+  SearchingProcessor(const TChosenFileDetailsFullRec& d, TBaseSearchItems& set, bool skip_punctuation)
+      : TBufferProcessor(nullptr, nullptr, nullptr, nullptr, d, 10, false, false, true),
+        set_(set),
+        engine_(true, set.Locale()),
+        skip_punctuation_(skip_punctuation) {
+    engine_.SetSearchItems(&set_);
+    hits.assign(static_cast<std::size_t>(set.Count()), 0);
+  }
+  bool ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) override {
+    TSearchChunk c;
+    c.text = StartOfText;
+    c.kinds = WChar_Kinds_Start();
+    c.length = ValidBufferCharacters();
+    c.is_unicode = IsUnicode();
+    c.code_page = TextSett().CodePage();
+    c.file_byte_position = ChunkFilePosition();
+    c.skip_punctuation = skip_punctuation_;
+    engine_.PrepareForConcordancing(c, [](TSearchAndDoEngine&, const TSearchFound_Rec&) { return true; });
+    for (std::int32_t i = 0; i < set_.Count(); ++i) hits[static_cast<std::size_t>(i)] += engine_.SearchAndDo(i);
+    return true;
+  }
+  std::vector<std::int32_t> hits;
+
+ private:
+  TBaseSearchItems& set_;
+  TSearchAndDoEngine engine_;
+  bool skip_punctuation_;
+};
+
+const WideString kText =
+    u"Light, light's lights in  the\r\nend, in, the end. This and that, 1611 and 42x. Caf\u00E9 CAF\u00C9\r\n";
+
+struct SyntaxRow {
+  const char16_t* search_words;
+  std::vector<std::int32_t> hits;  // per item
+  bool skip_punctuation = false;
+};
+
+const std::vector<SyntaxRow>& SyntaxTable() {
+  static const std::vector<SyntaxRow> rows = {
+      {u"light", {2}},                  // whole words, case ignored; the apostrophe ends "light's"
+      {u"light*", {3}},                 // "*" may match nothing
+      {u"l?ght", {2}},
+      {u"l?ght?", {1}},
+      {u"s", {1}},                      // what follows the apostrophe is a word of its own
+      {u"in the end", {1}},             // two spaces and a line break, not a comma
+      {u"in the end", {2}, true},       // with punctuation skipped, the comma too
+      {u"in ^ end", {1}},
+      {u"this/that", {1, 1}},           // alternatives keep their own counters
+      {u"#", {1}},                      // a number: digits only
+      {u"#x", {1}},
+      {u"light~*", {0}},                // a literal "*": no word holds one
+      {u"~l~ight", {2}},                // literal letters are letters
+      {u"caf\u00E9", {2}},
+  };
+  return rows;
+}
+
+class SearchWordsInTexts : public testing::Test {
+ protected:
+  void SetUp() override { SetAllDefaults(); }
+  void TearDown() override { SetAllDefaults(); }
+
+  fs::path Write(const std::string& name, const Bytes& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  static TChosenFileDetailsFullRec DetailsOf(const WideString& full) {
+    const std::size_t slash = full.rfind(u'/');
+    TChosenFileDetailsFullRec d;
+    d.folder_path = full.substr(0, slash);
+    d.short_filename = full.substr(slash + 1);
+    return d;
+  }
+  std::vector<std::int32_t> Hits(const TChosenFileDetailsFullRec& d, const SyntaxRow& row) {
+    TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'}, 1033);
+    EXPECT_TRUE(set.AddedSearchWords(row.search_words));
+    SearchingProcessor p(d, set, row.skip_punctuation);
+    EXPECT_TRUE(p.SetupTheBuffer());
+    p.Removing_Punctuation = false;  // the concordance keeps punctuation
+    EXPECT_TRUE(p.ReadAndProcess(0));
+    return p.hits;
+  }
+
+  TestFolder folder_{"swtexts"};
+  fs::path dir_ = folder_.Path();
+};
+
+Bytes Utf8(WideView text, bool bom) {
+  const std::string u8 = (bom ? "\xEF\xBB\xBF" : "") + Utf16ToUtf8(text);
+  return Bytes(u8.begin(), u8.end());
+}
+
+Bytes Utf16(WideView text, bool big_endian) {
+  Bytes b;
+  const WideString with_bom = u"\uFEFF" + WideString(text);
+  for (char16_t c : with_bom) {
+    const auto lo = static_cast<std::uint8_t>(c & 0xFF), hi = static_cast<std::uint8_t>(c >> 8);
+    b.push_back(big_endian ? hi : lo);
+    b.push_back(big_endian ? lo : hi);
+  }
+  return b;
+}
+
+Bytes Cp1252(WideView text) {
+  Bytes b;
+  for (char16_t c : text) b.push_back(static_cast<std::uint8_t>(c));  // the text is Latin-1 only
+  return b;
+}
+
+TEST_F(SearchWordsInTexts, SyntaxTableInEveryEncodingAndAZip) {
+  struct Text {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Text> texts = {
+      {"cp1252.txt", Cp1252(kText)},      {"utf8.txt", Utf8(kText, false)},    {"utf8bom.txt", Utf8(kText, true)},
+      {"utf16le.txt", Utf16(kText, false)}, {"utf16be.txt", Utf16(kText, true)},
+  };
+  std::vector<std::pair<std::string, TChosenFileDetailsFullRec>> sources;
+  for (const Text& t : texts) sources.emplace_back(t.name, DetailsOf(Write(t.name, t.bytes).u16string()));
+  const fs::path zip = dir_ / "texts.zip";
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"in/zip.txt", Utf8(kText, true)));
+  TChosenFileDetailsFullRec zipped = DetailsOf(ZipFileFullFileName(zip.u16string(), u"in/zip.txt"));
+  zipped.zip_entry_number = 1;
+  sources.emplace_back("zip", zipped);
+
+  for (const auto& [name, details] : sources) {
+    for (const SyntaxRow& row : SyntaxTable()) {
+      SCOPED_TRACE(name + ": " + Utf16ToUtf8(row.search_words) + (row.skip_punctuation ? " (skip punctuation)" : ""));
+      EXPECT_EQ(Hits(details, row), row.hits);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cv7
