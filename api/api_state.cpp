@@ -10,6 +10,7 @@
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "suite/general/search_word_items.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"

@@ -36,6 +36,7 @@ class TConcordTextTagHandler;
 class T_WholeWordlistHolder;
 class T_WholeKeywordsHolder;
 class TCorvantisholder;
+class TBaseSearchItems;
 
 // Tool numbers that have chosen texts: 0..21.
 inline constexpr int kApiToolSlots = 22;
@@ -119,6 +120,10 @@ class TApiState {
   // and a call of the freer in DetachLibrary.
   std::unique_ptr<T_WholeWordlistHolder> wordlist_holder;
   std::unique_ptr<T_WholeKeywordsHolder> keywords_holder;
+  // The search-item sets of concordancing, by kind (0 search words, 1
+  // tag-context words, 2 exclusion words, 3 context words): made by
+  // MakeSearchItemSet, kept while the library is loaded.
+  std::array<std::unique_ptr<TBaseSearchItems>, 4> search_items;
 };
 
 // The process's state, made on first use (the library makes it at load).
@@ -168,6 +173,13 @@ TCVFileDetails* MakeCurrentChosenFiles();
 // are freed all the same) or when freeing raised.
 bool FreeFilesToProcessNow();
 
+// --- search-item sets (api_search_word_exports.cpp) ------------------------------
+// Makes the set of kind 0..3 when it does not exist yet, from the text
+// settings in force (their six syntax characters and locale). Any other
+// kind does nothing. True always.
+bool MakeSearchItemSet(Byte kind);
+// The set of a kind, or null (kind outside 0..3 or not made).
+TBaseSearchItems* SearchItemSet(Byte kind);
 // --- tag objects ---------------------------------------------------------------------
 
 // Makes each missing tag object from the text settings in force (their

@@ -296,6 +296,40 @@ CV7_API char16_t *GetAFileToProcess(int32_t index);
 CV7_API int16_t FreeFilesToProcess(void);
 
 /* ------------------------------------------------------------------------ */
+/* Search words of concordances                                              */
+/* ------------------------------------------------------------------------ */
+
+/* Search-item kinds (low byte of the argument): 0 search words, 1 tag-context
+ * words, 2 exclusion words, 3 context words. The syntax of the words is the
+ * library's search syntax (docs/SEARCH-WORDS.md), with the six syntax
+ * characters and the locale of the text settings in force when the set is
+ * made. Sets live while the library is loaded. */
+
+/* Makes the set of the kind when it does not exist yet. True always (a kind
+ * outside 0..3 does nothing). */
+CV7_API int16_t SetupSearchWords(int32_t kind);
+
+/* Adds a typed search word to the set of the kind; alternatives in it
+ * ("this/that") become items of their own. True when something was added;
+ * false, nothing added, when the text is empty or cannot be parsed, or when
+ * called from a callback of a running computation. True (nothing added)
+ * when the set was not set up or the kind is outside 0..3. */
+CV7_API int16_t AddASearchWord(const char16_t *word, int32_t kind);
+
+/* Empties the set of the kind. True, also for a set not set up or a kind
+ * outside 0..3; false only when called from a callback of a running
+ * computation. */
+CV7_API int16_t ClearSearchWords(int32_t kind);
+
+/* Adds the search words of a file, a word or phrase per line (UTF-8, or
+ * UTF-16 with a byte-order mark), each with the hit limit n (0: none), to
+ * the search words (kind 0). The file is only read. True when something was
+ * added; false, nothing added, when the search words were not set up, the
+ * file is missing, larger than 16 MiB or holds a line that cannot be
+ * parsed, or when called from a callback of a running computation. */
+CV7_API int16_t LoadSearchWordsFromFile(const char16_t *file_name, int32_t n);
+
+/* ------------------------------------------------------------------------ */
 /* Counts of the last computations                                           */
 /* ------------------------------------------------------------------------ */
 
