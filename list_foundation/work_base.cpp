@@ -7,7 +7,10 @@
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/my_types.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/search_engines.h"
+#include "platform/format.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 
@@ -267,8 +270,15 @@ void TCVBaseLemmaMatchCapableList::MatchWordFound(WideView word, bool with_affix
   }
 }
 
-std::unique_ptr<TCVLongintList> TCVBaseLemmaMatchCapableList::ItemsMatchingTheMatchWords(std::int32_t) {
-  return std::make_unique<TCVLongintList>();
+std::unique_ptr<TCVLongintList> TCVBaseLemmaMatchCapableList::ItemsMatchingTheMatchWords(std::int32_t column) {
+  textsett_rec32 text_settings;
+  GetTextSettings(text_settings);
+  TSearchWordItems match_words(text_settings.SearchSyntaxArray(), GetLCID());
+  const WideString typed = GetMatchFiftyWidechar(current_tool_var);
+  // Match words the search syntax refuses match nothing (the refusal is logged).
+  if (!TrimView(typed).empty() && !match_words.AddedSearchWords(typed))
+    AddToLogFile(u"Match words not understood: " + typed);
+  return ItemsWhichMatch(&match_words, GetLCID(), column, true);
 }
 
 std::int32_t TCVBaseLemmaMatchCapableList::CheckMatches(std::int32_t ATag) {
@@ -315,20 +325,31 @@ std::int32_t TCVBaseLemmaMatchCapableList::CheckMatches(std::int32_t ATag) {
 // Search words
 // ---------------------------------------------------------------------------
 
-bool TCVBaseLemmaMatchCapableList::SearchWordsFind(const TSearchWordItems*, LCID, WideView) { return false; }
+bool TCVBaseLemmaMatchCapableList::SearchWordsFind(const TSearchWordItems* sw, LCID lcid, WideView text) {
+  if (sw == nullptr || sw->Count() == 0) return false;
+  TWLSearchAndDo engine(lcid);
+  engine.SetSearchItems(sw);
+  return engine.AnyFoundIgnoringTags(text);
+}
 
 std::unique_ptr<TCVLongintList> TCVBaseLemmaMatchCapableList::ItemsWhichMatch(const TSearchWordItems* sw,
                                                                               LCID lcid, std::int32_t Column,
                                                                               bool) {
   auto result = std::make_unique<TCVLongintList>();
+  if (sw == nullptr || sw->Count() == 0) return result;
+  // One engine for the whole list: it keeps its index of the search words
+  // and its scratch from entry to entry.
+  TWLSearchAndDo engine(lcid);
+  engine.SetSearchItems(sw);
   const std::int32_t n = Count();
+  WideString buffer;
   for (std::int32_t i = 0; i < n; ++i) {
     MyYieldProcess();
     if (GetDeleted(i)) continue;
     if (i % 1024 == 0) SharedPercent(PercentOf(i, n));
-    WideString buffer = GetWordAsString(i, Column);
+    buffer = GetWordAsString(i, Column);
     buffer += u' ';
-    if (SearchWordsFind(sw, lcid, buffer)) result->AddOne(i);
+    if (engine.AnyFoundIgnoringTags(buffer)) result->AddOne(i);
   }
   return result;
 }
@@ -337,14 +358,18 @@ std::unique_ptr<TCVLongintList> TCVBaseLemmaMatchCapableList::ItemsWhichMatchBre
     const TSearchWordItems* sw, LCID lcid, std::int32_t MainColumn, std::int32_t BreakdownColumn,
     WideView BreakdownMustMatch) {
   auto result = std::make_unique<TCVLongintList>();
+  if (sw == nullptr || sw->Count() == 0) return result;
+  TWLSearchAndDo engine(lcid);
+  engine.SetSearchItems(sw);
   const std::int32_t n = Count();
+  WideString buffer;
   for (std::int32_t i = 0; i < n; ++i) {
     MyYieldProcess();
     if (GetWordAsString(i, BreakdownColumn) != BreakdownMustMatch) continue;
     if (i % 1024 == 0) SharedPercent(PercentOf(i, n));
-    WideString buffer = GetWordAsString(i, MainColumn);
+    buffer = GetWordAsString(i, MainColumn);
     buffer += u' ';
-    if (SearchWordsFind(sw, lcid, buffer)) result->AddOne(i);
+    if (engine.AnyFoundIgnoringTags(buffer)) result->AddOne(i);
   }
   return result;
 }

@@ -154,12 +154,12 @@ class TCVBaseLemmaMatchCapableList : public TCVBaseDataClass {
   // Index of a word from a stop, lemma or match list (case ignored); a word
   // with affixes is split into its tag prefix, word and tag suffix first.
   std::int32_t FindListWord(WideView word, bool with_affixes);
-  // Indexes of the entries the match words (taken as search words) find.
-  // The search-word engine is not part of this library yet, so nothing
-  // matches: the answer is an empty list.
+  // Indexes of the entries the current tool's match words find, taken as
+  // search words (docs/SEARCH-WORDS.md) with the text settings' syntax
+  // characters and the list's locale. Match words the syntax refuses find
+  // nothing.
   virtual std::unique_ptr<TCVLongintList> ItemsMatchingTheMatchWords(std::int32_t column);
-  // Whether one of the search words finds the text. Without the search-word
-  // engine nothing is found.
+  // Whether one of the search words finds the text (tags ignored).
   virtual bool SearchWordsFind(const TSearchWordItems* sw, LCID lcid, WideView text);
 
  private:

@@ -368,7 +368,7 @@ std::int32_t TSearchAndDoEngine::SearchAndDo(std::int32_t index) {
     }
     if (on_hit_ && on_hit_(*this, r)) {
       ++stored;
-      items_->NoteStoredHit(index);
+      if (counting_ != nullptr) counting_->NoteStoredHit(index);
     }
   }
   return stored;

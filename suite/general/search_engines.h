@@ -103,9 +103,18 @@ class TSearchAndDoEngine {
   void SetCodePage(std::uint16_t code_page) { code_page_ = code_page; }
   LCID Locale() const { return lcid_; }
 
-  // The set searched (not owned).
-  void SetSearchItems(TBaseSearchItems* items) { items_ = items; }
-  TBaseSearchItems* SearchItems() const { return items_; }
+  // The set searched (not owned). Stored hits are counted in the set (its
+  // per-word limits apply); a set given read-only is searched without
+  // counting.
+  void SetSearchItems(TBaseSearchItems* items) {
+    items_ = items;
+    counting_ = items;
+  }
+  void SetSearchItems(const TBaseSearchItems* items) {
+    items_ = items;
+    counting_ = nullptr;
+  }
+  const TBaseSearchItems* SearchItems() const { return items_; }
 
   // A new text begins: the running word and unit counters start again.
   void StartNewText();
@@ -137,7 +146,8 @@ class TSearchAndDoEngine {
   // Answers whether anything was found.
   bool Scan(const TSearchChunk& chunk, std::int32_t only, bool ignore_tags, bool first_only);
 
-  TBaseSearchItems* items_ = nullptr;
+  const TBaseSearchItems* items_ = nullptr;
+  TBaseSearchItems* counting_ = nullptr;
   TSearchChunk chunk_;
 
  private:

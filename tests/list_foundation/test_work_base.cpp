@@ -17,6 +17,7 @@
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/search_word_items.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 #include "test_entry.h"
@@ -232,14 +233,44 @@ TEST_F(WorkBase, MatchActionsDeleteKeepAndClear) {
   EXPECT_TRUE(clearing->WordsWhere(&TCVBaseDataClass::GetMatched).empty());
 }
 
-TEST_F(WorkBase, MatchWordsAsSearchWordsFindNothingYet) {
-  Load(kMatchListKind, "*ing\n");
+TEST_F(WorkBase, MatchWordsAsSearchWordsMarkWhatTheSyntaxFinds) {
   SetMatchBasis(kTool, 1);
+  struct Case {
+    const char16_t* match_words;
+    std::set<WideString> matched;
+  };
+  const Case cases[] = {
+      {u"*ing", {u"going", u"sing", u"singing"}},
+      {u"sing*/CAT", {u"sing", u"singing", u"cat"}},
+      {u"r#d#", {u"r2d2"}},
+      {u"?oes", {u"goes"}},
+      {u"the", {u"the"}},
+      {u"", {}},
+      {u"sing~", {}},  // refused by the syntax: nothing matches
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.match_words));
+    SetMatchFiftyWidechar(kTool, c.match_words);
+    auto list = Sample();
+    EXPECT_EQ(list->CheckMatches(kTagMarkAnyMatches), static_cast<std::int32_t>(c.matched.size()));
+    EXPECT_EQ(list->fmatch_basis, 1);
+    EXPECT_EQ(list->WordsWhere(&TCVBaseDataClass::GetMatched), c.matched);
+  }
+  SetMatchFiftyWidechar(kTool, u"");
+}
+
+TEST_F(WorkBase, ItemsWhichMatchPassOverDeletedEntries) {
   auto list = Sample();
-  EXPECT_EQ(list->CheckMatches(kTagMarkAnyMatches), 0);
-  EXPECT_EQ(list->fmatch_basis, 1);
-  EXPECT_TRUE(list->WordsWhere(&TCVBaseDataClass::GetMatched).empty());
+  TSearchWordItems sw({u'*', u'?', u'^', u'/', u'#', u'~'}, 1033);
+  ASSERT_TRUE(sw.AddedSearchWords(u"s*"));
+  const std::int32_t sing = list->IndexOfWord(u"sing");
+  list->SetDeleted(sing, true);
+  const auto found = list->ItemsWhichMatch(&sw, 1033, kWordColumn, true);
+  ASSERT_EQ(found->Count(), 1);
+  EXPECT_EQ(found->GetAValue(0), list->IndexOfWord(u"singing"));
   EXPECT_EQ(list->ItemsWhichMatch(nullptr, 1033, kWordColumn, true)->Count(), 0);
+  const auto breakdown = list->ItemsWhichMatchBreakdown(&sw, 1033, kWordColumn, kWordColumn, u"sing");
+  EXPECT_EQ(breakdown->Values(), std::vector<std::int32_t>{sing});  // deleted entries included
 }
 
 TEST(WorkBaseTags, TagToMatchAction) {
