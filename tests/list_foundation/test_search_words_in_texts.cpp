@@ -16,6 +16,7 @@
 #include "suite/settings/ravelbank.h"
 #include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
+#include "tests/wordlist/test_wordlist_holder_support.h"
 
 namespace cv7 {
 namespace {
@@ -54,6 +55,14 @@ class SearchingProcessor : public TBufferProcessor {
   TSearchAndDoEngine engine_;
   bool skip_punctuation_;
 };
+
+TChosenFileDetailsFullRec DetailsOf(const WideString& full) {
+  const std::size_t slash = full.rfind(u'/');
+  TChosenFileDetailsFullRec d;
+  d.folder_path = full.substr(0, slash);
+  d.short_filename = full.substr(slash + 1);
+  return d;
+}
 
 const WideString kText =
     u"Light, light's lights in  the\r\nend, in, the end. This and that, 1611 and 42x. Caf\u00E9 CAF\u00C9\r\n";
@@ -94,13 +103,6 @@ class SearchWordsInTexts : public testing::Test {
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
-  }
-  static TChosenFileDetailsFullRec DetailsOf(const WideString& full) {
-    const std::size_t slash = full.rfind(u'/');
-    TChosenFileDetailsFullRec d;
-    d.folder_path = full.substr(0, slash);
-    d.short_filename = full.substr(slash + 1);
-    return d;
   }
   std::vector<std::int32_t> Hits(const TChosenFileDetailsFullRec& d, const SyntaxRow& row) {
     TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'}, 1033);
@@ -160,6 +162,53 @@ TEST_F(SearchWordsInTexts, SyntaxTableInEveryEncodingAndAZip) {
       SCOPED_TRACE(name + ": " + Utf16ToUtf8(row.search_words) + (row.skip_punctuation ? " (skip punctuation)" : ""));
       EXPECT_EQ(Hits(details, row), row.hits);
     }
+  }
+}
+
+// A word typed literally: every character that means something to the
+// syntax is escaped.
+WideString Literally(WideView word) {
+  WideString out;
+  for (char16_t c : word) {
+    if (WideView(u"*?^/#~<>{},").find(c) != WideView::npos) out.push_back(u'~');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Every word of the sample corpus's merged word list, searched as a search
+// word over the same texts, gives exactly its frequency and its number of
+// texts: the engine's words are the word list's.
+class SearchWordsAgainstTheWordList : public wlhtest::HolderTest {};
+
+TEST_F(SearchWordsAgainstTheWordList, EveryRowOfTheSampleCorpusIsFoundAsOftenAsCounted) {
+  const fs::path corpus = fs::path(CV7_TEST_DATA).parent_path().parent_path() / "tools" / "sample_corpus";
+  std::vector<fs::path> texts;
+  for (const char* name : {"garden.txt", "harbour.txt", "cafe_utf8.txt", "lighthouse_utf16.txt"})
+    texts.push_back(corpus / name);
+  auto holder = ComputeFiles(texts);
+  const std::vector<wlhtest::Row> rows = wlhtest::RowsOf(holder->WordList());
+  ASSERT_GT(rows.size(), 100u);
+
+  TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'}, 1033);
+  for (const wlhtest::Row& r : rows) {
+    // Numbers are counted under "#": the number syntax finds them.
+    ASSERT_TRUE(set.AddedSearchWords(r.word == u"#" ? WideString(u"#") : Literally(r.word))) << r;
+  }
+  std::vector<std::int32_t> hits(rows.size(), 0), texts_with_hits(rows.size(), 0);
+  for (const fs::path& p : texts) {
+    SearchingProcessor reader(DetailsOf(p.u16string()), set, false);
+    ASSERT_TRUE(reader.SetupTheBuffer());
+    reader.Removing_Punctuation = false;
+    ASSERT_TRUE(reader.ReadAndProcess(0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      hits[i] += reader.hits[i];
+      if (reader.hits[i] > 0) ++texts_with_hits[i];
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(hits[i], rows[i].f) << rows[i];
+    EXPECT_EQ(texts_with_hits[i], rows[i].n_files) << rows[i];
   }
 }
 
