@@ -27,6 +27,7 @@
 #include "suite/general/enciphered_texts.h"
 #include "suite/general/my_types.h"
 #include "suite/general/section_starts.h"
+#include "suite/general/search_word_items.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
@@ -299,6 +300,15 @@ void StreamFormSeeds() {
   Seed("fuzz_stream_forms", "every_form", s.TakeBytes());
 }
 
+void SearchWordSeeds() {
+  TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'});
+  set.AddedSearchWords(u"in the/l?ght*/<NN1>x {y, z}/#", 4);
+  TMemoryStream s;
+  set.SaveToStream(s);
+  Seed("fuzz_search_words", "set_stream", WithSelector(1, s.Bytes()));
+  Seed("fuzz_search_words", "word_file", WithSelector(0, BytesOf("light\nin the end/this\nl?ght* {dark}\n")));
+}
+
 void EncipheredSeeds() {
   std::array<std::uint8_t, kTextDecipherKeyBytes> key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
@@ -336,7 +346,7 @@ int main(int argc, char** argv) {
   g_out = argv[1];
   const std::vector<void (*)()> makers = {WordListSeeds, KeyWordSeeds,   ListStreamSeeds, TextSeeds,
                                           ZipSeeds,      ChosenSeeds,    IniSeeds,        LemmaSeeds,
-                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds};
+                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,   SearchWordSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();
