@@ -381,7 +381,7 @@ void TAdditionalSearchAndDoEngine::KindsOf(const void* text, std::int32_t length
   if (IsUnicode())
     CharTypes1(static_cast<const char16_t*>(text), static_cast<std::size_t>(length), own_kinds_.data());
   else
-    CharTypes1Ansi(chunk_.code_page, static_cast<const char*>(text), static_cast<std::size_t>(length),
+    CharTypes1Ansi(CodePage(), static_cast<const char*>(text), static_cast<std::size_t>(length),
                    own_kinds_.data());
   if (allowables_.empty()) return;
   for (std::int32_t i = 1; i + 1 < length; ++i) {
@@ -405,7 +405,7 @@ void TAdditionalSearchAndDoEngine::PrepareFirst(const void* text, std::int32_t l
   c.text = text;
   c.length = text == nullptr ? 0 : length;
   c.is_unicode = IsUnicode();
-  c.code_page = chunk_.code_page;
+  c.code_page = CodePage();
   c.skip_punctuation = skip_punctuation;
   KindsOf(text, c.length);
   c.kinds = own_kinds_.data();

@@ -100,7 +100,10 @@ class TSearchAndDoEngine {
 
   bool IsUnicode() const { return is_unicode_; }
   void SetUnicode(bool value) { is_unicode_ = value; }
+  // The code page of single-byte text the engine reads itself (a chunk
+  // brings its own).
   void SetCodePage(std::uint16_t code_page) { code_page_ = code_page; }
+  std::uint16_t CodePage() const { return code_page_; }
   LCID Locale() const { return lcid_; }
 
   // The set searched (not owned). Stored hits are counted in the set (its

@@ -256,3 +256,21 @@ TEST(ConcordancePositions, SpansStayInsideTheSlots) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+TEST(SearchEngine, AShortSingleByteTextIsReadInTheEnginesCodePage) {
+  TContextWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'}, 1049);
+  ASSERT_TRUE(set.AddedSearchWords(u"\u0434\u043E\u043C"));  // "дом"
+  TAdditionalSearchAndDoEngine engine(false, 1049, 1251);
+  engine.SetSearchItems(&set);
+  const std::string text = "\xC4\xCE\xCC \xE4\xEE\xEC";  // "ДОМ дом" in code page 1251
+  int hits = 0;
+  engine.PrepareFirst(text.data(), -1, [&hits](TSearchAndDoEngine&, const TSearchFound_Rec&) { return ++hits, true; });
+  engine.SearchAndDo(0);
+  EXPECT_EQ(hits, 2);
+}
+
+}  // namespace
+}  // namespace cv7
