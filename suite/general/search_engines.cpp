@@ -5,6 +5,7 @@
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/unicode.h"
+#include "suite/general/kind_scan.h"
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -118,7 +119,9 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   const std::int32_t n = chunk_.length;
   t = TToken{};
   t.start = -1;
-  for (; i < n; ++i) {
+  // Anything without these bits neither starts a token nor is a marker.
+  constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | C1_ALPHA;
+  for (; (i = SkipKinds(kinds, i, n, kMatters, 0)) < n; ++i) {
     const Word k = kinds[i];
     if (IsMarkerKind(k)) {
       if (k != kSearchKindMarkerFurther) {
@@ -133,8 +136,16 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   }
   if (i >= n) return false;
   t.start = i;
+  t.special = (kinds[i] & kSearchKindTagBit) != 0;
+  // Plain letters are passed eight at a time; anything else is looked at.
+  constexpr Word kLetterBits = kMatters | C1_DEFINED;
+  constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
   std::int32_t j = i + 1;
-  while (j < n && ContinuesToken(kinds[j])) ++j;
+  for (; (j = SkipKinds(kinds, j, n, kLetterBits, kPlainLetter)) < n; ++j) {
+    const Word k = kinds[j];
+    if (!ContinuesToken(k)) break;
+    if ((k & kSearchKindTagBit) != 0) t.special = true;
+  }
   t.end = j;
   t.next = j;
   if (j < n && IsMarkerKind(kinds[j]) && kinds[j] != kSearchKindMarkerFurther) {
@@ -304,8 +315,7 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
     const std::int32_t raw_len = t.end - t.start;
     // Without wildcards or tags, a token whose length no item has cannot
     // be a hit (a token with tag or blanked characters is looked at whole).
-    if (!(fixed_lengths && raw_len < 64 && !plain_lengths_[static_cast<std::size_t>(raw_len)] &&
-          std::none_of(chunk.kinds + t.start, chunk.kinds + t.end, [](Word k) { return (k & kSearchKindTagBit) != 0; }))) {
+    if (!(fixed_lengths && !t.special && raw_len < 64 && !plain_lengths_[static_cast<std::size_t>(raw_len)])) {
       auto try_item = [&](std::int32_t item) {
         if (only >= 0 && item != only) return;
         if (texts_at_ != t.start) TokenTexts(t.start, t.end);

@@ -34,6 +34,14 @@
 #include "platform/locales.h"
 #include "suite/general/search_word_items.h"
 
+// The engine's inner steps are called only from inside this library: hidden
+// visibility lets those calls be direct and inlined.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define CV7_SEARCH_LOCAL __attribute__((visibility("hidden")))
+#else
+#define CV7_SEARCH_LOCAL
+#endif
+
 namespace cv7 {
 
 // Kinds of the reading pipeline the engine reads (besides the C1_* bits).
@@ -159,21 +167,22 @@ class TSearchAndDoEngine {
     std::int32_t end = 0;   // the ender's index
     std::int32_t next = 0;  // where the next scan begins
     int marker = 0;         // a marker met before (alone: start < 0) or as the ender
+    bool special = false;   // holds tag or blanked characters
   };
-  bool NextToken(std::int32_t i, TToken& t) const;
-  void ApplyMarker(int code);
+  CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
+  CV7_SEARCH_LOCAL void ApplyMarker(int code);
   // The token's word and tag text, folded, into word_ and tag_.
-  void TokenTexts(std::int32_t start, std::int32_t end);
-  char16_t UnitAt(std::int32_t i) const;
-  bool WordMatches(const TWordPattern& w, bool ignore_tags);
-  bool GlobMatches(const std::vector<TPatternElem>& p, const WideString& t);
-  bool IsGap(Word k) const;
+  CV7_SEARCH_LOCAL void TokenTexts(std::int32_t start, std::int32_t end);
+  CV7_SEARCH_LOCAL char16_t UnitAt(std::int32_t i) const;
+  CV7_SEARCH_LOCAL bool WordMatches(const TWordPattern& w, bool ignore_tags);
+  CV7_SEARCH_LOCAL bool GlobMatches(const std::vector<TPatternElem>& p, const WideString& t);
+  CV7_SEARCH_LOCAL bool IsGap(Word k) const;
   // Matches the rest of a phrase after its first token; answers the end of
   // the last token and the tokens covered, or false.
-  bool PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags, std::int32_t& end,
+  CV7_SEARCH_LOCAL bool PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags, std::int32_t& end,
                     std::int32_t& words);
-  void RebuildIndex();
-  void RecordHit(std::int32_t item, const TToken& t, std::int32_t end, std::int32_t words, std::int32_t word_index);
+  CV7_SEARCH_LOCAL void RebuildIndex();
+  CV7_SEARCH_LOCAL void RecordHit(std::int32_t item, const TToken& t, std::int32_t end, std::int32_t words, std::int32_t word_index);
 
   bool is_unicode_;
   LCID lcid_;
