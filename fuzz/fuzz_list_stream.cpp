@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "keywords/key_word_list.h"
+#include "list_foundation/key_word_list.h"
 #include "keywords/keywords_holder.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/stats_unit.h"

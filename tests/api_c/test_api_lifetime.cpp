@@ -21,6 +21,16 @@
 
 extern char** environ;
 
+// Clang says so through __has_feature rather than __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV7_CLANG_ASAN 1
+#endif
+#endif
+#ifndef CV7_CLANG_ASAN
+#define CV7_CLANG_ASAN 0
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,7 +118,7 @@ TEST_P(ApiLifetimeTest, ACProgramEndingWithoutFreeingExitsCleanly) {
 TEST_P(ApiLifetimeTest, APythonScriptEndingWithoutFreeingExitsCleanly) {
   const char* python = "/usr/bin/python3";
   if (::access(python, X_OK) != 0) GTEST_SKIP() << "no " << python;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || CV7_CLANG_ASAN
   // An interpreter built without the sanitizer cannot load a sanitized library.
   GTEST_SKIP() << "not under AddressSanitizer";
 #endif

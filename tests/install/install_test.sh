@@ -77,6 +77,11 @@ check_program() {
 }
 
 cflags=(-std=c11 -Wall -Wextra -Werror "${extra[@]}")
+# The flags that mean something when compiling (the rest only link).
+compile_extra=()
+for f in "${extra[@]}"; do
+  case "$f" in -l* | -fsanitize-link-*) ;; *) compile_extra+=("$f") ;; esac
+done
 
 echo "== built with pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
@@ -87,6 +92,6 @@ check_program "$work/by_pkg_config"
 
 echo "== built with find_package"
 cmake -S "$here/find_package" -B "$work/find_package" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_C_FLAGS="${extra[*]}" >"$work/configure.log" || { cat "$work/configure.log" >&2; fail "configure"; }
+  -DCMAKE_C_FLAGS="${compile_extra[*]}" -DCMAKE_EXE_LINKER_FLAGS="${extra[*]}" >"$work/configure.log" || { cat "$work/configure.log" >&2; fail "configure"; }
 cmake --build "$work/find_package" >"$work/build.log" || { cat "$work/build.log" >&2; fail "build"; }
 check_program "$work/find_package/by_find_package"
