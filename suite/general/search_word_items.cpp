@@ -149,7 +149,8 @@ bool ParseSearchPattern(WideView text, const TSearchSyntax& s, const TSearchCase
   TSearchPattern p;
   WideView main = TrimView(text);
   // A context part closes the item: "word {one, two}".
-  if (!main.empty() && main.back() == kOwnContextClose) {
+  const bool escaped_close = main.size() >= 2 && main[main.size() - 2] == s.literal;
+  if (!main.empty() && main.back() == kOwnContextClose && !escaped_close) {
     std::size_t open = WideView::npos;
     for (std::size_t i = 0; i < main.size(); ++i) {
       if (main[i] == s.literal) {

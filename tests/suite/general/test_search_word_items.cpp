@@ -37,6 +37,7 @@ TEST(SearchWordItems, TypedTextsGiveTheirItemsOrAreRefusedWhole) {
       {u"<w *>", 1},     // a tag alone: any word carrying it
       {u"light {dark, long night}", 1},
       {u"light {a/b}/dark", 2},  // the alternative inside a context part does not split
+      {u"a~{b~}", 1},            // literal braces are no context part
       {u"", -1},
       {u"   ", -1},
       {u"this//that", -1},  // an empty alternative
