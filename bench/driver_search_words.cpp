@@ -27,8 +27,10 @@ namespace {
 class CountingReader : public cv7::TBufferProcessor {
  public:
   CountingReader(const cv7::TChosenFileDetailsFullRec& d, cv7::TBaseSearchItems& set, bool skip)
-      : TBufferProcessor(nullptr, nullptr, nullptr, nullptr, d, 10, false, false, true), set_(set),
-        engine_(true, set.Locale()), skip_(skip) {
+      : TBufferProcessor(nullptr, nullptr, nullptr, nullptr, d, 10, false, false, true),
+        set_(set),
+        engine_(true, set.Locale()),
+        skip_(skip) {
     engine_.SetSearchItems(&set_);
   }
   bool ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) override {

@@ -41,7 +41,8 @@ void SearchOver(TSearchWordItems& set, std::span<const std::uint8_t> bytes, bool
   std::vector<Word> kinds;
   TSearchChunk c;
   if (unicode) {
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) wide.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+      wide.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
     kinds.resize(wide.size());
     CharTypes1(wide.data(), wide.size(), kinds.data());
     c.text = wide.data();

@@ -26,8 +26,8 @@
 #include "platform/zip_archive.h"
 #include "suite/general/enciphered_texts.h"
 #include "suite/general/my_types.h"
-#include "suite/general/section_starts.h"
 #include "suite/general/search_word_items.h"
+#include "suite/general/section_starts.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
@@ -344,9 +344,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  const std::vector<void (*)()> makers = {WordListSeeds, KeyWordSeeds,   ListStreamSeeds, TextSeeds,
-                                          ZipSeeds,      ChosenSeeds,    IniSeeds,        LemmaSeeds,
-                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,   SearchWordSeeds};
+  const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
+                                          ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
+                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();

@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "list_foundation/corvan_minimal_progress.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
-#include "suite/general/my_types.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/search_engines.h"
-#include "platform/format.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr Word kStartBits = C1_DIGIT | C1_ALPHA;
 
-bool IsTagKind(Word k) { return (k & kSearchKindTagBit) != 0 && (k & kSearchKindMarkerBit) == 0 && k != kSearchKindBlanked; }
+bool IsTagKind(Word k) {
+  return (k & kSearchKindTagBit) != 0 && (k & kSearchKindMarkerBit) == 0 && k != kSearchKindBlanked;
+}
 bool IsMarkerKind(Word k) { return (k & kSearchKindMarkerBit) != 0; }
 // A character a token may start with.
 bool StartsToken(Word k) {
@@ -259,8 +261,8 @@ bool TSearchAndDoEngine::IsGap(Word k) const {
   return chunk_.skip_punctuation && (k & C1_PUNCT) != 0 && (k & (C1_ALPHA | C1_DIGIT)) == 0;
 }
 
-bool TSearchAndDoEngine::PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags,
-                                      std::int32_t& end, std::int32_t& words) {
+bool TSearchAndDoEngine::PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags, std::int32_t& end,
+                                      std::int32_t& words) {
   std::int32_t at = first.end;
   for (std::size_t w = 1; w < p.words.size(); ++w) {
     std::int32_t i = at;
@@ -391,8 +393,7 @@ void TAdditionalSearchAndDoEngine::KindsOf(const void* text, std::int32_t length
   if (IsUnicode())
     CharTypes1(static_cast<const char16_t*>(text), static_cast<std::size_t>(length), own_kinds_.data());
   else
-    CharTypes1Ansi(CodePage(), static_cast<const char*>(text), static_cast<std::size_t>(length),
-                   own_kinds_.data());
+    CharTypes1Ansi(CodePage(), static_cast<const char*>(text), static_cast<std::size_t>(length), own_kinds_.data());
   if (allowables_.empty()) return;
   for (std::int32_t i = 1; i + 1 < length; ++i) {
     const char16_t c = IsUnicode() ? static_cast<const char16_t*>(text)[i]

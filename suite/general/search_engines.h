@@ -45,9 +45,9 @@
 namespace cv7 {
 
 // Kinds of the reading pipeline the engine reads (besides the C1_* bits).
-inline constexpr Word kSearchKindTagBit = 0x0800;      // with other bits: a tag character
-inline constexpr Word kSearchKindBlanked = 0x0800;     // exactly: blanked out
-inline constexpr Word kSearchKindMarkerBit = 0x8000;   // a text marker
+inline constexpr Word kSearchKindTagBit = 0x0800;     // with other bits: a tag character
+inline constexpr Word kSearchKindBlanked = 0x0800;    // exactly: blanked out
+inline constexpr Word kSearchKindMarkerBit = 0x8000;  // a text marker
 inline constexpr Word kSearchKindMarkerFurther = 0x8800;
 inline constexpr Word kSearchMarkerCodeMask = 0x07FF;
 
@@ -62,7 +62,7 @@ struct TSearchStatsRec {
   std::int32_t& Field(std::size_t byte_offset) { return v[byte_offset / 4]; }
   std::int32_t Field(std::size_t byte_offset) const { return v[byte_offset / 4]; }
   static constexpr std::size_t kRunningWord = 0;
-  static constexpr std::size_t kUnitNumber = 4;      // + 4 per unit (sentence, paragraph, heading, section)
+  static constexpr std::size_t kUnitNumber = 4;  // + 4 per unit (sentence, paragraph, heading, section)
   static constexpr std::size_t kPositionInUnit = 24;
   static constexpr std::size_t kUnitSize = 44;
 };
@@ -180,9 +180,10 @@ class TSearchAndDoEngine {
   // Matches the rest of a phrase after its first token; answers the end of
   // the last token and the tokens covered, or false.
   CV7_SEARCH_LOCAL bool PhraseGoesOn(const TSearchPattern& p, const TToken& first, bool ignore_tags, std::int32_t& end,
-                    std::int32_t& words);
+                                     std::int32_t& words);
   CV7_SEARCH_LOCAL void RebuildIndex();
-  CV7_SEARCH_LOCAL void RecordHit(std::int32_t item, const TToken& t, std::int32_t end, std::int32_t words, std::int32_t word_index);
+  CV7_SEARCH_LOCAL void RecordHit(std::int32_t item, const TToken& t, std::int32_t end, std::int32_t words,
+                                  std::int32_t word_index);
 
   bool is_unicode_;
   LCID lcid_;

@@ -305,12 +305,10 @@ bool TBaseSearchItems::LoadFromFile(const std::filesystem::path& name, std::int3
   WideString text;
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
     text.resize((b.size() - 2) / 2);
-    for (std::size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>(b[2 + 2 * i] | (b[3 + 2 * i] << 8));
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(b[2 + 2 * i] | (b[3 + 2 * i] << 8));
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
     text.resize((b.size() - 2) / 2);
-    for (std::size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>((b[2 + 2 * i] << 8) | b[3 + 2 * i]);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>((b[2 + 2 * i] << 8) | b[3 + 2 * i]);
   } else {
     std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

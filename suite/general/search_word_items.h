@@ -90,12 +90,12 @@ struct TPatternElem {
 
 // One word of a phrase.
 struct TWordPattern {
-  bool any_word = false;             // the any-word character: any token
-  std::vector<TPatternElem> word;    // the word part (folded)
-  bool plain = true;                 // only Char elements in the word part
-  WideString folded;                 // the word part's text when plain
-  bool has_tag = false;              // a tag was written in the word
-  std::vector<TPatternElem> tag;     // the tag, brackets included (folded)
+  bool any_word = false;           // the any-word character: any token
+  std::vector<TPatternElem> word;  // the word part (folded)
+  bool plain = true;               // only Char elements in the word part
+  WideString folded;               // the word part's text when plain
+  bool has_tag = false;            // a tag was written in the word
+  std::vector<TPatternElem> tag;   // the tag, brackets included (folded)
 };
 
 // A parsed item: the words of its phrase and its own context words.
@@ -108,8 +108,7 @@ struct TSearchPattern {
 
 // Parses one alternative (no alternative character outside its own context
 // part). False when the syntax cannot parse it.
-bool ParseSearchPattern(WideView text, const TSearchSyntax& syntax, const TSearchCaseFold& fold,
-                        TSearchPattern& out);
+bool ParseSearchPattern(WideView text, const TSearchSyntax& syntax, const TSearchCaseFold& fold, TSearchPattern& out);
 // Splits a typed text at the alternative characters that are not escaped,
 // inside a tag or inside a context part; each piece trimmed. False when a
 // piece is empty or a bracket is left open.
@@ -124,12 +123,12 @@ bool ContainsPairedTagMarkup(WideView text, const std::array<char16_t, 12>& tag_
 
 // The fixed part of an item (64 bytes in the stream form; offsets below).
 struct TSearch_word_format_rec {
-  WideString text;                 // the item as typed (its text first)
-  std::int32_t hits_wanted = 0;    // per-word limit of stored hits; 0 none
-  std::int32_t hits_found = 0;     // stored hits counted so far
-  std::int32_t spaces_in_sw = 0;   // words of the phrase less one
-  std::uint8_t flags = 0;          // kSWFlag* bits
-  std::int32_t number = 0;         // free for the caller (byte 60)
+  WideString text;                // the item as typed (its text first)
+  std::int32_t hits_wanted = 0;   // per-word limit of stored hits; 0 none
+  std::int32_t hits_found = 0;    // stored hits counted so far
+  std::int32_t spaces_in_sw = 0;  // words of the phrase less one
+  std::uint8_t flags = 0;         // kSWFlag* bits
+  std::int32_t number = 0;        // free for the caller (byte 60)
 
   static constexpr std::size_t kSize = 64;
   static constexpr std::size_t kTextLengthOffset = 0;
@@ -256,8 +255,7 @@ class TTagContextWordItems : public TBaseSearchItems {
 };
 
 // A new set of the kind (0..3), or null for another kind.
-std::unique_ptr<TBaseSearchItems> NewSearchItems(Byte kind, const std::array<char16_t, 6>& syntax_chars,
-                                                 LCID lcid);
+std::unique_ptr<TBaseSearchItems> NewSearchItems(Byte kind, const std::array<char16_t, 6>& syntax_chars, LCID lcid);
 
 // The stream form's version.
 inline constexpr std::int32_t kSearchItemsStreamVersion = 1;

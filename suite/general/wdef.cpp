@@ -146,7 +146,8 @@ WideString ConvertedAppFolderInFilename(WideView name, bool to_placeholder) {
 
 TColloc_span CollocSpan(std::int32_t left_horizon, std::int32_t right_horizon) {
   const auto clamp = [](std::int32_t h) { return h < 0 ? 0 : h > kMaxHorizon ? kMaxHorizon : h; };
-  return {static_cast<Byte>(kNodePosition - clamp(left_horizon)), static_cast<Byte>(kNodePosition + clamp(right_horizon))};
+  return {static_cast<Byte>(kNodePosition - clamp(left_horizon)),
+          static_cast<Byte>(kNodePosition + clamp(right_horizon))};
 }
 
 int SortSpanFromSort(int sort_code) { return sort_code >= 0 && sort_code <= 10 ? kNodePosition - 5 + sort_code : -1; }

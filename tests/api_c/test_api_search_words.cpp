@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "../support/test_folder.h"
 #include "api_loader.h"
 #include "utf8_to_utf16.h"
-#include "../support/test_folder.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "suite/general/search_engines.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/support/test_folder.h"
-#include "text_input/file_buf_handler.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
+#include "text_input/file_buf_handler.h"
 
 namespace cv7 {
 namespace {
@@ -75,19 +75,19 @@ struct SyntaxRow {
 
 const std::vector<SyntaxRow>& SyntaxTable() {
   static const std::vector<SyntaxRow> rows = {
-      {u"light", {2}},                  // whole words, case ignored; the apostrophe ends "light's"
-      {u"light*", {3}},                 // "*" may match nothing
+      {u"light", {2}},   // whole words, case ignored; the apostrophe ends "light's"
+      {u"light*", {3}},  // "*" may match nothing
       {u"l?ght", {2}},
       {u"l?ght?", {1}},
-      {u"s", {1}},                      // what follows the apostrophe is a word of its own
-      {u"in the end", {1}},             // two spaces and a line break, not a comma
-      {u"in the end", {2}, true},       // with punctuation skipped, the comma too
+      {u"s", {1}},                 // what follows the apostrophe is a word of its own
+      {u"in the end", {1}},        // two spaces and a line break, not a comma
+      {u"in the end", {2}, true},  // with punctuation skipped, the comma too
       {u"in ^ end", {1}},
-      {u"this/that", {1, 1}},           // alternatives keep their own counters
-      {u"#", {1}},                      // a number: digits only
+      {u"this/that", {1, 1}},  // alternatives keep their own counters
+      {u"#", {1}},             // a number: digits only
       {u"#x", {1}},
-      {u"light~*", {0}},                // a literal "*": no word holds one
-      {u"~l~ight", {2}},                // literal letters are letters
+      {u"light~*", {0}},  // a literal "*": no word holds one
+      {u"~l~ight", {2}},  // literal letters are letters
       {u"caf\u00E9", {2}},
   };
   return rows;
@@ -146,7 +146,7 @@ TEST_F(SearchWordsInTexts, SyntaxTableInEveryEncodingAndAZip) {
     Bytes bytes;
   };
   const std::vector<Text> texts = {
-      {"cp1252.txt", Cp1252(kText)},      {"utf8.txt", Utf8(kText, false)},    {"utf8bom.txt", Utf8(kText, true)},
+      {"cp1252.txt", Cp1252(kText)},        {"utf8.txt", Utf8(kText, false)},    {"utf8bom.txt", Utf8(kText, true)},
       {"utf16le.txt", Utf16(kText, false)}, {"utf16be.txt", Utf16(kText, true)},
   };
   std::vector<std::pair<std::string, TChosenFileDetailsFullRec>> sources;

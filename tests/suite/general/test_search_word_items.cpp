@@ -31,10 +31,10 @@ TEST(SearchWordItems, TypedTextsGiveTheirItemsOrAreRefusedWhole) {
       {u"light ^ dark", 1},
       {u"#", 1},
       {u"#s", 1},
-      {u"a~/b", 1},      // a literal alternative character
+      {u"a~/b", 1},  // a literal alternative character
       {u"a~*", 1},
       {u"<NN1>light", 1},
-      {u"<w *>", 1},     // a tag alone: any word carrying it
+      {u"<w *>", 1},  // a tag alone: any word carrying it
       {u"light {dark, long night}", 1},
       {u"light {a/b}/dark", 2},  // the alternative inside a context part does not split
       {u"a~{b~}", 1},            // literal braces are no context part
@@ -42,8 +42,8 @@ TEST(SearchWordItems, TypedTextsGiveTheirItemsOrAreRefusedWhole) {
       {u"   ", -1},
       {u"this//that", -1},  // an empty alternative
       {u"/that", -1},
-      {u"light~", -1},      // nothing after the literal character
-      {u"^", -1},           // no word to anchor the phrase
+      {u"light~", -1},  // nothing after the literal character
+      {u"^", -1},       // no word to anchor the phrase
       {u"^ ^", -1},
       {u"li^ght", -1},      // the any-word character stands alone
       {u"<NN1 light", -1},  // open tag
@@ -129,19 +129,19 @@ TEST(SearchWordItems, StreamFormGoldenBytes) {
   ASSERT_TRUE(set.PutSWR(0, r));
   set.AllRequired = true;
   std::vector<std::uint8_t> expected = {
-      1, 0, 0, 0,                                      // version
-      '*', 0, '?', 0, '^', 0, '/', 0, '#', 0, '~', 0,  // syntax
-      0x09, 0x04, 0, 0,                                // locale 1033
-      0, 1, 0, 0,                                      // kind, all required, exact position, spare
-      0xFF, 0xFF, 0xFF, 0xFF,                          // restriction: none
-      1, 0, 0, 0,                                      // items
+      1,    0,    0,    0,                                     // version
+      '*',  0,    '?',  0,    '^', 0, '/', 0, '#', 0, '~', 0,  // syntax
+      0x09, 0x04, 0,    0,                                     // locale 1033
+      0,    1,    0,    0,                                     // kind, all required, exact position, spare
+      0xFF, 0xFF, 0xFF, 0xFF,                                  // restriction: none
+      1,    0,    0,    0,                                     // items
   };
   std::vector<std::uint8_t> block(64, 0);
-  block[0] = 2;   // text length
-  block[4] = 3;   // hits wanted
-  block[8] = 2;   // hits found
-  block[12] = 0;  // spaces
-  block[16] = 0;  // flags
+  block[0] = 2;                                                // text length
+  block[4] = 3;                                                // hits wanted
+  block[8] = 2;                                                // hits found
+  block[12] = 0;                                               // spaces
+  block[16] = 0;                                               // flags
   block[60] = 4, block[61] = 3, block[62] = 2, block[63] = 1;  // the caller's number
   expected.insert(expected.end(), block.begin(), block.end());
   expected.insert(expected.end(), {'a', 0, 'b', 0});
@@ -187,13 +187,13 @@ TEST(SearchWordItems, DamagedStreamsFail) {
     b[at] = value;
     return b;
   };
-  EXPECT_TRUE(fails(with(0, 2)));           // another version
-  EXPECT_TRUE(fails(with(20, 3)));          // another kind of set
-  EXPECT_TRUE(fails(with(31, 0x7F)));       // a count far beyond the bytes left
-  EXPECT_TRUE(fails(with(32, 0x40)));       // a text length beyond the bytes left
-  EXPECT_TRUE(fails(with(96, '/')));        // a text that holds an alternative
-  EXPECT_TRUE(fails(with(98, '~')));        // a text the syntax refuses
-  EXPECT_TRUE(fails(with(4, 0)));           // a zero syntax character
+  EXPECT_TRUE(fails(with(0, 2)));      // another version
+  EXPECT_TRUE(fails(with(20, 3)));     // another kind of set
+  EXPECT_TRUE(fails(with(31, 0x7F)));  // a count far beyond the bytes left
+  EXPECT_TRUE(fails(with(32, 0x40)));  // a text length beyond the bytes left
+  EXPECT_TRUE(fails(with(96, '/')));   // a text that holds an alternative
+  EXPECT_TRUE(fails(with(98, '~')));   // a text the syntax refuses
+  EXPECT_TRUE(fails(with(4, 0)));      // a zero syntax character
   TMemoryStream s(good);
   EXPECT_FALSE(TContextWordItems(kDefaultSyntax).ReadFromStream(s));
 }
@@ -218,9 +218,18 @@ class SearchWordFiles : public ::testing::Test {
 };
 
 TEST_F(SearchWordFiles, OneWordOrPhrasePerLineInEachEncoding) {
-  const std::string utf16le("\xFF\xFE" "a\0/\0b\0\r\0\n\0c\0 \0d\0", 18);
-  const std::string utf16be("\xFE\xFF" "\0a\0/\0b\0\r\0\n\0c\0 \0d", 18);
-  const char* files[][2] = {{"u8.txt", "a/b\r\nc d\n\n"}, {"bom8.txt", "\xEF\xBB\xBF" "a/b\nc d"}};
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0/\0b\0\r\0\n\0c\0 \0d\0",
+      18);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0a\0/\0b\0\r\0\n\0c\0 \0d",
+      18);
+  const char* files[][2] = {{"u8.txt", "a/b\r\nc d\n\n"},
+                            {"bom8.txt",
+                             "\xEF\xBB\xBF"
+                             "a/b\nc d"}};
   for (const auto& f : files) {
     TSearchWordItems set(kDefaultSyntax);
     ASSERT_TRUE(set.LoadFromFile(Write(f[0], f[1]), 4)) << f[0];
