@@ -34,6 +34,7 @@ class SearchingProcessor : public TBufferProcessor {
         skip_punctuation_(skip_punctuation) {
     engine_.SetSearchItems(&set_);
     hits.assign(static_cast<std::size_t>(set.Count()), 0);
+    running_words.resize(static_cast<std::size_t>(set.Count()));
   }
   bool ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) override {
     TSearchChunk c;
@@ -44,11 +45,17 @@ class SearchingProcessor : public TBufferProcessor {
     c.code_page = TextSett().CodePage();
     c.file_byte_position = ChunkFilePosition();
     c.skip_punctuation = skip_punctuation_;
-    engine_.PrepareForConcordancing(c, [](TSearchAndDoEngine&, const TSearchFound_Rec&) { return true; });
+    engine_.PrepareForConcordancing(c, [this](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+      running_words[static_cast<std::size_t>(h.sw_index)].push_back(h.stats.Field(TSearchStatsRec::kRunningWord));
+      return true;
+    });
     for (std::int32_t i = 0; i < set_.Count(); ++i) hits[static_cast<std::size_t>(i)] += engine_.SearchAndDo(i);
+    ++chunks;
     return true;
   }
   std::vector<std::int32_t> hits;
+  std::vector<std::vector<std::int32_t>> running_words;  // of each hit, per item
+  int chunks = 0;
 
  private:
   TBaseSearchItems& set_;
@@ -162,6 +169,42 @@ TEST_F(SearchWordsInTexts, SyntaxTableInEveryEncodingAndAZip) {
       SCOPED_TRACE(name + ": " + Utf16ToUtf8(row.search_words) + (row.skip_punctuation ? " (skip punctuation)" : ""));
       EXPECT_EQ(Hits(details, row), row.hits);
     }
+  }
+}
+
+// A text read in several chunks gives the hits, and the running word
+// numbers of the hits, of the same text searched as one buffer.
+TEST_F(SearchWordsInTexts, ChunksGiveTheHitsOfOneBuffer) {
+  static const char* const kWords[] = {"river", "stone", "light", "of", "the", "and", "mountain", "x", "quietly"};
+  std::string text;
+  std::uint32_t seed = 7;
+  int on_line = 0;
+  while (text.size() < (5u << 19)) {
+    seed = seed * 1103515245u + 12345u;
+    text += kWords[(seed >> 16) % 9];
+    text += (++on_line % 11 == 0) ? "\r\n" : " ";
+  }
+  const fs::path plain = Write("big.txt", Bytes(text.begin(), text.end()));
+  TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'}, 1033);
+  ASSERT_TRUE(set.AddedSearchWords(u"light/st*/of the/x"));
+  SearchingProcessor chunked(DetailsOf(plain.u16string()), set, false);
+  ASSERT_TRUE(chunked.SetupTheBuffer());
+  chunked.Removing_Punctuation = false;
+  ASSERT_TRUE(chunked.ReadAndProcess(0));
+  ASSERT_GT(chunked.chunks, 1);
+
+  TAdditionalSearchAndDoEngine whole(false, 1033, 1252);
+  whole.SetSearchItems(&set);
+  std::vector<std::vector<std::int32_t>> expected(4);
+  whole.PrepareFirst(
+      text.data(), static_cast<std::int32_t>(text.size()), [&expected](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+        expected[static_cast<std::size_t>(h.sw_index)].push_back(h.stats.Field(TSearchStatsRec::kRunningWord));
+        return true;
+      });
+  for (std::int32_t i = 0; i < 4; ++i) {
+    whole.SearchAndDo(i);
+    EXPECT_GT(expected[static_cast<std::size_t>(i)].size(), 100u);
+    EXPECT_EQ(chunked.running_words[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << i;
   }
 }
 
