@@ -118,6 +118,8 @@ class SearchWordsInTexts : public testing::Test {
     EXPECT_TRUE(p.SetupTheBuffer());
     p.Removing_Punctuation = false;  // the concordance keeps punctuation
     EXPECT_TRUE(p.ReadAndProcess(0));
+    // Each alternative keeps its own counter of stored hits in the set.
+    for (std::int32_t i = 0; i < set.Count(); ++i) EXPECT_EQ(set.GetHitsFound(i), p.hits[static_cast<std::size_t>(i)]);
     return p.hits;
   }
 

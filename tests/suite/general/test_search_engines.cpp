@@ -73,6 +73,15 @@ TEST(SearchEngine, TheLocalesCaseMappingDecides) {
   EXPECT_EQ(HitCount(u"\u0131stanbul", u"ISTANBUL", false, 1055), 1);
 }
 
+TEST(SearchEngine, ANewLocaleFoldsTheWordsAgain) {
+  TSearchWordItems set(kDefaultSyntax, 1033);
+  ASSERT_TRUE(set.AddedSearchWords(u"Istanbul"));
+  const WideString text = u"istanbul \u0131stanbul";
+  EXPECT_EQ(HitTexts(set, text, 0), (std::vector<WideString>{u"istanbul"}));
+  set.SetLocale(1055);  // Turkish: capital I is dotless
+  EXPECT_EQ(HitTexts(set, text, 0), (std::vector<WideString>{u"\u0131stanbul"}));
+}
+
 TEST(SearchEngine, AlternativesKeepTheirOwnHits) {
   TSearchWordItems set(kDefaultSyntax);
   ASSERT_TRUE(set.AddedSearchWords(u"this/that"));
