@@ -231,6 +231,17 @@ TEST_F(SearchWordsAgainstTheWordList, EveryRowOfTheSampleCorpusIsFoundAsOftenAsC
   std::vector<fs::path> texts;
   for (const char* name : {"garden.txt", "harbour.txt", "cafe_utf8.txt", "lighthouse_utf16.txt"})
     texts.push_back(corpus / name);
+  // The zipped texts too, each as "archive|entry".
+  const fs::path zip = corpus / "town_texts.zip";
+  std::vector<std::int32_t> zip_numbers(texts.size(), 0);
+  std::int32_t number = 0;
+  for (const TZipEntryInfo& e : ZipEntries(zip)) {
+    ++number;
+    if (e.name.empty() || e.name.back() == u'/') continue;
+    texts.push_back(fs::path(Utf16ToUtf8(ZipFileFullFileName(zip.u16string(), e.name))));
+    zip_numbers.push_back(number);
+  }
+  ASSERT_GT(texts.size(), 5u);
   auto holder = ComputeFiles(texts);
   const std::vector<wlhtest::Row> rows = wlhtest::RowsOf(holder->WordList());
   ASSERT_GT(rows.size(), 100u);
@@ -241,8 +252,10 @@ TEST_F(SearchWordsAgainstTheWordList, EveryRowOfTheSampleCorpusIsFoundAsOftenAsC
     ASSERT_TRUE(set.AddedSearchWords(r.word == u"#" ? WideString(u"#") : Literally(r.word))) << r;
   }
   std::vector<std::int32_t> hits(rows.size(), 0), texts_with_hits(rows.size(), 0);
-  for (const fs::path& p : texts) {
-    SearchingProcessor reader(DetailsOf(p.u16string()), set, false);
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    TChosenFileDetailsFullRec d = DetailsOf(texts[t].u16string());
+    d.zip_entry_number = zip_numbers[t];
+    SearchingProcessor reader(d, set, false);
     ASSERT_TRUE(reader.SetupTheBuffer());
     reader.Removing_Punctuation = false;
     ASSERT_TRUE(reader.ReadAndProcess(0));
