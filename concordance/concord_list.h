@@ -178,6 +178,27 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   void SetSortDirections();
   concordance_sort_type SortCode(Byte level) const { return level < kSortLevels ? sort_codes_[level] : 0; }
 
+  // --- display (concord_display.cpp) -------------------------------------------------
+  // A line as shown: its text and where the node stands in it (index from 0)
+  // with its length. The coloured spans go to SortAndTagPosList.
+  struct TDisplayLine {
+    WideString text;
+    std::int32_t node_at = 0;
+    std::int32_t node_length = 0;
+  };
+  // display_options: the settings' display byte (bit 0 hides tag-file tags,
+  // bit 3 only the node's sentence, bit 4 only the stretch between the
+  // only-on and only-off tags); hide_options: bit 0 unwanted tags, bits 1..4
+  // sentence, paragraph, heading and section markers.
+  TDisplayLine DisplayLine(std::int32_t row, Byte display_options, Byte hide_options, bool blank_search_word);
+  // Centres a display text on its node in the settings' line width: sets
+  // centre_pos and left_padding and answers the text shown.
+  WideString CentredDisplayText(const TDisplayLine& line);
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  // Characters that end a sentence for the sentence-only display; empty: the
+  // standard "!", "." and "?".
+  WideString custom_sentence_ends;
+
   // --- highlights and limits ----------------------------------------------------------
   void ClearHighlightRec();
   void ClearHighlightCollocFreqs();
