@@ -311,7 +311,7 @@ std::int32_t TConcordFilenamelist::IndexOfOriginalFilenumber(std::int32_t n) con
   return PositionInIntegerArray(n, OriginalFilenumbers, length);
 }
 
-TCVFilestatus TConcordFilenamelist::GetEntryStatus(std::int32_t i, bool by_number) const {
+TCVFilestatus TConcordFilenamelist::GetEntryStatus(std::int32_t i, bool by_number) {
   const std::int32_t row = RowOf(i, by_number);
   return row < 0 ? kFileNotChecked : Entry(row)->fData.filestatus;
 }

@@ -134,7 +134,10 @@ class TConcordFilenamelist : public TCVBaseLemmaMatchCapableList {
   // chosen files and map it to the current row first; a row outside the
   // list does nothing or gives an empty value.
   std::int32_t IndexOfOriginalFilenumber(std::int32_t n) const;
-  TCVFilestatus GetEntryStatus(std::int32_t i, bool by_number) const;
+  // The base list's entry-status flags stay reachable beside these.
+  using TCVBaseDataClass::GetEntryStatus;
+  using TCVBaseDataClass::SetEntryStatus;
+  TCVFilestatus GetEntryStatus(std::int32_t i, bool by_number);
   void SetEntryStatus(std::int32_t i, bool by_number, TCVFilestatus status);
   bool GetStillInConcordance(std::int32_t i, bool by_number) const;
   void SetStillInConcordance(std::int32_t i, bool by_number, bool value);
