@@ -40,67 +40,43 @@ bool TagHidden(std::int32_t number, Byte display_options, Byte hide_options) {
   return (display_options & kDisplayHideTagFileTags) != 0;
 }
 
-}  // namespace
+using TSpans = std::vector<TSortAndTagMergedRec>;
 
-TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, Byte display_options,
-                                                             Byte hide_options, bool blank_search_word) {
-  TDisplayLine out;
-  SortAndTagPosList.Clear();
-  if (row < 0 || row >= Count()) return out;
-  TConcordanceEntry* entry = Entry(row);
-  const TConcordEntryRec& d = entry->fData;
-  WideString text = d.conc_line.ToWide(Codepage);
+std::int32_t Size(const WideString& text) { return static_cast<std::int32_t>(text.size()); }
+
+// The line as UTF-16, characters below 2 as spaces, and no more characters
+// after the midpoint than the text had after the hit (a text never holds
+// more characters than bytes).
+WideString DisplayTextOf(const TConcordEntryRec& d, std::uint16_t code_page, std::int32_t& mid) {
+  WideString text = d.conc_line.ToWide(code_page);
   for (char16_t& c : text) c = c < 2 ? u' ' : c;
-  auto size = [&text] { return static_cast<std::int32_t>(text.size()); };
-  std::int32_t mid = std::clamp<std::int32_t>(d.midpoint, 0, size());
-  // No more characters after the midpoint than the text had after the hit:
-  // a text never holds more characters than bytes.
+  mid = std::clamp<std::int32_t>(d.midpoint, 0, Size(text));
   if (d.byte_size_of_file > 0 && d.byte_size_of_file != kMissingFileSize &&
       d.byte_size_of_file > static_cast<std::int64_t>(d.byte_position)) {
     const std::int64_t after = d.byte_size_of_file - d.byte_position - 1;
-    if (std::int64_t{mid} + after + 1 < size()) text.resize(static_cast<std::size_t>(mid + after + 1));
+    if (std::int64_t{mid} + after + 1 < Size(text)) text.resize(static_cast<std::size_t>(mid + after + 1));
   }
-  std::int32_t node_length = d.Node().coll_length > 0 ? d.Node().coll_length : d.hit_characters;
-  node_length = std::clamp(node_length, 0, size() - mid);
+  return text;
+}
 
-  std::vector<TSortAndTagMergedRec>& spans = SortAndTagPosList.items;
-  const auto add_word = [&](std::int32_t position, TExtraFontCategory category) {
-    const TSortInfoRec r = SortInfoAtPosition(d, position);
-    const std::int64_t start = std::int64_t{mid} + r.start_position;
-    if (r.coll_length <= 0 || start < 0 || start + r.coll_length > size()) return;
-    TSortAndTagMergedRec rec;
-    rec.span_lugar = static_cast<TConcordance_span_type>(position);
-    rec.category = category;
-    rec.string_position = static_cast<std::int32_t>(start);
-    rec.words_length = r.coll_length;
-    rec.barrier = r.barrier;
-    spans.push_back(rec);
-  };
-  for (Byte level = 0; level <= std::min<Byte>(CVSortSettings.SortLevelsAvailable, kSortLevels - 1); ++level)
-    if (sort_codes_[level] <= kSortLastPosition) add_word(SortSpanFromSort(sort_codes_[level]), SortLevelFontCategory(level));
-  {
-    TSortAndTagMergedRec node;
-    node.span_lugar = kNodePosition;
-    node.category = kCategoryNode;
-    node.string_position = mid;
-    node.words_length = node_length;
-    spans.push_back(node);
-  }
-  if (HighlightRec.active && HighlightedCollocateCount(row) > 0)
-    for (std::int32_t p = 0; p < kPositionSlots; ++p)
-      if (p != kNodePosition && entry->fhighlightnumAndPos.Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
-        add_word(p, kCategoryCollocate);
-  for (const TSortInfoRec& r : d.other_context_words.items) {
-    const std::int64_t start = std::int64_t{mid} + r.start_position;
-    if (r.coll_length <= 0 || start < 0 || start + r.coll_length > size()) continue;
-    TSortAndTagMergedRec rec;
-    rec.category = kCategoryContextWord;
-    rec.string_position = static_cast<std::int32_t>(start);
-    rec.words_length = r.coll_length;
-    spans.push_back(rec);
-  }
-  for (const TTagPositionRec& t : d.tag_positions_in_line.items) {
-    if (t.used_length <= 0 || t.tag_position < 0 || t.tag_position + t.used_length > size()) continue;
+// A word's span, when its stretch lies inside the text.
+void AddWordSpan(TSpans& spans, const TSortInfoRec& r, std::int32_t mid, std::int32_t size,
+                 TConcordance_span_type position, TExtraFontCategory category) {
+  const std::int64_t start = std::int64_t{mid} + r.start_position;
+  if (r.coll_length <= 0 || start < 0 || start + r.coll_length > size) return;
+  TSortAndTagMergedRec rec;
+  rec.span_lugar = position;
+  rec.category = category;
+  rec.string_position = static_cast<std::int32_t>(start);
+  rec.words_length = r.coll_length;
+  rec.barrier = r.barrier;
+  spans.push_back(rec);
+}
+
+void AddTagSpans(TSpans& spans, const TTagPositionsList& tags, std::int32_t size, Byte display_options,
+                 Byte hide_options) {
+  for (const TTagPositionRec& t : tags.items) {
+    if (t.used_length <= 0 || t.tag_position < 0 || t.tag_position + t.used_length > size) continue;
     TSortAndTagMergedRec rec;
     rec.isATag = true;
     rec.category = kCategoryTag;
@@ -110,73 +86,121 @@ TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, B
     rec.tag_to_show = !TagHidden(t.tag_number, display_options, hide_options);
     spans.push_back(rec);
   }
+}
 
-  if (blank_search_word) {
-    std::fill(text.begin() + mid, text.begin() + mid + node_length, u' ');
-    const std::int32_t extra = fFattest_hit - node_length;
-    if (extra > 0) {
-      text.insert(static_cast<std::size_t>(mid + node_length), static_cast<std::size_t>(extra), u' ');
-      for (TSortAndTagMergedRec& s : spans)
-        if (s.string_position >= mid + node_length) s.string_position += extra;
-      node_length += extra;
-    }
-  }
+// The node becomes spaces, widened to the fattest hit; what follows moves
+// right by the difference.
+void BlankNode(WideString& text, TSpans& spans, std::int32_t mid, std::int32_t& node_length,
+               std::int32_t fattest_hit) {
+  std::fill(text.begin() + mid, text.begin() + mid + node_length, u' ');
+  const std::int32_t extra = fattest_hit - node_length;
+  if (extra <= 0) return;
+  text.insert(static_cast<std::size_t>(mid + node_length), static_cast<std::size_t>(extra), u' ');
+  for (TSortAndTagMergedRec& s : spans)
+    if (s.string_position >= mid + node_length) s.string_position += extra;
+  node_length += extra;
+}
 
-  // Hidden tags leave the text, the last first, and whatever follows moves
-  // left by their length.
-  std::vector<TSortAndTagMergedRec> hidden;
+// Hidden tags leave the text, the last first; whatever follows moves left by
+// their length.
+void RemoveHiddenTags(WideString& text, TSpans& spans, std::int32_t& mid) {
+  TSpans hidden;
   for (const TSortAndTagMergedRec& s : spans)
     if (s.isATag && !s.tag_to_show) hidden.push_back(s);
   std::sort(hidden.begin(), hidden.end(), [](const TSortAndTagMergedRec& a, const TSortAndTagMergedRec& b) {
     return a.string_position > b.string_position;
   });
   for (const TSortAndTagMergedRec& h : hidden) {
-    const std::int32_t from = std::min(h.string_position, size());
-    const std::int32_t length = std::min(h.tag_length, size() - from);
+    const std::int32_t from = std::min(h.string_position, Size(text));
+    const std::int32_t length = std::min(h.tag_length, Size(text) - from);
     text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
     for (TSortAndTagMergedRec& s : spans)
       if (s.string_position >= from + length) s.string_position -= length;
     if (mid >= from + length) mid -= length;
   }
+}
+
+// A sentence ends at one of ends not followed by a digit and followed, after
+// non-letters, by an upper-case letter. What precedes the node's sentence
+// becomes spaces, what follows it is cut. True when both ends were found.
+bool CutToSentence(WideString& text, std::int32_t mid, std::int32_t node_length, WideView ends) {
+  const auto ends_sentence = [&](std::int32_t i) {
+    if (ends.find(text[static_cast<std::size_t>(i)]) == WideView::npos) return false;
+    if (i + 1 < Size(text) && (CharType1(text[static_cast<std::size_t>(i) + 1]) & C1_DIGIT) != 0) return false;
+    for (std::int32_t j = i + 1; j < Size(text); ++j) {
+      const char16_t c = text[static_cast<std::size_t>(j)];
+      if (IsLetter(c)) return (CharType1(c) & C1_UPPER) != 0;
+    }
+    return false;
+  };
+  bool found_start = false;
+  for (std::int32_t i = mid - 1; i >= 0 && !found_start; --i) {
+    if (!ends_sentence(i)) continue;
+    std::fill(text.begin(), text.begin() + i + 1, u' ');
+    found_start = true;
+  }
+  bool found_end = false;
+  for (std::int32_t i = mid + node_length; i < Size(text) && !found_end; ++i) {
+    if (!ends_sentence(i)) continue;
+    text.resize(static_cast<std::size_t>(i) + 1);
+    found_end = true;
+  }
+  return found_start && found_end;
+}
+
+// With the on-tag before the node (its last occurrence there, not at the
+// line's start) and the off-tag after it, everything visible outside the
+// stretch becomes an ellipsis.
+void ShowTaggedStretchOnly(WideString& text, std::int32_t mid, WideView on_tag, WideView off_tag) {
+  if (on_tag.empty() || off_tag.empty() || mid <= 0) return;
+  const std::size_t on = text.rfind(on_tag, static_cast<std::size_t>(mid - 1));
+  const std::size_t off = text.find(off_tag, static_cast<std::size_t>(mid));
+  if (on == WideString::npos || on == 0 || off == WideString::npos) return;
+  for (std::size_t i = 0; i < on; ++i)
+    if (text[i] > 0x20) text[i] = kEllipsis;
+  for (std::size_t i = off + off_tag.size(); i < text.size(); ++i)
+    if (text[i] > 0x20) text[i] = kEllipsis;
+}
+
+}  // namespace
+
+TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, Byte display_options,
+                                                             Byte hide_options, bool blank_search_word) {
+  TDisplayLine out;
+  SortAndTagPosList.Clear();
+  if (row < 0 || row >= Count()) return out;
+  TConcordanceEntry* entry = Entry(row);
+  const TConcordEntryRec& d = entry->fData;
+  std::int32_t mid = 0;
+  WideString text = DisplayTextOf(d, Codepage, mid);
+  std::int32_t node_length = d.Node().coll_length > 0 ? d.Node().coll_length : d.hit_characters;
+  node_length = std::clamp(node_length, 0, Size(text) - mid);
+
+  TSpans& spans = SortAndTagPosList.items;
+  for (Byte level = 0; level <= std::min<Byte>(CVSortSettings.SortLevelsAvailable, kSortLevels - 1); ++level) {
+    if (sort_codes_[level] > kSortLastPosition) continue;
+    const TConcordance_span_type position = SortSpanFromSort(sort_codes_[level]);
+    AddWordSpan(spans, SortInfoAtPosition(d, position), mid, Size(text), position, SortLevelFontCategory(level));
+  }
+  AddWordSpan(spans, {0, static_cast<std::int16_t>(node_length), 0, 0}, mid, Size(text), kNodePosition,
+              kCategoryNode);
+  if (HighlightRec.active && HighlightedCollocateCount(row) > 0)
+    for (std::int32_t p = 0; p < kPositionSlots; ++p)
+      if (p != kNodePosition && entry->fhighlightnumAndPos.Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
+        AddWordSpan(spans, SortInfoAtPosition(d, p), mid, Size(text), static_cast<TConcordance_span_type>(p),
+                    kCategoryCollocate);
+  for (const TSortInfoRec& r : d.other_context_words.items)
+    AddWordSpan(spans, r, mid, Size(text), 0, kCategoryContextWord);
+  AddTagSpans(spans, d.tag_positions_in_line, Size(text), display_options, hide_options);
+
+  if (blank_search_word) BlankNode(text, spans, mid, node_length, fFattest_hit);
+  RemoveHiddenTags(text, spans, mid);
   SortAndTagPosList.SortEm();
-
-  if ((display_options & kDisplaySentenceOnly) != 0) {
-    const WideString ends = custom_sentence_ends.empty() ? WideString(u"!.?") : custom_sentence_ends;
-    const auto ends_sentence = [&](std::int32_t i) {
-      if (ends.find(text[static_cast<std::size_t>(i)]) == WideString::npos) return false;
-      if (i + 1 < size() && (CharType1(text[static_cast<std::size_t>(i) + 1]) & C1_DIGIT) != 0) return false;
-      for (std::int32_t j = i + 1; j < size(); ++j) {
-        const char16_t c = text[static_cast<std::size_t>(j)];
-        if (IsLetter(c)) return (CharType1(c) & C1_UPPER) != 0;
-      }
-      return false;
-    };
-    bool found_start = false;
-    bool found_end = false;
-    for (std::int32_t i = mid - 1; i >= 0 && !found_start; --i) {
-      if (!ends_sentence(i)) continue;
-      std::fill(text.begin(), text.begin() + i + 1, u' ');
-      found_start = true;
-    }
-    for (std::int32_t i = mid + node_length; i < size() && !found_end; ++i) {
-      if (!ends_sentence(i)) continue;
-      text.resize(static_cast<std::size_t>(i) + 1);
-      found_end = true;
-    }
-    entry->found_both_ends_of_sentence = found_start && found_end;
-  }
-
-  if ((display_options & kDisplayTaggedStretchOnly) != 0 && !tag_string_only_on.empty() &&
-      !tag_string_only_off.empty()) {
-    const std::size_t on = mid > 0 ? text.rfind(tag_string_only_on, static_cast<std::size_t>(mid - 1)) : WideString::npos;
-    const std::size_t off = text.find(tag_string_only_off, static_cast<std::size_t>(mid));
-    if (on != WideString::npos && on > 0 && off != WideString::npos) {
-      for (std::size_t i = 0; i < on; ++i)
-        if (text[i] > 0x20) text[i] = kEllipsis;
-      for (std::size_t i = off + tag_string_only_off.size(); i < text.size(); ++i)
-        if (text[i] > 0x20) text[i] = kEllipsis;
-    }
-  }
+  if ((display_options & kDisplaySentenceOnly) != 0)
+    entry->found_both_ends_of_sentence =
+        CutToSentence(text, mid, node_length, custom_sentence_ends.empty() ? WideView(u"!.?") : custom_sentence_ends);
+  if ((display_options & kDisplayTaggedStretchOnly) != 0)
+    ShowTaggedStretchOnly(text, mid, tag_string_only_on, tag_string_only_off);
 
   while (!text.empty() && text.back() <= u' ') text.pop_back();
   text.push_back(u' ');
