@@ -188,14 +188,19 @@ void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int
   lower_ = kNodePosition - std::clamp(left_horizon, 0, kMaxHorizon);
   upper_ = kNodePosition + std::clamp(right_horizon, 0, kMaxHorizon);
   midpoint = std::clamp(midpoint, 0, width_);
-  const std::uint16_t* k = kinds_.data();
   for (std::int32_t p = 0; p < kPositionSlots; ++p) {
     slots_[static_cast<std::size_t>(p)] = TSortInfoRec{};
     slots_[static_cast<std::size_t>(p)].start_position =
         static_cast<std::int16_t>(p < kNodePosition ? -midpoint : width_ - midpoint);
   }
-  // Leftwards: each word's letters, its start such that the stretch ends
-  // where the word ends, and the level of the gap after it.
+  WalkLeft(midpoint, sw_has_tags);
+  WalkRight(midpoint, midpoint + hit_length - extra_spaces, hit_length);
+}
+
+// Each word's letters, its start such that the stretch ends where the word
+// ends, and the level of the gap after it; from the node leftwards.
+void TConcordLineAssembler::WalkLeft(std::int32_t midpoint, bool sw_has_tags) {
+  const std::uint16_t* k = kinds_.data();
   std::int32_t i = midpoint;
   Tcollocates_stop_at_type gap_level = kStopAtNone;
   for (std::int32_t p = kNodePosition; p >= lower_; --p) {
@@ -218,9 +223,13 @@ void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int
     if (j < 0) break;
     i = j;
   }
-  // Rightwards: words that begin inside the hit belong to the node; each
-  // further word opens the next position and closes the one before.
-  const std::int32_t node_end = midpoint + hit_length - extra_spaces;
+}
+
+// Words that begin before node_end belong to the node; each further word
+// opens the next position and closes the one before with its length and the
+// level of the gap after it.
+void TConcordLineAssembler::WalkRight(std::int32_t midpoint, std::int32_t node_end, std::int32_t hit_length) {
+  const std::uint16_t* k = kinds_.data();
   const auto close = [&](std::int32_t p, std::int32_t word_end, Tcollocates_stop_at_type level) {
     TSortInfoRec& slot = slots_[static_cast<std::size_t>(p)];
     std::int32_t length = word_end - (midpoint + slot.start_position);
@@ -228,7 +237,7 @@ void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int
     slot.coll_length = static_cast<std::int16_t>(std::clamp(length, -kMaxLineWidth, kMaxLineWidth));
     slot.barrier = level;
   };
-  i = midpoint;
+  std::int32_t i = midpoint;
   std::int32_t previous = kNodePosition;
   for (std::int32_t p = kNodePosition + 1; p <= upper_ + 1;) {
     while (k[i] != 0 && IsWordKind(k[i])) ++i;

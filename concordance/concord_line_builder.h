@@ -115,6 +115,9 @@ class TConcordLineAssembler {
   const std::array<TSortInfoRec, kPositionSlots>& Slots() const { return slots_; }
 
  private:
+  void WalkLeft(std::int32_t midpoint, bool sw_has_tags);
+  void WalkRight(std::int32_t midpoint, std::int32_t node_end, std::int32_t hit_length);
+
   std::int32_t width_;
   std::vector<std::uint16_t> kinds_;  // width + 2 entries
   std::array<TSortInfoRec, kPositionSlots> slots_{};
