@@ -179,14 +179,14 @@ TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, B
   TSpans& spans = SortAndTagPosList.items;
   for (Byte level = 0; level <= std::min<Byte>(CVSortSettings.SortLevelsAvailable, kSortLevels - 1); ++level) {
     if (sort_codes_[level] > kSortLastPosition) continue;
-    const TConcordance_span_type position = SortSpanFromSort(sort_codes_[level]);
+    const TConcordance_span_type position = SpanOfSortCode(sort_codes_[level]);
     AddWordSpan(spans, SortInfoAtPosition(d, position), mid, Size(text), position, SortLevelFontCategory(level));
   }
-  AddWordSpan(spans, {0, static_cast<std::int16_t>(node_length), 0, 0}, mid, Size(text), kNodePosition,
+  AddWordSpan(spans, {0, static_cast<std::int16_t>(node_length), 0, 0}, mid, Size(text), kNodeSpan,
               kCategoryNode);
   if (HighlightRec.active && HighlightedCollocateCount(row) > 0)
-    for (std::int32_t p = 0; p < kPositionSlots; ++p)
-      if (p != kNodePosition && entry->fhighlightnumAndPos.Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
+    for (std::int32_t p = 0; p < kSpanSlots; ++p)
+      if (p != kNodeSpan && entry->fhighlightnumAndPos.Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
         AddWordSpan(spans, SortInfoAtPosition(d, p), mid, Size(text), static_cast<TConcordance_span_type>(p),
                     kCategoryCollocate);
   for (const TSortInfoRec& r : d.other_context_words.items)

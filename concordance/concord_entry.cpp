@@ -146,7 +146,7 @@ std::int32_t ContextExtent(bool to_the_right, std::int32_t limit, Byte stop_leve
   const auto open = [&](const TSortInfoRec& r) {
     return r.coll_length != 0 && (stop_level == 0 || r.barrier < stop_level);
   };
-  std::int32_t position = kNodePosition;
+  std::int32_t position = kNodeSpan;
   if (to_the_right) {
     while (position < limit && open(SortInfoAtPosition(line, position))) ++position;
   } else {

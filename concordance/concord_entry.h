@@ -101,8 +101,8 @@ struct TConcordEntryRecBase {
   std::int32_t Extra(std::size_t offset) const;
   void SetExtra(std::size_t offset, std::int32_t value);
   // The node's record (position 50).
-  const TSortInfoRec& Node() const { return fixed_sort_positions[kNodePosition - kFirstFixedPosition]; }
-  TSortInfoRec& Node() { return fixed_sort_positions[kNodePosition - kFirstFixedPosition]; }
+  const TSortInfoRec& Node() const { return fixed_sort_positions[kNodeSpan - kFirstFixedPosition]; }
+  TSortInfoRec& Node() { return fixed_sort_positions[kNodeSpan - kFirstFixedPosition]; }
 
   Bytes ToBytes() const;
   static TConcordEntryRecBase FromBytes(const std::uint8_t* bytes);

@@ -185,13 +185,13 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
 void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int32_t extra_spaces,
                                                  std::int32_t left_horizon, std::int32_t right_horizon,
                                                  std::int32_t hit_length, bool sw_has_tags) {
-  lower_ = kNodePosition - std::clamp(left_horizon, 0, kMaxHorizon);
-  upper_ = kNodePosition + std::clamp(right_horizon, 0, kMaxHorizon);
+  lower_ = kNodeSpan - std::clamp(left_horizon, 0, kMaxSpanHorizon);
+  upper_ = kNodeSpan + std::clamp(right_horizon, 0, kMaxSpanHorizon);
   midpoint = std::clamp(midpoint, 0, width_);
-  for (std::int32_t p = 0; p < kPositionSlots; ++p) {
+  for (std::int32_t p = 0; p < kSpanSlots; ++p) {
     slots_[static_cast<std::size_t>(p)] = TSortInfoRec{};
     slots_[static_cast<std::size_t>(p)].start_position =
-        static_cast<std::int16_t>(p < kNodePosition ? -midpoint : width_ - midpoint);
+        static_cast<std::int16_t>(p < kNodeSpan ? -midpoint : width_ - midpoint);
   }
   WalkLeft(midpoint, sw_has_tags);
   WalkRight(midpoint, midpoint + hit_length - extra_spaces, hit_length);
@@ -203,7 +203,7 @@ void TConcordLineAssembler::WalkLeft(std::int32_t midpoint, bool sw_has_tags) {
   const std::uint16_t* k = kinds_.data();
   std::int32_t i = midpoint;
   Tcollocates_stop_at_type gap_level = kStopAtNone;
-  for (std::int32_t p = kNodePosition; p >= lower_; --p) {
+  for (std::int32_t p = kNodeSpan; p >= lower_; --p) {
     TSortInfoRec& slot = slots_[static_cast<std::size_t>(p)];
     std::int32_t letters = 0;
     std::int32_t runs = 0;
@@ -214,10 +214,10 @@ void TConcordLineAssembler::WalkLeft(std::int32_t midpoint, bool sw_has_tags) {
       else
         ++runs;
     }
-    const bool tag_before_node = p == kNodePosition && sw_has_tags && j >= 0 && IsTagFileTagKind(k[j]);
+    const bool tag_before_node = p == kNodeSpan && sw_has_tags && j >= 0 && IsTagFileTagKind(k[j]);
     slot.coll_length = static_cast<std::int16_t>(letters);
     slot.start_position = static_cast<std::int16_t>(j + 1 + (tag_before_node ? 0 : runs) - midpoint);
-    if (p != kNodePosition) slot.barrier = gap_level;
+    if (p != kNodeSpan) slot.barrier = gap_level;
     gap_level = kStopAtNone;
     for (; j >= 0 && !IsWordKind(k[j]); --j) gap_level = std::max(gap_level, GapLevelOfKind(k[j]));
     if (j < 0) break;
@@ -233,13 +233,13 @@ void TConcordLineAssembler::WalkRight(std::int32_t midpoint, std::int32_t node_e
   const auto close = [&](std::int32_t p, std::int32_t word_end, Tcollocates_stop_at_type level) {
     TSortInfoRec& slot = slots_[static_cast<std::size_t>(p)];
     std::int32_t length = word_end - (midpoint + slot.start_position);
-    if (p == kNodePosition && length < 0) length = hit_length;
+    if (p == kNodeSpan && length < 0) length = hit_length;
     slot.coll_length = static_cast<std::int16_t>(std::clamp(length, -kMaxLineWidth, kMaxLineWidth));
     slot.barrier = level;
   };
   std::int32_t i = midpoint;
-  std::int32_t previous = kNodePosition;
-  for (std::int32_t p = kNodePosition + 1; p <= upper_ + 1;) {
+  std::int32_t previous = kNodeSpan;
+  for (std::int32_t p = kNodeSpan + 1; p <= upper_ + 1;) {
     while (k[i] != 0 && IsWordKind(k[i])) ++i;
     const std::int32_t word_end = i;
     Tcollocates_stop_at_type level = kStopAtNone;

@@ -52,7 +52,7 @@ inline constexpr std::uint16_t kKindWordOrTag = 0x0800;
 inline constexpr std::uint16_t kKindMarker = 0x8000;
 inline constexpr std::uint16_t kKindMarkerFirst = 0x8800;
 inline constexpr std::int32_t kMaxLineWidth = 32767;
-inline constexpr std::int32_t kMaxHorizon = 50;
+inline constexpr std::int32_t kMaxSpanHorizon = 50;
 
 // The boundary level a gap character adds (0..5).
 Tcollocates_stop_at_type GapLevelOfKind(std::uint16_t kind);
@@ -112,7 +112,7 @@ class TConcordLineAssembler {
                              std::array<std::int32_t, 2> default_colours) const;
 
   const std::vector<std::uint16_t>& Kinds() const { return kinds_; }
-  const std::array<TSortInfoRec, kPositionSlots>& Slots() const { return slots_; }
+  const std::array<TSortInfoRec, kSpanSlots>& Slots() const { return slots_; }
 
  private:
   void WalkLeft(std::int32_t midpoint, bool sw_has_tags);
@@ -120,9 +120,9 @@ class TConcordLineAssembler {
 
   std::int32_t width_;
   std::vector<std::uint16_t> kinds_;  // width + 2 entries
-  std::array<TSortInfoRec, kPositionSlots> slots_{};
-  std::int32_t lower_ = kNodePosition;
-  std::int32_t upper_ = kNodePosition;
+  std::array<TSortInfoRec, kSpanSlots> slots_{};
+  std::int32_t lower_ = kNodeSpan;
+  std::int32_t upper_ = kNodeSpan;
 };
 
 // The in-place loops, for either character type (char16_t or char). They

@@ -44,7 +44,7 @@ std::int32_t ClampedHorizon(std::int32_t h) { return std::clamp(h, 0, kHorizonMa
 
 }  // namespace
 
-TConcordance_span_type SortSpanFromSort(concordance_sort_type code) {
+TConcordance_span_type SpanOfSortCode(concordance_sort_type code) {
   return static_cast<TConcordance_span_type>(kFirstFixedPosition + std::min<concordance_sort_type>(code, 10));
 }
 
@@ -62,8 +62,8 @@ TConcordanceList::TConcordanceList(IConcordanceListOwner* owner, TCVBaseHolder* 
   CompareWordsFunct = SortCompare(&TConcordanceList::CompareLineText);
   FindWordPosFunct = FindWordPos(&TConcordanceList::PositionTest);
   const TConcSettingsRec32& s = Settings();
-  SetCollocateHeadingsSpan(static_cast<Byte>(kNodePosition - ClampedHorizon(s.CollocateHorizonLeft())),
-                           static_cast<Byte>(kNodePosition + ClampedHorizon(s.CollocateHorizonRight())));
+  SetCollocateHeadingsSpan(static_cast<Byte>(kNodeSpan - ClampedHorizon(s.CollocateHorizonLeft())),
+                           static_cast<Byte>(kNodeSpan + ClampedHorizon(s.CollocateHorizonRight())));
 }
 
 TConcordanceList::~TConcordanceList() { ClearButNotGridHeadings(); }
@@ -129,7 +129,7 @@ WideString TConcordanceList::WordAtPosition(const TConcordEntryRec& line, std::i
   if (r.coll_length <= 0 || start < 0 || end > static_cast<std::int64_t>(text.size())) return WideString();
   std::size_t from = static_cast<std::size_t>(start);
   std::size_t to = static_cast<std::size_t>(end);
-  if (position == kNodePosition) {
+  if (position == kNodeSpan) {
     if (from > 0 && text[from - 1] == u'<') --from;
     if (line.sw_contains_a_tag) {
       while (from < to && text[from] == u'<') {
@@ -150,7 +150,7 @@ WideString TConcordanceList::WordAtPosition(const TConcordEntryRec& line, std::i
   WideString head;
   if (owner_->LemmaHeadOf(word, head)) {
     found_in_lemma_list = true;
-    if (position != kNodePosition) word = head;
+    if (position != kNodeSpan) word = head;
   }
   return word;
 }
@@ -262,9 +262,9 @@ std::int32_t TConcordanceList::HighlightedCollocateCount(std::int32_t row) {
   const TConcordEntryRec& line = e->fData;
   const TConcSettingsRec32& s = Settings();
   const Byte stop = s.CollocateStopLevel();
-  const std::int32_t left = ContextExtent(false, kNodePosition - ClampedHorizon(s.CollocateHorizonLeft()), stop, line);
+  const std::int32_t left = ContextExtent(false, kNodeSpan - ClampedHorizon(s.CollocateHorizonLeft()), stop, line);
   const std::int32_t right =
-      ContextExtent(true, kNodePosition + ClampedHorizon(s.CollocateHorizonRight()), stop, line);
+      ContextExtent(true, kNodeSpan + ClampedHorizon(s.CollocateHorizonRight()), stop, line);
   const std::uint32_t flags = fSpecialCmpFlags[std::min<std::size_t>(FSortStage, kSortLevels - 1)];
   const WideString text = line.conc_line.ToWide(Codepage);
   const auto matches = [&](std::int32_t position) {
@@ -277,11 +277,11 @@ std::int32_t TConcordanceList::HighlightedCollocateCount(std::int32_t row) {
     h.Highlight_span_pos_set.set(static_cast<std::size_t>(position));
   };
   if (HighlightRec.span_pos == kAnyPosition) {
-    matches(kNodePosition);
+    matches(kNodeSpan);
     if (!HighlightRec.only_right)
-      for (std::int32_t p = left; p < kNodePosition; ++p) matches(p);
+      for (std::int32_t p = left; p < kNodeSpan; ++p) matches(p);
     if (!HighlightRec.only_left)
-      for (std::int32_t p = kNodePosition + 1; p <= right; ++p) matches(p);
+      for (std::int32_t p = kNodeSpan + 1; p <= right; ++p) matches(p);
   } else if (HighlightRec.span_pos >= left && HighlightRec.span_pos <= right) {
     matches(HighlightRec.span_pos);
   }

@@ -11,7 +11,7 @@
 // sets themselves live in the general package; nothing here includes them.
 //
 // Sorting. Each of three levels holds a sort code (the settings' sort keys):
-// 0..10 the word at position 45..55 (SortSpanFromSort), 11..30 the other keys
+// 0..10 the word at position 45..55 (SpanOfSortCode), 11..30 the other keys
 // of a line, above 30 the base list's column sort. Before a sort the key of
 // every line is computed once per level: the collation key of the word at the
 // position (ICU, the list's locale and the level's case flags) or of the mean
@@ -60,8 +60,9 @@ inline constexpr concordance_sort_type kSortHighlights = 28;
 inline constexpr concordance_sort_type kSortWholeLine = 29;
 inline constexpr concordance_sort_type kSortBytePosition = 30;
 
-// The position a position sort (codes 0..10) sorts on: 45..55.
-TConcordance_span_type SortSpanFromSort(concordance_sort_type code);
+// The position a position sort (codes 0..10) sorts on: 45 + code (45..55);
+// larger codes give 55.
+TConcordance_span_type SpanOfSortCode(concordance_sort_type code);
 
 // What the list needs of its holder.
 class IConcordanceListOwner {
@@ -222,7 +223,7 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   std::array<std::uint32_t, kSortLevels> fSpecialCmpFlags{};
   std::int32_t fsearch_words_to_seek = 1;
   std::int32_t fFattest_hit = 0;
-  TConcordance_span_type fcurrentsort_span = kNodePosition;
+  TConcordance_span_type fcurrentsort_span = kNodeSpan;
   std::array<bool, 2> fAtFileEdge{};
   std::array<std::uint8_t, kSpareColoursBytes> fSpare_colours{};
   bool ShowNumColsasPercent = false;

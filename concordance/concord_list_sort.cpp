@@ -42,7 +42,7 @@ void TConcordanceList::Set1Sort(Byte index, std::int16_t Value) {
   CVSortSettings.mainsorts[index] = SortCompare(&TConcordanceList::CompareByKey);
   CVSortSettings.SortIsPrivate[index] = false;
   if (code <= kSortLastPosition || code == kSortSet || code == kSortHighlights) TryToSetCaseSensitivity(index);
-  if (index == 0 && code <= kSortLastPosition) fcurrentsort_span = SortSpanFromSort(code);
+  if (index == 0 && code <= kSortLastPosition) fcurrentsort_span = SpanOfSortCode(code);
 }
 
 void TConcordanceList::Set2Sorts(concordance_sort_type one, concordance_sort_type two) {
@@ -152,7 +152,7 @@ TConcordanceList::TSortKey TConcordanceList::KeyOf(std::int32_t row, TConcordanc
   const std::uint32_t flags = fSpecialCmpFlags[level];
   TSortKey key;
   if (code <= kSortLastPosition) {
-    const TSortInfoRec r = SortInfoAtPosition(d, SortSpanFromSort(code));
+    const TSortInfoRec r = SortInfoAtPosition(d, SpanOfSortCode(code));
     if (r.coll_length > 0) key.bytes = CollationKeyOf(d.conc_line, d.midpoint + r.start_position, r.coll_length,
                                                       GetLCID(), flags);
     return key;

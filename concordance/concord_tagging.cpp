@@ -208,7 +208,7 @@ void TSortAndTagMergedList::SetMergedWordsLength(std::int32_t i, std::int32_t va
 
 std::int32_t TSortAndTagMergedList::IndexOfNonTagCentreSpan() const {
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].span_lugar == kNodePosition && !items[i].isATag) return static_cast<std::int32_t>(i);
+    if (items[i].span_lugar == kNodeSpan && !items[i].isATag) return static_cast<std::int32_t>(i);
   return -1;
 }
 

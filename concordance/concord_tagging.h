@@ -51,12 +51,12 @@ inline constexpr Tcollocates_stop_at_type kStopAtSection = 5;
 
 // A position number around the node (0..101; 50 the node).
 using TConcordance_span_type = Byte;
-inline constexpr TConcordance_span_type kNodePosition = 50;
+inline constexpr TConcordance_span_type kNodeSpan = 50;
 inline constexpr TConcordance_span_type kFirstFixedPosition = 45;
 inline constexpr TConcordance_span_type kLastFixedPosition = 55;
 inline constexpr int kFixedPositions = 11;
 // Positions 0..101 of the working arrays.
-inline constexpr int kPositionSlots = 102;
+inline constexpr int kSpanSlots = 102;
 
 // One word's place in a line (6 bytes in streams): its first character
 // counted from the line's midpoint, its length in characters (0: no word)
