@@ -111,8 +111,8 @@ TEST_F(ConcordList, HitLimitIsTheSearchesTimesTheMaximum) {
   EXPECT_FALSE(list->HitLimitReached(5));
   list->AddLine(Line(u"x y", 0));
   EXPECT_TRUE(list->HitLimitReached(5));
-  list->fsearch_words_to_seek = 70000;
-  EXPECT_FALSE(list->HitLimitReached(70000)) << "a product above 2^32 must not wrap";
+  list->fsearch_words_to_seek = 65536;
+  EXPECT_FALSE(list->HitLimitReached(65536)) << "a product of 2^32 must not wrap to 0";
 }
 
 TEST_F(ConcordList, PositionSortsNodeThenL1IgnoringCaseAndKeepingTies) {
