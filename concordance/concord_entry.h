@@ -1,0 +1,244 @@
+// One concordance line: one hit of a search word in a text, the characters
+// cut around it, where the hit and the words around it lie, and facts about
+// the hit's place in its text.
+//
+// TConcordEntryRecBase is the fixed 224-byte record written to concordance
+// files byte for byte (docs/FORMATS.md, "Concordance line record"). Every
+// field sits at its natural alignment, so the record has no padding; the
+// asserts below pin each offset. It is still written and read field by
+// field (ToBytes / FromBytes), never as a whole struct.
+//
+// TConcordEntryRec is a value: the base record followed by its six owned
+// parts (context-word positions, tag positions, the further left and right
+// positions, the tag context and the line). Copying a line copies its parts.
+// The line and the tag context keep the characters of the owning list's text
+// mode: UTF-16 units, or single bytes of the list's code page.
+//
+// Entry stream (TConcordanceEntry::SaveToStream), in order:
+//   the 224 bytes (sentinel 500, ExtraConcordEntryDatNum 2);
+//   conc_line, then tag_context, as unknown-length words of the list's mode;
+//   int32 n, then n context-word positions (6 bytes each);
+//   int32 -m, then, when m > 0, the 64-byte tag header and m tag positions;
+//   int32 count and the left further positions; the same for the right.
+//
+// Safety rules of this unit:
+// 1. Every count read is checked against the bytes left before anything is
+//    read; a count that cannot fit, a negative position count, a short read
+//    or a bad sentinel fails the read, and the entry is left cleared.
+// 2. Indexes that come from a file (midpoint, positions, file and search-word
+//    numbers) are checked where they are used: ConcordanceCharactersAround-
+//    Midpoint, SortInfoAtPosition and the file-name look-ups never index
+//    outside what exists.
+// 3. Readers and writers never raise.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "concordance/concord_tagging.h"
+#include "list_foundation/work_cv_base.h"
+
+namespace cv7 {
+
+// Offsets inside extras (the search engine's statistics of the hit).
+inline constexpr std::size_t kExtrasSentence = 4;
+inline constexpr std::size_t kExtrasParagraph = 8;
+inline constexpr std::size_t kExtrasHeading = 12;
+inline constexpr std::size_t kExtrasSection = 16;
+inline constexpr std::size_t kExtrasPosInSentence = 24;
+inline constexpr std::size_t kExtrasPosInParagraph = 28;
+inline constexpr std::size_t kExtrasPosInHeading = 32;
+inline constexpr std::size_t kExtrasPosInSection = 36;
+inline constexpr std::size_t kExtrasSentenceSize = 44;
+inline constexpr std::size_t kExtrasParagraphSize = 48;
+inline constexpr std::size_t kExtrasHeadingSize = 52;
+inline constexpr std::size_t kExtrasSectionSize = 56;
+// The engine's report fills the first 60 bytes of extras.
+inline constexpr std::size_t kExtrasFromEngine = 60;
+
+inline constexpr std::int32_t kConcordSentinel = 500;
+inline constexpr Byte kExtraConcordEntryDatNum = 2;
+// byte_size_of_file of a line whose text was missing when it was read back.
+inline constexpr std::int64_t kMissingFileSize = 2147483647;
+
+struct TConcordEntryRecBase {
+  static constexpr std::size_t kByteSize = 224;
+  using Bytes = std::array<std::uint8_t, kByteSize>;
+
+  std::int32_t sentinel = 0;
+  std::uint32_t byte_position = 0;
+  std::int32_t hit_characters = 0;
+  std::int32_t word_num = 0;
+  std::int32_t filename_num_original = 0;
+  std::int32_t sw_number = 0;
+  std::int32_t concordance_line_mean_word_rank = 0;
+  std::uint8_t spare_percent_of_file = 0;
+  bool has_percent = false;
+  std::uint8_t ExtraConcordEntryDatNum = 0;
+  std::uint8_t tag_context_sort_Ptrpos = 0;
+  std::int16_t midpoint = 0;
+  std::array<TSortInfoRec, kFixedPositions> fixed_sort_positions{};
+  std::int32_t tag_context_distance_from_SW = 0;
+  std::int16_t sw_starts = 0;
+  std::int16_t sw_finishes = 0;
+  bool ColouringTag_at_centre_word = false;
+  bool showing_empty_tag_by_SW = false;
+  bool sw_contains_a_tag = false;
+  std::uint8_t spareB = 0;
+  std::int32_t merge_num = 0;
+  std::int32_t conc_line_chars = 0;
+  std::array<std::uint8_t, 4> spare_pointer{};
+  Single percent_of_file = 0;
+  std::int64_t byte_size_of_file = 0;
+  std::array<std::uint8_t, 16> spare{};
+  double textfile_date = 0;
+  std::array<std::uint8_t, 64> extras{};
+
+  // A 32-bit field of extras (offsets above); 0 outside the block.
+  std::int32_t Extra(std::size_t offset) const;
+  void SetExtra(std::size_t offset, std::int32_t value);
+  // The node's record (position 50).
+  const TSortInfoRec& Node() const { return fixed_sort_positions[kNodeSpan - kFirstFixedPosition]; }
+  TSortInfoRec& Node() { return fixed_sort_positions[kNodeSpan - kFirstFixedPosition]; }
+
+  Bytes ToBytes() const;
+  static TConcordEntryRecBase FromBytes(const std::uint8_t* bytes);
+  friend bool operator==(const TConcordEntryRecBase&, const TConcordEntryRecBase&) = default;
+};
+static_assert(offsetof(TConcordEntryRecBase, byte_position) == 4);
+static_assert(offsetof(TConcordEntryRecBase, hit_characters) == 8);
+static_assert(offsetof(TConcordEntryRecBase, word_num) == 12);
+static_assert(offsetof(TConcordEntryRecBase, filename_num_original) == 16);
+static_assert(offsetof(TConcordEntryRecBase, sw_number) == 20);
+static_assert(offsetof(TConcordEntryRecBase, concordance_line_mean_word_rank) == 24);
+static_assert(offsetof(TConcordEntryRecBase, spare_percent_of_file) == 28);
+static_assert(offsetof(TConcordEntryRecBase, has_percent) == 29);
+static_assert(offsetof(TConcordEntryRecBase, ExtraConcordEntryDatNum) == 30);
+static_assert(offsetof(TConcordEntryRecBase, tag_context_sort_Ptrpos) == 31);
+static_assert(offsetof(TConcordEntryRecBase, midpoint) == 32);
+static_assert(offsetof(TConcordEntryRecBase, fixed_sort_positions) == 34);
+static_assert(offsetof(TConcordEntryRecBase, tag_context_distance_from_SW) == 100);
+static_assert(offsetof(TConcordEntryRecBase, sw_starts) == 104);
+static_assert(offsetof(TConcordEntryRecBase, sw_finishes) == 106);
+static_assert(offsetof(TConcordEntryRecBase, ColouringTag_at_centre_word) == 108);
+static_assert(offsetof(TConcordEntryRecBase, showing_empty_tag_by_SW) == 109);
+static_assert(offsetof(TConcordEntryRecBase, sw_contains_a_tag) == 110);
+static_assert(offsetof(TConcordEntryRecBase, spareB) == 111);
+static_assert(offsetof(TConcordEntryRecBase, merge_num) == 112);
+static_assert(offsetof(TConcordEntryRecBase, conc_line_chars) == 116);
+static_assert(offsetof(TConcordEntryRecBase, spare_pointer) == 120);
+static_assert(offsetof(TConcordEntryRecBase, percent_of_file) == 124);
+static_assert(offsetof(TConcordEntryRecBase, byte_size_of_file) == 128);
+static_assert(offsetof(TConcordEntryRecBase, spare) == 136);
+static_assert(offsetof(TConcordEntryRecBase, textfile_date) == 152);
+static_assert(offsetof(TConcordEntryRecBase, extras) == 160);
+static_assert(sizeof(TConcordEntryRecBase) == TConcordEntryRecBase::kByteSize);
+
+// Zero-terminated characters in one text mode: UTF-16 units, or single bytes
+// of the owning list's code page. Units are read as char16_t either way.
+class TConcordText {
+ public:
+  TConcordText() = default;
+  explicit TConcordText(bool unicode) : unicode_(unicode) {}
+  static TConcordText FromWide(WideView text, bool unicode, std::uint16_t code_page);
+
+  bool Unicode() const { return unicode_; }
+  std::int32_t Length() const {
+    return static_cast<std::int32_t>(unicode_ ? wide_.size() : narrow_.size());
+  }
+  bool Empty() const { return Length() == 0; }
+  // Unit i (0 <= i < Length()); a byte is widened as it is (0..255).
+  char16_t At(std::int32_t i) const {
+    return unicode_ ? wide_[static_cast<std::size_t>(i)]
+                    : static_cast<char16_t>(static_cast<unsigned char>(narrow_[static_cast<std::size_t>(i)]));
+  }
+  // The characters as UTF-16 (single bytes converted from code_page).
+  WideString ToWide(std::uint16_t code_page) const;
+  // Zero-terminated characters of the mode.
+  const void* Data() const { return unicode_ ? static_cast<const void*>(wide_.c_str()) : narrow_.c_str(); }
+  void Clear() {
+    wide_.clear();
+    narrow_.clear();
+  }
+  // The storage of each mode, for the loops that build a line in place.
+  std::u16string& Wide() { return wide_; }
+  std::string& Narrow() { return narrow_; }
+  const std::u16string& Wide() const { return wide_; }
+  const std::string& Narrow() const { return narrow_; }
+  friend bool operator==(const TConcordText&, const TConcordText&) = default;
+
+ private:
+  bool unicode_ = true;
+  std::u16string wide_;
+  std::string narrow_;
+};
+
+struct TConcordEntryRec : TConcordEntryRecBase {
+  TSortInfoRecList other_context_words;
+  TTagPositionsList tag_positions_in_line;
+  TSortInfoRecList other_left_collocs;
+  TSortInfoRecList other_right_collocs;
+  TConcordText tag_context;
+  TConcordText conc_line;
+
+  // The base record alone.
+  const TConcordEntryRecBase& Base() const { return *this; }
+  TConcordEntryRecBase& Base() { return *this; }
+  friend bool operator==(const TConcordEntryRec&, const TConcordEntryRec&) = default;
+};
+
+// The old record's first 224 bytes are the current record, unchanged.
+TConcordEntryRecBase ConvertOldConcordRecord(const std::uint8_t* old);
+
+// The record of a position: 45..55 from the fixed records, below 45 from the
+// left list (index 44 - position), above 55 from the right list (index
+// position - 56); all zero where the list is shorter.
+TSortInfoRec SortInfoAtPosition(const TConcordEntryRec& line, std::int32_t position);
+// From 50 outwards while the next position has a word and (unless stop_level
+// is 0) a barrier below stop_level, not past limit; the position reached.
+std::int32_t ContextExtent(bool to_the_right, std::int32_t limit, Byte stop_level, const TConcordEntryRec& line);
+
+// A chosen collocate highlighted in a line: how many positions match (-1 not
+// yet counted) and which.
+struct THighlightNumAndPos {
+  std::int32_t Highlight_number = -1;
+  std::bitset<104> Highlight_span_pos_set;
+};
+
+class TConcordanceEntry : public TCVBaseListObject {
+ public:
+  TConcordanceEntry(TCVBaseDataClass* AParent, bool using_Unicode);
+  // The entry takes the record d, its parts included.
+  TConcordanceEntry(TCVBaseDataClass* AParent, TConcordEntryRec d, bool using_Unicode);
+
+  void ClearHighlight();
+
+  TCVBaseListObject* ResetData() override;
+  void ConvertToUnicode(std::uint16_t cp) override;
+  bool Duplicates(TCVBaseListObject* Another, bool using_Unicode) override;
+  Single GetAValueAsSingle(std::int32_t rownum, std::int32_t TrueCol) override;
+  WideString GetAWordAsString(std::int32_t ARowNum, std::int32_t AColNum, bool use_Unicode) override;
+  void SetAWordAsString(std::int32_t ARowNum, std::int32_t AColNum, WideView Value, bool use_Unicode) override;
+  bool ReadFromStream(TStream& Stream, bool use_Unicode) override;
+  bool SaveToStream(TStream& Stream, bool use_Unicode) override;
+  std::int32_t ThisListsConcordanceMidpoint() override { return fData.midpoint; }
+  std::int32_t WordLength(bool) override { return fData.conc_line.Length(); }
+  WideString MainWordOnly(bool) override;
+
+  // numchars characters of the line from the character whose number,
+  // counting from 1, is midpoint - numchars div 2 (at least 1).
+  WideString ConcordanceCharactersAroundMidpoint(std::int32_t numchars) const;
+
+  THighlightNumAndPos fhighlightnumAndPos;
+  TConcordEntryRec fData;
+  bool found_both_ends_of_sentence = false;
+
+ private:
+  std::uint16_t CodePage() const { return Parent ? Parent->Codepage : 0; }
+  bool ReadParts(TStream& Stream, std::int32_t version);
+};
+
+}  // namespace cv7

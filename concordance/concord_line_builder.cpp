@@ -1,0 +1,308 @@
+#include "concordance/concord_line_builder.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "text_input/tag_handling_general.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr char16_t kHiddenChar = 1;
+constexpr char16_t kTagOpenMark = 0x19;
+constexpr char16_t kTagCloseMark = 0x18;
+constexpr std::uint16_t kBlankKinds = kKindSpace | kKindControl | kKindBlank;
+constexpr std::uint16_t kMarkerCodeMask = 0x07FF;
+
+// A 0x0800 character (no marker): it continues the run it stands in.
+bool IsRunKind(std::uint16_t kind) { return (kind & kKindMarker) == 0 && (kind & kKindWordOrTag) != 0; }
+bool IsWordKind(std::uint16_t kind) { return IsWordLetterKind(kind) || IsRunKind(kind); }
+// A character of a tag-file tag: 0x0800 + a tag number.
+bool IsTagFileTagKind(std::uint16_t kind) {
+  return IsRunKind(kind) && (kind & kMarkerCodeMask) != 0;
+}
+
+template <class CharT>
+char16_t Unit(CharT c) {
+  return static_cast<char16_t>(static_cast<std::make_unsigned_t<CharT>>(c));
+}
+
+}  // namespace
+
+Tcollocates_stop_at_type GapLevelOfKind(std::uint16_t kind) {
+  if ((kind & kKindMarker) != 0) {
+    switch (kind & kMarkerCodeMask) {
+      case 0x0F:
+        return kStopAtSentence;
+      case 0x11:
+        return kStopAtParagraph;
+      case 0x13:
+        return kStopAtHeading;
+      case 0x15:
+        return kStopAtSection;
+      default:
+        return kStopAtNone;
+    }
+  }
+  return (kind & kKindPunct) != 0 ? kStopAtPunctuation : kStopAtNone;
+}
+
+// ---------------------------------------------------------------------------
+// The in-place loops
+// ---------------------------------------------------------------------------
+
+template <class CharT>
+void CopyLineAndKinds(const CharT* text, const std::uint16_t* kinds, std::int32_t n, CharT* line,
+                      std::uint16_t* line_kinds) {
+  if (n <= 0) return;
+  std::copy(text, text + n, line);
+  std::copy(kinds, kinds + n, line_kinds);
+}
+
+template <class CharT>
+void HideUnwantedTagsInLine(CharT* line, std::uint16_t* kinds, std::int32_t n, std::int32_t hit_start,
+                            std::int32_t hit_end) {
+  hit_start = std::clamp(hit_start, 0, n);
+  while (hit_start > 0 && kinds[hit_start - 1] == kKindWordOrTag) --hit_start;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (kinds[i] != kKindWordOrTag) continue;
+    if (i >= hit_start && i < hit_end)
+      kinds[i] = kKindKeptInHit;
+    else
+      line[i] = static_cast<CharT>(kHiddenChar);
+  }
+}
+
+// Hidden characters are dropped, the tag marks become "<" and ">", and any
+// run of characters up to 0x20 folds into one space (a marker always gives
+// its space). Every written character takes its kind along. When characters
+// were dropped, the line is padded with spaces (kind 0) up to the read
+// position, so it keeps its width.
+template <class CharT>
+std::int32_t CompactConcordanceLine(CharT* line, std::uint16_t* kinds, std::int32_t n, std::int32_t kinds_end,
+                                    std::int32_t hit_start, std::int32_t hit_end, std::int32_t& spaces_in_hit) {
+  const std::int32_t limit = std::min(n, kinds_end);
+  std::int32_t w = 0;
+  std::int32_t r = 0;
+  std::int32_t hit_at = -1;
+  bool last_was_space = false;
+  for (; r < limit; ++r) {
+    const char16_t c = Unit(line[r]);
+    if (c == 0) break;
+    const std::uint16_t kind = kinds[r];
+    if (r >= hit_start && r < hit_end) {
+      if (hit_at < 0) hit_at = w;
+      if ((kind & kBlankKinds) != 0) ++spaces_in_hit;
+    }
+    CharT out;
+    if (c == kHiddenChar) {
+      continue;
+    } else if (c > 0x20) {
+      out = line[r];
+    } else if (c == kTagOpenMark) {
+      out = static_cast<CharT>('<');
+    } else if (c == kTagCloseMark) {
+      out = static_cast<CharT>('>');
+    } else {
+      if (last_was_space && kind <= kKindMarkerFirst) continue;
+      out = static_cast<CharT>(' ');
+    }
+    line[w] = out;
+    kinds[w] = kind;
+    last_was_space = out == static_cast<CharT>(' ');
+    ++w;
+  }
+  for (std::int32_t i = w; i < r; ++i) {
+    line[i] = static_cast<CharT>(' ');
+    kinds[i] = 0;
+  }
+  line[r] = 0;
+  return hit_at < 0 ? 0 : hit_at;
+}
+
+template void CopyLineAndKinds(const char16_t*, const std::uint16_t*, std::int32_t, char16_t*, std::uint16_t*);
+template void CopyLineAndKinds(const char*, const std::uint16_t*, std::int32_t, char*, std::uint16_t*);
+template void HideUnwantedTagsInLine(char16_t*, std::uint16_t*, std::int32_t, std::int32_t, std::int32_t);
+template void HideUnwantedTagsInLine(char*, std::uint16_t*, std::int32_t, std::int32_t, std::int32_t);
+template std::int32_t CompactConcordanceLine(char16_t*, std::uint16_t*, std::int32_t, std::int32_t, std::int32_t,
+                                             std::int32_t, std::int32_t&);
+template std::int32_t CompactConcordanceLine(char*, std::uint16_t*, std::int32_t, std::int32_t, std::int32_t,
+                                             std::int32_t, std::int32_t&);
+
+// ---------------------------------------------------------------------------
+// TConcordLineAssembler
+// ---------------------------------------------------------------------------
+
+TConcordLineAssembler::TConcordLineAssembler(std::int32_t width)
+    : width_(std::clamp(width, 1, kMaxLineWidth)), kinds_(static_cast<std::size_t>(width_) + 2, 0) {}
+
+namespace {
+
+template <class CharT>
+std::int32_t CutAndClean(std::basic_string<CharT>& line, std::vector<std::uint16_t>& kinds, const CharT* text,
+                         const std::uint16_t* text_kinds, std::int32_t count, std::int32_t width, bool hide_tags,
+                         std::int32_t hit_start, std::int32_t hit_end, std::int32_t& spaces_in_hit) {
+  line.assign(static_cast<std::size_t>(width), CharT{0});
+  CopyLineAndKinds(text, text_kinds, count, line.data(), kinds.data());
+  if (hide_tags) HideUnwantedTagsInLine(line.data(), kinds.data(), count, hit_start, hit_end);
+  const std::int32_t midpoint =
+      CompactConcordanceLine(line.data(), kinds.data(), count, count, hit_start, hit_end, spaces_in_hit);
+  line.resize(std::char_traits<CharT>::length(line.c_str()));
+  return midpoint;
+}
+
+}  // namespace
+
+TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t spaces_in_search_word,
+                                                              const TConcordBuffer& buffer, const TConcordHit& hit) {
+  TBuiltConcordLine out;
+  out.line = TConcordText(buffer.unicode);
+  std::fill(kinds_.begin(), kinds_.end(), 0);
+  const std::int64_t half = width_ / 2;
+  std::int64_t start = std::int64_t{hit.index} - half;
+  if (start < 0) {
+    out.left_padding = static_cast<std::int32_t>(-start);
+    start = 0;
+  }
+  const std::int64_t end = std::min<std::int64_t>(start + width_, buffer.length);
+  if (end - start < 1 || !buffer.text || !buffer.kinds) return out;
+  const auto count = static_cast<std::int32_t>(end - start);
+  const auto hit_start = static_cast<std::int32_t>(hit.index - start);
+  const std::int32_t hit_end = hit_start + std::max(hit.length, 0);
+  std::int32_t spaces = 0;
+  if (buffer.unicode) {
+    out.midpoint = CutAndClean(out.line.Wide(), kinds_, static_cast<const char16_t*>(buffer.text) + start,
+                               buffer.kinds + start, count, width_, marking_ignore_tags, hit_start, hit_end, spaces);
+  } else {
+    out.midpoint = CutAndClean(out.line.Narrow(), kinds_, static_cast<const char*>(buffer.text) + start,
+                               buffer.kinds + start, count, width_, marking_ignore_tags, hit_start, hit_end, spaces);
+  }
+  out.spaces_in_hit = spaces - spaces_in_search_word;
+  return out;
+}
+
+void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int32_t extra_spaces,
+                                                 std::int32_t left_horizon, std::int32_t right_horizon,
+                                                 std::int32_t hit_length, bool sw_has_tags) {
+  lower_ = kNodeSpan - std::clamp(left_horizon, 0, kMaxSpanHorizon);
+  upper_ = kNodeSpan + std::clamp(right_horizon, 0, kMaxSpanHorizon);
+  midpoint = std::clamp(midpoint, 0, width_);
+  for (std::int32_t p = 0; p < kSpanSlots; ++p) {
+    slots_[static_cast<std::size_t>(p)] = TSortInfoRec{};
+    slots_[static_cast<std::size_t>(p)].start_position =
+        static_cast<std::int16_t>(p < kNodeSpan ? -midpoint : width_ - midpoint);
+  }
+  WalkLeft(midpoint, sw_has_tags);
+  WalkRight(midpoint, midpoint + hit_length - extra_spaces, hit_length);
+}
+
+// Each word's letters, its start such that the stretch ends where the word
+// ends, and the level of the gap after it; from the node leftwards.
+void TConcordLineAssembler::WalkLeft(std::int32_t midpoint, bool sw_has_tags) {
+  const std::uint16_t* k = kinds_.data();
+  std::int32_t i = midpoint;
+  Tcollocates_stop_at_type gap_level = kStopAtNone;
+  for (std::int32_t p = kNodeSpan; p >= lower_; --p) {
+    TSortInfoRec& slot = slots_[static_cast<std::size_t>(p)];
+    std::int32_t letters = 0;
+    std::int32_t runs = 0;
+    std::int32_t j = i;
+    for (; j >= 0 && IsWordKind(k[j]); --j) {
+      if (IsWordLetterKind(k[j]))
+        ++letters;
+      else
+        ++runs;
+    }
+    const bool tag_before_node = p == kNodeSpan && sw_has_tags && j >= 0 && IsTagFileTagKind(k[j]);
+    slot.coll_length = static_cast<std::int16_t>(letters);
+    slot.start_position = static_cast<std::int16_t>(j + 1 + (tag_before_node ? 0 : runs) - midpoint);
+    if (p != kNodeSpan) slot.barrier = gap_level;
+    gap_level = kStopAtNone;
+    for (; j >= 0 && !IsWordKind(k[j]); --j) gap_level = std::max(gap_level, GapLevelOfKind(k[j]));
+    if (j < 0) break;
+    i = j;
+  }
+}
+
+// Words that begin before node_end belong to the node; each further word
+// opens the next position and closes the one before with its length and the
+// level of the gap after it.
+void TConcordLineAssembler::WalkRight(std::int32_t midpoint, std::int32_t node_end, std::int32_t hit_length) {
+  const std::uint16_t* k = kinds_.data();
+  const auto close = [&](std::int32_t p, std::int32_t word_end, Tcollocates_stop_at_type level) {
+    TSortInfoRec& slot = slots_[static_cast<std::size_t>(p)];
+    std::int32_t length = word_end - (midpoint + slot.start_position);
+    if (p == kNodeSpan && length < 0) length = hit_length;
+    slot.coll_length = static_cast<std::int16_t>(std::clamp(length, -kMaxLineWidth, kMaxLineWidth));
+    slot.barrier = level;
+  };
+  std::int32_t i = midpoint;
+  std::int32_t previous = kNodeSpan;
+  for (std::int32_t p = kNodeSpan + 1; p <= upper_ + 1;) {
+    while (k[i] != 0 && IsWordKind(k[i])) ++i;
+    const std::int32_t word_end = i;
+    Tcollocates_stop_at_type level = kStopAtNone;
+    while (k[i] != 0 && !IsWordLetterKind(k[i])) level = std::max(level, GapLevelOfKind(k[i++]));
+    if (k[i] == 0) {
+      close(previous, word_end, level);
+      break;
+    }
+    if (i < node_end) continue;
+    if (p <= upper_) slots_[static_cast<std::size_t>(p)].start_position = static_cast<std::int16_t>(i - midpoint);
+    close(previous, word_end, level);
+    previous = p++;
+  }
+}
+
+void TConcordLineAssembler::StoreSortPositions(TConcordEntryRec& line) const {
+  for (std::int32_t i = 0; i < kFixedPositions; ++i)
+    line.fixed_sort_positions[static_cast<std::size_t>(i)] = slots_[static_cast<std::size_t>(kFirstFixedPosition + i)];
+  line.other_left_collocs.Clear();
+  for (std::int32_t p = kFirstFixedPosition - 1; p >= lower_; --p)
+    line.other_left_collocs.Add(slots_[static_cast<std::size_t>(p)]);
+  line.other_right_collocs.Clear();
+  for (std::int32_t p = kLastFixedPosition + 1; p <= upper_; ++p)
+    line.other_right_collocs.Add(slots_[static_cast<std::size_t>(p)]);
+}
+
+bool TConcordLineAssembler::TagPositionsFromKinds(TTagPositionsList& list, const std::vector<TextTagRec>* tags,
+                                                  std::array<std::int32_t, 2> default_colours) const {
+  bool coloured = false;
+  const auto n = static_cast<std::int32_t>(kinds_.size());
+  for (std::int32_t i = 0; i < n;) {
+    const std::uint16_t kind = kinds_[static_cast<std::size_t>(i)];
+    std::int32_t number = 0;
+    bool marker = false;
+    if (kind == kKindKeptInHit) {
+      number = kKindKeptInHit;
+    } else if (IsTagFileTagKind(kind)) {
+      number = kind & kMarkerCodeMask;
+    } else if ((kind & kKindMarkerFirst) == kKindMarkerFirst && kind != kKindMarkerFirst && i + 1 < n &&
+               kinds_[static_cast<std::size_t>(i) + 1] == kKindMarkerFirst) {
+      number = (kind & kMarkerCodeMask) | kKindWordOrTag;
+      marker = true;
+    }
+    if (number == 0) {
+      ++i;
+      continue;
+    }
+    std::int32_t end = i + 1;
+    while (end < n && kinds_[static_cast<std::size_t>(end)] == (marker ? kKindMarkerFirst : kind)) ++end;
+    TTagPositionRec rec;
+    rec.tag_position = static_cast<std::int16_t>(i);
+    rec.used_length = static_cast<std::int16_t>(end - i);
+    rec.tag_number = static_cast<std::int16_t>(number);
+    rec.tag_colours = default_colours;
+    if (tags && number >= 1 && number <= static_cast<std::int32_t>(tags->size())) {
+      const TStoredTagRec& tag = (*tags)[static_cast<std::size_t>(number - 1)].FromSwapFile;
+      rec.tag_colours = {tag.foreground_colour, tag.background_colour};
+      coloured = true;
+    }
+    list.Add(rec);
+    i = end;
+  }
+  return coloured;
+}
+
+}  // namespace cv7

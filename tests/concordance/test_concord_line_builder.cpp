@@ -1,0 +1,219 @@
+#include "concordance/concord_line_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/char_types.h"
+#include "platform/code_pages.h"
+#include "text_input/tag_handling_general.h"
+
+namespace cv7 {
+namespace {
+
+// A text buffer in one text mode with the kinds the pipeline would give it
+// (character classes; callers patch markers and tags in).
+struct Buffer {
+  Buffer(WideView text, bool unicode_mode) : unicode(unicode_mode), wide(text) {
+    narrow = WideToCodePage(1252, text);
+    kinds.resize(text.size() + 1, 0);
+    CharTypes1(wide.data(), wide.size(), kinds.data());
+  }
+  TConcordBuffer View() const {
+    return {unicode ? static_cast<const void*>(wide.data()) : narrow.data(), kinds.data(),
+            static_cast<std::int32_t>(wide.size()), unicode};
+  }
+  // Overwrites characters (both modes) from at.
+  void Put(std::size_t at, char16_t c, std::uint16_t kind) {
+    wide[at] = c;
+    narrow[at] = static_cast<char>(c);
+    kinds[at] = kind;
+  }
+  bool unicode;
+  WideString wide;
+  std::string narrow;
+  std::vector<std::uint16_t> kinds;
+};
+
+WideString LineText(const TBuiltConcordLine& b) { return b.line.ToWide(1252); }
+
+class LineAssembly : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LineAssembly, HitNearTheStartTakesTheLineFromTheTextsStart) {
+  WideString text;
+  for (int i = 0; i < 30; ++i) text += u"word ";
+  text.replace(10, 4, u"node");
+  Buffer b(text, GetParam());
+  TConcordLineAssembler a(100);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {10, 4});
+  EXPECT_EQ(line.left_padding, 40);
+  EXPECT_EQ(line.midpoint, 10);
+  EXPECT_EQ(LineText(line).substr(0, 15), u"word word node ");
+  EXPECT_EQ(line.line.Length(), 100);
+  EXPECT_EQ(line.line.Unicode(), GetParam());
+}
+
+TEST_P(LineAssembly, TextBeginningWithTheSearchWordGivesMidpointZero) {
+  Buffer b(u"node and more", GetParam());
+  TConcordLineAssembler a(40);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {0, 4});
+  EXPECT_EQ(line.midpoint, 0);
+  EXPECT_EQ(line.left_padding, 20);
+  EXPECT_EQ(LineText(line), u"node and more");
+}
+
+TEST_P(LineAssembly, TabsAndSpacesFoldIntoOneSpaceAndTheLineKeepsItsWidth) {
+  Buffer b(u"a\t\t b node", GetParam());
+  TConcordLineAssembler a(20);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {6, 4});
+  EXPECT_EQ(LineText(line), u"a b node  ") << "two characters folded, two spaces after";
+  EXPECT_EQ(line.midpoint, 4);
+}
+
+TEST_P(LineAssembly, UnwantedTagsAreHiddenOutsideTheHitAndShownInside) {
+  // <i>x</i> outside the hit, <b>node</b> as the hit; the tag handler has
+  // turned their angle brackets into 0x19 / 0x18 and marked them 0x0800.
+  const WideString text = u"\x19i\x18x\x19/i\x18 \x19" u"b\x18node\x19/b\x18 z";
+  Buffer b(text, GetParam());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool in_tag = text[i] == 0x19 || text[i] == 0x18 || text[i] == u'i' || text[i] == u'/' ||
+                        (text[i] == u'b' && i > 9);
+    if (in_tag) b.kinds[i] = kKindWordOrTag;
+  }
+  TConcordLineAssembler a(60);
+  a.marking_ignore_tags = true;
+  const std::int32_t hit = 12;  // "node"
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {hit, 8});
+  const WideString got = LineText(line);
+  EXPECT_EQ(got.substr(0, 19), u"x <b>node</b> z    ");
+  EXPECT_EQ(line.midpoint, 5) << "the tag just left of the hit is kept, the midpoint stays on the node";
+  EXPECT_EQ(a.Kinds()[2], kKindKeptInHit);
+  TTagPositionsList tags;
+  a.TagPositionsFromKinds(tags, nullptr, {7, 8});
+  ASSERT_GE(tags.Count(), 1);
+  EXPECT_EQ(tags.GetTagPosition(0).tag_number, kKindKeptInHit);
+  EXPECT_EQ(tags.GetTagPosition(0).tag_position, 2);
+  EXPECT_EQ(tags.GetTagPosition(0).used_length, 3);
+  EXPECT_EQ(tags.GetTagPosition(0).tag_colours, (std::array<std::int32_t, 2>{7, 8}));
+}
+
+TEST_P(LineAssembly, TwoWordNodeCoversBothWordsAndR1Follows) {
+  Buffer b(u"sat in the house today", GetParam());
+  TConcordLineAssembler a(40);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(1, b.View(), {4, 6});
+  EXPECT_EQ(line.spaces_in_hit, 0) << "the search word's own space";
+  a.ComputeWordPositions(line.midpoint, line.spaces_in_hit, 5, 5, 6, false);
+  const auto& s = a.Slots();
+  EXPECT_EQ(s[50].start_position, 0);
+  EXPECT_EQ(s[50].coll_length, 6);
+  EXPECT_EQ(s[51].start_position, 7);
+  EXPECT_EQ(s[51].coll_length, 5);
+  EXPECT_EQ(s[52].coll_length, 5);
+  EXPECT_EQ(s[49].start_position, -4);
+  EXPECT_EQ(s[49].coll_length, 3);
+  EXPECT_EQ(s[48].coll_length, 0);
+  TConcordEntryRec rec;
+  a.StoreSortPositions(rec);
+  EXPECT_EQ(rec.Node(), s[50]);
+  EXPECT_EQ(rec.other_left_collocs.Count(), 0);
+}
+
+TEST_P(LineAssembly, SentenceMarkerRaisesR1sBarrier) {
+  for (const bool marked : {false, true}) {
+    Buffer b(u"at the end. Next one", GetParam());
+    if (marked) b.kinds[10] = 0x880F;
+    TConcordLineAssembler a(40);
+    const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {3, 3});
+    a.ComputeWordPositions(line.midpoint, line.spaces_in_hit, 5, 5, 3, false);
+    const auto& s = a.Slots();
+    EXPECT_EQ(s[51].coll_length, 3) << "R1 is end";
+    EXPECT_EQ(s[51].barrier, marked ? 2 : 1);
+    EXPECT_EQ(s[50].barrier, 0);
+    EXPECT_EQ(s[49].barrier, 0) << "the gap after at";
+    EXPECT_EQ(s[52].coll_length, 4) << "R2 is Next";
+  }
+}
+
+TEST_P(LineAssembly, LeftWordWithAWordCharacterEndsWhereItEnds) {
+  Buffer b(u"ab'cd node", GetParam());
+  b.kinds[2] = kKindWordOrTag;
+  TConcordLineAssembler a(30);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {6, 4});
+  a.ComputeWordPositions(line.midpoint, 0, 5, 5, 4, false);
+  const auto& s = a.Slots();
+  EXPECT_EQ(s[49].coll_length, 4);
+  EXPECT_EQ(s[49].start_position, -5) << "one to the right of a, at -6";
+}
+
+TEST_P(LineAssembly, HorizonsAndWidthAreClamped) {
+  WideString text;
+  for (int i = 0; i < 200; ++i) text += u"w ";
+  Buffer b(text, GetParam());
+  TConcordLineAssembler a(400);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {200, 1});
+  a.ComputeWordPositions(line.midpoint, 0, 500, 500, 1, false);
+  TConcordEntryRec rec;
+  a.StoreSortPositions(rec);
+  EXPECT_EQ(rec.other_left_collocs.Count(), 45);
+  EXPECT_EQ(rec.other_right_collocs.Count(), 45);
+  EXPECT_EQ(a.Slots()[0].coll_length, 1) << "L50 is a word";
+  EXPECT_EQ(a.Slots()[100].coll_length, 1);
+  a.ComputeWordPositions(line.midpoint, 0, -7, -7, 1, false);
+  a.StoreSortPositions(rec);
+  EXPECT_EQ(rec.other_left_collocs.Count(), 0);
+  EXPECT_EQ(TConcordLineAssembler(0).Width(), 1);
+  EXPECT_EQ(TConcordLineAssembler(100000).Width(), 32767);
+  EXPECT_EQ(TConcordLineAssembler(-5).Width(), 1);
+}
+
+TEST_P(LineAssembly, HitAtTheTextsEndAndEmptyBuffers) {
+  Buffer b(u"end node", GetParam());
+  TConcordLineAssembler a(10);
+  const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {4, 4});
+  EXPECT_EQ(LineText(line), u"end node");
+  EXPECT_EQ(line.midpoint, 4);
+  Buffer empty(u"", GetParam());
+  const TBuiltConcordLine none = a.BuildConcordanceLine(0, empty.View(), {0, 0});
+  EXPECT_EQ(none.line.Length(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTextModes, LineAssembly, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Utf16" : "SingleByte"; });
+
+TEST(LineAssemblyLevels, GapLevels) {
+  EXPECT_EQ(GapLevelOfKind(C1_PUNCT | C1_DEFINED), 1);
+  EXPECT_EQ(GapLevelOfKind(0x880F), 2);
+  EXPECT_EQ(GapLevelOfKind(0x8811), 3);
+  EXPECT_EQ(GapLevelOfKind(0x8813), 4);
+  EXPECT_EQ(GapLevelOfKind(0x8815), 5);
+  EXPECT_EQ(GapLevelOfKind(0x880E), 0) << "a sentence start";
+  EXPECT_EQ(GapLevelOfKind(0x8800), 0);
+  EXPECT_EQ(GapLevelOfKind(C1_SPACE | C1_BLANK), 0);
+}
+
+TEST(LineAssemblyTags, MarkersAndTagFileTagsMakeRuns) {
+  Buffer b(u"<s>word <p>x", true);
+  // A marker of three characters, then tag-file tag 2 on "<p>".
+  b.kinds[0] = 0x880E;
+  b.kinds[1] = 0x8800;
+  b.kinds[2] = 0x8800;
+  b.kinds[8] = b.kinds[9] = b.kinds[10] = kKindWordOrTag + 2;
+  TConcordLineAssembler a(30);
+  a.BuildConcordanceLine(0, b.View(), {3, 4});
+  std::vector<TextTagRec> tags(2);
+  tags[1].FromSwapFile.foreground_colour = 0x11;
+  tags[1].FromSwapFile.background_colour = 0x22;
+  TTagPositionsList list;
+  EXPECT_TRUE(a.TagPositionsFromKinds(list, &tags, {0, 0}));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetTagPosition(0).tag_number, 0x080E);
+  EXPECT_EQ(list.GetTagPosition(0).used_length, 3);
+  EXPECT_EQ(list.GetTagPosition(1).tag_number, 2);
+  EXPECT_EQ(list.GetTagPosition(1).tag_position, 8);
+  EXPECT_EQ(list.GetTagPosition(1).tag_colours, (std::array<std::int32_t, 2>{0x11, 0x22}));
+}
+
+}  // namespace
+}  // namespace cv7
