@@ -431,6 +431,7 @@ bool TIndexHandler::ProcessAfterWordHandling(float /*n_files*/, WideView notes_t
 bool TIndexHandler::WriteTokensTemp() {
   if (!writer_->Flush()) return false;
   const std::int64_t tokens = old_tokens_ + writer_->Tokens();
+  saved_tokens_ = tokens;
   TStream& out = *tokens_out_;
   if (tokens > kInt32Max) return false;
   if (!FillTokenChains(out, tokens, static_cast<std::uint32_t>(TypeCount()))) return false;
@@ -531,8 +532,13 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(std::int32_t w
                                                                   const std::vector<WideString>& excluded_words) {
   if (window_size < 1 || planned_runs < 1 || !fOk || fIndexMode < ifom_read_only) return nullptr;
   const LCID lcid = text_settings_.LocaleId();
+  // Every word once in UTF-16: the report asks for each window's words.
+  auto words = std::make_shared<std::vector<WideString>>();
+  words->reserve(types_.words.size());
+  for (std::int32_t k = 0; k < TypeCount(); ++k) words->push_back(WordFromWordType(static_cast<std::uint32_t>(k)));
   auto window = std::make_unique<TMovingWindow>(
-      window_size, planned_runs, [this](std::uint32_t n) { return WordFromWordType(n); }, lcid);
+      window_size, planned_runs,
+      [words](std::uint32_t n) { return n < words->size() ? (*words)[n] : WideString(); }, lcid);
   TMovingWindowSettingsRec settings;
   GetMovingWindowSettings(settings);
   TMovingWindowInputs in;

@@ -136,7 +136,8 @@ class TIndexHandler {
   bool fOk = false;
   bool fCancel_pressed = false;
   std::int32_t overall_index_types() const { return TypeCount(); }
-  std::int64_t TokensWritten() const { return old_tokens_ + (writer_ ? writer_->Tokens() : 0); }
+  // Tokens of the index being built (all of them once it is saved).
+  std::int64_t TokensWritten() const { return writer_ ? old_tokens_ + writer_->Tokens() : saved_tokens_; }
 
  private:
   struct TWordHash {
@@ -174,6 +175,7 @@ class TIndexHandler {
   std::int64_t run_ws_atFileStart = 0;
   std::int32_t text_offset_ = 0;
   std::int64_t old_tokens_ = 0;
+  std::int64_t saved_tokens_ = 0;
 
   std::unique_ptr<TStream> tokens_out_;
   std::unique_ptr<TTokenFileWriter> writer_;

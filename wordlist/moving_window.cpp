@@ -237,7 +237,8 @@ void TMovingWindow::TryToAddSection(WideView name, std::int32_t first_token) {
 
 bool TMovingWindow::IsOverlapWord(std::int32_t window, std::int32_t run, std::uint32_t c) const {
   const auto& w = data_.Windows.at(static_cast<std::size_t>(run)).at(static_cast<std::size_t>(window));
-  return std::find(w.overlap_wordnumbers.begin(), w.overlap_wordnumbers.end(), c) != w.overlap_wordnumbers.end();
+  // The overlap numbers were taken in the window's number order.
+  return std::binary_search(w.overlap_wordnumbers.begin(), w.overlap_wordnumbers.end(), c);
 }
 
 WideString TMovingWindow::LowerCase(WideView w) const { return LowerCaseLocale(lcid_, w); }
@@ -261,10 +262,10 @@ WideString TMovingWindow::WindowResultsAsText(std::int32_t run, std::int32_t n, 
   return s;
 }
 
-void TMovingWindow::ReportDetailsOfRun(std::int32_t q, std::vector<WideString>& lines) const {
+void TMovingWindow::ReportDetailsOfRun(std::int32_t q, const std::function<void(WideView line)>& emit) const {
   const auto qi = static_cast<std::size_t>(q);
-  lines.push_back(Format(u"********** Run %d *****************", {q + 1}));
-  lines.push_back(WideString(kMinimumOverlap) + Format(u": %1.3f", {static_cast<double>(data_.OverlapMin[qi])}) +
+  emit(Format(u"********** Run %d *****************", {q + 1}));
+  emit(WideString(kMinimumOverlap) + Format(u": %1.3f", {static_cast<double>(data_.OverlapMin[qi])}) +
                   u"\r\n" + kMaximumOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapMax[qi])}) +
                   u"\r\n" + kMeanOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapMean[qi])}) +
                   u"\r\n" + kSDOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapSD[qi])}));
@@ -272,7 +273,7 @@ void TMovingWindow::ReportDetailsOfRun(std::int32_t q, std::vector<WideString>& 
   for (std::size_t k = 0; k < windows.size(); ++k) {
     const TMovingWindowRec& w = windows[k];
     const std::int32_t previous = k == 0 ? -1 : windows[k - 1].wordnums.Count();
-    lines.push_back(WindowResultsAsText(q, static_cast<std::int32_t>(k), w.wordnums.Count(), previous));
+    emit(WindowResultsAsText(q, static_cast<std::int32_t>(k), w.wordnums.Count(), previous));
     TCardinalAndFreqList by_freq = w.wordnums;
     by_freq.SortOnFrequencies(1);
     WideString overlap, other;
@@ -282,16 +283,15 @@ void TMovingWindow::ReportDetailsOfRun(std::int32_t q, std::vector<WideString>& 
       if (!into.empty()) into += u",";
       into += entry;
     }
-    lines.push_back(u"OVERLAPS: " + StringInNCharacterChunks(LowerCase(overlap), kChunkCharacters, u"\t", u','));
-    lines.push_back(u"OTHER: " + StringInNCharacterChunks(LowerCase(other), kChunkCharacters, u"\t", u','));
+    emit(u"OVERLAPS: " + StringInNCharacterChunks(LowerCase(overlap), kChunkCharacters, u"\t", u','));
+    emit(u"OTHER: " + StringInNCharacterChunks(LowerCase(other), kChunkCharacters, u"\t", u','));
   }
-  lines.push_back(Format(u"********** END OF Run %d *****************", {q + 1}));
-  lines.push_back(u"\r\n");
+  emit(Format(u"********** END OF Run %d *****************", {q + 1}));
+  emit(u"\r\n");
 }
 
-std::vector<WideString> TMovingWindow::ReportLines() const {
-  std::vector<WideString> lines;
-  lines.push_back(u"FOR EXCEL");
+void TMovingWindow::EmitReport(const std::function<void(WideView line)>& emit) const {
+  emit(u"FOR EXCEL");
   std::size_t smallest = data_.OverlapValues.empty() ? 0 : SIZE_MAX;
   for (const auto& v : data_.OverlapValues) smallest = std::min(smallest, v.size());
   for (std::size_t k = 0; k < smallest; ++k) {
@@ -300,26 +300,31 @@ std::vector<WideString> TMovingWindow::ReportLines() const {
     if (!any) continue;
     WideString line = IntToStr(static_cast<std::int64_t>(k) + 1);
     for (const auto& v : data_.OverlapValues) line += u"\t" + Format(u"%1.3f", {static_cast<double>(v[k])});
-    lines.push_back(line);
+    emit(line);
   }
-  lines.emplace_back();
+  emit(u"");
   if (!data_.Sections_Info.empty()) {
-    lines.push_back(u"SECTION\tWord #\tWindow #");
+    emit(u"SECTION\tWord #\tWindow #");
     for (const TMovingWindowSection& s : data_.Sections_Info)
-      lines.push_back(s.name + u"\t" + Format(u"%d", {s.first_token}) + u"\t" +
+      emit(s.name + u"\t" + Format(u"%d", {s.first_token}) + u"\t" +
                       Format(u"%d", {s.first_token / std::max(1, fWindowSize) + 1}));
-    lines.emplace_back();
-    lines.push_back(Format(u"Mean near overlaps %1.3f (sd %1.3f)",
+    emit(u"");
+    emit(Format(u"Mean near overlaps %1.3f (sd %1.3f)",
                            {static_cast<double>(data_.mean_section_near_overlaps),
                             static_cast<double>(data_.sd_section_near_overlaps)}) +
                     u"\r\n" +
                     Format(u"Mean far overlaps %1.3f (sd %1.3f)", {static_cast<double>(data_.mean_section_far_overlaps),
                                                                    static_cast<double>(data_.sd_section_far_overlaps)}));
-    lines.emplace_back();
+    emit(u"");
   }
-  lines.emplace_back();
-  lines.push_back(u"DETAILS");
-  for (std::int32_t q = 0; q < NumberOfWindows(); ++q) ReportDetailsOfRun(q, lines);
+  emit(u"");
+  emit(u"DETAILS");
+  for (std::int32_t q = 0; q < NumberOfWindows(); ++q) ReportDetailsOfRun(q, emit);
+}
+
+std::vector<WideString> TMovingWindow::ReportLines() const {
+  std::vector<WideString> lines;
+  EmitReport([&lines](WideView line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -327,15 +332,27 @@ bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec& names) const {
   TMemoryStream plot;
   data_.SavePlotDataToStream(plot);
   if (!ReplaceFileContents(PathFromWide(names.PlotFName), plot.Bytes())) return false;
-  WideString text;
-  for (const WideString& line : ReportLines()) text += line + u"\r\n";
+  TSafeFileWriter report(PathFromWide(names.TXTFName));
+  if (!report.Ok()) return false;
+  TStream& out = report.Stream();
   std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  bytes.reserve(2 + 2 * text.size());
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return ReplaceFileContents(PathFromWide(names.TXTFName), bytes);
+  const auto flush = [&] {
+    out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    bytes.clear();
+  };
+  EmitReport([&](WideView line) {
+    for (char16_t c : line) {
+      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    for (char16_t c : WideView(u"\r\n")) {
+      bytes.push_back(static_cast<std::uint8_t>(c));
+      bytes.push_back(0);
+    }
+    if (bytes.size() >= (1u << 20)) flush();
+  });
+  flush();
+  return report.Commit();
 }
 
 // ---------------------------------------------------------------------------

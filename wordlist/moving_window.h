@@ -100,7 +100,9 @@ class TMovingWindow {
   // Writes the plot data, then the report; false (no report) when the plot
   // data could not be written, or when the report could not.
   bool SaveToFiles(const TMovingWindowFNamesRec& names) const;
-  // The report's lines.
+  // The report's lines, one by one to emit (the report is written as it is
+  // made, never held whole); ReportLines collects them.
+  void EmitReport(const std::function<void(WideView line)>& emit) const;
   std::vector<WideString> ReportLines() const;
   WideString LowerCase(WideView w) const;
   WideString WordOf(std::uint32_t n) const { return get_word_ ? get_word_(n) : WideString(); }
@@ -109,7 +111,7 @@ class TMovingWindow {
   const TMovingWindowPlotDataHolder& Data() const { return data_; }
 
  private:
-  void ReportDetailsOfRun(std::int32_t q, std::vector<WideString>& lines) const;
+  void ReportDetailsOfRun(std::int32_t q, const std::function<void(WideView line)>& emit) const;
   TMovingWindowPlotDataHolder data_;
   TGetAWordAsStringFunct get_word_;
   std::int32_t fWindowSize = 0;
