@@ -480,6 +480,46 @@ bool TIndexHandler::PutNewFilesInPlace() {
 }
 
 // ---------------------------------------------------------------------------
+// Saving a read-only index under a name
+// ---------------------------------------------------------------------------
+
+bool TIndexHandler::CopyTokensFileTo(const fs::path& target) {
+  std::unique_ptr<TStream> out = output_factory_(target);
+  TStream& in = reader_.Stream();
+  in.Seek(0, SeekOrigin::Begin);
+  std::vector<std::uint8_t> block(1 << 20);
+  for (;;) {
+    MyYieldProcess();
+    const std::int64_t n = in.Read(block.data(), static_cast<std::int64_t>(block.size()));
+    if (n < 0) return false;
+    if (n == 0) break;
+    out->WriteBuffer(block.data(), n);
+  }
+  return SyncIfFile(*out);
+}
+
+bool TIndexHandler::SaveReadOnlyAs(WideView new_name, const TMyStreamableStringlist& notes,
+                                   TGridHeaderList* headings) {
+  if (!fOk || fIndexMode < ifom_read_only || new_name.empty()) return false;
+  const WideString old_base = fFilename;
+  const bool saved = GuardedCall("SaveReadOnlyAs", false, [&] {
+    fFilename = IndexBaseName(new_name);
+    types_.notes = notes;
+    if (headings != nullptr) types_.headings = *headings;
+    return CopyTokensFileTo(TempOf(u".tokens")) && WriteTypesTemp() && WriteStatsTemps() &&
+           PutNewFilesInPlace();
+  });
+  if (!saved) {
+    RemoveTemps();
+    fFilename = old_base;
+    return false;
+  }
+  // The reader goes on with the saved copy.
+  WideString reason;
+  return reader_.Open(FileOf(u".tokens"), reason);
+}
+
+// ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
 

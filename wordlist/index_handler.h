@@ -106,6 +106,13 @@ class TIndexHandler {
   void ConvertToUnicode(std::uint16_t code_page);
   bool IsUnicode() const { return unicode_; }
 
+  // An index opened read only saved under new_name (its base name may be
+  // the index's own): the tokens copied, the types with the given notes and
+  // headings, the statistics and section starts, all four made beside the
+  // target and renamed into place as a build's are. The handler then names
+  // the new index. False (nothing replaced) on any failure.
+  bool SaveReadOnlyAs(WideView new_name, const TMyStreamableStringlist& notes, TGridHeaderList* headings);
+
   // --- reading -------------------------------------------------------------------------
   std::int32_t TypeCount() const { return static_cast<std::int32_t>(types_.recs.size()); }
   const TIndexTypes& Types() const { return types_; }
@@ -150,6 +157,7 @@ class TIndexHandler {
   bool LoadSettingsFrom(const TWordlistIndexSettingsRec32& stored);
   bool LoadStatsAndMarkup();
   bool OpenTempTokens();
+  bool CopyTokensFileTo(const std::filesystem::path& target);
   bool CopyOldTokens();
   void IndexWords();
   std::string KeyOf(WideView w) const;

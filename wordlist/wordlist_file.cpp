@@ -97,7 +97,16 @@ bool T_WholeWordlistHolder::SaveToFile(WideView fname, std::int32_t cheight, std
                                        std::int32_t pixels) {
   return GuardedCall("T_WholeWordlistHolder::SaveToFile", false, [&] {
     const Byte lt = HolderListType();
-    if (lt == lt_wordlist_index || lt == lt_relationships) return false;  // need an open index
+    if (lt == lt_wordlist_index) {
+      // The open index saves itself under the name: its index word list's
+      // headings and the holder's notes go into the new type file.
+      if (!fIndexHandler || fIndexHandler->fIndexMode < ifom_read_only) return false;
+      if (!fIndexHandler->SaveReadOnlyAs(fname, fNotes, fIndexWords->GridHeadings())) return false;
+      SavedFilename = WideString(fname);
+      fIndexWords->ListModified = 0;
+      return true;
+    }
+    if (lt == lt_relationships) return false;  // nothing computes a relationships list here yet
     if (lt != lt_key_word_list) return TCorvantisholder::SaveToFile(fname, cheight, cwidth, pixels);
     // A key-word list kept by a word-list holder: exactly the name given.
     TSafeFileWriter writer(PathFromWide(fname));

@@ -165,6 +165,30 @@ TEST_F(IndexTest, CollatorEqualFormsAreOneTypeAndTheFirstFormIsKept) {
   EXPECT_EQ(ReadTypes(true).words, (std::vector<WideString>{u"M_8z"}));
 }
 
+TEST_F(IndexTest, AnOpenIndexSavedUnderAnotherNameIsACompleteCopyWithTheHoldersNotes) {
+  TCVStatsList stats(nullptr, &NewEntryOf<TStatsEntry>, CurrentSignature(tool_wordlist));
+  ASSERT_TRUE(BuildDirect(Base(), {Words({u"a", u"b", u"a"})}, ifom_new, {}, false, &stats));
+  const std::vector<Bytes> before = AllFour();
+  auto holder = NewHolder(lt_wordlist_index);
+  ASSERT_TRUE(holder->OpenAnIndexAndLoadWords(W(Base())));
+  holder->MainNotes().Clear();
+  holder->MainNotes().Add(u"a note of the copy");
+  const fs::path copy = dir_ / "copy.tokens";
+  ASSERT_TRUE(holder->SaveToFile(W(copy), 0, 0, 0));
+  EXPECT_EQ(FileBytes(copy), before[0]);
+  TIndexTypes types;
+  WideString why;
+  ASSERT_TRUE(ReadTypesFile(dir_ / "copy.types", false, 3, types, why));
+  ASSERT_EQ(types.notes.Count(), 1);
+  EXPECT_EQ(types.notes.Strings(0), u"a note of the copy");
+  EXPECT_TRUE(fs::exists(dir_ / "copy.stats"));
+  EXPECT_TRUE(fs::exists(dir_ / "copy.markup"));
+  EXPECT_EQ(AllFour(), before) << "the source index is untouched";
+  // The same name again: the copy is replaced whole, its old files kept as backups.
+  ASSERT_TRUE(holder->SaveToFile(W(copy), 0, 0, 0));
+  EXPECT_EQ(FileBytes(dir_ / "copy.tokens.bak"), before[0]);
+}
+
 // --- no loss ---------------------------------------------------------------------------------------
 
 TEST_F(IndexTest, AnAddThatFailsAtAnyByteLeavesTheFourFilesAsTheyWere) {
