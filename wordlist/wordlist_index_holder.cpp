@@ -3,6 +3,7 @@
 // word list, the moving window and the lemma checks against an index.
 #include <algorithm>
 
+#include "list_foundation/headings_u.h"
 #include "suite/general/index_backup.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -40,6 +41,7 @@ bool T_WholeWordlistHolder::OpenAnIndexAndLoadWords(WideView filename) {
   SavedFilename = WideString(filename);
   fNotes.Clear();
   fNotes.AddStrings(index.Types().notes);
+  if (TGridHeaderList* headings = fIndexWords->GridHeadings()) *headings = index.Types().headings;
   fIndexWords->SetSortSettingsToDefault(false);
   fIndexWords->DoAlphabeticalAscendingSort();
   return true;

@@ -111,6 +111,23 @@ TEST_F(IndexTest, AFullStopEndingASentenceMarksItsToken) {
   EXPECT_EQ(TokenAt(tokens, 2).word_type_number, 0x80000002u);
 }
 
+TEST_F(IndexTest, ASingleByteRunThatMeetsAUtf16TextTurnsTheIndexToUtf16) {
+  ASSERT_TRUE(BuildThroughHolder({Write("1.txt", "cafe tea"), Write("2.txt", Utf16LE(u"caf\u00e9 cafe"))}));
+  TIndexTypes types;
+  WideString why;
+  ASSERT_TRUE(ReadTypesFile(Base().string() + ".types", true, 4, types, why)) << Utf16ToUtf8(why);
+  ASSERT_EQ(types.words.size(), 3u);
+  EXPECT_EQ(types.words[0], u"CAFE");
+  EXPECT_EQ(types.words[1], u"TEA");
+  EXPECT_EQ(types.words[2], u"CAF\u00c9");
+  EXPECT_EQ(types.recs[0].freq, 2);
+  EXPECT_EQ(types.recs[0].n_texts, 2);
+  TWordlistIndexSettingsRec32 block;
+  const Bytes tokens = Tokens();
+  std::memcpy(block.data(), tokens.data() + 61 + 4 * 16, 3352);
+  EXPECT_TRUE(block.IsUnicode());
+}
+
 // --- adding ------------------------------------------------------------------------------------
 
 TEST_F(IndexTest, AddingATextExtendsChainsAndCounts) {
