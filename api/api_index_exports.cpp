@@ -82,8 +82,7 @@ bool ComputeMovingWindowNow(WideView index_name) {
   TMovingWindowSettingsRec settings;
   GetMovingWindowSettings(settings);
   bool written = false;
-  const TMovingWindowFNamesRec names =
-      holder.MakeAndSaveMovingWindow(settings.WindowSize(), settings.Runs(), &written);
+  const TMovingWindowFNamesRec names = holder.MakeAndSaveMovingWindow(settings.WindowSize(), settings.Runs(), &written);
   if (!written || run.Stopped()) return false;
   StoreFileName(field, names.TXTFName);
   return true;
@@ -93,15 +92,13 @@ bool ComputeMovingWindowNow(WideView index_name) {
 }  // namespace cv7
 
 extern "C" CV7_API int16_t ComputeWordListIndex(const char16_t* index_file) {
-  return cv7::GuardedExport("ComputeWordListIndex", CV7_API_FALSE, [&] {
-    return cv7::ApiBool(cv7::ComputeWordListIndexNow(cv7::ApiArgString(index_file)));
-  });
+  return cv7::GuardedExport("ComputeWordListIndex", CV7_API_FALSE,
+                            [&] { return cv7::ApiBool(cv7::ComputeWordListIndexNow(cv7::ApiArgString(index_file))); });
 }
 
 extern "C" CV7_API int16_t ComputeAndSaveIndexMovingWindow(const char16_t* index_file) {
-  return cv7::GuardedExport("ComputeAndSaveIndexMovingWindow", CV7_API_FALSE, [&] {
-    return cv7::ApiBool(cv7::ComputeMovingWindowNow(cv7::ApiArgString(index_file)));
-  });
+  return cv7::GuardedExport("ComputeAndSaveIndexMovingWindow", CV7_API_FALSE,
+                            [&] { return cv7::ApiBool(cv7::ComputeMovingWindowNow(cv7::ApiArgString(index_file))); });
 }
 
 extern "C" CV7_API char16_t* GetSavedWordlistIndexFilename(void) {

@@ -46,8 +46,7 @@ int Build(const std::string& index, int argc, char** argv, bool adding) {
     return 1;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  auto holder =
-      std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
   holder->StartAnIndexHandler(cv7::Utf8ToUtf16(index), adding ? cv7::ifom_add : cv7::ifom_new);
   cv7::TIndexHandler& handler = *holder->IndexHandler();
   handler.SetReplaceExisting(!adding);
@@ -64,8 +63,7 @@ int Build(const std::string& index, int argc, char** argv, bool adding) {
 
 int Window(const std::string& index, int size, int runs) {
   const auto t0 = std::chrono::steady_clock::now();
-  auto holder =
-      std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
   if (!holder->OpenAnIndexAndLoadWords(cv7::Utf8ToUtf16(index))) {
     std::cerr << "driver_index: the index could not be opened\n";
     return 1;

@@ -7,8 +7,8 @@
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/dialog_service.h"
-#include "platform/safe_file.h"
 #include "platform/format.h"
+#include "platform/safe_file.h"
 #include "platform/wide_path.h"
 #include "suite/general/index_backup.h"
 #include "suite/general/logging_utilities.h"
@@ -25,8 +25,7 @@ namespace {
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr char16_t kTempSuffix[] = u".cv7new";
-constexpr char16_t kOneOfTwoFilesFaulty[] =
-    u"One of the two index files (%s, %s) was not found or is faulty.";
+constexpr char16_t kOneOfTwoFilesFaulty[] = u"One of the two index files (%s, %s) was not found or is faulty.";
 constexpr char16_t kIndexFileFaulty[] = u"%s is not a word-list index that can be added to.";
 constexpr char16_t kTextsAddedNote[] = u"Texts were added to this index.";
 constexpr std::int32_t kMaxClusterRecords = 102;
@@ -209,7 +208,8 @@ bool TIndexHandler::OpenReadOnly() {
   TotalTokensInIndex = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counted, 0, kInt32Max));
   least_frequent_entry_showing = 2147483647;
   for (const TIndexTypeRec& r : types_.recs)
-    if (r.freq >= IndexSettings.MinFrequency()) least_frequent_entry_showing = std::min(least_frequent_entry_showing, r.freq);
+    if (r.freq >= IndexSettings.MinFrequency())
+      least_frequent_entry_showing = std::min(least_frequent_entry_showing, r.freq);
   return true;
 }
 
@@ -338,8 +338,8 @@ bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, cons
   const std::int64_t token_index = old_tokens_ + writer_->Tokens();
   const std::int64_t running = running_offset_ + token.running_words;
   const std::int64_t text = std::int64_t{text_offset_} + token.text_number;
-  if (token.byte_position < 0 || token.byte_position > kInt32Max || token_index >= kInt32Max ||
-      running > kInt32Max || text > kInt32Max) {
+  if (token.byte_position < 0 || token.byte_position > kInt32Max || token_index >= kInt32Max || running > kInt32Max ||
+      text > kInt32Max) {
     AddToLogFile("word-list index: a count or position passes 32 bits; the index is not made", true);
     failed_ = true;
     return false;
@@ -408,7 +408,6 @@ bool TIndexHandler::UpdatedMarkupSections(TSectionStartsList& sections) {
 // ---------------------------------------------------------------------------
 // Saving
 // ---------------------------------------------------------------------------
-
 
 bool TIndexHandler::ProcessAfterWordHandling(float /*n_files*/, WideView notes_to_add) {
   if (!fOk || failed_ || writer_ == nullptr || fIndexMode >= ifom_read_only) return false;
@@ -498,16 +497,14 @@ bool TIndexHandler::CopyTokensFileTo(const fs::path& target) {
   return SyncIfFile(*out);
 }
 
-bool TIndexHandler::SaveReadOnlyAs(WideView new_name, const TMyStreamableStringlist& notes,
-                                   TGridHeaderList* headings) {
+bool TIndexHandler::SaveReadOnlyAs(WideView new_name, const TMyStreamableStringlist& notes, TGridHeaderList* headings) {
   if (!fOk || fIndexMode < ifom_read_only || new_name.empty()) return false;
   const WideString old_base = fFilename;
   const bool saved = GuardedCall("SaveReadOnlyAs", false, [&] {
     fFilename = IndexBaseName(new_name);
     types_.notes = notes;
     if (headings != nullptr) types_.headings = *headings;
-    return CopyTokensFileTo(TempOf(u".tokens")) && WriteTypesTemp() && WriteStatsTemps() &&
-           PutNewFilesInPlace();
+    return CopyTokensFileTo(TempOf(u".tokens")) && WriteTypesTemp() && WriteStatsTemps() && PutNewFilesInPlace();
   });
   if (!saved) {
     RemoveTemps();
@@ -577,8 +574,8 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(std::int32_t w
   words->reserve(types_.words.size());
   for (std::int32_t k = 0; k < TypeCount(); ++k) words->push_back(WordFromWordType(static_cast<std::uint32_t>(k)));
   auto window = std::make_unique<TMovingWindow>(
-      window_size, planned_runs,
-      [words](std::uint32_t n) { return n < words->size() ? (*words)[n] : WideString(); }, lcid);
+      window_size, planned_runs, [words](std::uint32_t n) { return n < words->size() ? (*words)[n] : WideString(); },
+      lcid);
   TMovingWindowSettingsRec settings;
   GetMovingWindowSettings(settings);
   TMovingWindowInputs in;

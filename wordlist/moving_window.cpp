@@ -89,8 +89,8 @@ void TMovingWindowPlotDataHolder::SavePlotDataToStream(TStream& s) const {
   s.WriteInt32(PlannedRuns);
   s.WriteInt32(window_size);
   s.WriteInt32(Total_Tokens);
-  for (float f : {mean_section_near_overlaps, mean_section_far_overlaps, sd_section_near_overlaps,
-                  sd_section_far_overlaps})
+  for (float f :
+       {mean_section_near_overlaps, mean_section_far_overlaps, sd_section_near_overlaps, sd_section_far_overlaps})
     s.WriteValue<float>(f);
   WriteFloats(s, OverlapSD);
   WriteFloats(s, OverlapMean);
@@ -143,7 +143,9 @@ TMovingWindow::TMovingWindow(std::int32_t window_size, std::int32_t planned_runs
                              LCID lcid)
     : data_(window_size, planned_runs), get_word_(std::move(get_word)), fWindowSize(window_size), lcid_(lcid) {}
 
-void TMovingWindow::AddANewWindow(std::int32_t start_wordnum, std::int32_t run) { data_.AddAWindow(start_wordnum, run); }
+void TMovingWindow::AddANewWindow(std::int32_t start_wordnum, std::int32_t run) {
+  data_.AddAWindow(start_wordnum, run);
+}
 
 void TMovingWindow::AddANumber(std::uint32_t num, std::int32_t run) {
   data_.Windows.at(static_cast<std::size_t>(run)).back().wordnums.AddANumber(num);
@@ -183,8 +185,8 @@ void TMovingWindow::ComputeOverlapCoefficientWithPrevious(std::int32_t run, bool
   if (d < mn) mn = d;
 }
 
-void TMovingWindow::DeclareWindowEndInfo(std::int32_t run, std::int32_t ended, WideView sections,
-                                         WideView first_words, WideView last_words) {
+void TMovingWindow::DeclareWindowEndInfo(std::int32_t run, std::int32_t ended, WideView sections, WideView first_words,
+                                         WideView last_words) {
   TMovingWindowRec& w = data_.Windows.at(static_cast<std::size_t>(run)).back();
   w.window_ended = ended;
   w.sections = WideString(sections);
@@ -203,7 +205,8 @@ void TMovingWindow::DropUnclosedLastWindow(std::int32_t run) {
 void TMovingWindow::ComputeMeanAndSD(std::int32_t run) {
   auto& values = data_.OverlapValues.at(static_cast<std::size_t>(run));
   if (!values.empty()) values.pop_back();
-  MeanAndSD(values, data_.OverlapMean.at(static_cast<std::size_t>(run)), data_.OverlapSD.at(static_cast<std::size_t>(run)));
+  MeanAndSD(values, data_.OverlapMean.at(static_cast<std::size_t>(run)),
+            data_.OverlapSD.at(static_cast<std::size_t>(run)));
 }
 
 void TMovingWindow::ComputeTTest() {
@@ -252,9 +255,11 @@ WideString TMovingWindow::WindowResultsAsText(std::int32_t run, std::int32_t n, 
   const TMovingWindowRec& w = data_.Windows.at(static_cast<std::size_t>(run)).at(static_cast<std::size_t>(n));
   const auto& values = data_.OverlapValues.at(static_cast<std::size_t>(run));
   // The run's first window has no predecessor: its overlap is 0.
-  const double dice = n >= 1 && static_cast<std::size_t>(n - 1) < values.size() ? values[static_cast<std::size_t>(n - 1)] : 0.0;
-  WideString s = Format(u"run %d, window %d, words %0.n-%0.n",
-                        {run + 1, n + 1, static_cast<double>(w.Window_started) + 1, static_cast<double>(w.window_ended) + 1});
+  const double dice =
+      n >= 1 && static_cast<std::size_t>(n - 1) < values.size() ? values[static_cast<std::size_t>(n - 1)] : 0.0;
+  WideString s =
+      Format(u"run %d, window %d, words %0.n-%0.n",
+             {run + 1, n + 1, static_cast<double>(w.Window_started) + 1, static_cast<double>(w.window_ended) + 1});
   s += u"\r\n\t" + Format(u"(%d matches, this: %d, last: %d)",
                           {static_cast<std::int32_t>(w.overlap_wordnumbers.size()), this_count, previous_count});
   s += u"\r\n\t" + Format(u"Dice coefficient of overlap: %1.3f", {dice});
@@ -265,10 +270,10 @@ WideString TMovingWindow::WindowResultsAsText(std::int32_t run, std::int32_t n, 
 void TMovingWindow::ReportDetailsOfRun(std::int32_t q, const std::function<void(WideView line)>& emit) const {
   const auto qi = static_cast<std::size_t>(q);
   emit(Format(u"********** Run %d *****************", {q + 1}));
-  emit(WideString(kMinimumOverlap) + Format(u": %1.3f", {static_cast<double>(data_.OverlapMin[qi])}) +
-                  u"\r\n" + kMaximumOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapMax[qi])}) +
-                  u"\r\n" + kMeanOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapMean[qi])}) +
-                  u"\r\n" + kSDOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapSD[qi])}));
+  emit(WideString(kMinimumOverlap) + Format(u": %1.3f", {static_cast<double>(data_.OverlapMin[qi])}) + u"\r\n" +
+       kMaximumOverlap + Format(u": %1.3f", {static_cast<double>(data_.OverlapMax[qi])}) + u"\r\n" + kMeanOverlap +
+       Format(u": %1.3f", {static_cast<double>(data_.OverlapMean[qi])}) + u"\r\n" + kSDOverlap +
+       Format(u": %1.3f", {static_cast<double>(data_.OverlapSD[qi])}));
   const auto& windows = data_.Windows[qi];
   for (std::size_t k = 0; k < windows.size(); ++k) {
     const TMovingWindowRec& w = windows[k];
@@ -307,14 +312,13 @@ void TMovingWindow::EmitReport(const std::function<void(WideView line)>& emit) c
     emit(u"SECTION\tWord #\tWindow #");
     for (const TMovingWindowSection& s : data_.Sections_Info)
       emit(s.name + u"\t" + Format(u"%d", {s.first_token}) + u"\t" +
-                      Format(u"%d", {s.first_token / std::max(1, fWindowSize) + 1}));
+           Format(u"%d", {s.first_token / std::max(1, fWindowSize) + 1}));
     emit(u"");
-    emit(Format(u"Mean near overlaps %1.3f (sd %1.3f)",
-                           {static_cast<double>(data_.mean_section_near_overlaps),
-                            static_cast<double>(data_.sd_section_near_overlaps)}) +
-                    u"\r\n" +
-                    Format(u"Mean far overlaps %1.3f (sd %1.3f)", {static_cast<double>(data_.mean_section_far_overlaps),
-                                                                   static_cast<double>(data_.sd_section_far_overlaps)}));
+    emit(Format(u"Mean near overlaps %1.3f (sd %1.3f)", {static_cast<double>(data_.mean_section_near_overlaps),
+                                                         static_cast<double>(data_.sd_section_near_overlaps)}) +
+         u"\r\n" +
+         Format(u"Mean far overlaps %1.3f (sd %1.3f)", {static_cast<double>(data_.mean_section_far_overlaps),
+                                                        static_cast<double>(data_.sd_section_far_overlaps)}));
     emit(u"");
   }
   emit(u"");
@@ -363,8 +367,7 @@ namespace {
 
 class TWindowWalk {
  public:
-  TWindowWalk(TMovingWindow& w, TTokenFileReader& r, const TMovingWindowInputs& in)
-      : window_(w), reader_(r), in_(in) {}
+  TWindowWalk(TMovingWindow& w, TTokenFileReader& r, const TMovingWindowInputs& in) : window_(w), reader_(r), in_(in) {}
   bool Run(std::int32_t run, std::int32_t start);
 
  private:

@@ -133,8 +133,8 @@ bool TMutualInfoEntry::SaveToStream(TStream& Stream, bool use_unicode) {
 TMutualInfoList::TMutualInfoList(TCVBaseHolder* APatrao, WideView source_index_filename,
                                  const TMutual_info_settings32& settings, std::uint16_t code_page, LCID lcid,
                                  std::int32_t signature, Byte list_type)
-    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TMutualInfoEntry>, signature, false, code_page, lcid,
-                                   list_type, 21),
+    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TMutualInfoEntry>, signature, false, code_page, lcid, list_type,
+                                   21),
       fSourceIndexFilename(source_index_filename),
       fSettings(settings) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
@@ -169,19 +169,32 @@ Extended TMutualInfoList::NumericalData(int ACol, int ARow) {
   if (ARow < 0 || ARow >= Count()) return 0;
   const TMutual_info_recFeb2016& r = Entry(ARow)->data;
   switch (ACol) {
-    case 0: return ARow + 1;
-    case 2: return r.freq1;
-    case 4: return r.freq2;
-    case 5: return r.n_texts;
-    case 6: return r.distance;
-    case 7: return r.joint;
-    case 8: return r.scores[mi_mi];
-    case 9: return r.scores[mi_z];
-    case 10: return r.scores[mi_mi3];
-    case 11: return r.scores[mi_log_likelihood];
-    case 12: return r.scores[mi_t];
-    case 13: return r.scores[mi_dice];
-    case 14: return r.scores[mi_log_ratio];
+    case 0:
+      return ARow + 1;
+    case 2:
+      return r.freq1;
+    case 4:
+      return r.freq2;
+    case 5:
+      return r.n_texts;
+    case 6:
+      return r.distance;
+    case 7:
+      return r.joint;
+    case 8:
+      return r.scores[mi_mi];
+    case 9:
+      return r.scores[mi_z];
+    case 10:
+      return r.scores[mi_mi3];
+    case 11:
+      return r.scores[mi_log_likelihood];
+    case 12:
+      return r.scores[mi_t];
+    case 13:
+      return r.scores[mi_dice];
+    case 14:
+      return r.scores[mi_log_ratio];
     default:
       if (ACol >= 16) return TCVBaseLemmaMatchCapableList::NumericalData(ACol, ARow);
       return 1;
@@ -194,7 +207,7 @@ Extended TMutualInfoList::NumericalData(int ACol, int ARow) {
 
 #define CV7_MI_INT_COMPARER(Name, field) \
   std::int32_t TMutualInfoList::Name(TCVBaseListObject* item) { return IntegerComparison(AsRow(item)->data.field); }
-#define CV7_MI_SCORE_COMPARER(Name, score)                     \
+#define CV7_MI_SCORE_COMPARER(Name, score)                      \
   std::int32_t TMutualInfoList::Name(TCVBaseListObject* item) { \
     return FloatComparison(AsRow(item)->data.scores[score]);    \
   }
@@ -225,22 +238,38 @@ std::int32_t TMutualInfoList::CompareCategory(TCVBaseListObject* item) {
 
 TCVBaseListSortCompare TMutualInfoList::ComparerOfKey(std::int16_t key) {
   switch (key) {
-    case MI_by_word1: return SortCompare(&TMutualInfoList::CompareWord1);
-    case MI_by_freq1: return SortCompare(&TMutualInfoList::CompareFreq1);
-    case MI_by_word2: return SortCompare(&TMutualInfoList::CompareWord2);
-    case MI_by_freq2: return SortCompare(&TMutualInfoList::CompareFreq2);
-    case MI_by_n_files: return SortCompare(&TMutualInfoList::CompareTexts);
-    case MI_by_gap: return SortCompare(&TMutualInfoList::CompareGap);
-    case MI_by_joint: return SortCompare(&TMutualInfoList::CompareJoint);
-    case MI_by_MI_score: return SortCompare(&TMutualInfoList::CompareMI);
-    case MI_by_Z_score: return SortCompare(&TMutualInfoList::CompareZ);
-    case MI_by_MI3_score: return SortCompare(&TMutualInfoList::CompareMI3);
-    case MI_by_LogL_score: return SortCompare(&TMutualInfoList::CompareLogL);
-    case MI_by_T_score: return SortCompare(&TMutualInfoList::CompareT);
-    case MI_by_Dice: return SortCompare(&TMutualInfoList::CompareDice);
-    case MI_by_LogRatio: return SortCompare(&TMutualInfoList::CompareLogRatio);
-    case MI_by_category: return SortCompare(&TMutualInfoList::CompareCategory);
-    default: return nullptr;
+    case MI_by_word1:
+      return SortCompare(&TMutualInfoList::CompareWord1);
+    case MI_by_freq1:
+      return SortCompare(&TMutualInfoList::CompareFreq1);
+    case MI_by_word2:
+      return SortCompare(&TMutualInfoList::CompareWord2);
+    case MI_by_freq2:
+      return SortCompare(&TMutualInfoList::CompareFreq2);
+    case MI_by_n_files:
+      return SortCompare(&TMutualInfoList::CompareTexts);
+    case MI_by_gap:
+      return SortCompare(&TMutualInfoList::CompareGap);
+    case MI_by_joint:
+      return SortCompare(&TMutualInfoList::CompareJoint);
+    case MI_by_MI_score:
+      return SortCompare(&TMutualInfoList::CompareMI);
+    case MI_by_Z_score:
+      return SortCompare(&TMutualInfoList::CompareZ);
+    case MI_by_MI3_score:
+      return SortCompare(&TMutualInfoList::CompareMI3);
+    case MI_by_LogL_score:
+      return SortCompare(&TMutualInfoList::CompareLogL);
+    case MI_by_T_score:
+      return SortCompare(&TMutualInfoList::CompareT);
+    case MI_by_Dice:
+      return SortCompare(&TMutualInfoList::CompareDice);
+    case MI_by_LogRatio:
+      return SortCompare(&TMutualInfoList::CompareLogRatio);
+    case MI_by_category:
+      return SortCompare(&TMutualInfoList::CompareCategory);
+    default:
+      return nullptr;
   }
 }
 
@@ -256,25 +285,54 @@ void TMutualInfoList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   const TMutualInfoEntry& e = *AsRow(entry);
   const TMutual_info_recFeb2016& r = e.data;
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
-    case MI_by_word1: base_compare_string = e.word1; break;
-    case MI_by_freq1: base_compare_int = r.freq1; break;
-    case MI_by_word2: base_compare_string = e.word2; break;
+    case MI_by_word1:
+      base_compare_string = e.word1;
+      break;
+    case MI_by_freq1:
+      base_compare_int = r.freq1;
+      break;
+    case MI_by_word2:
+      base_compare_string = e.word2;
+      break;
     case MI_by_freq2:
       base_compare_string = e.word2;
       base_compare_int = r.freq2;
       break;
-    case MI_by_n_files: base_compare_int = r.n_texts; break;
-    case MI_by_gap: base_compare_int = r.distance; break;
-    case MI_by_joint: base_compare_int = r.joint; break;
-    case MI_by_MI_score: base_compare_float = r.scores[mi_mi]; break;
-    case MI_by_Z_score: base_compare_float = r.scores[mi_z]; break;
-    case MI_by_MI3_score: base_compare_float = r.scores[mi_mi3]; break;
-    case MI_by_LogL_score: base_compare_float = r.scores[mi_log_likelihood]; break;
-    case MI_by_T_score: base_compare_float = r.scores[mi_t]; break;
-    case MI_by_Dice: base_compare_float = r.scores[mi_dice]; break;
-    case MI_by_LogRatio: base_compare_float = r.scores[mi_log_ratio]; break;
-    case MI_by_category: base_compare_string = e.GetCategory(kMIColCategory).text; break;
-    default: break;
+    case MI_by_n_files:
+      base_compare_int = r.n_texts;
+      break;
+    case MI_by_gap:
+      base_compare_int = r.distance;
+      break;
+    case MI_by_joint:
+      base_compare_int = r.joint;
+      break;
+    case MI_by_MI_score:
+      base_compare_float = r.scores[mi_mi];
+      break;
+    case MI_by_Z_score:
+      base_compare_float = r.scores[mi_z];
+      break;
+    case MI_by_MI3_score:
+      base_compare_float = r.scores[mi_mi3];
+      break;
+    case MI_by_LogL_score:
+      base_compare_float = r.scores[mi_log_likelihood];
+      break;
+    case MI_by_T_score:
+      base_compare_float = r.scores[mi_t];
+      break;
+    case MI_by_Dice:
+      base_compare_float = r.scores[mi_dice];
+      break;
+    case MI_by_LogRatio:
+      base_compare_float = r.scores[mi_log_ratio];
+      break;
+    case MI_by_category:
+      base_compare_string = e.GetCategory(kMIColCategory).text;
+      break;
+    default:
+      break;
   }
 }
 
@@ -313,8 +371,8 @@ bool TMutualInfoList::ReadFromStream(TStream& Stream) {
       Stream.Seek(-4, SeekOrigin::Current);
       fSourceIndexFilename = ReadAString(Stream);
     } else {
-      const std::uint32_t marker = static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) |
-                                   (static_cast<std::uint32_t>(b[3]) << 24);
+      const std::uint32_t marker =
+          static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) | (static_cast<std::uint32_t>(b[3]) << 24);
       if (marker != kMutualInfoListMarker) throw Exception(kBadStart);
       fSourceIndexFilename = ReadAString(Stream);
     }

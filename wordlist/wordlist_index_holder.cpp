@@ -23,8 +23,7 @@ bool T_WholeWordlistHolder::StartAnIndexHandler(WideView filename, Byte mode) {
   return true;
 }
 
-bool T_WholeWordlistHolder::IndexHandleAWord(std::int32_t& valid_type_token_ratio_types,
-                                             const TIndexTokenArgs& token) {
+bool T_WholeWordlistHolder::IndexHandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token) {
   return fIndexHandler != nullptr && fIndexHandler->HandleAWord(valid_type_token_ratio_types, token);
 }
 

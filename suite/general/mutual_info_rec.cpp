@@ -43,7 +43,8 @@ TMutual_info_recFeb2016 TMutual_info_recFeb2016::FromStored(std::span<const std:
   return r;
 }
 
-TMutual_info_recFeb2016 TMutual_info_Rec32FromOld(std::span<const std::uint8_t, TMutual_info_recFeb2016::kOldSize> old) {
+TMutual_info_recFeb2016 TMutual_info_Rec32FromOld(
+    std::span<const std::uint8_t, TMutual_info_recFeb2016::kOldSize> old) {
   TMutual_info_recFeb2016 r;
   const std::uint8_t* p = old.data();
   ReadCounts(p, r);

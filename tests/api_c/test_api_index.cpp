@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "api_loader.h"
 #include "../support/test_folder.h"
+#include "api_loader.h"
 
 namespace {
 

@@ -52,8 +52,8 @@ class TFailingStream : public TStream {
 // Builds an index from words given directly (one vector per text), as the
 // tokeniser would hand them in single-byte mode (or UTF-16 when unicode).
 inline bool BuildDirect(const fs::path& base, const std::vector<std::vector<WideString>>& texts, Byte mode,
-                 TIndexOutputFactory factory = {}, bool unicode = false, TCVStatsList* stats = nullptr,
-                 bool replace = false) {
+                        TIndexOutputFactory factory = {}, bool unicode = false, TCVStatsList* stats = nullptr,
+                        bool replace = false) {
   TIndexHandler h(stats, W(base), mode, Settings());
   if (factory) h.SetOutputFactory(std::move(factory));
   h.SetReplaceExisting(replace);

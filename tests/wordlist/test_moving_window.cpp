@@ -187,7 +187,8 @@ TEST_F(MovingWindowTest, TheHolderWritesBothFilesOnlyForMoreThanOneRun) {
   EXPECT_EQ(report[0], 0xFF);
   EXPECT_EQ(report[1], 0xFE);
   WideString text;
-  for (std::size_t i = 2; i + 1 < report.size(); i += 2) text.push_back(static_cast<char16_t>(report[i] | (report[i + 1] << 8)));
+  for (std::size_t i = 2; i + 1 < report.size(); i += 2)
+    text.push_back(static_cast<char16_t>(report[i] | (report[i + 1] << 8)));
   EXPECT_EQ(text.rfind(u"FOR EXCEL\r\n1\t1.000\t1.000\r\n", 0), 0u) << Utf16ToUtf8(text.substr(0, 80));
   EXPECT_NE(text.find(u"********** Run 2 *****************"), WideString::npos);
   EXPECT_NE(text.find(u"OVERLAPS: "), WideString::npos);

@@ -11,14 +11,13 @@
 #include "platform/dialog_service.h"
 #include "platform/safe_file.h"
 #include "suite/general/index_backup.h"
-#include "text_input/tag_handling_general.h"
 #include "tests/wordlist/test_index_support.h"
+#include "text_input/tag_handling_general.h"
 #include "wordlist/index_files.h"
 #include "wordlist/index_handler.h"
 
 namespace cv7::wlhtest {
 namespace {
-
 
 class IndexTest : public HolderTest {
  protected:
@@ -72,8 +71,8 @@ TEST_F(IndexTest, NewIndexOfOneTextGoldenBytes) {
   EXPECT_EQ(I32(tokens, 57), 3);
   // Records: type, next of the same type, text from 1, position.
   const Bytes records(tokens.begin() + 61, tokens.begin() + 61 + 48);
-  const Bytes golden_records{0, 0, 0, 0,    2,    0,    0,    0,    1, 0, 0, 0, 0, 0, 0, 0,   //
-                             1, 0, 0, 0,    0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2, 0, 0, 0,   //
+  const Bytes golden_records{0, 0, 0, 0,    2,    0,    0,    0,    1, 0, 0, 0, 0, 0, 0, 0,  //
+                             1, 0, 0, 0,    0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2, 0, 0, 0,  //
                              0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 4, 0, 0, 0};
   EXPECT_EQ(records, golden_records);
   // The settings block starts with the running-word offset 0 stored as -1.
@@ -87,12 +86,13 @@ TEST_F(IndexTest, NewIndexOfOneTextGoldenBytes) {
   ASSERT_GT(types.size(), 61u + 8u + 2 * 36u + 4u);
   EXPECT_EQ(Bytes(types.begin(), types.begin() + 57), Bytes(tokens.begin(), tokens.begin() + 57));
   EXPECT_EQ(I32(types, 57), 2);
-  EXPECT_EQ(I32(types, 61), 69);            // type 0 right after the table
-  EXPECT_EQ(I32(types, 65), 69 + 36 + 2);   // type 1 after type 0's record and "A\0"
-  const Bytes golden_types{0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
-                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'A', 0,
-                           1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'B', 0};
+  EXPECT_EQ(I32(types, 61), 69);           // type 0 right after the table
+  EXPECT_EQ(I32(types, 65), 69 + 36 + 2);  // type 1 after type 0's record and "A\0"
+  const Bytes golden_types{
+      0, 0, 0, 0, 2, 0,    0,    0,    0,    0,    0,    0,    3,    0,    0,    0,    1,    0,   0,
+      0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'A', 0,
+      1, 0, 0, 0, 1, 0,    0,    0,    1,    0,    0,    0,    2,    0,    0,    0,    1,    0,   0,
+      0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'B', 0};
   EXPECT_EQ(Bytes(types.begin() + 69, types.begin() + 69 + static_cast<std::ptrdiff_t>(golden_types.size())),
             golden_types);
   const TIndexTypes read = ReadTypes();
@@ -259,8 +259,8 @@ class IndexDamageTest : public IndexTest {
     return h.LoadedTheFiles();
   }
   void Put(const std::string& ext, const Bytes& b) {
-    std::ofstream(Base().string() + ext, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                                 static_cast<std::streamsize>(b.size()));
+    std::ofstream(Base().string() + ext, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   Bytes tokens_, types_;
   ScriptedDialogService dialogs_;

@@ -134,12 +134,8 @@ TEST(NameAndTextForms, FilenameWithInsertion) {
     const char16_t* name;
     const char16_t* expected;
   } cases[] = {
-      {u"/c/x.txt", u"/c/x_mw.txt"},
-      {u"/c/x", u"/c/x_mw"},
-      {u"/c.d/x", u"/c.d/x_mw"},
-      {u"/c/.profile", u"/c/.profile_mw"},
-      {u"x.tar.gz", u"x.tar_mw.gz"},
-      {u"", u"_mw"},
+      {u"/c/x.txt", u"/c/x_mw.txt"},       {u"/c/x", u"/c/x_mw"},         {u"/c.d/x", u"/c.d/x_mw"},
+      {u"/c/.profile", u"/c/.profile_mw"}, {u"x.tar.gz", u"x.tar_mw.gz"}, {u"", u"_mw"},
   };
   for (const auto& c : cases) EXPECT_EQ(FilenameWithInsertion(c.name, u"_mw"), c.expected) << Utf16ToUtf8(c.expected);
 }
