@@ -39,6 +39,7 @@
 #include "suite/general/section_starts.h"
 #include "suite/settings/settings_records.h"
 #include "wordlist/index_files.h"
+#include "wordlist/relationships_list.h"
 #include "wordlist/wordlist_tree.h"
 
 namespace cv7 {
@@ -139,6 +140,8 @@ class TIndexHandler {
   TWordlistIndexSettingsRec32 IndexSettings;
   TSectionStartsList MarkupSectionStarts;
   TCVStatsList* fStats = nullptr;
+  // The relationships list of the index (list type 28), made by the holder.
+  std::unique_ptr<TMutualInfoList> fMutualInfoList;
   Byte fIndexMode = 0;
   bool fOk = false;
   bool fCancel_pressed = false;

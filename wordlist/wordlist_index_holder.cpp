@@ -20,6 +20,9 @@ constexpr WideView kMovingWindowInsertion = u"_moving_window";
 bool T_WholeWordlistHolder::StartAnIndexHandler(WideView filename, Byte mode) {
   fIndexHandler.reset();
   fIndexHandler = std::make_unique<TIndexHandler>(fStats.get(), filename, mode, ftextsettings);
+  fIndexHandler->fMutualInfoList =
+      CreateList<TMutualInfoList>(this, filename, fIndexHandler->IndexSettings.Association(), TextCodePage(),
+                                  ftextsettings.LocaleId(), CurrentSignature(current_tool_var));
   return true;
 }
 

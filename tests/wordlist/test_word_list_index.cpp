@@ -206,6 +206,37 @@ TEST_F(IndexTest, AnOpenIndexSavedUnderAnotherNameIsACompleteCopyWithTheHoldersN
   EXPECT_EQ(FileBytes(dir_ / "copy.tokens.bak"), before[0]);
 }
 
+TEST_F(IndexTest, TheRelationshipsListOfAnOpenIndexIsSavedAndReadBack) {
+  ASSERT_TRUE(BuildDirect(Base(), {Words({u"a", u"b", u"a"})}, ifom_new));
+  const fs::path file = dir_ / "pairs.rel";
+  {
+    auto holder = NewHolder(lt_wordlist_index);
+    // Without an index there is no relationships list to save.
+    holder->SetHolderListType(lt_relationships);
+    EXPECT_FALSE(holder->SaveToFile(W(file), 0, 0, 0));
+    ASSERT_TRUE(holder->OpenAnIndexAndLoadWords(W(Base())));
+    TMutualInfoList& pairs = *holder->IndexHandler()->fMutualInfoList;
+    TMutual_info_recFeb2016 r;
+    r.joint = 2;
+    r.scores[mi_mi] = 1.5f;
+    r.type1 = 0;
+    r.type2 = 1;
+    pairs.AddPair(r, u"A", u"B");
+    holder->SetHolderListType(lt_relationships);
+    ASSERT_TRUE(holder->SaveToFile(W(file), 0, 0, 0));
+  }
+  auto holder = NewHolder(lt_wordlist_index);
+  ASSERT_TRUE(holder->OpenAnIndexAndLoadWords(W(Base())));
+  ASSERT_TRUE(holder->ReadWholeFromFile(W(file), tool_wordlist));
+  EXPECT_EQ(holder->HolderListType(), lt_relationships);
+  EXPECT_EQ(holder->ExtraStuffParentFilename(), W(Base()) + u".tokens");
+  const TMutualInfoList& pairs = *holder->IndexHandler()->fMutualInfoList;
+  ASSERT_EQ(pairs.Count(), 1);
+  EXPECT_EQ(pairs.Entry(0)->word2, u"B");
+  EXPECT_EQ(pairs.MIData(0).type2, 1u);
+  EXPECT_EQ(pairs.MIData(0).scores[mi_mi], 1.5f);
+}
+
 // --- no loss ---------------------------------------------------------------------------------------
 
 TEST_F(IndexTest, AnAddThatFailsAtAnyByteLeavesTheFourFilesAsTheyWere) {
