@@ -186,7 +186,10 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool SaveWholeListAsText(WideView fname) override;
   // Type 0 (and other types but 1, 23 and 28): the base's safe save with
   // the default extension. Type 1: the check record and the stream under
-  // exactly fname. Types 23 and 28 need an open index: false.
+  // exactly fname. Type 23: the index opened read only is saved as a
+  // complete copy under fname (TIndexHandler::SaveReadOnlyAs). Type 28: the
+  // index's relationships list under exactly fname, the index named as the
+  // file's parent. Without an open index 23 and 28 answer false.
   bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) override;
   void UpdateSettingsFromTextbuf(std::int32_t ATag) override;
   void WriteSettingsToLog(bool AResult, WideView aProcedure) override;
