@@ -89,7 +89,8 @@ TIndexHandler::TIndexHandler(TCVStatsList* stats, WideView filename, Byte mode, 
     : fStats(stats), fIndexMode(mode), text_settings_(text_settings), output_factory_(CreateFileOutput) {
   SetFileNameOfIndex(filename);
   GetWordlistIndexSettings(IndexSettings);
-  panic_mode = 0;
+  // The shared stop level is left alone: a stop asked for as the run begins
+  // must still end it (the exports reset the level once, on entry).
   IndexSettings.SetLatestTextStart(0);
   SetUnicode(false);
   IndexSettings.SetTextModeSet(false);
