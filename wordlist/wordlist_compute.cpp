@@ -113,8 +113,11 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
   SetTimesEndOfTextHeaderCut(0);
   PerTextNames.Clear();
 
-  // An index needs its index handler, which this holder does not keep.
-  bool ready = chosen.FileCount() > 0 && list_type != lt_wordlist_index;
+  // An index needs an index handler ready to take the tokens.
+  bool ready = chosen.FileCount() > 0;
+  if (list_type == lt_wordlist_index)
+    ready = ready && fIndexHandler != nullptr && fIndexHandler->fIndexMode < ifom_read_only &&
+            fIndexHandler->ReadyToStartComputing();
   {
     const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
     if (ready) ready = CountTheChosenTexts(chosen, batch_mode, converted, list_type, divisions);
@@ -184,6 +187,8 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   fWLWords->StoredListInfo.data.has_affixes = tree->has_affixes ? 1 : 0;
   // Every chosen text was tried and none could be read: there is no list.
   if (ready && i == files) ready = SomeTextWasRead();
+  // An index that could not take every token is no index.
+  if (list_type == lt_wordlist_index && tree->IndexFailed()) ready = false;
   return ready;
 }
 
@@ -288,6 +293,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   const TOne_text_stats_rec& o = tree.fOverall_Stats;
   start_counts_ = {o.sentences, o.paragraphs, o.headings, o.sections, o.tokens};
   tree.Clearables.file_number = text_number + 1;
+  TIndexHandler* index = list_type == lt_wordlist_index ? fIndexHandler.get() : nullptr;
+  if (index != nullptr) index->SetRunningWordsAtFileStart(RunningWords());
 
   bool result = false;
   TKeepTextProcessor proc(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed,
@@ -313,6 +320,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     if (proc.FileHandledInfo.UTF8Signature()) contents_kind = kind_utf8;
     wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
     EndOfText(proc, tree, text_number, list_type, date, words);
+    if (index != nullptr) {
+      if (proc.BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc.BufferDetails.SectionStarts);
+      if (!index->MakeLastEntryEOT()) tree.SetIndexFailed();
+    }
     if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
   } catch (...) {
     LogCaughtFailure("MadeOneFileWordlist");

@@ -26,14 +26,19 @@ constexpr std::size_t kLanguageNameShown = 51;
 bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
   return GuardedCall("T_WholeWordlistHolder::SaveToStream", false, [&] {
     const Byte lt = HolderListType();
-    // Detailed consistency and relationships lists and an index are not
-    // kept by this holder: nothing of them can be written.
-    if (lt == lt_detailed_consistency || lt == lt_relationships || lt == lt_wordlist_index) return false;
-    SetCorvantisHolderMainListCount(lt == lt_word_list ? fWLWords->Count() : 0);
+    // A detailed-consistency list and an index are not written through
+    // this stream; a relationships list needs its index open.
+    if (lt == lt_detailed_consistency || lt == lt_wordlist_index) return false;
+    TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
+    if (lt == lt_relationships && relationships == nullptr) return false;
+    SetCorvantisHolderMainListCount(lt == lt_word_list       ? fWLWords->Count()
+                                    : lt == lt_relationships ? relationships->Count()
+                                                             : 0);
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     Stream.WriteBuffer(fWordlistSettings.data(), wordlist_settings_rec::kSize);
     fNotes.SaveToStream(Stream);
     if (!SavedTextSettings(Stream)) return false;
+    if (lt == lt_relationships) return relationships->SaveToStream(Stream);
     if (lt != lt_word_list) return true;
     if (fWLWords->VersionNumber() < kFirstVersionOfWordlistInFile)
       fWLWords->SetVersionNumber(kFirstVersionOfWordlistInFile);
@@ -50,9 +55,16 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
   try {
     result = TCorvantisholder::ReadWholeFromStream(Stream);
     if (result) {
-      // Only word lists are read here: a detailed-consistency list (4) or a
-      // relationships list (28, which needs an open index) fails cleanly.
-      if (HolderListType() == lt_word_list) {
+      // Word lists and, with an index open, its relationships list are read
+      // here; a detailed-consistency list (4) fails cleanly.
+      TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
+      if (HolderListType() == lt_relationships && relationships != nullptr) {
+        wordlist_settings_rec ws;
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        if (result) fWordlistSettings = ws;
+        result = result && fNotes.LoadFromStream(Stream) && ReadTextSettings(Stream) &&
+                 relationships->ReadFromStream(Stream);
+      } else if (HolderListType() == lt_word_list) {
         // The whole 24-byte settings record must be there.
         wordlist_settings_rec ws;
         result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
@@ -97,7 +109,26 @@ bool T_WholeWordlistHolder::SaveToFile(WideView fname, std::int32_t cheight, std
                                        std::int32_t pixels) {
   return GuardedCall("T_WholeWordlistHolder::SaveToFile", false, [&] {
     const Byte lt = HolderListType();
-    if (lt == lt_wordlist_index || lt == lt_relationships) return false;  // need an open index
+    if (lt == lt_wordlist_index) {
+      // The open index saves itself under the name: its index word list's
+      // headings and the holder's notes go into the new type file.
+      if (!fIndexHandler || fIndexHandler->fIndexMode < ifom_read_only) return false;
+      if (!fIndexHandler->SaveReadOnlyAs(fname, fNotes, fIndexWords->GridHeadings())) return false;
+      SavedFilename = WideString(fname);
+      fIndexWords->ListModified = 0;
+      return true;
+    }
+    if (lt == lt_relationships) {
+      // With its index open: the index's name is the file's parent.
+      if (!fIndexHandler || !fIndexHandler->fMutualInfoList) return false;
+      SaveAParentFilenameInExtraStuff(fIndexHandler->BaseName() + u".tokens");
+      TSafeFileWriter writer(PathFromWide(fname));
+      if (!writer.Ok()) return false;
+      if (!StartSaveToFile(writer.Stream(), fname, cheight, cwidth, pixels)) return false;
+      if (!SaveToStream(writer.Stream()) || !writer.Commit()) return false;
+      SavedFilename = WideString(fname);
+      return true;
+    }
     if (lt != lt_key_word_list) return TCorvantisholder::SaveToFile(fname, cheight, cwidth, pixels);
     // A key-word list kept by a word-list holder: exactly the name given.
     TSafeFileWriter writer(PathFromWide(fname));

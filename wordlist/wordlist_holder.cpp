@@ -75,6 +75,7 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(Byte list_type, TTagsToTranslateLis
 }
 
 T_WholeWordlistHolder::~T_WholeWordlistHolder() {
+  fIndexHandler.reset();
   fCVBaseLists.Clear();
   fStats.reset();
   fKeywordsList.reset();

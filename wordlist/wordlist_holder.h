@@ -44,6 +44,8 @@
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
 #include "text_input/work_derived.h"
+#include "wordlist/index_handler.h"
+#include "wordlist/moving_window.h"
 #include "wordlist/per_text_names.h"
 #include "wordlist/word_list.h"
 #include "wordlist/wordlist_tree.h"
@@ -138,6 +140,33 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // The full file names of all statistics rows, one after the other.
   void StatsFilenames(WideString& out) const;
 
+  // --- word-list index -----------------------------------------------------------
+  // Makes the index handler for filename in mode (0 new, 1 add, 2 and more
+  // read only) on this holder's statistics list, freeing any earlier one.
+  // True.
+  bool StartAnIndexHandler(WideView filename, Byte mode);
+  TIndexHandler* IndexHandler() const { return fIndexHandler.get(); }
+  void FreeIndexHandler() { fIndexHandler.reset(); }
+  // Opens an index read only and fills the index word list with its types
+  // (those of at least the index's minimum frequency, the stop list
+  // applied); its notes, statistics and headings become the holder's. False
+  // when the index cannot be opened or read.
+  bool OpenAnIndexAndLoadWords(WideView filename);
+  // One row of the index word list per type the open index shows. True.
+  bool LoadedIndexData();
+  // Computes the moving window over the open index and, when it has more
+  // than one run, saves the report (the saved name with "_moving_window"
+  // inserted and ".txt") and the plot data (".plotdata"). The words left out
+  // are the first rows of the index word list in frequency order, as many as
+  // the moving-window settings ask. Both names empty when there is no open
+  // index, a single run, or a file could not be written (written then false).
+  TMovingWindowFNamesRec MakeAndSaveMovingWindow(std::int32_t window_size, std::int32_t planned_runs,
+                                                 bool* written = nullptr);
+  // The places of every row's word in the open index (text from 0): the
+  // number of texts each lemma's forms occur in, set as the rows' texts for
+  // rows with joined forms. False without an index.
+  bool CheckLemmasForConsistency(WideView index_filename);
+
   // --- overrides of the holder base -----------------------------------------------
   void AddSettingsNotes() override;
   void ModifiedListTypes(list_type_set& out) override;
@@ -157,7 +186,10 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool SaveWholeListAsText(WideView fname) override;
   // Type 0 (and other types but 1, 23 and 28): the base's safe save with
   // the default extension. Type 1: the check record and the stream under
-  // exactly fname. Types 23 and 28 need an open index: false.
+  // exactly fname. Type 23: the index opened read only is saved as a
+  // complete copy under fname (TIndexHandler::SaveReadOnlyAs). Type 28: the
+  // index's relationships list under exactly fname, the index named as the
+  // file's parent. Without an open index 23 and 28 answer false.
   bool SaveToFile(WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels) override;
   void UpdateSettingsFromTextbuf(std::int32_t ATag) override;
   void WriteSettingsToLog(bool AResult, WideView aProcedure) override;
@@ -165,7 +197,7 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // --- IWordlistOwner -------------------------------------------------------------
   wordlist_settings_rec WordlistSettings() override { return fWordlistSettings; }
   TWordlistClusterSettings CurrentIndexClusterSettings() override { return TWordlistClusterSettings{}; }
-  bool HasIndexHandler() override { return false; }
+  bool HasIndexHandler() override { return fIndexHandler != nullptr; }
   std::int32_t StatisticsTokenTotal() override;
   void SetStatisticsTokenTotal(std::int32_t tokens) override;
   std::int32_t StatisticsTextCount() override;
@@ -187,7 +219,12 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   }
   void SetTextMode(bool is_unicode) override;
   IWordlistRowSink& RowSink() override { return *this; }
-  bool HasIndexHandler() const override { return false; }
+  // Tokens go to the index only while one is being built or added to.
+  bool HasIndexHandler() const override {
+    return fIndexHandler != nullptr && fIndexHandler->fIndexMode < ifom_read_only;
+  }
+  bool IndexHandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token) override;
+  void IndexConvertToUnicode() override;
 
   // --- IWordlistRowSink -------------------------------------------------------------------
   void AddRow(const TWordlistTreeRow& row) override;
@@ -231,6 +268,7 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // The word of a row as the key of the renamed-row look-up.
   static std::u16string RowKey(const TWordlistTreeRow& row);
 
+  std::unique_ptr<TIndexHandler> fIndexHandler;
   std::unique_ptr<TCVStatsList> fStats;
   std::unique_ptr<TKeyWordList> fKeywordsList;
   std::unique_ptr<TCVWordList> fIndexWords;

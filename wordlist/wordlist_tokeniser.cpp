@@ -414,8 +414,23 @@ CV7_ALWAYS_INLINE void TWordlistTree::CountTokenText(const CharT* buf, const Wor
     tag = {};
   }
 
-  if (rules.has_index)
-    HandTokenToIndex(w, tag, t, word_length, split.tag_pos >= 0 ? split.tag_len : t.tag_chars, byte_position);
+  if (rules.has_index) {
+    // A full stop made into a sentence end is still punctuation; a
+    // punctuation mark followed by a sentence-end marker ends a sentence.
+    TWordlistToken marked = t;
+    if (t.code == kMarkSentenceEnd && t.end < n && buf[t.end] != CharT{'<'}) marked.punct_follows = true;
+    if (t.code == 0 && t.punct_follows) {
+      for (std::int32_t k = t.end + 1; k < n; ++k) {
+        const Word kd = kinds[k];
+        if ((kd & kWLKindMarkerBit) != 0) {
+          if (kd != kWLKindMarkerFurther) marked.code = kd & kWLMarkerCodeMask;
+          break;
+        }
+        if ((kd & (C1_ALPHA | C1_DIGIT | kWLKindTagBit)) != 0) break;
+      }
+    }
+    HandTokenToIndex(w, tag, marked, word_length, split.tag_pos >= 0 ? split.tag_len : t.tag_chars, byte_position);
+  }
   else
     CountKey(w, tag, byte_position + file_bytes_done);
   MyYieldProcess();
@@ -472,7 +487,7 @@ void TWordlistTree::HandTokenToIndex(std::span<const char16_t> w, std::span<cons
   args.boundary_flags = (t.punct_follows ? kBoundaryPunctuation : 0) |
                         (t.code == kMarkSentenceEnd ? kBoundarySentenceEnd : 0) |
                         (larger_unit_ends ? kBoundaryLargerUnitEnd : 0);
-  WLH.IndexHandleAWord(Clearables.valid_type_token_ratio_types, args);
+  if (!index_failed_ && !WLH.IndexHandleAWord(Clearables.valid_type_token_ratio_types, args)) index_failed_ = true;
 }
 
 // --- a token across buffers ---------------------------------------------------------------------

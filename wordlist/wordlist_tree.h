@@ -202,7 +202,11 @@ class IWordlistTreeHost {
   virtual IWordlistRowSink& RowSink() = 0;
   // --- word-list index ---
   virtual bool HasIndexHandler() const { return false; }
-  virtual void IndexHandleAWord(std::int32_t& /*valid_type_token_ratio_types*/, const TIndexTokenArgs& /*token*/) {}
+  // False when the token could not be written: the run has failed, and the
+  // tree hands the index no further tokens.
+  virtual bool IndexHandleAWord(std::int32_t& /*valid_type_token_ratio_types*/, const TIndexTokenArgs& /*token*/) {
+    return true;
+  }
   virtual void IndexConvertToUnicode() {}
 };
 
@@ -384,8 +388,12 @@ class TWordlistParentTree {
   TWLTree_rec Clearables;
   TTagsFoundArray Arr_OfTextMarkersFound{};
   bool has_affixes = false;
+  // An index refused a token (a failed write): the run has failed.
+  bool IndexFailed() const { return index_failed_; }
+  void SetIndexFailed() { index_failed_ = true; }
 
  protected:
+  bool index_failed_ = false;
   CV7_WORDLIST_LOCAL static std::uint64_t HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
                                std::span<const char16_t> suffix);
   // Index of the record with this key, or -1 (the key's units are already

@@ -395,6 +395,40 @@ CV7_API char16_t *GetSavedWordlistFilename(void);
 CV7_API int16_t FreeUpWordlist(void);
 
 /* ------------------------------------------------------------------------ */
+/* Word-list index                                                           */
+/* ------------------------------------------------------------------------ */
+
+/* Builds a word-list index of the current tool's chosen texts under
+ * index_file: the four files <base>.tokens, .types, .stats and .markup,
+ * where <base> is index_file without its extension. Files of that name
+ * already there are kept until the new index is complete, then replaced;
+ * their previous content stays as <file>.bak. On success
+ * GetSavedWordlistIndexFilename gives index_file and the word-list holder
+ * is freed. False when there are no chosen texts, index_file is empty, the
+ * run was stopped, or anything could not be read or written; the old index
+ * (if any) is then unchanged and the holder stays until FreeUpWordlist or
+ * the next computation. */
+CV7_API int16_t ComputeWordListIndex(const char16_t *index_file);
+
+/* Opens the index index_file read only and computes its moving window with
+ * the moving-window settings (window size, runs, words left out, minimum
+ * frequency in a window). With more than one run it writes the report
+ * <base>_moving_window.txt (UTF-16) and the plot data
+ * <base>_moving_window.plotdata; GetSavedWordlistIndexMovingWindowFilename
+ * then gives the report's name. With one run nothing is written: true, the
+ * name empty. False (name empty) when the index cannot be opened or read,
+ * the window size or runs are below 1, or a file could not be written. */
+CV7_API int16_t ComputeAndSaveIndexMovingWindow(const char16_t *index_file);
+
+/* The index name of the last successful ComputeWordListIndex; empty before
+ * any. The pointer is the same on every call. */
+CV7_API char16_t *GetSavedWordlistIndexFilename(void);
+
+/* The report of the last ComputeAndSaveIndexMovingWindow; empty before any
+ * and after one that wrote nothing. The pointer is the same on every call. */
+CV7_API char16_t *GetSavedWordlistIndexMovingWindowFilename(void);
+
+/* ------------------------------------------------------------------------ */
 /* Key words                                                                 */
 /* ------------------------------------------------------------------------ */
 

@@ -1,0 +1,98 @@
+// The word-list index from the command line, built the way the export
+// builds it (chosen texts, the word-list holder's index handler, the word
+// list run over list type 23, the save), for timing against peers.
+//
+//   driver_index build INDEX TEXT_OR_FOLDER...   a new index (replaces INDEX)
+//   driver_index add INDEX TEXT_OR_FOLDER...     texts added to INDEX
+//   driver_index window INDEX SIZE RUNS          the moving window of INDEX
+//
+// build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
+// window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S".
+// Exit status 0 on success, 1 on failure, 2 on bad usage.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/unicode.h"
+#include "suite/general/my_types.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/chosen_files.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int Build(const std::string& index, int argc, char** argv, bool adding) {
+  cv7::TSharedChosenFilesClass chosen(false, cv7::tool_wordlist);
+  for (int i = 0; i < argc; ++i) {
+    std::error_code ec;
+    if (fs::is_directory(argv[i], ec))
+      chosen.AddedFolderContents(cv7::Utf8ToUtf16(argv[i]), u"*.*", false, false);
+    else
+      chosen.ToolAddAFile(cv7::Utf8ToUtf16(argv[i]));
+  }
+  if (chosen.FileCount() == 0) {
+    std::cerr << "driver_index: no texts chosen\n";
+    return 1;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
+  holder->StartAnIndexHandler(cv7::Utf8ToUtf16(index), adding ? cv7::ifom_add : cv7::ifom_new);
+  cv7::TIndexHandler& handler = *holder->IndexHandler();
+  handler.SetReplaceExisting(!adding);
+  std::int32_t converted = 0;
+  if (!handler.LoadedTheFiles() || !holder->MakeWordlist(chosen, 0, converted, cv7::lt_wordlist_index) ||
+      !handler.ProcessAfterWordHandling(static_cast<float>(chosen.FileCount()), u"")) {
+    std::cerr << "driver_index: the index could not be made\n";
+    return 1;
+  }
+  std::printf("tokens\t%lld\ttypes\t%d\tseconds\t%.3f\n", static_cast<long long>(handler.TokensWritten()),
+              handler.TypeCount(), Since(t0));
+  return 0;
+}
+
+int Window(const std::string& index, int size, int runs) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
+  if (!holder->OpenAnIndexAndLoadWords(cv7::Utf8ToUtf16(index))) {
+    std::cerr << "driver_index: the index could not be opened\n";
+    return 1;
+  }
+  bool written = false;
+  const cv7::TMovingWindowFNamesRec names = holder->MakeAndSaveMovingWindow(size, runs, &written);
+  if (!written) {
+    std::cerr << "driver_index: the moving window could not be made\n";
+    return 1;
+  }
+  std::printf("runs\t%d\treport\t%s\tseconds\t%.3f\n", runs, cv7::Utf16ToUtf8(names.TXTFName).c_str(), Since(t0));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string usage =
+      "usage: driver_index build|add INDEX TEXT_OR_FOLDER... | driver_index window INDEX SIZE RUNS\n";
+  if (argc < 4) {
+    std::cerr << usage;
+    return 2;
+  }
+  cv7::Global_run_without_error_messages = true;
+  cv7::SetAllDefaults();
+  cv7::SetCurrentTool(cv7::tool_wordlist);
+  const std::string verb = argv[1];
+  if (verb == "build" || verb == "add") return Build(argv[2], argc - 3, argv + 3, verb == "add");
+  if (verb == "window" && argc == 5) return Window(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  std::cerr << usage;
+  return 2;
+}

@@ -1,0 +1,197 @@
+// TIndexHandler: builds, extends and opens a word-list index (the files of
+// index_files.h).
+//
+// Modes: 0 new, 1 add (an existing index is extended by the texts of the
+// run), 2 and more read only. A build hands every token to HandleAWord,
+// which gives it a word-type number (a hash of its code units; a form not
+// met before is looked up by its collation key, so forms the text locale's
+// collator holds equal are one type), counts the type and writes the token
+// record through a large buffer. ProcessAfterWordHandling saves the index.
+//
+// Safety rules of this unit:
+//  1. The index on disk is never written in place. A build or an add writes
+//     the new ".tokens", ".types", ".stats" and ".markup" to temporary files
+//     beside them (the index's base name + extension + ".cv7new"); only when
+//     all four are complete are the old files backed up (index_backup.h) and
+//     the new ones renamed into place. A failed or stopped run leaves the
+//     old index exactly as it was.
+//  2. Any failed write fails the run: HandleAWord answers false, and so do
+//     ProcessAfterWordHandling and the export built on it.
+//  3. Existing files that fail the header check (another tool's, damaged)
+//     are never overwritten in add mode: the handler answers false.
+//  4. In add mode running-word counts go on from the largest stored one and
+//     text numbers from the largest stored text number, so "first
+//     occurrence in this text" and jump-to positions stay right.
+//  5. Indexes are refused on load whose cluster settings could not be read
+//     into the fixed buffer of 102 records (1 <= smallest <= largest <= 102,
+//     span <= 101), and whose counts, positions or chains are out of range.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "list_foundation/stats_unit.h"
+#include "platform/base_types.h"
+#include "suite/general/section_starts.h"
+#include "suite/settings/settings_records.h"
+#include "wordlist/index_files.h"
+#include "wordlist/relationships_list.h"
+#include "wordlist/wordlist_tree.h"
+
+namespace cv7 {
+
+class TMovingWindow;
+
+enum TIndexFileOpeningMode : Byte { ifom_new = 0, ifom_add = 1, ifom_read_only = 2 };
+
+// One place in the corpus: the text (from 0) and the position in it.
+struct TConcordJumpTo {
+  std::int32_t file_number = 0;
+  std::uint32_t byte_position = 0;
+};
+// Stream form: int32 count, then count 8-byte records (int32 text, uint32
+// position).
+class TConcordJumpToList {
+ public:
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  void Add(const TConcordJumpTo& j) { items_.push_back(j); }
+  const TConcordJumpTo& Items(std::int32_t index) const;
+  void Clear() { items_.clear(); }
+  // The distinct text numbers in list order.
+  std::vector<std::int32_t> Filenumbers() const;
+  void SaveToStream(TStream& stream) const;
+  // False (list unchanged) on a bad count or a short stream.
+  bool ReadFromStream(TStream& stream);
+
+ private:
+  std::vector<TConcordJumpTo> items_;
+};
+
+class TIndexHandler {
+ public:
+  // stats: the holder's statistics list (not owned; may be null: then no
+  // ".stats" or ".markup" is written). The index settings are taken from the
+  // settings buffer; text_settings are the holder's.
+  TIndexHandler(TCVStatsList* stats, WideView filename, Byte mode, const textsett_rec32& text_settings);
+  ~TIndexHandler();
+
+  // --- names ---------------------------------------------------------------------
+  void SetFileNameOfIndex(WideView name);
+  const WideString& BaseName() const { return fFilename; }
+  std::filesystem::path FileOf(WideView ext) const;
+
+  // Begin afresh whatever files the name holds (the export's build): they
+  // are backed up and replaced once the new index is saved.
+  void SetReplaceExisting(bool v) { replace_existing_ = v; }
+  // Where the new files are written (tests inject failing streams).
+  void SetOutputFactory(TIndexOutputFactory f) { output_factory_ = std::move(f); }
+
+  // --- opening and building ----------------------------------------------------------
+  bool LoadedTheFiles();
+  bool ReadyToStartComputing();
+  void SetRunningWordsAtFileStart(std::int32_t n);
+  bool HandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token);
+  // The text's last token gets the text-end mark alone.
+  bool MakeLastEntryEOT();
+  // Takes over the section starts of a text's buffer (the list is emptied).
+  bool UpdatedMarkupSections(TSectionStartsList& sections);
+  // Saves the index with notes_to_add appended to its notes; false when
+  // anything could not be written (the old index is then unchanged).
+  bool ProcessAfterWordHandling(float n_files, WideView notes_to_add);
+  void SetUnicode(bool value);
+  // Words met as single-byte text become UTF-16 (from code_page).
+  void ConvertToUnicode(std::uint16_t code_page);
+  bool IsUnicode() const { return unicode_; }
+
+  // An index opened read only saved under new_name (its base name may be
+  // the index's own): the tokens copied, the types with the given notes and
+  // headings, the statistics and section starts, all four made beside the
+  // target and renamed into place as a build's are. The handler then names
+  // the new index. False (nothing replaced) on any failure.
+  bool SaveReadOnlyAs(WideView new_name, const TMyStreamableStringlist& notes, TGridHeaderList* headings);
+
+  // --- reading -------------------------------------------------------------------------
+  std::int32_t TypeCount() const { return static_cast<std::int32_t>(types_.recs.size()); }
+  const TIndexTypes& Types() const { return types_; }
+  // The word of a type number (empty past the end).
+  WideString WordFromWordType(std::uint32_t number) const;
+  // The type number of a word, or 0xFFFFFFFF.
+  std::uint32_t WordNumberFromWord(WideView w);
+  // Every place of word w (text from 0, position) added to list; false when
+  // the chain cannot be read or leaves its bounds.
+  bool AddListOfAllContextsTo(WideView w, TConcordJumpToList& list);
+  TTokenFileReader& Tokens() { return reader_; }
+  std::int64_t CurrentTokenIndexSize() const { return reader_.Count(); }
+  std::uint32_t TotalTokensInIndex = 0;
+  std::int32_t least_frequent_entry_showing = 2147483647;
+  // The types a read-only index shows (frequency at least the minimum).
+  bool ShowsType(std::int32_t k) const;
+
+  // The moving window over the index's tokens (moving_window.h); null when
+  // the index cannot be read or the size or runs are below 1.
+  std::unique_ptr<TMovingWindow> ComputeMovingWindow(std::int32_t window_size, std::int32_t planned_runs,
+                                                     const std::vector<WideString>& excluded_words);
+
+  // --- state -----------------------------------------------------------------------------
+  TWordlistIndexSettingsRec32 IndexSettings;
+  TSectionStartsList MarkupSectionStarts;
+  TCVStatsList* fStats = nullptr;
+  // The relationships list of the index (list type 28), made by the holder.
+  std::unique_ptr<TMutualInfoList> fMutualInfoList;
+  Byte fIndexMode = 0;
+  bool fOk = false;
+  bool fCancel_pressed = false;
+  std::int32_t overall_index_types() const { return TypeCount(); }
+  // Tokens of the index being built (all of them once it is saved).
+  std::int64_t TokensWritten() const { return writer_ ? old_tokens_ + writer_->Tokens() : saved_tokens_; }
+
+ private:
+  struct TWordHash {
+    using is_transparent = void;
+    std::size_t operator()(WideView v) const { return std::hash<WideView>{}(v); }
+  };
+  bool BeginNew();
+  bool BeginAdd();
+  bool OpenReadOnly();
+  bool LoadSettingsFrom(const TWordlistIndexSettingsRec32& stored);
+  bool LoadStatsAndMarkup();
+  bool OpenTempTokens();
+  bool CopyTokensFileTo(const std::filesystem::path& target);
+  bool CopyOldTokens();
+  void IndexWords();
+  std::string KeyOf(WideView w) const;
+  bool WriteTokensTemp();
+  bool WriteTypesTemp();
+  bool WriteStatsTemps();
+  bool PutNewFilesInPlace();
+  void RemoveTemps();
+  std::filesystem::path TempOf(WideView ext) const;
+  void Warn(WideView text) const;
+
+  WideString fFilename;
+  textsett_rec32 text_settings_;
+  bool unicode_ = false;
+  bool replace_existing_ = false;
+  bool failed_ = false;
+  TIndexOutputFactory output_factory_;
+
+  TIndexTypes types_;
+  std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
+  std::unordered_map<std::string, std::uint32_t> by_key_;
+  std::int64_t running_offset_ = 0;
+  std::int64_t run_ws_atFileStart = 0;
+  std::int32_t text_offset_ = 0;
+  std::int64_t old_tokens_ = 0;
+  std::int64_t saved_tokens_ = 0;
+
+  std::unique_ptr<TStream> tokens_out_;
+  std::unique_ptr<TTokenFileWriter> writer_;
+  TTokenFileReader reader_;
+  bool have_stats_files_ = false;
+};
+
+}  // namespace cv7
