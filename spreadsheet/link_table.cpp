@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/code_pages.h"
 #include "platform/format.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/xls_containers.h"
 #include "spreadsheet/xls_errors.h"
-#include "spreadsheet/xls_settings.h"
 #include "spreadsheet/xls_strings.h"
 
 namespace cv7 {
@@ -88,7 +86,11 @@ WideString ReadCharacters(std::string_view body, std::size_t& pos, std::size_t c
   if (pos > body.size() || body.size() - pos < bytes) RaiseLinkTable();
   const std::string_view chars = body.substr(pos, bytes);
   pos += bytes;
-  return wide ? BytesToWide(chars) : CodePageToWide(XLSSettings().ConversionCodePage, chars);
+  if (wide) return BytesToWide(chars);
+  // Compressed: each byte is the low byte of a unit whose high byte is zero.
+  WideString out;
+  for (char ch : chars) out += static_cast<char16_t>(static_cast<unsigned char>(ch));
+  return out;
 }
 
 // A 16-bit count, a flag byte and the characters.
