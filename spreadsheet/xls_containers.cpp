@@ -93,7 +93,7 @@ int THashedStringList::Add(std::string item) {
 }
 
 int THashedStringList::IndexByKey(std::string_view key) const {
-  const auto it = first_.find(std::string(key));
+  const auto it = first_.find(key);
   return it == first_.end() ? -1 : it->second;
 }
 

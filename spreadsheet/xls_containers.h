@@ -34,6 +34,14 @@ namespace cv7 {
 
 [[noreturn]] void RaiseListIndexError(std::int64_t index);
 
+// Lets the keyed lists look a key up by view, without copying it.
+struct TKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+template <typename V>
+using TKeyMap = std::unordered_map<std::string, V, TKeyHash, std::equal_to<>>;
+
 // For each byte b: value = T[(b ^ value) & 0xFF] ^ (value >> 8), T the
 // reflected CRC-32 table (polynomial 0xEDB88320); no inversion.
 std::uint32_t CrcUpdate(std::uint32_t value, const void* data, std::size_t length);
@@ -134,7 +142,7 @@ class THashedList {
   bool RemoveItemByKey(std::string_view key) {
     const std::uint32_t slot = FindSlot(key);
     if (slot == kNone) return false;
-    Unlink(std::string(key), slot);
+    Unlink(key, slot);
     slots_[slot].item.reset();
     --live_;
     return true;
@@ -144,7 +152,7 @@ class THashedList {
     Compact();
     if (index < 0 || index >= Count()) RaiseListIndexError(index);
     const auto slot = static_cast<std::uint32_t>(index);
-    Unlink(std::string(old_key), slot);
+    Unlink(old_key, slot);
     Link(key_of_(*slots_[slot].item), slot);
   }
   void Clear() {
@@ -162,7 +170,7 @@ class THashedList {
   };
 
   std::uint32_t FindSlot(std::string_view key) const {
-    const auto it = heads_.find(std::string(key));
+    const auto it = heads_.find(key);
     return it == heads_.end() ? kNone : it->second;
   }
   void Link(const std::string& key, std::uint32_t slot) {
@@ -174,7 +182,7 @@ class THashedList {
     while (slots_[at].next != kNone) at = slots_[at].next;
     slots_[at].next = slot;
   }
-  void Unlink(const std::string& key, std::uint32_t slot) {
+  void Unlink(std::string_view key, std::uint32_t slot) {
     const auto it = heads_.find(key);
     if (it == heads_.end()) return;
     if (it->second == slot) {
@@ -210,7 +218,7 @@ class THashedList {
 
   KeyOf key_of_;
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, std::uint32_t> heads_;
+  TKeyMap<std::uint32_t> heads_;
   std::size_t live_ = 0;
 };
 
@@ -229,7 +237,7 @@ class THashedStringList {
 
  private:
   std::vector<std::string> items_;
-  std::unordered_map<std::string, int> first_;
+  TKeyMap<int> first_;
 };
 
 }  // namespace cv7
