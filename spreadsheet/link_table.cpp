@@ -18,7 +18,6 @@ constexpr std::array<const char16_t*, 15> kBuiltInNames = {
     u"Database",   u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",
     u"Data_From",  u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase"};
 
-constexpr std::uint16_t kNameItemSheet = 0xFFFE;  // the -2 of an external name's item
 
 [[noreturn]] void RaiseLinkTable() { throw EXLSError(TXLSErrorCode::EXLS_INVALIDLINKTABLE); }
 

@@ -58,6 +58,10 @@ constexpr std::array<TBuiltIn, 36> kBuiltIns = {{
     {49, u"@"},
 }};
 
+// 0001-01-01 and the day after 9999-12-31 as day numbers.
+constexpr double kFirstDate = -693593;
+constexpr double kLastDate = 2958466;
+
 bool Contains(WideView text, WideView part) { return text.find(part) != WideView::npos; }
 
 // A leading "[$...]" (locale or currency tag) removed.
@@ -293,6 +297,8 @@ WideString FormatCellValue(const TXLSCellValue& value, int ifmt, WideView format
 }
 
 WideString FormatDateValue(WideView format, double value) {
+  // Outside the years 1..9999 a number is no date: it shows as a number.
+  if (!std::isfinite(value) || value < kFirstDate || value >= kLastDate) return FloatToStr(value);
   WideString f(format.substr(0, format.find(u';')));
   static constexpr std::array<std::pair<const char16_t*, const char16_t*>, 7> kReplacements = {{
       {u"_-", u" "}, {u"_", u" "}, {u"\\", u""}, {u"-*", u""}, {u"*", u""}, {u":mm", u":nn"}, {u".0", u".z"}}};

@@ -110,6 +110,8 @@ TEST_F(NumberFormats, CellValues) {
       {TXLSCellValue::Date(EncodeDate(2024, 3, 5)), 0, u"0.00", u"3/5/2024"},
       {TXLSCellValue::Num(EncodeDate(2024, 3, 5)), 0, u"dd-mmm-yy", u"05-Mar-24"},
       {TXLSCellValue::Num(EncodeDate(2024, 3, 5)), 0, u"mmmmm yyyy", u"M 2024"},
+      {TXLSCellValue::Num(1e300), 0, u"[h]:mm", u"1E300"},
+      {TXLSCellValue::Date(-1e9), 0, u"", u"-1000000000"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatCellValue(c.value, c.ifmt, c.format), c.text) << c.ifmt << " " << test::Hex(std::string(

@@ -21,10 +21,18 @@ TEST_F(XlsStrings, BiffStringUnderAnotherCodePageWritesCharactersNotAnsiBytes) {
   XLSSettings().ConversionCodePage = 1251;
   EXPECT_EQ(Hex(AnsiToBiffString("\xC0")), "01 10 04");
   EXPECT_EQ(Hex(AnsiToBiffString("ab")), "00 61 62");
+  // In the DOS code page 437 the byte 0x82 is U+00E9: the 8-bit BIFF8 form
+  // holds the character's low byte, not the code-page byte.
+  XLSSettings().ConversionCodePage = 437;
+  EXPECT_EQ(Hex(AnsiToBiffString("\x82")), "00 E9");
 }
 
 TEST_F(XlsStrings, WideTextOfAnyLengthConvertsWhole) {
-  // Multi-byte code page: 1500 characters need 3000 bytes.
+  // Short texts whose bytes exceed 2048: 1000 characters of 3 bytes each
+  // in UTF-8, 1500 of 2 bytes each in code page 932.
+  XLSSettings().ConversionCodePage = 65001;
+  const WideString short_text(1000, u'\u3042');
+  EXPECT_EQ(WideBufferToAnsi(short_text.data(), short_text.size()).size(), 3000u);
   XLSSettings().ConversionCodePage = 932;
   const WideString text(1500, u'\u3042');
   const AnsiString ansi = WideBufferToAnsi(text.data(), text.size());
