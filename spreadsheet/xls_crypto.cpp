@@ -139,6 +139,24 @@ std::string FilePassBody(const TBIFF8Encryption& encryption) {
   return body;
 }
 
+TMD5Digest OpenBIFF8FilePass(std::string_view body, WideView password) {
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(body[at]) | (static_cast<unsigned char>(body[at + 1]) << 8));
+  };
+  if (body.size() < 2 || word(0) != 1) throw Exception("Error: data is protected, and this encryption type not supported.");
+  if (body.size() < 6) throw Exception("Error: data is protected, and this encryption type not supported.");
+  if (word(4) != 1) throw Exception("Error: strong encryption not supported.");
+  if (body.size() < kFilePassSize) throw Exception("Error: data is protected, and this encryption type not supported.");
+  std::array<std::uint8_t, 16> salt{}, verifier{}, verifier_hash{};
+  std::copy_n(body.begin() + 6, 16, salt.begin());
+  std::copy_n(body.begin() + 22, 16, verifier.begin());
+  std::copy_n(body.begin() + 38, 16, verifier_hash.begin());
+  TMD5Digest h1;
+  if (password.size() <= 15 && CheckBIFF8Password(password, salt, verifier, verifier_hash, h1)) return h1;
+  if (CheckBIFF8Password(kBIFF8DefaultPassword, salt, verifier, verifier_hash, h1)) return h1;
+  throw Exception("Error: file is protected, and password is invalid!");
+}
+
 std::uint16_t SheetPasswordHash(std::string_view password) {
   if (password.size() > 15) throw Exception("Sheet protection password must have 0-15 characters.");
   std::uint32_t h = 0;

@@ -86,6 +86,15 @@ TBIFF8Encryption MakeBIFF8Encryption(WideView password);
 // The 54-byte FILEPASS body: type 1, version 1.1, salt, verifier, hash.
 std::string FilePassBody(const TBIFF8Encryption& encryption);
 
+// The digest that opens a file with this FILEPASS body: the password given
+// (possibly empty) is tried first, then the default password. Raises
+// Exception "Error: data is protected, and this encryption type not
+// supported." for another encryption type (or a body too short to hold the
+// RC4 header), "Error: strong encryption not supported." for the CryptoAPI
+// form (minor version other than 1), and "Error: file is protected, and
+// password is invalid!" when neither password opens the file.
+TMD5Digest OpenBIFF8FilePass(std::string_view body, WideView password);
+
 // The 16-bit verifier of a sheet or workbook password (8-bit characters).
 // Raises Exception "Sheet protection password must have 0-15 characters."
 // for a longer password.

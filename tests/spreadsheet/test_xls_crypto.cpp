@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "spreadsheet/xls_crypto.h"
@@ -68,6 +69,38 @@ TEST(XlsCrypto, FilePassOpensWithItsPasswordOnly) {
   EXPECT_EQ(body.substr(38), AsString(e.EncryptedVerifierHash));
   const TBIFF8Encryption d = MakeBIFF8Encryption(kBIFF8DefaultPassword);
   EXPECT_TRUE(CheckBIFF8Password(kBIFF8DefaultPassword, d.Salt, d.EncryptedVerifier, d.EncryptedVerifierHash, h1));
+}
+
+TEST(XlsCrypto, OpeningAFilePassRecord) {
+  const TBIFF8Encryption e = MakeBIFF8Encryption(u"pw");
+  const std::string body = FilePassBody(e);
+  EXPECT_EQ(OpenBIFF8FilePass(body, u"pw"), e.Digest);
+  const std::string unprotected = FilePassBody(MakeBIFF8Encryption(kBIFF8DefaultPassword));
+  const TMD5Digest by_default = OpenBIFF8FilePass(unprotected, u"");  // the default password opens it
+  TMD5Digest checked;
+  std::array<std::uint8_t, 16> salt{}, verifier{}, hash{};
+  std::copy_n(unprotected.begin() + 6, 16, salt.begin());
+  std::copy_n(unprotected.begin() + 22, 16, verifier.begin());
+  std::copy_n(unprotected.begin() + 38, 16, hash.begin());
+  ASSERT_TRUE(CheckBIFF8Password(kBIFF8DefaultPassword, salt, verifier, hash, checked));
+  EXPECT_EQ(by_default, checked);
+  const auto message = [](const std::string& b, const char16_t* pw) {
+    try {
+      OpenBIFF8FilePass(b, pw);
+    } catch (const Exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("opened");
+  };
+  EXPECT_EQ(message(body, u"px"), "Error: file is protected, and password is invalid!");
+  EXPECT_EQ(message(body, u"a password too long"), "Error: file is protected, and password is invalid!");
+  std::string other = body;
+  other[0] = 0;
+  EXPECT_EQ(message(other, u"pw"), "Error: data is protected, and this encryption type not supported.");
+  std::string strong = body;
+  strong[4] = 2;
+  EXPECT_EQ(message(strong, u"pw"), "Error: strong encryption not supported.");
+  for (std::size_t n = 0; n < body.size(); ++n) EXPECT_NE(message(body.substr(0, n), u"pw"), "opened") << n;
 }
 
 TEST(XlsCrypto, PasswordLengthsAreCheckedFirst) {
