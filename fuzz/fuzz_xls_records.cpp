@@ -46,10 +46,18 @@ void ReadLinkRecord(const std::string& body, std::uint8_t kind) {
   TXLSLinkTable links = MakeLinks();
   try {
     switch (kind) {
-      case 1: links.AddSupbook(body); break;
-      case 2: links.AddExternsheet(body); break;
-      case 3: links.AddExternname(body); break;
-      default: links.AddName(body); break;
+      case 1:
+        links.AddSupbook(body);
+        break;
+      case 2:
+        links.AddExternsheet(body);
+        break;
+      case 3:
+        links.AddExternname(body);
+        break;
+      default:
+        links.AddName(body);
+        break;
     }
   } catch (const EXLSError&) {
     return;
@@ -66,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::uint8_t selector = data[0];
   switch (selector % 7) {
-    case 0: Decode(body, selector); break;
+    case 0:
+      Decode(body, selector);
+      break;
     case 5: {
       TFontData font;
       if (BiffToFontData(body, font)) FontDataToBiff(font);
@@ -77,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (BiffToXFData(body, xf)) XFDataToBiff(xf);
       break;
     }
-    default: ReadLinkRecord(body, selector % 7); break;
+    default:
+      ReadLinkRecord(body, selector % 7);
+      break;
   }
   return 0;
 }

@@ -237,8 +237,8 @@ void TRangeRects::InternalShift(int top_row, int bottom_row, int left_column, in
   const int dc = dest_left_column - left_column;
   for (int i = RectsCount() - 1; i >= 0; --i) {
     const TRangeRect r = rects_[static_cast<std::size_t>(i)];
-    const bool inside = r.RowFrom >= top_row && r.RowTo <= bottom_row && r.ColumnFrom >= left_column &&
-                        r.ColumnTo <= right_column;
+    const bool inside =
+        r.RowFrom >= top_row && r.RowTo <= bottom_row && r.ColumnFrom >= left_column && r.ColumnTo <= right_column;
     if (!inside) continue;
     TRangeRect shifted;
     const bool fits = ShiftedCorners(r, dr, dc, shifted);

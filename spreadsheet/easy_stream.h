@@ -21,8 +21,7 @@ class TEasyStream : public TMemoryStream {
  public:
   TEasyStream() = default;
   explicit TEasyStream(std::vector<std::uint8_t> data) : TMemoryStream(std::move(data)) {}
-  explicit TEasyStream(std::string_view bytes)
-      : TMemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) {}
+  explicit TEasyStream(std::string_view bytes) : TMemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) {}
 
   bool ReadByte(std::uint8_t& b);
   bool ReadWord(std::uint16_t& w);

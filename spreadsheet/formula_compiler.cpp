@@ -21,8 +21,19 @@ enum class TokKind : std::uint8_t { Operator, ArgSeparator, Number, String, Bool
 
 // Operand kinds of the token encoder.
 enum OperandKind : std::uint8_t {
-  kNumber = 1, kCellRef = 2, kArea = 3, kString = 4, kRef3d = 5, kArea3d = 6, kBool = 7, kName = 8,
-  kExternName = 9, kExternRef3d = 10, kExternArea3d = 11, kMissArg = 12, kRef3dSheets = 13
+  kNumber = 1,
+  kCellRef = 2,
+  kArea = 3,
+  kString = 4,
+  kRef3d = 5,
+  kArea3d = 6,
+  kBool = 7,
+  kName = 8,
+  kExternName = 9,
+  kExternRef3d = 10,
+  kExternArea3d = 11,
+  kMissArg = 12,
+  kRef3dSheets = 13
 };
 
 struct Token {
@@ -53,9 +64,9 @@ struct OperatorRec {
   std::uint8_t binary;
 };
 
-constexpr OperatorRec kOperators[] = {{u"+", 0x03}, {u"-", 0x04}, {u"*", 0x05},  {u"/", 0x06},
+constexpr OperatorRec kOperators[] = {{u"+", 0x03}, {u"-", 0x04},  {u"*", 0x05}, {u"/", 0x06},
                                       {u"<", 0x09}, {u"<=", 0x0A}, {u"=", 0x0B}, {u">=", 0x0C},
-                                      {u">", 0x0D}, {u"<>", 0x0E}, {u"&", 0x08},  {u":", 0x11}};
+                                      {u">", 0x0D}, {u"<>", 0x0E}, {u"&", 0x08}, {u":", 0x11}};
 
 std::uint8_t BinaryByte(WideView op) {
   for (const OperatorRec& o : kOperators)
@@ -283,16 +294,26 @@ class RpnBuilder {
 
 OperandKind KindOfLink(TXLSLinkType type) {
   switch (type) {
-    case tlLocalRef: return kCellRef;
-    case tlLocalRect: return kArea;
-    case tl3dRef: return kRef3d;
-    case tl3dRefMsheet: return kRef3dSheets;
-    case tl3dRect: return kArea3d;
-    case tlName: return kName;
-    case tlExternalName: return kExternName;
-    case tlExternal3dRef: return kExternRef3d;
-    case tlExternal3dRect: return kExternArea3d;
-    default: throw Malformed{};
+    case tlLocalRef:
+      return kCellRef;
+    case tlLocalRect:
+      return kArea;
+    case tl3dRef:
+      return kRef3d;
+    case tl3dRefMsheet:
+      return kRef3dSheets;
+    case tl3dRect:
+      return kArea3d;
+    case tlName:
+      return kName;
+    case tlExternalName:
+      return kExternName;
+    case tlExternal3dRef:
+      return kExternRef3d;
+    case tlExternal3dRect:
+      return kExternArea3d;
+    default:
+      throw Malformed{};
   }
 }
 
@@ -327,16 +348,15 @@ void PutCorner(std::string& out, const EncodeContext& c, bool adjust, unsigned r
   PutByte(out, CornerFlags(row_abs, column_abs));
 }
 
-void EncodeArea(std::string& out, const TXLSLinkParameters& l, const EncodeContext& c, bool ref_required) {
-  const bool any_relative = !l.RowFromIsAbsolute || !l.ColumnFromIsAbsolute || !l.RowToIsAbsolute ||
-                            !l.ColumnToIsAbsolute;
+void EncodeArea(std::string& out, const TXLSLinkParameters& l, const EncodeContext& c) {
+  const bool any_relative =
+      !l.RowFromIsAbsolute || !l.ColumnFromIsAbsolute || !l.RowToIsAbsolute || !l.ColumnToIsAbsolute;
   const bool adjust = c.shared && any_relative;
   if (l.RowFrom == l.RowTo && l.ColumnFrom == l.ColumnTo) {
     PutByte(out, adjust ? 0x2C : 0x24);
     PutCorner(out, c, adjust, l.RowFrom, l.RowFromIsAbsolute, l.ColumnFrom, l.ColumnFromIsAbsolute);
     return;
   }
-  (void)ref_required;
   PutByte(out, adjust ? 0x2D : 0x25);
   unsigned rf = l.RowFrom, rt = l.RowTo, cf = l.ColumnFrom, ct = l.ColumnTo;
   if (adjust) {
@@ -371,12 +391,14 @@ void EncodeOperand(std::string& out, const Token& t, const EncodeContext& c, boo
       PutDWord(out, static_cast<std::uint32_t>(bits >> 32));
       return;
     }
-    case TokKind::String: return EncodeString(out, t.text);
+    case TokKind::String:
+      return EncodeString(out, t.text);
     case TokKind::Bool:
       PutByte(out, 0x1D);
       PutByte(out, t.number != 0 ? 1 : 0);
       return;
-    default: break;
+    default:
+      break;
   }
   switch (t.operand) {
     case kCellRef: {
@@ -385,7 +407,8 @@ void EncodeOperand(std::string& out, const Token& t, const EncodeContext& c, boo
       PutCorner(out, c, adjust, l.RowFrom, l.RowFromIsAbsolute, l.ColumnFrom, l.ColumnFromIsAbsolute);
       return;
     }
-    case kArea: return EncodeArea(out, l, c, ref_required);
+    case kArea:
+      return EncodeArea(out, l, c);
     case kRef3d:
     case kExternRef3d:
     case kRef3dSheets:
@@ -415,17 +438,24 @@ void EncodeOperand(std::string& out, const Token& t, const EncodeContext& c, boo
       PutWord(out, l.NameIndex);
       PutWord(out, 0);
       return;
-    default: throw Malformed{};
+    default:
+      throw Malformed{};
   }
 }
 
 std::string EncodeToken(const OutToken& o, const EncodeContext& c) {
   std::string out;
   switch (o.kind) {
-    case OutToken::Kind::Operand: EncodeOperand(out, *o.token, c, o.ref_required); break;
-    case OutToken::Kind::MissArg: PutByte(out, 0x16); break;
+    case OutToken::Kind::Operand:
+      EncodeOperand(out, *o.token, c, o.ref_required);
+      break;
+    case OutToken::Kind::MissArg:
+      PutByte(out, 0x16);
+      break;
     case OutToken::Kind::Operator:
-    case OutToken::Kind::Paren: PutByte(out, o.op_byte); break;
+    case OutToken::Kind::Paren:
+      PutByte(out, o.op_byte);
+      break;
     case OutToken::Kind::Function:
       PutByte(out, o.ref_required ? 0x22 : 0x42);
       PutByte(out, static_cast<unsigned>(o.argc));

@@ -96,30 +96,50 @@ class TokenReader {
 
   // False for a token that takes no part in the text.
   bool Next(unsigned ptg, PtgToken& t) {
-    static constexpr const char16_t* kBinary[] = {u"+", u"-", u"*", u"/", nullptr, u"&", u"<", u"<=",
-                                                  u"=", u">=", u">", u"<>"};
+    static constexpr const char16_t* kBinary[] = {u"+", u"-",  u"*", u"/",  nullptr, u"&",
+                                                  u"<", u"<=", u"=", u">=", u">",    u"<>"};
     if (ptg >= 0x03 && ptg <= 0x0E && ptg != 0x07) {
       t = {PtgKind::Binary, kBinary[ptg - 0x03]};
       return true;
     }
     switch (ptg) {
-      case 0x11: t = {PtgKind::Binary, u":"}; return true;
-      case 0x12: t = {PtgKind::Unary, u"+"}; return true;
-      case 0x13: t = {PtgKind::Unary, u"-"}; return true;
-      case 0x15: t = {PtgKind::Paren, {}}; return true;
-      case 0x16: t = {PtgKind::Operand, {}}; return true;
-      case 0x17: t = {PtgKind::Operand, StringConstant()}; return true;
-      case 0x19: return Attribute(t);
-      case 0x1D: t = {PtgKind::Operand, GetByte(Take(1), 0) == 1 ? u"TRUE" : u"FALSE"}; return true;
-      case 0x1E: t = {PtgKind::Operand, IntToStr(GetWord(Take(2), 0))}; return true;
+      case 0x11:
+        t = {PtgKind::Binary, u":"};
+        return true;
+      case 0x12:
+        t = {PtgKind::Unary, u"+"};
+        return true;
+      case 0x13:
+        t = {PtgKind::Unary, u"-"};
+        return true;
+      case 0x15:
+        t = {PtgKind::Paren, {}};
+        return true;
+      case 0x16:
+        t = {PtgKind::Operand, {}};
+        return true;
+      case 0x17:
+        t = {PtgKind::Operand, StringConstant()};
+        return true;
+      case 0x19:
+        return Attribute(t);
+      case 0x1D:
+        t = {PtgKind::Operand, GetByte(Take(1), 0) == 1 ? u"TRUE" : u"FALSE"};
+        return true;
+      case 0x1E:
+        t = {PtgKind::Operand, IntToStr(GetWord(Take(2), 0))};
+        return true;
       case 0x1F: {
         const std::string_view b = Take(8);
         const std::uint64_t bits = GetDWord(b, 0) | (static_cast<std::uint64_t>(GetDWord(b, 4)) << 32);
         t = {PtgKind::Operand, FloatToStr(std::bit_cast<double>(bits))};
         return true;
       }
-      case 0x29: Take(2); return false;
-      default: break;
+      case 0x29:
+        Take(2);
+        return false;
+      default:
+        break;
     }
     return Classed(ptg, t);
   }
@@ -146,8 +166,7 @@ class TokenReader {
         const std::string_view b = Take(3);
         const TXLSFunctionRec* f = FindFunctionByCode(static_cast<std::uint16_t>(GetWord(b, 1)));
         if (!f) throw Undecodable{};
-        t = {f->Code == kUdfFunctionCode ? PtgKind::Udf : PtgKind::Function, f->Name,
-             static_cast<int>(GetByte(b, 0))};
+        t = {f->Code == kUdfFunctionCode ? PtgKind::Udf : PtgKind::Function, f->Name, static_cast<int>(GetByte(b, 0))};
         return true;
       }
       case 0x03: {  // ptgName
@@ -175,8 +194,8 @@ class TokenReader {
       }
       case 0x1A: {  // ptgRef3d
         const std::string_view b = Take(6);
-        t = {PtgKind::Operand, LinkText(tlSheet, GetWord(b, 0), 0) + u"!" +
-                                   CellText(GetWord(b, 2), GetByte(b, 4), GetByte(b, 5))};
+        t = {PtgKind::Operand,
+             LinkText(tlSheet, GetWord(b, 0), 0) + u"!" + CellText(GetWord(b, 2), GetByte(b, 4), GetByte(b, 5))};
         return true;
       }
       case 0x1B: {  // ptgArea3d
@@ -186,7 +205,8 @@ class TokenReader {
                                    CellText(GetWord(b, 4), GetByte(b, 8), GetByte(b, 9))};
         return true;
       }
-      default: throw Undecodable{};
+      default:
+        throw Undecodable{};
     }
   }
 
@@ -229,16 +249,24 @@ WideString BuildText(const std::vector<PtgToken>& tokens) {
   std::vector<WideString> stack;
   for (const PtgToken& t : tokens) {
     switch (t.kind) {
-      case PtgKind::Operand: stack.push_back(t.text); break;
-      case PtgKind::Paren: stack.push_back(u"(" + PopText(stack) + u")"); break;
-      case PtgKind::Unary: stack.push_back(t.text + PopText(stack)); break;
+      case PtgKind::Operand:
+        stack.push_back(t.text);
+        break;
+      case PtgKind::Paren:
+        stack.push_back(u"(" + PopText(stack) + u")");
+        break;
+      case PtgKind::Unary:
+        stack.push_back(t.text + PopText(stack));
+        break;
       case PtgKind::Binary: {
         const WideString right = PopText(stack);
         const WideString left = PopText(stack);
         stack.push_back(left + t.text + right);
         break;
       }
-      case PtgKind::Function: stack.push_back(Call(t.text, PopArguments(stack, t.args), 0)); break;
+      case PtgKind::Function:
+        stack.push_back(Call(t.text, PopArguments(stack, t.args), 0));
+        break;
       case PtgKind::Udf: {
         const std::vector<WideString> args = PopArguments(stack, t.args);
         if (args.empty()) throw Undecodable{};

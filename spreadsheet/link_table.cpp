@@ -14,10 +14,9 @@ namespace cv7 {
 namespace {
 
 constexpr std::array<const char16_t*, 15> kBuiltInNames = {
-    u"",           u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",
-    u"Database",   u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",
-    u"Data_From",  u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase"};
-
+    u"",          u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",
+    u"Database",  u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",
+    u"Data_From", u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
 
 [[noreturn]] void RaiseLinkTable() { throw EXLSError(TXLSErrorCode::EXLS_INVALIDLINKTABLE); }
 
@@ -109,9 +108,7 @@ void PutLongWideString(std::string& out, WideView text) {
 
 }  // namespace
 
-WideString BuiltInNameText(TXLSBuiltInName name) {
-  return name < kBuiltInNames.size() ? kBuiltInNames[name] : u"";
-}
+WideString BuiltInNameText(TXLSBuiltInName name) { return name < kBuiltInNames.size() ? kBuiltInNames[name] : u""; }
 
 std::uint8_t BuiltInNameCode(TXLSBuiltInName name) {
   return name == binNoName ? 255 : static_cast<std::uint8_t>(name - 1);
@@ -244,8 +241,8 @@ void TXLSLinkTable::AddSupbook(std::string_view body) {
   if (body.size() < 2) RaiseLinkTable();
   const std::string_view rest = body.substr(2);
   if (rest == std::string_view("\x01\x04", 2)) {
-    const auto at = std::find_if(documents_.begin(), documents_.end(),
-                                 [this](const auto& d) { return d.get() == local_; });
+    const auto at =
+        std::find_if(documents_.begin(), documents_.end(), [this](const auto& d) { return d.get() == local_; });
     std::rotate(at, at + 1, documents_.end());
     return;
   }
@@ -278,8 +275,8 @@ void TXLSLinkTable::AddExternname(std::string_view body) {
   if (DocumentsCount() < 2 || body.size() < 8) RaiseLinkTable();
   std::size_t pos = 8;
   const WideString name = ReadCharacters(body, pos, GetByte(body, 6), (GetByte(body, 7) & 1) != 0);
-  TXLSLinkName& added = documents_.back()->AddName(name, nullptr, static_cast<std::int16_t>(GetWord(body, 2)),
-                                                   binNoName);
+  TXLSLinkName& added =
+      documents_.back()->AddName(name, nullptr, static_cast<std::int16_t>(GetWord(body, 2)), binNoName);
   added.SetRawData(std::string(body));
 }
 

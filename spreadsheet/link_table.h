@@ -30,8 +30,17 @@
 namespace cv7 {
 
 enum TXLSLinkType : std::uint8_t {
-  tlUnknown, tlLocalRef, tlLocalRect, tl3dRef, tl3dRefMsheet, tl3dRect, tlSheet, tlName, tlExternalName,
-  tlExternal3dRef, tlExternal3dRect
+  tlUnknown,
+  tlLocalRef,
+  tlLocalRect,
+  tl3dRef,
+  tl3dRefMsheet,
+  tl3dRect,
+  tlSheet,
+  tlName,
+  tlExternalName,
+  tlExternal3dRef,
+  tlExternal3dRect
 };
 
 struct TXLSLinkParameters {
@@ -45,8 +54,21 @@ struct TXLSLinkParameters {
 };
 
 enum TXLSBuiltInName : std::uint8_t {
-  binNoName, binConsolidateArea, binAutoOpen, binAutoClose, binExtract, binDatabase, binCriteria, binPrintArea,
-  binPrintTitles, binRecorder, binDataForm, binAutoActivate, binAutoDeactivate, binSheetTitle, binFilterDatabase
+  binNoName,
+  binConsolidateArea,
+  binAutoOpen,
+  binAutoClose,
+  binExtract,
+  binDatabase,
+  binCriteria,
+  binPrintArea,
+  binPrintTitles,
+  binRecorder,
+  binDataForm,
+  binAutoActivate,
+  binAutoDeactivate,
+  binSheetTitle,
+  binFilterDatabase
 };
 WideString BuiltInNameText(TXLSBuiltInName name);
 // The ordinal less 1; 255 for binNoName.

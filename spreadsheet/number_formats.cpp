@@ -92,22 +92,38 @@ bool NegativeInParentheses(int neg_format) {
 
 WideString NegativeCurrency(int neg_format, const WideString& c, const WideString& n) {
   switch (neg_format) {
-    case 0: return u"(" + c + n + u")";
-    case 1: return u"-" + c + n;
-    case 2: return c + u"-" + n;
-    case 3: return c + n + u"-";
-    case 4: return u"(" + n + c + u")";
-    case 5: return u"-" + n + c;
-    case 6: return n + u"-" + c;
-    case 7: return n + c + u"-";
-    case 8: return u"-" + n + u" " + c;
-    case 9: return u"-" + c + u" " + n;
-    case 10: return n + u" " + c + u"-";
-    case 11: return c + u" " + n + u"-";
-    case 12: return c + u" -" + n;
-    case 13: return n + u"- " + c;
-    case 14: return u"(" + c + u" " + n + u")";
-    default: return u"(" + n + u" " + c + u")";
+    case 0:
+      return u"(" + c + n + u")";
+    case 1:
+      return u"-" + c + n;
+    case 2:
+      return c + u"-" + n;
+    case 3:
+      return c + n + u"-";
+    case 4:
+      return u"(" + n + c + u")";
+    case 5:
+      return u"-" + n + c;
+    case 6:
+      return n + u"-" + c;
+    case 7:
+      return n + c + u"-";
+    case 8:
+      return u"-" + n + u" " + c;
+    case 9:
+      return u"-" + c + u" " + n;
+    case 10:
+      return n + u" " + c + u"-";
+    case 11:
+      return c + u" " + n + u"-";
+    case 12:
+      return c + u" -" + n;
+    case 13:
+      return n + u"- " + c;
+    case 14:
+      return u"(" + c + u" " + n + u")";
+    default:
+      return u"(" + n + u" " + c + u")";
   }
 }
 
@@ -118,10 +134,18 @@ WideString LocaleCurrencyFormat(int ifmt) {
   const WideString c = Quoted(fs.CurrencyString);
   WideString positive;
   switch (fs.CurrencyFormat) {
-    case 0: positive = c + n + u"_"; break;
-    case 1: positive = n + c + u"_"; break;
-    case 2: positive = c + u" " + n + u"_"; break;
-    default: positive = n + u" " + c + u"_"; break;
+    case 0:
+      positive = c + n + u"_";
+      break;
+    case 1:
+      positive = n + c + u"_";
+      break;
+    case 2:
+      positive = c + u" " + n + u"_";
+      break;
+    default:
+      positive = n + u" " + c + u"_";
+      break;
   }
   WideString negative = NegativeCurrency(fs.NegCurrFormat, c, n);
   if (NegativeInParentheses(fs.NegCurrFormat)) {
@@ -231,7 +255,8 @@ int TFormatStrings::IndexOfIfmt(std::uint16_t ifmt) const {
 }
 
 TNumberFormat TFormatStrings::Formats(int index) const {
-  if (index < 0 || index >= FormatsCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= FormatsCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   return formats_[static_cast<std::size_t>(index)];
 }
 
@@ -265,8 +290,8 @@ WideString BuiltInFormatString(int ifmt) {
   if (ifmt == 22) return fs.ShortDateFormat + u" " + fs.ShortTimeFormat;
   if ((ifmt >= 5 && ifmt <= 8) || (ifmt >= 41 && ifmt <= 44)) return LocaleCurrencyFormat(ifmt);
   if (ifmt >= 37 && ifmt <= 40) return LocaleNumberFormat(ifmt);
-  const bool plain = (ifmt >= 0 && ifmt <= 4) || (ifmt >= 9 && ifmt <= 13) || (ifmt >= 15 && ifmt <= 21) ||
-                     (ifmt >= 45 && ifmt <= 49);
+  const bool plain =
+      (ifmt >= 0 && ifmt <= 4) || (ifmt >= 9 && ifmt <= 13) || (ifmt >= 15 && ifmt <= 21) || (ifmt >= 45 && ifmt <= 49);
   if (!plain) return {};
   const int at = BuiltInFormatPosition(ifmt);
   if (at < 0) return {};
@@ -278,11 +303,16 @@ WideString BuiltInFormatString(int ifmt) {
 WideString FormatCellValue(const TXLSCellValue& value, int ifmt, WideView format_string) {
   using Kind = TXLSCellValue::Kind;
   switch (value.kind) {
-    case Kind::Empty: return {};
-    case Kind::WideText: return value.wide;
-    case Kind::AnsiText: return AnsiToWide(value.ansi);
-    case Kind::Boolean: return value.boolean ? u"TRUE" : u"FALSE";
-    default: break;
+    case Kind::Empty:
+      return {};
+    case Kind::WideText:
+      return value.wide;
+    case Kind::AnsiText:
+      return AnsiToWide(value.ansi);
+    case Kind::Boolean:
+      return value.boolean ? u"TRUE" : u"FALSE";
+    default:
+      break;
   }
   WideString format = format_string.empty() ? BuiltInFormatString(ifmt) : WideString(format_string);
   format = WithoutLocaleTag(format);
@@ -300,8 +330,8 @@ WideString FormatDateValue(WideView format, double value) {
   // Outside the years 1..9999 a number is no date: it shows as a number.
   if (!std::isfinite(value) || value < kFirstDate || value >= kLastDate) return FloatToStr(value);
   WideString f(format.substr(0, format.find(u';')));
-  static constexpr std::array<std::pair<const char16_t*, const char16_t*>, 7> kReplacements = {{
-      {u"_-", u" "}, {u"_", u" "}, {u"\\", u""}, {u"-*", u""}, {u"*", u""}, {u":mm", u":nn"}, {u".0", u".z"}}};
+  static constexpr std::array<std::pair<const char16_t*, const char16_t*>, 7> kReplacements = {
+      {{u"_-", u" "}, {u"_", u" "}, {u"\\", u""}, {u"-*", u""}, {u"*", u""}, {u":mm", u":nn"}, {u".0", u".z"}}};
   for (const auto& [from, to] : kReplacements) f = WideReplaceAll(f, from, to);
   if (Contains(f, u"mmmmm")) {
     const WideString& month = DefaultFormatSettings().LongMonthNames[static_cast<std::size_t>(MonthOf(value) - 1)];

@@ -48,12 +48,12 @@ std::string XFDataKey(const TXFData& x) {
   std::string k;
   PutWord(k, x.FontIndex);
   PutWord(k, x.FormatIndex);
-  for (unsigned v : {unsigned{x.HAlign}, unsigned{x.VAlign}, unsigned{x.Rotation}, unsigned{x.Wrap},
-                     unsigned{x.FillPattern}, unsigned{x.FgColor}, unsigned{x.BgColor}, unsigned{x.Merge},
-                     unsigned{x.Indent}, unsigned{x.LeftBorderColor}, unsigned{x.RightBorderColor},
-                     unsigned{x.TopBorderColor}, unsigned{x.BottomBorderColor}, unsigned{x.LeftBorderStyle},
-                     unsigned{x.RightBorderStyle}, unsigned{x.TopBorderStyle}, unsigned{x.BottomBorderStyle},
-                     unsigned{x.StyleXF}, unsigned{x.Locked}})
+  for (unsigned v :
+       {unsigned{x.HAlign}, unsigned{x.VAlign}, unsigned{x.Rotation}, unsigned{x.Wrap}, unsigned{x.FillPattern},
+        unsigned{x.FgColor}, unsigned{x.BgColor}, unsigned{x.Merge}, unsigned{x.Indent}, unsigned{x.LeftBorderColor},
+        unsigned{x.RightBorderColor}, unsigned{x.TopBorderColor}, unsigned{x.BottomBorderColor},
+        unsigned{x.LeftBorderStyle}, unsigned{x.RightBorderStyle}, unsigned{x.TopBorderStyle},
+        unsigned{x.BottomBorderStyle}, unsigned{x.StyleXF}, unsigned{x.Locked}})
     PutByte(k, v);
   return k;
 }

@@ -141,9 +141,11 @@ std::string FilePassBody(const TBIFF8Encryption& encryption) {
 
 TMD5Digest OpenBIFF8FilePass(std::string_view body, WideView password) {
   const auto word = [&](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(body[at]) | (static_cast<unsigned char>(body[at + 1]) << 8));
+    return static_cast<unsigned>(static_cast<unsigned char>(body[at]) |
+                                 (static_cast<unsigned char>(body[at + 1]) << 8));
   };
-  if (body.size() < 2 || word(0) != 1) throw Exception("Error: data is protected, and this encryption type not supported.");
+  if (body.size() < 2 || word(0) != 1)
+    throw Exception("Error: data is protected, and this encryption type not supported.");
   if (body.size() < 6) throw Exception("Error: data is protected, and this encryption type not supported.");
   if (word(4) != 1) throw Exception("Error: strong encryption not supported.");
   if (body.size() < kFilePassSize) throw Exception("Error: data is protected, and this encryption type not supported.");

@@ -13,36 +13,105 @@
 namespace cv7 {
 
 enum TCellHAlignment : std::uint8_t {
-  xlHAlignGeneral, xlHAlignLeft, xlHAlignCenter, xlHAlignRight, xlHAlignFill, xlHAlignJustify,
+  xlHAlignGeneral,
+  xlHAlignLeft,
+  xlHAlignCenter,
+  xlHAlignRight,
+  xlHAlignFill,
+  xlHAlignJustify,
   xlHAlignCenterAcrossSelection
 };
 enum TCellVAlignment : std::uint8_t { xlVAlignTop, xlVAlignCenter, xlVAlignBottom, xlVAlignJustify };
 enum TCellBorderIndex : std::uint8_t { xlBorderLeft, xlBorderRight, xlBorderTop, xlBorderBottom, xlBorderAll };
 enum TXLBorderStyle : std::uint8_t {
-  bsNone, bsThin, bsMedium, bsDashed, bsDotted, bsThick, bsDouble, bsHair, bsMediumDashed, bsDashDot,
-  bsMediumDashDot, bsDashDotDot, bsMediumDashDotDot, bsSlantedDashDot
+  bsNone,
+  bsThin,
+  bsMedium,
+  bsDashed,
+  bsDotted,
+  bsThick,
+  bsDouble,
+  bsHair,
+  bsMediumDashed,
+  bsDashDot,
+  bsMediumDashDot,
+  bsDashDotDot,
+  bsMediumDashDotDot,
+  bsSlantedDashDot
 };
 enum TXLPattern : std::uint8_t {
-  xlPatternNone, xlPatternSolid, xlPatternGray50, xlPatternGray75, xlPatternGray25, xlPatternHorizontal,
-  xlPatternVertical, xlPatternDown, xlPatternUp, xlPatternCrissCross, xlPatternChecker, xlPatternLightHorizontal,
-  xlPatternLightVertical, xlPatternLightDown, xlPatternLightUp, xlPatternGrid, xlPatternSemiGray75,
-  xlPatternGray16, xlPatternGray8
+  xlPatternNone,
+  xlPatternSolid,
+  xlPatternGray50,
+  xlPatternGray75,
+  xlPatternGray25,
+  xlPatternHorizontal,
+  xlPatternVertical,
+  xlPatternDown,
+  xlPatternUp,
+  xlPatternCrissCross,
+  xlPatternChecker,
+  xlPatternLightHorizontal,
+  xlPatternLightVertical,
+  xlPatternLightDown,
+  xlPatternLightUp,
+  xlPatternGrid,
+  xlPatternSemiGray75,
+  xlPatternGray16,
+  xlPatternGray8
 };
 enum TXLFontUnderlineStyle : std::uint8_t {
-  xlFontUnderlineNone, xlFontUnderlineSingle, xlFontUnderlineDouble, xlFontUnderlineSingleAcc,
+  xlFontUnderlineNone,
+  xlFontUnderlineSingle,
+  xlFontUnderlineDouble,
+  xlFontUnderlineSingleAcc,
   xlFontUnderlineDoubleAcc
 };
 enum TXLFontSSStyle : std::uint8_t { xlFontSSNone, xlFontSSSuper, xlFontSSSub };
 enum TXLSPageOrientation : std::uint8_t { xlLandscape, xlPortrait };
 enum TXLSPrintOrder : std::uint8_t { xlDownOver, xlOverDown };
 enum TXLPaperSize : std::uint8_t {
-  xlPaperDefault, xlPaperLetter, xlPaperLetterSmall, xlPaperTabloid, xlPaperLedger, xlPaperLegal,
-  xlPaperStatement, xlPaperExecutive, xlPaperA3, xlPaperA4, xlPaperA4Small, xlPaperA5, xlPaperB4, xlPaperB5,
-  xlPaperFolio, xlPaperQuarto, xlPaper10x14, xlPaper11x17, xlPaperNote, xlPaperEnvelope9, xlPaperEnvelope10,
-  xlPaperEnvelope11, xlPaperEnvelope12, xlPaperEnvelope14, xlPaperCsheet, xlPaperDsheet, xlPaperEsheet,
-  xlPaperEnvelopeDL, xlPaperEnvelopeC3, xlPaperEnvelopeC4, xlPaperEnvelopeC5, xlPaperEnvelopeC6,
-  xlPaperEnvelopeC65, xlPaperEnvelopeB4, xlPaperEnvelopeB5, xlPaperEnvelopeB6, xlPaperEnvelopeItaly,
-  xlPaperEnvelopeMonarch, xlPaperEnvelopePersonal, xlPaperFanfoldUS, xlPaperFanfoldStdGerman,
+  xlPaperDefault,
+  xlPaperLetter,
+  xlPaperLetterSmall,
+  xlPaperTabloid,
+  xlPaperLedger,
+  xlPaperLegal,
+  xlPaperStatement,
+  xlPaperExecutive,
+  xlPaperA3,
+  xlPaperA4,
+  xlPaperA4Small,
+  xlPaperA5,
+  xlPaperB4,
+  xlPaperB5,
+  xlPaperFolio,
+  xlPaperQuarto,
+  xlPaper10x14,
+  xlPaper11x17,
+  xlPaperNote,
+  xlPaperEnvelope9,
+  xlPaperEnvelope10,
+  xlPaperEnvelope11,
+  xlPaperEnvelope12,
+  xlPaperEnvelope14,
+  xlPaperCsheet,
+  xlPaperDsheet,
+  xlPaperEsheet,
+  xlPaperEnvelopeDL,
+  xlPaperEnvelopeC3,
+  xlPaperEnvelopeC4,
+  xlPaperEnvelopeC5,
+  xlPaperEnvelopeC6,
+  xlPaperEnvelopeC65,
+  xlPaperEnvelopeB4,
+  xlPaperEnvelopeB5,
+  xlPaperEnvelopeB6,
+  xlPaperEnvelopeItaly,
+  xlPaperEnvelopeMonarch,
+  xlPaperEnvelopePersonal,
+  xlPaperFanfoldUS,
+  xlPaperFanfoldStdGerman,
   xlPaperFanfoldLegalGerman
 };
 

@@ -10,8 +10,8 @@ namespace {
 using CellRefs = test::XlsSettingsTest;
 
 TEST_F(CellRefs, ColumnLettersBothWays) {
-  const std::pair<int, const char16_t*> cases[] = {{0, u"A"}, {25, u"Z"}, {26, u"AA"}, {51, u"AZ"}, {52, u"BA"},
-                                                   {255, u"IV"}, {701, u"ZZ"}, {702, u"AAA"}};
+  const std::pair<int, const char16_t*> cases[] = {{0, u"A"},   {25, u"Z"},   {26, u"AA"},  {51, u"AZ"},
+                                                   {52, u"BA"}, {255, u"IV"}, {701, u"ZZ"}, {702, u"AAA"}};
   for (const auto& [column, letters] : cases) {
     EXPECT_EQ(ColumnToLetters(column), letters);
     int back = -1;
@@ -46,8 +46,8 @@ TEST_F(CellRefs, A1CellsAndAreas) {
 
 TEST_F(CellRefs, TextsOutsideTheGridAreRefused) {
   // Each of these once wrapped or was read in hex instead of failing.
-  for (const char16_t* text : {u"B0", u"IW1", u"A65537", u"A$$10", u"3", u"B", u"", u"A-1", u"A+1", u"A1B",
-                               u"$", u"A 1", u"AAAA1", u"A$10$", u"A0x10", u"A$A"}) {
+  for (const char16_t* text : {u"B0", u"IW1", u"A65537", u"A$$10", u"3", u"B", u"", u"A-1", u"A+1", u"A1B", u"$",
+                               u"A 1", u"AAAA1", u"A$10$", u"A0x10", u"A$A"}) {
     TCellCoord cell;
     EXPECT_FALSE(ParseA1Cell(text, cell)) << test::Hex(std::string(text, text + 1));
   }

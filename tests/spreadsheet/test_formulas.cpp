@@ -45,15 +45,14 @@ TEST_F(Formulas, GoldenBytesAndRoundTrips) {
       {u"=1+2&\"x\"", "1F 00 00 00 00 00 00 F0 3F 1F 00 00 00 00 00 00 00 40 03 17 01 01 78 00 08", u"1+2&\"x\""},
       {u"=-A1", "44 00 00 00 C0 13", u"-A1"},
       {u"=+A1", "44 00 00 00 C0 12", u"+A1"},
-      {u"=IF(A1>0,1,)",
-       "44 00 00 00 C0 1F 00 00 00 00 00 00 00 00 0D 1F 00 00 00 00 00 00 F0 3F 16 42 03 01 00", u"IF(A1>0,1,)"},
+      {u"=IF(A1>0,1,)", "44 00 00 00 C0 1F 00 00 00 00 00 00 00 00 0D 1F 00 00 00 00 00 00 F0 3F 16 42 03 01 00",
+       u"IF(A1>0,1,)"},
       {u"=A1:A1", "24 00 00 00 C0", u"A1"},
       {u"=A1:$B$2", "25 00 00 01 00 00 C0 01 00", u"A1:$B$2"},
       {u"=TRUE", "1D 01", u"TRUE"},
       {u"=\"a\"\"b\"", "17 03 01 61 00 22 00 62 00", u"\"a\"\"b\""},
       {u"=SUM(1,-A1)", "1F 00 00 00 00 00 00 F0 3F 44 00 00 00 C0 13 42 02 04 00", u"SUM(1,-A1)"},
-      {u"=1-2-3",
-       "1F 00 00 00 00 00 00 F0 3F 1F 00 00 00 00 00 00 00 40 04 1F 00 00 00 00 00 00 08 40 04", u"1-2-3"},
+      {u"=1-2-3", "1F 00 00 00 00 00 00 F0 3F 1F 00 00 00 00 00 00 00 40 04 1F 00 00 00 00 00 00 08 40 04", u"1-2-3"},
       {u"=Sheet2!$B$3", "5A 00 00 02 00 01 00", u"'Sheet2'!$B$3"},
       {u"=SUM(Sheet1:Sheet3!A1:B2)", "3B 01 00 00 00 01 00 00 C0 01 C0 42 01 04 00", u"SUM('Sheet1:Sheet3'!A1:B2)"},
       {u"=MYNAME(1)", "39 02 00 01 00 00 00 1F 00 00 00 00 00 00 F0 3F 42 02 FF 00", u"MYNAME(1)"},
@@ -95,7 +94,7 @@ TEST_F(Formulas, PrecedenceIsExplicit) {
   const std::pair<const char16_t*, const char*> cases[] = {
       {u"=1/2*3", "06 05"}, {u"=1*2/3", "05 06"}, {u"=1&2+3", "03 08"}, {u"=1+2&3", "03 08"},
       {u"=1=2&3", "08 0B"}, {u"=-1*2", "13 05"},  {u"=1<2<3", "09 09"}, {u"=1--1", "13 04"},
-      {u"=1*-", ""},         {u"=2-1+1", "04 03"}, {u"=1+2*3", "05 03"}, {u"=(1+2)*3", "03 15 05"}};
+      {u"=1*-", ""},        {u"=2-1+1", "04 03"}, {u"=1+2*3", "05 03"}, {u"=(1+2)*3", "03 15 05"}};
   for (const auto& [formula, ops] : cases) {
     if (*ops == '\0') {
       EXPECT_THROW(Compile(formula), EXLSError);  // a sign with no operand
@@ -114,9 +113,8 @@ TEST_F(Formulas, SharedModeOffsetsRelativeParts) {
 }
 
 TEST_F(Formulas, MalformedTextsAreRefusedWithTheText) {
-  for (const char16_t* bad : {u"=#REF!", u"=SUM(A1;", u"=A1+", u"=(A1))", u"=(A1", u"=)", u"=A1,",
-                              u"=SUM(A1,", u"=*1", u"=SUM", u"=\"open", u"='Sheet1!A1",
-                              u"=A1(2)", u"=Sheet1!", u"=1+*2", u"=,1", u"=()"}) {
+  for (const char16_t* bad : {u"=#REF!", u"=SUM(A1;", u"=A1+", u"=(A1))", u"=(A1", u"=)", u"=A1,", u"=SUM(A1,", u"=*1",
+                              u"=SUM", u"=\"open", u"='Sheet1!A1", u"=A1(2)", u"=Sheet1!", u"=1+*2", u"=,1", u"=()"}) {
     try {
       Compile(bad);
       ADD_FAILURE() << Hex(std::string(bad, bad + std::char_traits<char16_t>::length(bad)));
@@ -153,10 +151,10 @@ TEST_F(Formulas, DecoderReadsOtherProducersTokens) {
 }
 
 TEST_F(Formulas, DecoderRefusesWhatItCannotWriteBack) {
-  for (const char* bytes : {"44 00 00 00 C0 44 01 00 01 C0", "01 00 00 00 00", "1E 02 00 1E 03 00 07",
-                            "1F 00 00 00 00 00 00 F0 3F 14", "1C 07", "03", "44 00 00 00 C0 42 02 04 00",
-                            "41 FF 00", "42 01 99 01", "19 04 00 00", "23 01 00 00 00", "23 00 00 00 00",
-                            "5A 07 00 00 00 00 C0", "39 00 00 01 00 00 00", "42 00 FF 00"}) {
+  for (const char* bytes :
+       {"44 00 00 00 C0 44 01 00 01 C0", "01 00 00 00 00", "1E 02 00 1E 03 00 07", "1F 00 00 00 00 00 00 F0 3F 14",
+        "1C 07", "03", "44 00 00 00 C0 42 02 04 00", "41 FF 00", "42 01 99 01", "19 04 00 00", "23 01 00 00 00",
+        "23 00 00 00 00", "5A 07 00 00 00 00 C0", "39 00 00 01 00 00 00", "42 00 FF 00"}) {
     EXPECT_EQ(Decode(Unhex(bytes)), u"<-1>") << bytes;
     EXPECT_EQ(decoder.Expression(), u"");
   }

@@ -119,12 +119,16 @@ TEST_F(LinkTable, CompilingTextsAndBadIndexes) {
 
 TEST_F(LinkTable, DocumentPaths) {
   const std::string encoded = EncodeDocumentPath(u"C:\\Data\\Book.xls");
-  EXPECT_EQ(Hex(encoded), Hex(WideToBytes(WideString{1, 1} + u"CData\x03" u"Book.xls")));
+  EXPECT_EQ(Hex(encoded), Hex(WideToBytes(WideString{1, 1} + u"CData\x03"
+                                                             u"Book.xls")));
   EXPECT_EQ(DecodeDocumentPath(BytesToWide(encoded), true), u"C:\\Data\\Book.xls");
   const std::string unc = EncodeDocumentPath(u"\\\\server\\share\\b.xls");
   EXPECT_EQ(DecodeDocumentPath(BytesToWide(unc), true), u"\\\\server\\share\\b.xls");
   EXPECT_EQ(DecodeDocumentPath(u"Book.xls", true), u"Book.xls");
-  EXPECT_EQ(DecodeDocumentPath(u"a\x03" u"b", false), u"a|b");
+  EXPECT_EQ(DecodeDocumentPath(u"a\x03"
+                               u"b",
+                               false),
+            u"a|b");
 }
 
 TEST_F(LinkTable, SupbookOrderAndRoundTrip) {
@@ -161,7 +165,8 @@ TEST_F(LinkTable, RecordReadersRefuseShortBodies) {
   EXPECT_EQ(t.DocumentsCount(), 1);
   t.AddSupbook(supbook);
   EXPECT_EQ(t.Documents(1).DocumentName, u"a.x");
-  for (std::size_t n = 2; n < externsheet.size(); ++n) EXPECT_THROW(t.AddExternsheet(externsheet.substr(0, n)), EXLSError);
+  for (std::size_t n = 2; n < externsheet.size(); ++n)
+    EXPECT_THROW(t.AddExternsheet(externsheet.substr(0, n)), EXLSError);
   t.AddExternsheet("\x05");  // too short to hold a count: ignored
   EXPECT_EQ(t.ItemsCount(), 0);
   t.AddExternsheet(externsheet);
@@ -184,8 +189,7 @@ TEST_F(LinkTable, NameRecordsRoundTrip) {
   table.LocalDocument().AddName(u"", &area, 0, binPrintTitles);
   const std::string body = table.GetNameData(0);
   EXPECT_EQ(Hex(body.substr(0, 17)), "20 00 00 01 1A 00 01 00 01 00 00 00 00 00 00 07 29");
-  EXPECT_EQ(Hex(body.substr(17)),
-            "17 00 3B 00 00 00 00 00 00 00 00 FF 00 3B 00 00 00 00 FF FF 00 00 01 00 10");
+  EXPECT_EQ(Hex(body.substr(17)), "17 00 3B 00 00 00 00 00 00 00 00 FF 00 3B 00 00 00 00 FF FF 00 00 01 00 10");
   TXLSLinkTable reread;
   for (const char16_t* s : {u"Sheet1", u"Sheet2", u"Sheet3"}) reread.LocalDocument().AddSheetName(s);
   reread.AddLocalSheetIndexes();

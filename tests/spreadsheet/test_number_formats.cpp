@@ -46,9 +46,9 @@ TEST_F(NumberFormats, Classes) {
     const char16_t* format;
     const char16_t* cls;
   };
-  for (const Case& c : {Case{u"[$-409]dd/mm/yyyy", u"date"}, Case{u"0.0", u"double"}, Case{u"0", u"integer"},
-                        Case{u"@", u"text"}, Case{u"General", u"general"}, Case{u"", u"general"},
-                        Case{u"MM:SS.0", u"date"}, Case{u"#,##0", u"double"}}) {
+  for (const Case& c :
+       {Case{u"[$-409]dd/mm/yyyy", u"date"}, Case{u"0.0", u"double"}, Case{u"0", u"integer"}, Case{u"@", u"text"},
+        Case{u"General", u"general"}, Case{u"", u"general"}, Case{u"MM:SS.0", u"date"}, Case{u"#,##0", u"double"}}) {
     EXPECT_EQ(FormatStringClass(c.format), c.cls) << test::Hex(std::string(c.format, c.format + 1));
   }
   EXPECT_EQ(BuiltInFormatClass(0), u"general");
@@ -114,8 +114,8 @@ TEST_F(NumberFormats, CellValues) {
       {TXLSCellValue::Date(-1e9), 0, u"", u"-1000000000"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatCellValue(c.value, c.ifmt, c.format), c.text) << c.ifmt << " " << test::Hex(std::string(
-                                                                           c.format, c.format + 2));
+    EXPECT_EQ(FormatCellValue(c.value, c.ifmt, c.format), c.text)
+        << c.ifmt << " " << test::Hex(std::string(c.format, c.format + 2));
 }
 
 TEST_F(NumberFormats, ExponentPlaceholders) {

@@ -11,7 +11,9 @@ using test::Hex;
 using XlsStrings = test::XlsSettingsTest;
 
 TEST_F(XlsStrings, BiffStringIsEightBitOnlyWhenEveryUnitFitsOneByte) {
-  EXPECT_EQ(Hex(AnsiToBiffString("\xE9" "a")), "00 E9 61");
+  EXPECT_EQ(Hex(AnsiToBiffString("\xE9"
+                                 "a")),
+            "00 E9 61");
   EXPECT_EQ(Hex(AnsiToBiffString("\x80")), "01 AC 20");
   EXPECT_EQ(Hex(AnsiToBiffString("")), "00");
 }
