@@ -99,7 +99,12 @@ class ApiWordListTest : public ::testing::Test {
       CV7_API_FN(FreeFilesToProcess)();
     }
     CV7_API_FN(SetCurrentTool)(0);
-    ReadSettings("");
+    // The settings cannot drop a list name again (a missing key leaves the
+    // value), so a test that named a stop list would leave it in force for
+    // the tests after it in this process: an empty one is named instead.
+    const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
+    WriteFile(empty, "");
+    ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
     CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
     CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
     CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
@@ -616,8 +621,7 @@ TEST_F(ApiWordListTest, TheStopListTheSettingsNameIsAppliedWhileWanted) {
     ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
     EXPECT_EQ(Words(), step.words);
   }
-  // The settings cannot drop a list name again: leave an empty stop list
-  // in force for the tests that follow in this process.
+  // An empty stop list named: nothing is stopped any more.
   const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
   WriteFile(empty, "");
   ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
