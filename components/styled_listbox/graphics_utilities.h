@@ -1,0 +1,61 @@
+// The drawing routines the suite's controls share: the sort-direction
+// triangle, banded gradients, font-size mapping, rectangle and point
+// arithmetic for plots, copying between canvases and bitmaps, the
+// characters a font can show, and the sizes held in icon files.
+//
+// Integer divisions truncate toward zero; rounding is to the nearest
+// integer, halves to even.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "platform/ui/canvas.h"
+
+namespace cv7 {
+
+// A filled triangle in the canvas's brush, outlined in colour, filling the
+// box from P.x - W div 2 to P.x + W div 2 and from P.y to P.y + H; pointing
+// down when down, else up.
+void DrawATriangle(TCanvas& canvas, TColor colour, TPoint p, bool down, std::int32_t w, std::int32_t h);
+
+// From-colour to to-colour in at most n + 1 bands across (left to right) or
+// down the rectangle. Either colour clNone: a plain fill of the other.
+void MyDrawGradient(TCanvas& canvas, TColor from, TColor to, std::int32_t n, TRect rect, bool across);
+
+// Points to tenths of a millimetre (negative, as character heights are
+// given) and back, truncating.
+std::int32_t MapFontHeight(std::int32_t points);
+std::int32_t MapFontSize(std::int32_t height);
+
+// The rectangle about p of half-width a x 1.05 and half-height b x 1.05,
+// each rounded.
+TRect RectCentredOnPoint(TPoint p, float a, float b);
+TRect ShrinkRect(TRect rect, std::int32_t n);
+
+// The bitmap becomes w x h and receives the canvas region at (x, y).
+void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                  TBitmap& bitmap, TCanvas& canvas);
+// The bitmap's top-left part of the rectangle's size, onto the canvas there.
+void CopyABitmapToARegionOfCanvas(const TRect& rect, const TBitmap& bitmap, TCanvas& canvas);
+
+// Point i of c on a ring of radius r about the centre (odd points on a ring
+// 6/5 as wide). A count of 0 or less gives the centre.
+TPoint CrownPos(std::int32_t i, std::int32_t c, std::int32_t r, TPoint centre);
+
+// The UTF-16 code units (up to U+FFFF) the canvas font's family has glyphs
+// for, ascending, from fontconfig's character set of the best match; empty
+// when fontconfig knows no such font.
+std::vector<std::uint32_t> CharNums16BitViewableInFont(const TCanvas& canvas);
+
+// The sizes of `sizes` an icon file holds at bit_count bits per pixel: for
+// each directory entry of that bit count (wholly inside the file), the
+// first size it matches (a width byte of 0 is 256). Empty for a missing or
+// unreadable file, or one that is not an icon file.
+std::vector<std::int32_t> IconsizesInAnIconfile(const std::filesystem::path& file, std::uint16_t bit_count,
+                                                std::span<const std::int32_t> sizes);
+bool DimensionIsInArrayOfValidIconSizes(std::int32_t size, std::span<const std::int32_t> sizes);
+
+}  // namespace cv7
