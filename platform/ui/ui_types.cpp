@@ -1,6 +1,7 @@
 #include "platform/ui/ui_types.h"
 
 #include <array>
+#include <cmath>
 
 namespace cv7 {
 
@@ -47,6 +48,18 @@ TColor ColorToRGB(TColor colour) {
   if ((colour & kSystemColourFlag) != kSystemColourFlag) return colour;
   const int index = colour & 0xFF;
   return index < kSystemColourCount ? kSystemColours[static_cast<std::size_t>(index)] : clBlack;
+}
+
+}  // namespace cv7
+
+namespace cv7 {
+
+std::int32_t ScreenScaled(std::int32_t x, double scale) {
+  return static_cast<std::int32_t>(std::nearbyint(x * scale));
+}
+
+std::int32_t SpecifiedFontScaled(std::int32_t size, std::int32_t ppi, double scale) {
+  return static_cast<std::int32_t>(std::nearbyint(size * static_cast<double>(ppi) / 96.0 * scale));
 }
 
 }  // namespace cv7

@@ -90,3 +90,13 @@ struct TMessage {
 inline constexpr std::uint32_t WM_DPICHANGED = 736;
 
 }  // namespace cv7
+
+namespace cv7 {
+
+// A size at a monitor's scale: round(x * scale), halves to even.
+std::int32_t ScreenScaled(std::int32_t x, double scale);
+// A font size in points at ppi and a scale: round(size * ppi / 96 * scale),
+// halves to even.
+std::int32_t SpecifiedFontScaled(std::int32_t size, std::int32_t ppi, double scale);
+
+}  // namespace cv7
