@@ -33,10 +33,10 @@ void DrawATriangle(TCanvas& canvas, TColor colour, TPoint p, bool down, std::int
   canvas.Pen.Color = colour;
   const std::int32_t half = w / 2;
   if (down) {
-    const TPoint corners[] = {{p.x - half, p.y}, {p.x + half, p.y}, {p.x, p.y + h}};
+    const TPoint corners[] = {{p.X - half, p.Y}, {p.X + half, p.Y}, {p.X, p.Y + h}};
     canvas.Polygon(corners);
   } else {
-    const TPoint corners[] = {{p.x - half, p.y + h}, {p.x + half, p.y + h}, {p.x, p.y}};
+    const TPoint corners[] = {{p.X - half, p.Y + h}, {p.X + half, p.Y + h}, {p.X, p.Y}};
     canvas.Polygon(corners);
   }
 }
@@ -86,7 +86,7 @@ std::int32_t MapFontSize(std::int32_t height) {
 TRect RectCentredOnPoint(TPoint p, float a, float b) {
   const std::int32_t ra = RoundEven(static_cast<double>(a) * 1.05);
   const std::int32_t rb = RoundEven(static_cast<double>(b) * 1.05);
-  return Rect(p.x - ra, p.y - rb, p.x + ra, p.y + rb);
+  return Rect(p.X - ra, p.Y - rb, p.X + ra, p.Y + rb);
 }
 
 TRect ShrinkRect(TRect r, std::int32_t n) { return Rect(r.left + n, r.top + n, r.right - n, r.bottom - n); }
@@ -105,7 +105,7 @@ TPoint CrownPos(std::int32_t i, std::int32_t c, std::int32_t r, TPoint centre) {
   const float degrees = static_cast<float>(i) * (360.0f / static_cast<float>(c));
   const double angle = static_cast<double>(degrees) * std::numbers::pi / 180.0;
   const double radius = (i % 2 != 0) ? r * 6.0 / 5.0 : r;
-  return Point(centre.x + RoundEven(std::sin(angle) * radius), centre.y + RoundEven(std::cos(angle) * radius));
+  return Point(centre.X + RoundEven(std::sin(angle) * radius), centre.Y + RoundEven(std::cos(angle) * radius));
 }
 
 std::vector<std::uint32_t> CharNums16BitViewableInFont(const TCanvas& canvas) {

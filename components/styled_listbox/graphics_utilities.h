@@ -17,7 +17,7 @@
 namespace cv7 {
 
 // A filled triangle in the canvas's brush, outlined in colour, filling the
-// box from P.x - W div 2 to P.x + W div 2 and from P.y to P.y + H; pointing
+// box from P.X - W div 2 to P.X + W div 2 and from P.Y to P.Y + H; pointing
 // down when down, else up.
 void DrawATriangle(TCanvas& canvas, TColor colour, TPoint p, bool down, std::int32_t w, std::int32_t h);
 

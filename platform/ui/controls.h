@@ -5,6 +5,7 @@
 // PaintTo.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -76,6 +77,11 @@ class TListBox : public TControl {
   std::int32_t ItemIndex = -1;
   std::int32_t ItemHeight = 16;
   std::int32_t TopIndex = 0;
+  // The sunken border on every side, outside the client area.
+  std::int32_t BorderWidth = 2;
+  TRect ClientRect() const override {
+    return Rect(0, 0, std::max(Width() - 2 * BorderWidth, 0), std::max(Height() - 2 * BorderWidth, 0));
+  }
   bool Sorted = false;
   bool Focused = false;
   TListBoxStyle Style = TListBoxStyle::lbStandard;

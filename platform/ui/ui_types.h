@@ -51,8 +51,8 @@ constexpr std::uint8_t GetBValue(TColor c) { return static_cast<std::uint8_t>((c
 constexpr TColor RGB(int r, int g, int b) { return ((b & 0xFF) << 16) | ((g & 0xFF) << 8) | (r & 0xFF); }
 
 struct TPoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 

@@ -204,8 +204,8 @@ void TCairoCanvas::Ellipse(const TRect& r) {
 void TCairoCanvas::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
   cairo_t* cr = impl_->cr;
-  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-  for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+  cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
   cairo_close_path(cr);
   FillWithBrush(cr, Brush);
   if (SetPen(cr, Pen)) cairo_stroke(cr);

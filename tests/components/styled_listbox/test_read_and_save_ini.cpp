@@ -264,7 +264,7 @@ TEST_F(ReadAndSaveIniTest, ColoursReadEveryFormAndBadValuesGiveTheDefault) {
   };
   const Case cases[] = {
       {u"clRed", clRed},         {u"clgray", clGray},     {u"#clBlue", clBlue},  {u"$00123456", 0x123456},
-      {u"255.0.1", 0x0100FF},    {u"511.256.1", 0x0100FF}, {u"1.x.3", 0x777},    {u"1.2", 0x777},
+      {u"255.0.1", 0x0100FF},    {u"511.256.1", 0x0100FF}, {u"1.X.3", 0x777},    {u"1.2", 0x777},
       {u"no colour", 0x777},     {u"1193046", 0x123456},
   };
   for (const Case& c : cases) {
