@@ -51,10 +51,11 @@ TRect TListBox::ItemRect(std::int32_t index) const {
   return Rect(0, top, ClientWidth(), top + ItemHeight);
 }
 
-void TListBox::PaintTo(TCanvas& canvas) {
+void TListBox::PaintTo(TCanvas& canvas, TPoint origin) {
   for (std::int32_t i = std::max(TopIndex, 0); i < Count(); ++i) {
-    const TRect r = ItemRect(i);
+    TRect r = ItemRect(i);
     if (r.top >= ClientHeight()) break;
+    r = Rect(r.left + origin.X, r.top + origin.Y, r.right + origin.X, r.bottom + origin.Y);
     const TOwnerDrawState state{i == ItemIndex, Focused && i == ItemIndex};
     if (OnDrawItem && Style != TListBoxStyle::lbStandard)
       OnDrawItem(*this, canvas, i, r, state);

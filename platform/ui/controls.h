@@ -94,8 +94,9 @@ class TListBox : public TControl {
   void Clear();
   // The rectangle of a row in client coordinates.
   TRect ItemRect(std::int32_t index) const;
-  // Draws the rows that show, from TopIndex down (and what the rows leave).
-  virtual void PaintTo(TCanvas& canvas);
+  // Draws the rows that show, from TopIndex down, the client area's top
+  // left at origin.
+  virtual void PaintTo(TCanvas& canvas, TPoint origin = {});
   // One row; the base fills it and writes the item's text.
   virtual void DrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state);
 };
