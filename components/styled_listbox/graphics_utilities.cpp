@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/styled_listbox/image_list_files.h"
+#include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 
@@ -162,6 +164,26 @@ std::vector<std::int32_t> IconsizesInAnIconfile(const std::filesystem::path& fil
 
 bool DimensionIsInArrayOfValidIconSizes(std::int32_t size, std::span<const std::int32_t> sizes) {
   return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+}
+
+std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items,
+                                                           std::int32_t s, const std::filesystem::path& file) {
+  std::vector<std::int32_t> taken;
+  TImageList list;
+  list.Name = u"ImageList" + IntToStr(s);
+  list.Width = list.Height = s;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(items[i].icon_fname, ec) ||
+        !DimensionIsInArrayOfValidIconSizes(s, items[i].valid_icon_sizes))
+      continue;
+    TBitmap picture;
+    if (!LoadIconFromFile(items[i].icon_fname, s, picture)) continue;
+    list.Images.push_back(std::move(picture));
+    taken.push_back(static_cast<std::int32_t>(i));
+  }
+  if (!taken.empty() && !SaveImageListFile(list, file)) taken.clear();
+  return taken;
 }
 
 }  // namespace cv7

@@ -58,4 +58,16 @@ std::vector<std::int32_t> IconsizesInAnIconfile(const std::filesystem::path& fil
                                                 std::span<const std::int32_t> sizes);
 bool DimensionIsInArrayOfValidIconSizes(std::int32_t size, std::span<const std::int32_t> sizes);
 
+// An icon file, what it shows, and the sizes that may be taken from it.
+struct T2StringAndIntArray {
+  std::filesystem::path icon_fname;
+  WideString description;
+  std::vector<std::int32_t> valid_icon_sizes;
+};
+// Writes the S x S pictures of the items whose file exists, allows S and
+// holds a 32-bit picture of that size, as an image list file (image_list_files.h);
+// answers the positions of the items taken. Nothing is written when none is.
+std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items,
+                                                           std::int32_t s, const std::filesystem::path& file);
+
 }  // namespace cv7
