@@ -4,6 +4,7 @@
 // settable), so layouts do not depend on installed fonts.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/ui/canvas.h"
@@ -26,14 +27,25 @@ enum class TCanvasOpKind : std::uint8_t {
   CopyToBitmap,
 };
 
+// The font of an operation: its name kept once by the canvas (FontName).
+struct TRecordedFont {
+  std::uint32_t name = 0;
+  std::int32_t Size = 0;
+  TColor Color = clBlack;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+};
+
 struct TCanvasOp {
   TCanvasOpKind kind = TCanvasOpKind::FillRect;
-  TRect rect;                 // fills, frames, ellipses, text clip, bitmaps
-  std::vector<TPoint> points;  // polygons; MoveTo/LineTo/TextOut give one
-  WideString text;
+  TRect rect;                  // fills, frames, ellipses, text clip, bitmaps
+  TPoint point;                // MoveTo, LineTo, TextOut, TextRect
+  std::vector<TPoint> points;  // polygons
+  WideView text;               // kept by the canvas until it is destroyed
   TPen pen;
   TBrush brush;
-  TFont font;
+  TRecordedFont font;
 };
 
 class TRecordingCanvas : public TCanvas {
@@ -58,16 +70,29 @@ class TRecordingCanvas : public TCanvas {
   }
 
   const std::vector<TCanvasOp>& Ops() const { return ops_; }
+  // Forgets the operations (the texts they drew stay until the canvas goes).
   void Clear() { ops_.clear(); }
   // The operations of one kind, in order.
   std::vector<TCanvasOp> OpsOf(TCanvasOpKind kind) const;
   // The texts drawn (TextOut and TextRect), in order.
   std::vector<WideString> Texts() const;
+  // The font name an operation was drawn with.
+  const WideString& FontName(const TCanvasOp& op) const { return font_names_[op.font.name]; }
 
  private:
   TCanvasOp& Record(TCanvasOpKind kind);
 
   std::vector<TCanvasOp> ops_;
+  // Font names in order of first use; an operation keeps its name's place,
+  // so that recording does not copy the name each time.
+  std::vector<WideString> font_names_;
+  std::uint32_t last_font_ = 0;
+  // The texts drawn, copied into blocks that never move, so that recording
+  // a text allocates only when a block fills.
+  WideView KeepText(WideView text);
+  std::vector<std::unique_ptr<char16_t[]>> text_blocks_;
+  std::size_t block_used_ = 0;
+  std::size_t block_size_ = 0;
   std::int32_t char_width_ = 8;
   std::int32_t line_height_ = 16;
 };

@@ -135,8 +135,16 @@ TEST(RecordingCanvas, RecordsEachOperationWithTheStateItWasDrawnWith) {
   EXPECT_EQ(canvas.Ops()[0].rect, Rect(0, 0, 10, 10));
   EXPECT_EQ(canvas.Ops()[1].brush.Style, TBrushStyle::bsClear);
   EXPECT_EQ(canvas.Ops()[1].font.Color, clBlue);
-  EXPECT_EQ(canvas.Ops()[1].points[0], Point(3, 4));
+  EXPECT_EQ(canvas.Ops()[1].point, Point(3, 4));
   EXPECT_EQ(canvas.Ops()[2].points.size(), 3u);
+  EXPECT_EQ(canvas.FontName(canvas.Ops()[1]), u"DejaVu Sans");
+  canvas.Font.Name = u"Serif";
+  canvas.FillRect(Rect(0, 0, 1, 1));
+  canvas.Font.Name = u"DejaVu Sans";
+  canvas.FillRect(Rect(0, 0, 1, 1));
+  EXPECT_EQ(canvas.FontName(canvas.Ops()[3]), u"Serif");
+  EXPECT_EQ(canvas.FontName(canvas.Ops()[4]), u"DejaVu Sans");
+  EXPECT_EQ(canvas.FontName(canvas.Ops()[0]), u"DejaVu Sans");
   EXPECT_EQ(canvas.TextExtent(u"abcd"), (TSize{32, 16}));
   canvas.SetMetrics(5, 10);
   EXPECT_EQ(canvas.TextWidth(u"abcd"), 20);

@@ -30,7 +30,7 @@ TEST_F(ColourPickerTest, ARowShowsIndexHexAndName) {
   EXPECT_EQ(fills[1].rect, Rect(9, 65, 9 + 64, 79));  // after "M", one pixel in, "99999999" wide
   EXPECT_EQ(fills[1].brush.Color, 0x000080FF);
   const auto text = canvas.OpsOf(TCanvasOpKind::TextOut);
-  EXPECT_EQ(text[0].points[0], Point(9 + 64 + 8, 66));
+  EXPECT_EQ(text[0].point, Point(9 + 64 + 8, 66));
   EXPECT_EQ(text[0].brush.Style, TBrushStyle::bsClear);
   EXPECT_TRUE(canvas.OpsOf(TCanvasOpKind::Ellipse).empty());  // the default colour marks no row
 }
@@ -117,7 +117,7 @@ TEST_F(ColourPickerTest, ComboFramesStandOutOnTheirRow) {
     EXPECT_EQ(frames[0].brush.Color, c.frame) << c.index << " " << c.selected;
     EXPECT_EQ(frames[0].rect, Rect(1, 1, 19, 19));
     const auto text = canvas.OpsOf(TCanvasOpKind::TextRect);
-    EXPECT_EQ(text[0].points[0], Point(24, 2));
+    EXPECT_EQ(text[0].point, Point(24, 2));
   }
 }
 

@@ -55,7 +55,7 @@ TEST(ColumnListbox, PiecesGoToTheirColumnsNumbersRightAligned) {
   const auto texts = canvas.Ops();
   std::vector<std::pair<WideString, TPoint>> drawn;
   for (const TCanvasOp& op : texts)
-    if (op.kind == TCanvasOpKind::TextOut || op.kind == TCanvasOpKind::TextRect) drawn.emplace_back(op.text, op.points[0]);
+    if (op.kind == TCanvasOpKind::TextOut || op.kind == TCanvasOpKind::TextRect) drawn.emplace_back(op.text, op.point);
   ASSERT_EQ(drawn.size(), 3u);
   EXPECT_EQ(drawn[0], (std::pair<WideString, TPoint>{u"12", {100 - 16 - 16 - 8, 0}}));
   EXPECT_EQ(drawn[1], (std::pair<WideString, TPoint>{u"cat", {108, 0}}));
@@ -139,7 +139,7 @@ TEST(StyledListbox, NumbersRightAlignedPathsShortenedAndTheSpaceBelowPainted) {
   box.StandardDrawItem(canvas, 2, Rect(0, 32, 200, 48), {});
   const auto text = canvas.OpsOf(TCanvasOpKind::TextOut);
   ASSERT_EQ(text.size(), 2u);
-  EXPECT_EQ(text[0].points[0], Point(200 - 16 - 8, 0));
+  EXPECT_EQ(text[0].point, Point(200 - 16 - 8, 0));
   EXPECT_EQ(text[1].text, u"/.../novels/a.txt");
   EXPECT_EQ(text[1].font.Color, box.fSelectionTextColour);
   const auto fills = canvas.OpsOf(TCanvasOpKind::FillRect);
