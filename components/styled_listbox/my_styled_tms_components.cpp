@@ -311,4 +311,44 @@ void TStyledColumnListbox::DrawItem(TCanvas& canvas, std::int32_t index, const T
   PaintBelowLastItem(canvas, index, rect);
 }
 
+// ---------------------------------------------------------------------------
+// TMyAdvTreeView
+// ---------------------------------------------------------------------------
+
+void TMyAdvTreeView::AllStringsOfTreeview(TTreeView& tree, WideString& result, const TGetText& on_get_text) {
+  result.clear();
+  for (std::size_t c = 0; c < tree.ColumnHeaders.size(); ++c) {
+    if (c) result += u'\t';
+    result += tree.ColumnHeaders[c];
+  }
+  result += u"\r\n";
+  std::int32_t number = 0;
+  for (std::size_t node = 0; node < tree.NodeLevels.size(); ++node) {
+    result += tree.NodeLevels[node] == 0 ? IntToStr(++number) : WideString(u" ");
+    for (std::size_t c = 0; c < tree.ColumnHeaders.size(); ++c) {
+      WideString text;
+      if (on_get_text) on_get_text(tree, node, c, text);
+      result += u'\t';
+      result += text;
+    }
+    result += u"\r\n";
+  }
+}
+
+void TMyAdvTreeView::SetComponentStyle(int /*style*/) {
+  const int style = GlobalTMSStyle;
+  BorderColour = GetADarkGradientTMSColour(style);
+  LinePenColour = BorderColour;
+  Color = GetABaseTMSBackgroundColour(style);
+  HeaderGradientFrom = GetADarkGradientTMSColour(style);
+  HeaderGradientTo = GetALightGradientTMSColour(style);
+  HeaderBrushColour = GetABaseTMSBackgroundColour(style);
+  HeaderFontColour = GetABaseTMSTextColour(style);
+  NodeFontColour = GetABaseTMSTextColour(style);
+  SelectedFontColour = GetAHighlightedTMSTextColour(style);
+  SelectedFillColour = GetAHighlightTMSBackgroundColour(style);
+  NodeLinePenColour = BorderColour;
+  Invalidate();
+}
+
 }  // namespace cv7

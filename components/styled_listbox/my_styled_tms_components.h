@@ -111,6 +111,21 @@ class TStyledColumnListbox : public TStyledListboxOwnerDrawnFixed {
   std::unique_ptr<TCanvas> own_measuring_;
 };
 
+// A tree view that restyles from the suite's style and hands out its rows
+// as text.
+class TMyAdvTreeView : public TTreeView {
+ public:
+  TMyAdvTreeView(TComponent* owner, WideView name) : TTreeView(owner, name) {}
+  // (tree, node, column, text): the text of a node in a column.
+  using TGetText = std::function<void(TTreeView&, std::size_t, std::size_t, WideString&)>;
+  // The column headers joined by tabs, then one line per node: its running
+  // number among top-level nodes (a blank for other nodes), then a tab and
+  // its text for each column; every line ended by CR LF.
+  static void AllStringsOfTreeview(TTreeView& tree, WideString& result, const TGetText& on_get_text);
+  // Restyles from GlobalTMSStyle (the argument is not consulted).
+  void SetComponentStyle(int style);
+};
+
 // A control that holds child controls and draws nothing of its own.
 class TTransparentContainingGroup : public TControl {
  public:

@@ -186,6 +186,11 @@ TMenuItem::TMenuItem(TComponent* owner, WideView caption)
 
 TMenu::TMenu(TComponent* owner, WideView name) : TComponent(owner, name, TComponentKind::Menu) { PublishImages(); }
 
+TTreeView::TTreeView(TComponent* owner, WideView name) : TControl(owner, name, TComponentKind::TreeView) {
+  Color = clWindow;
+  PublishImages();
+}
+
 TGenericControl::TGenericControl(TComponent* owner, WideView name, TComponentKind kind, bool has_images)
     : TControl(owner, name, kind) {
   if (has_images) PublishImages();

@@ -225,6 +225,26 @@ class TMenu : public TComponent {
   TMenuItem* Items(std::size_t i) const { return static_cast<TMenuItem*>(Components(i)); }
 };
 
+// A tree view with columns: its nodes in node order (each with its level,
+// 0 for a top-level node); their texts come from the owner (OnGetText).
+class TTreeView : public TControl {
+ public:
+  TTreeView(TComponent* owner, WideView name);
+  std::vector<WideString> ColumnHeaders;
+  std::vector<std::int32_t> NodeLevels;
+  // The tree's colours as styles set them.
+  TColor BorderColour = clGray;
+  TColor LinePenColour = clGray;
+  TColor HeaderGradientFrom = clBtnFace;
+  TColor HeaderGradientTo = clBtnFace;
+  TColor HeaderBrushColour = clBtnFace;
+  TColor HeaderFontColour = clWindowText;
+  TColor NodeFontColour = clWindowText;
+  TColor SelectedFontColour = clHighlightText;
+  TColor SelectedFillColour = clHighlight;
+  TColor NodeLinePenColour = clGray;
+};
+
 // Any other control of a kind the form base resizes (grids, bars, pagers,
 // buttons), with the properties it adjusts.
 class TGenericControl : public TControl {

@@ -2,6 +2,8 @@
 
 #include "components/styled_listbox/my_styled_tms_components.h"
 #include "platform/ui/recording_canvas.h"
+#include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "suite/general/tms_utils.h"
 
 namespace cv7 {
@@ -151,6 +153,28 @@ TEST(StyledListbox, NumbersRightAlignedPathsShortenedAndTheSpaceBelowPainted) {
   std::int32_t height = 0;
   TStyledListboxOwnerDrawnFixed::MyMeasureItem(canvas, height);
   EXPECT_EQ(height, 19);  // 16 x 1.2
+}
+
+}  // namespace
+}  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+TEST(TreeView, RowsAsTextNumberTheTopLevelNodes) {
+  TForm form(nullptr, u"F");
+  TMyAdvTreeView& tree = form.Create<TMyAdvTreeView>(u"Tree");
+  tree.ColumnHeaders = {u"Word", u"Freq."};
+  tree.NodeLevels = {0, 1, 1, 0};
+  WideString text;
+  TMyAdvTreeView::AllStringsOfTreeview(tree, text, [](TTreeView&, std::size_t node, std::size_t column, WideString& t) {
+    t = u"n" + IntToStr(static_cast<std::int64_t>(node)) + u"c" + IntToStr(static_cast<std::int64_t>(column));
+  });
+  EXPECT_EQ(text, u"Word\tFreq.\r\n1\tn0c0\tn0c1\r\n \tn1c0\tn1c1\r\n \tn2c0\tn2c1\r\n2\tn3c0\tn3c1\r\n");
+  TScopedValue<int> style(GlobalTMSStyle, 10);
+  tree.SetComponentStyle(0);
+  EXPECT_EQ(tree.Color, GetABaseTMSBackgroundColour(10));
+  EXPECT_EQ(tree.SelectedFillColour, GetAHighlightTMSBackgroundColour(10));
 }
 
 }  // namespace
