@@ -112,13 +112,17 @@ TPoint CrownPos(std::int32_t i, std::int32_t c, std::int32_t r, TPoint centre) {
 
 std::vector<std::uint32_t> CharNums16BitViewableInFont(const TCanvas& canvas) {
   std::vector<std::uint32_t> out;
+  // A configuration of our own, freed below: the library's default one
+  // would stay for the life of the process.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return out;
   FcPattern* pattern = FcPatternCreate();
   const std::string family = Utf16ToUtf8(canvas.Font.Name);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcCharSet* charset = nullptr;
   if (match && FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch && charset) {
     FcChar32 map[FC_CHARSET_MAP_SIZE];
@@ -135,6 +139,7 @@ std::vector<std::uint32_t> CharNums16BitViewableInFont(const TCanvas& canvas) {
   }
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   std::sort(out.begin(), out.end());
   return out;
 }

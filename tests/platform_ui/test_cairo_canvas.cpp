@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/ui/cairo/cairo_canvas.h"
+#include "tests/support/cairo_caches.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {

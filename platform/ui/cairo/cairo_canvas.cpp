@@ -27,7 +27,12 @@ struct TCairoCanvas::TImpl {
   ~TImpl() {
     if (layout) g_object_unref(layout);
     if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
+    if (surface) {
+      // Finishing breaks the snapshot a replay leaves between a recording
+      // and the surface it was drawn onto, which would keep both alive.
+      cairo_surface_finish(surface);
+      cairo_surface_destroy(surface);
+    }
   }
 };
 
@@ -344,6 +349,11 @@ bool TCairoCanvas::SaveRecordingAsSvg(const std::filesystem::path& file, double 
   if (!svg) return false;
   svg->Replay(*this, 0, 0, scale);
   return svg->Finish();
+}
+
+void ReleaseCairoCanvasCaches() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
 }
 
 }  // namespace cv7

@@ -64,4 +64,10 @@ class TCairoCanvas : public TCanvas {
   std::unique_ptr<TImpl> impl_;
 };
 
+// Frees the font caches that pango and cairo keep for the whole process,
+// so that a leak check at exit sees fewer false leaks (fontconfig's own
+// configuration stays: freeing it races with other users of its cache).
+// Call it last, when no canvas exists and none will be made.
+void ReleaseCairoCanvasCaches();
+
 }  // namespace cv7

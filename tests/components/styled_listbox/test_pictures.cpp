@@ -13,6 +13,7 @@
 #include "components/styled_listbox/colour_list_boxes_and_combos.h"
 #include "components/styled_listbox/my_styled_tms_components.h"
 #include "platform/ui/cairo/cairo_canvas.h"
+#include "tests/support/cairo_caches.h"
 
 namespace cv7 {
 namespace {
