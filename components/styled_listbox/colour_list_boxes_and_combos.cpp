@@ -16,12 +16,12 @@ constexpr std::int32_t kDefaultMarkLumaStep = 19;
 
 TColor ColourAt(const TColourArray& array, std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < array.size() ? array[static_cast<std::size_t>(index)].colour
-                                                                       : 0;
+                                                                      : 0;
 }
 
 WideString NameAt(const TColourArray& array, std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < array.size() ? array[static_cast<std::size_t>(index)].name
-                                                                       : WideString();
+                                                                      : WideString();
 }
 
 std::int32_t IndexOfColour(const TColourArray& array, TColor colour) {
@@ -96,8 +96,7 @@ void TColourSharingListbox::Refresh() {
   Invalidate();
 }
 
-void TColourSharingListbox::MyDrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect,
-                                       TOwnerDrawState state) {
+void TColourSharingListbox::MyDrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state) {
   const TColourArray& array = ArrayInUse();
   // The row count follows the shared array; an own array may be shorter,
   // and its missing rows draw nothing.
@@ -259,8 +258,8 @@ void TColourSharingCombo::SetBounds(std::int32_t left, std::int32_t top, std::in
       left += FLabel->Width() + FLabelMargin;
       width -= FLabel->Width() + FLabelMargin;
     }
-    if ((p == P::lpTopLeft || p == P::lpTopCenter) && (Align == TAlign::alTop || Align == TAlign::alLeft ||
-                                                       Align == TAlign::alRight || Align == TAlign::alClient))
+    if ((p == P::lpTopLeft || p == P::lpTopCenter) &&
+        (Align == TAlign::alTop || Align == TAlign::alLeft || Align == TAlign::alRight || Align == TAlign::alClient))
       top += FLabel->Height();
   }
   TComboBox::SetBounds(left, top, width, height);
@@ -280,16 +279,41 @@ void TColourSharingCombo::UpdateLabel() {
   std::int32_t x = cl - t - m, y = ct;
   using P = TLabelPosition;
   switch (FLabelPosition) {
-    case P::lpLeftTop: break;
-    case P::lpLeftCenter: y = ct + (ch - lh) / 2; break;
-    case P::lpLeftBottom: y = ct + ch - lh; break;
-    case P::lpTopLeft: x = cl; y = ct - lh - m; break;
-    case P::lpBottomLeft: x = cl; y = ct + ch + m; break;
-    case P::lpLeftTopLeft: x = cl - m; break;
-    case P::lpLeftCenterLeft: x = cl - m; y = ct + (ch - lh) / 2; break;
-    case P::lpLeftBottomLeft: x = cl - m; y = ct + ch - lh; break;
-    case P::lpTopCenter: x = cl + (cw - lw) / 2; y = ct - lh - m; break;
-    case P::lpBottomCenter: x = cl + (cw - lw) / 2; y = ct + ch + m; break;
+    case P::lpLeftTop:
+      break;
+    case P::lpLeftCenter:
+      y = ct + (ch - lh) / 2;
+      break;
+    case P::lpLeftBottom:
+      y = ct + ch - lh;
+      break;
+    case P::lpTopLeft:
+      x = cl;
+      y = ct - lh - m;
+      break;
+    case P::lpBottomLeft:
+      x = cl;
+      y = ct + ch + m;
+      break;
+    case P::lpLeftTopLeft:
+      x = cl - m;
+      break;
+    case P::lpLeftCenterLeft:
+      x = cl - m;
+      y = ct + (ch - lh) / 2;
+      break;
+    case P::lpLeftBottomLeft:
+      x = cl - m;
+      y = ct + ch - lh;
+      break;
+    case P::lpTopCenter:
+      x = cl + (cw - lw) / 2;
+      y = ct - lh - m;
+      break;
+    case P::lpBottomCenter:
+      x = cl + (cw - lw) / 2;
+      y = ct + ch + m;
+      break;
   }
   FLabel->TControl::SetBounds(x, y, lw, lh);
 }

@@ -67,8 +67,7 @@ bool ObjHasPropertyAndNotValue(const TComponent* component, WideView name, std::
   return ordinal != v;
 }
 
-void FindComponentsWPropertyOfTypes(TComponent& form, std::vector<TComponent*>* list, WideView name,
-                                    std::int64_t v) {
+void FindComponentsWPropertyOfTypes(TComponent& form, std::vector<TComponent*>* list, WideView name, std::int64_t v) {
   if (!list) return;
   WalkForm(form, [&](TComponent& c) {
     if (!c.Name().empty() && ObjHasPropertyAndNotValue(&c, name, v)) list->push_back(&c);
@@ -82,8 +81,8 @@ void LoadAllRelevantComponentsOfForm(TComponent& form, std::span<const TComponen
   WalkForm(form, [&](TComponent& c) {
     if (c.Name().empty()) return false;
     if (kinds.empty()) return true;
-    const bool relevant = std::any_of(kinds.begin(), kinds.end(), [&](TComponentKind k) { return c.IsA(k); }) ||
-                          c.Images() != nullptr;
+    const bool relevant =
+        std::any_of(kinds.begin(), kinds.end(), [&](TComponentKind k) { return c.IsA(k); }) || c.Images() != nullptr;
     if (relevant && std::find(list->begin(), list->end(), &c) == list->end()) list->push_back(&c);
     return true;
   });

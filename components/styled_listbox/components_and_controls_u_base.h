@@ -42,8 +42,7 @@ bool TrySetPropValue(TComponent* component, WideView name, TComponent* value);
 bool ObjHasPropertyAndNotValue(const TComponent* component, WideView name, std::int64_t v);
 
 // Appends every visit of a named control whose property differs from v.
-void FindComponentsWPropertyOfTypes(TComponent& form, std::vector<TComponent*>* list, WideView name,
-                                    std::int64_t v);
+void FindComponentsWPropertyOfTypes(TComponent& form, std::vector<TComponent*>* list, WideView name, std::int64_t v);
 // Appends, once each, the named components of the kinds, or with an
 // "Images" property that is set; nothing at all for no kinds. A component
 // without a name is skipped with its children.
@@ -51,8 +50,7 @@ void LoadAllRelevantComponentsOfForm(TComponent& form, std::span<const TComponen
                                      std::vector<TComponent*>* list);
 using TDoThisProc = std::function<void(TComponent& control)>;
 // Calls proc for each named component once per listed kind it is of.
-void SetAllOfXTypesComponentsToDoThis(TComponent& form, const TDoThisProc& proc,
-                                      std::span<const TComponentKind> kinds);
+void SetAllOfXTypesComponentsToDoThis(TComponent& form, const TDoThisProc& proc, std::span<const TComponentKind> kinds);
 
 struct TMyComponentRec {
   TComponentKind classe = TComponentKind::Component;

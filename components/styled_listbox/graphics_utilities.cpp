@@ -69,11 +69,11 @@ void MyDrawGradient(TCanvas& canvas, TColor from, TColor to, std::int32_t n, TRe
     const auto offset = static_cast<std::int32_t>(std::trunc(i * step));
     const auto thickness = static_cast<std::int32_t>(std::trunc(step + 1));
     if (across)
-      canvas.FillRect(Rect(rect.left + offset, rect.top, std::min(rect.left + offset + thickness, rect.right),
-                           rect.bottom));
+      canvas.FillRect(
+          Rect(rect.left + offset, rect.top, std::min(rect.left + offset + thickness, rect.right), rect.bottom));
     else
-      canvas.FillRect(Rect(rect.left, rect.top + offset, rect.right,
-                           std::min(rect.top + offset + thickness, rect.bottom)));
+      canvas.FillRect(
+          Rect(rect.left, rect.top + offset, rect.right, std::min(rect.top + offset + thickness, rect.bottom)));
   }
 }
 
@@ -93,8 +93,8 @@ TRect RectCentredOnPoint(TPoint p, float a, float b) {
 
 TRect ShrinkRect(TRect r, std::int32_t n) { return Rect(r.left + n, r.top + n, r.right - n, r.bottom - n); }
 
-void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                  TBitmap& bitmap, TCanvas& canvas) {
+void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TBitmap& bitmap,
+                                  TCanvas& canvas) {
   bitmap = canvas.CopyToBitmap(Rect(x, y, x + std::max(w, 0), y + std::max(h, 0)));
 }
 
@@ -171,8 +171,8 @@ bool DimensionIsInArrayOfValidIconSizes(std::int32_t size, std::span<const std::
   return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
 }
 
-std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items,
-                                                           std::int32_t s, const std::filesystem::path& file) {
+std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items, std::int32_t s,
+                                                           const std::filesystem::path& file) {
   std::vector<std::int32_t> taken;
   TImageList list;
   list.Name = u"ImageList" + IntToStr(s);

@@ -36,8 +36,8 @@ TRect RectCentredOnPoint(TPoint p, float a, float b);
 TRect ShrinkRect(TRect rect, std::int32_t n);
 
 // The bitmap becomes w x h and receives the canvas region at (x, y).
-void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                  TBitmap& bitmap, TCanvas& canvas);
+void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TBitmap& bitmap,
+                                  TCanvas& canvas);
 // The bitmap's top-left part of the rectangle's size, onto the canvas there.
 void CopyABitmapToARegionOfCanvas(const TRect& rect, const TBitmap& bitmap, TCanvas& canvas);
 
@@ -67,7 +67,7 @@ struct T2StringAndIntArray {
 // Writes the S x S pictures of the items whose file exists, allows S and
 // holds a 32-bit picture of that size, as an image list file (image_list_files.h);
 // answers the positions of the items taken. Nothing is written when none is.
-std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items,
-                                                           std::int32_t s, const std::filesystem::path& file);
+std::vector<std::int32_t> SaveImageListFromListOfIconFiles(std::span<const T2StringAndIntArray> items, std::int32_t s,
+                                                           const std::filesystem::path& file);
 
 }  // namespace cv7

@@ -35,8 +35,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const 
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBe32(out, static_cast<std::uint32_t>(
-                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 std::uint8_t Paeth(int a, int b, int c) {
@@ -54,12 +53,22 @@ bool Unfilter(std::vector<std::uint8_t>& data, std::size_t row_bytes, std::size_
     for (std::size_t i = 0; i < row_bytes; ++i) {
       const int a = i >= bpp ? px[i - bpp] : 0, b = prior ? prior[i] : 0, c = (prior && i >= bpp) ? prior[i - bpp] : 0;
       switch (filter) {
-        case 0: break;
-        case 1: px[i] = static_cast<std::uint8_t>(px[i] + a); break;
-        case 2: px[i] = static_cast<std::uint8_t>(px[i] + b); break;
-        case 3: px[i] = static_cast<std::uint8_t>(px[i] + (a + b) / 2); break;
-        case 4: px[i] = static_cast<std::uint8_t>(px[i] + Paeth(a, b, c)); break;
-        default: return false;
+        case 0:
+          break;
+        case 1:
+          px[i] = static_cast<std::uint8_t>(px[i] + a);
+          break;
+        case 2:
+          px[i] = static_cast<std::uint8_t>(px[i] + b);
+          break;
+        case 3:
+          px[i] = static_cast<std::uint8_t>(px[i] + (a + b) / 2);
+          break;
+        case 4:
+          px[i] = static_cast<std::uint8_t>(px[i] + Paeth(a, b, c));
+          break;
+        default:
+          return false;
       }
     }
   }
@@ -190,8 +199,7 @@ bool SaveImageListFile(const TImageList& list, const std::filesystem::path& file
 bool LoadImageListFile(const std::filesystem::path& file, TImageList& list) {
   std::vector<std::uint8_t> bytes, index;
   TRgbaImage strip;
-  if (!ReadWholeFile(file, bytes, kMaxFileBytes) || !DecodePng(bytes, strip, &index) || index.size() != 8)
-    return false;
+  if (!ReadWholeFile(file, bytes, kMaxFileBytes) || !DecodePng(bytes, strip, &index) || index.size() != 8) return false;
   const std::uint32_t s = Le32(index.data()), count = Le32(index.data() + 4);
   if (s == 0 || count == 0 || count > kMaxFrames || s != static_cast<std::uint32_t>(strip.height) ||
       static_cast<std::uint64_t>(s) * count != static_cast<std::uint64_t>(strip.width))

@@ -34,7 +34,8 @@ struct TRgbaImage {
 // optional private chunk; and their reading (colour types RGBA and RGB of 8
 // bits only). False for anything else or any damage.
 std::vector<std::uint8_t> EncodePng(const TRgbaImage& image, std::span<const std::uint8_t> index_chunk = {});
-bool DecodePng(std::span<const std::uint8_t> bytes, TRgbaImage& image, std::vector<std::uint8_t>* index_chunk = nullptr);
+bool DecodePng(std::span<const std::uint8_t> bytes, TRgbaImage& image,
+               std::vector<std::uint8_t>* index_chunk = nullptr);
 
 // The image list's file: the frames side by side in one PNG, the chunk
 // "cvIx" holding the frame size and count (two 32-bit little-endian

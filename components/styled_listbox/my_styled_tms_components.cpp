@@ -41,8 +41,7 @@ void TStyledListbox::SetComponentStyle(int style) {
   Invalidate();
 }
 
-void TStyledListbox::StandardDrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect,
-                                      TOwnerDrawState state) {
+void TStyledListbox::StandardDrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state) {
   if (index < 0 || index >= static_cast<std::int32_t>(Items.size())) return;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = state.selected ? fSelectionColour : fNormalBack;
@@ -166,8 +165,7 @@ void TStyledColumnListbox::DefineHeaders(const std::vector<TStringAndInt>& hinf,
     const std::int32_t c = ClientWidth();
     std::int32_t sum = 0;
     for (std::size_t i = 0; i < n && i < FHeaderControl->Sections.size(); ++i) {
-      const std::int32_t w = i + 1 == n ? c - sum
-                                        : static_cast<std::int32_t>(std::nearbyint(c * percent[i] / 100.0));
+      const std::int32_t w = i + 1 == n ? c - sum : static_cast<std::int32_t>(std::nearbyint(c * percent[i] / 100.0));
       FHeaderControl->Sections[i].Width = w;
       sum += w;
     }
@@ -286,8 +284,7 @@ void TStyledColumnListbox::HeaderSectionResize(std::size_t index) {
   Refresh();
 }
 
-void TStyledColumnListbox::DrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect,
-                                    TOwnerDrawState state) {
+void TStyledColumnListbox::DrawItem(TCanvas& canvas, std::int32_t index, const TRect& rect, TOwnerDrawState state) {
   if (index < 0 || index >= static_cast<std::int32_t>(Items.size())) return;
   WideString text = Items[static_cast<std::size_t>(index)].text;
   if (OnConvertItemText) text = OnConvertItemText(*this, index, text);

@@ -65,7 +65,8 @@ bool TryTextToDate(WideView text, TDateTime& date) {
     if (i == t.size() || t[i] == fs.DateSeparator || t[i] == u'/') {
       std::int32_t v = 0;
       const WideView piece = t.substr(start, i - start);
-      if (piece.empty() || !std::all_of(piece.begin(), piece.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }) ||
+      if (piece.empty() ||
+          !std::all_of(piece.begin(), piece.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }) ||
           !TryStrToInt(piece, v))
         return false;
       fields.push_back(v);
@@ -185,8 +186,7 @@ void TMyIniFile::ReadMultiString(WideView section, TListItems& list) const {
 
 void TMyIniFile::WriteMultiString(WideView section, const TListItems& list, std::int32_t max_to_write) {
   EraseSection(section);
-  const std::size_t n =
-      max_to_write < 0 ? list.size() : std::min(list.size(), static_cast<std::size_t>(max_to_write));
+  const std::size_t n = max_to_write < 0 ? list.size() : std::min(list.size(), static_cast<std::size_t>(max_to_write));
   for (std::size_t i = 0; i < n; ++i)
     WriteOneString(section, list[i].text, list[i].object != 0, static_cast<std::int32_t>(i));
 }
@@ -246,7 +246,8 @@ void SetProgramDriveForTesting(WideView drive) { g_program_drive_for_testing = W
 
 WideString ToDriveRelative(WideView path) {
   const WideString drive = ProgramDrive();
-  if (!path.empty() && StartsWithNoCase(path, drive)) return WideString(kAppDriveMarker) + WideString(path.substr(drive.size()));
+  if (!path.empty() && StartsWithNoCase(path, drive))
+    return WideString(kAppDriveMarker) + WideString(path.substr(drive.size()));
   return WideString(path);
 }
 

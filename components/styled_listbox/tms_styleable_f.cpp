@@ -18,20 +18,20 @@ namespace {
 // The kinds whose size or pictures follow the screen (besides any control
 // with pictures set).
 constexpr TComponentKind kResizedKinds[] = {
-    TComponentKind::CheckBox,    TComponentKind::ListBox,    TComponentKind::OfficePager,
-    TComponentKind::OfficeTabSet, TComponentKind::ComboBox,  TComponentKind::ColourCombo,
-    TComponentKind::MenuStyler,  TComponentKind::DrawGrid,   TComponentKind::ProgressBar,
+    TComponentKind::CheckBox,     TComponentKind::ListBox,  TComponentKind::OfficePager,
+    TComponentKind::OfficeTabSet, TComponentKind::ComboBox, TComponentKind::ColourCombo,
+    TComponentKind::MenuStyler,   TComponentKind::DrawGrid, TComponentKind::ProgressBar,
 };
 
-std::int32_t ItemHeightForImages() {
-  return static_cast<std::int32_t>(std::nearbyint(GlobalImageHeight * 0.8));
-}
+std::int32_t ItemHeightForImages() { return static_cast<std::int32_t>(std::nearbyint(GlobalImageHeight * 0.8)); }
 
 void Readjust(TComponent& c, TImageDimensions dimension) {
   using K = TComponentKind;
   if (c.Images() != nullptr && c.Kind() != K::SmoothButton) c.SetImages(&ImageLists[dimension]);
-  if (auto* colours = dynamic_cast<TColourSharingListbox*>(&c)) return colours->CorrectForScreenResolucao(GlobalMonitorFontScale);
-  if (auto* columns = dynamic_cast<TStyledColumnListbox*>(&c)) return columns->CorrectForScreenResolucao(GlobalMonitorFontScale);
+  if (auto* colours = dynamic_cast<TColourSharingListbox*>(&c))
+    return colours->CorrectForScreenResolucao(GlobalMonitorFontScale);
+  if (auto* columns = dynamic_cast<TStyledColumnListbox*>(&c))
+    return columns->CorrectForScreenResolucao(GlobalMonitorFontScale);
   if (auto* list = dynamic_cast<TListBox*>(&c)) {
     list->ItemHeight = ItemHeightForImages();
     list->ParentFont = true;
@@ -56,7 +56,8 @@ void Readjust(TComponent& c, TImageDimensions dimension) {
       if (generic) generic->ItemHeight = ItemHeightForImages();
       return;
     default:
-      if (auto* combo = dynamic_cast<TComboBox*>(&c); combo && c.IsA(K::ComboBox)) combo->ItemHeight = ItemHeightForImages();
+      if (auto* combo = dynamic_cast<TComboBox*>(&c); combo && c.IsA(K::ComboBox))
+        combo->ItemHeight = ItemHeightForImages();
       return;
   }
 }

@@ -37,7 +37,8 @@ void AddItems(TMenuItem& item, std::vector<TMenuItem*>& out) {
 bool StartsWith(WideView text, WideView prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 void ReplaceAll(WideString& text, WideView what, WideView with) {
-  for (std::size_t at = text.find(what); at != WideString::npos; at = text.find(what)) text.replace(at, what.size(), with);
+  for (std::size_t at = text.find(what); at != WideString::npos; at = text.find(what))
+    text.replace(at, what.size(), with);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ void LoadupAllTheImageLists(const std::filesystem::path& folder) {
   for (int d = 0; d < kImageDimensionCount; ++d) {
     const auto dimension = static_cast<TImageDimensions>(d);
     TImageList& list = ImageLists[static_cast<std::size_t>(d)];
-    if (LoadImageListFile(where / ImageListFileName(dimension), list)) list.Name = u"ImageList" + IntToStr(ImageDimensionToInteger(dimension));
+    if (LoadImageListFile(where / ImageListFileName(dimension), list))
+      list.Name = u"ImageList" + IntToStr(ImageDimensionToInteger(dimension));
   }
 }
 
@@ -122,8 +124,7 @@ std::vector<TMenuItem*> AllMenuItemsAsList(TMenu& menu) {
 std::vector<TMenuItem*> GetImagesListOfMenuItems(TMenu& menu) {
   menu.SetImages(&ImageListMain());
   std::vector<TMenuItem*> items = AllMenuItemsAsList(menu);
-  for (TMenuItem* item : items)
-    item->ImageIndex = IconNumber(static_cast<std::int32_t>(std::llabs(item->Tag)));
+  for (TMenuItem* item : items) item->ImageIndex = IconNumber(static_cast<std::int32_t>(std::llabs(item->Tag)));
   return items;
 }
 

@@ -47,16 +47,16 @@ enum class TComponentKind : std::uint8_t {
   CheckGroup,
   DateTimePicker,
   CheckBox,
-  SpinEdit,       // integer spin edit
-  AdvSpinEdit,    // spin edit of integers or floating-point values
+  SpinEdit,     // integer spin edit
+  AdvSpinEdit,  // spin edit of integers or floating-point values
   RadioButton,
   RadioGroup,
   HistoryComboBox,  // a combo keeping a history of entries
   FilterComboBox,   // a combo of file masks
   ComboBox,
-  ElEdit,            // edits of the family with file, folder and password forms
+  ElEdit,  // edits of the family with file, folder and password forms
   ElMemo,
-  ElFileNameEdit,    // one file, or several (MultiSelect)
+  ElFileNameEdit,  // one file, or several (MultiSelect)
   ElFolderNameEdit,
   ElFloatSpinEdit,
   Edit,

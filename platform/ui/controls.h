@@ -250,10 +250,10 @@ class TTreeView : public TControl {
 class TGenericControl : public TControl {
  public:
   TGenericControl(TComponent* owner, WideView name, TComponentKind kind, bool has_images = false);
-  std::int32_t ItemHeight = 16;     // combos, grids (default row height)
-  std::int32_t ImageIndex = -1;     // buttons
+  std::int32_t ItemHeight = 16;                 // combos, grids (default row height)
+  std::int32_t ImageIndex = -1;                 // buttons
   std::vector<std::int32_t> PanelImageIndexes;  // status-bar panels, pager pages
-  float FontScale = 1.0f;           // what a kit's correction was given
+  float FontScale = 1.0f;                       // what a kit's correction was given
   std::int32_t ImageHeightGiven = 0;
 };
 

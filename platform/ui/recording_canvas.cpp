@@ -15,8 +15,7 @@ TCanvasOp& TRecordingCanvas::Record(TCanvasOpKind kind) {
     last_font_ = static_cast<std::uint32_t>(known - font_names_.begin());
     if (known == font_names_.end()) font_names_.push_back(Font.Name);
   }
-  op.font = TRecordedFont{last_font_, Font.Size, Font.Color, Font.Bold,
-                          Font.Italic, Font.Underline};
+  op.font = TRecordedFont{last_font_, Font.Size, Font.Color, Font.Bold, Font.Italic, Font.Underline};
   return op;
 }
 

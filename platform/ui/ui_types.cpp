@@ -54,9 +54,7 @@ TColor ColorToRGB(TColor colour) {
 
 namespace cv7 {
 
-std::int32_t ScreenScaled(std::int32_t x, double scale) {
-  return static_cast<std::int32_t>(std::nearbyint(x * scale));
-}
+std::int32_t ScreenScaled(std::int32_t x, double scale) { return static_cast<std::int32_t>(std::nearbyint(x * scale)); }
 
 std::int32_t SpecifiedFontScaled(std::int32_t size, std::int32_t ppi, double scale) {
   return static_cast<std::int32_t>(std::nearbyint(size * static_cast<double>(ppi) / 96.0 * scale));

@@ -60,10 +60,9 @@ void SortColourArray(TColourArray& array, TColorArraySortType method, std::size_
                      bool reversed) {
   last = std::min(last, array.size());
   if (first >= last) return;
-  std::stable_sort(array.begin() + static_cast<std::ptrdiff_t>(first), array.begin() + static_cast<std::ptrdiff_t>(last),
-                   [&](const TColourEntry& a, const TColourEntry& b) {
-                     return reversed ? Less(b, a, method) : Less(a, b, method);
-                   });
+  std::stable_sort(
+      array.begin() + static_cast<std::ptrdiff_t>(first), array.begin() + static_cast<std::ptrdiff_t>(last),
+      [&](const TColourEntry& a, const TColourEntry& b) { return reversed ? Less(b, a, method) : Less(a, b, method); });
 }
 
 THls ColourToHls(TColor colour) {

@@ -27,7 +27,8 @@ constexpr std::array<TTMSStyleColours, kTMSStyleCount> kStyles = {{
     {H(0xF0F4F9), H(0x1E395B), H(0xCCE4F7), H(0x000000), H(0xA0BEDC), H(0xFFFFFF), H(0x3C5A78)},  // 9 windows 7
     {H(0x000000), H(0x00FF00), H(0x00A000), H(0x000000), H(0x003000), H(0x006000), H(0x001800)},  // 10 terminal
     {H(0xE3EAF3), H(0x1E395B), H(0xFCE08A), H(0x000000), H(0xA5BCDB), H(0xF1F5FA), H(0x2F4E79)},  // 11 office 2010 blue
-    {H(0x444444), H(0xF0F0F0), H(0xFCE08A), H(0x000000), H(0x262626), H(0x6E6E6E), H(0x151515)},  // 12 office 2010 black
+    {H(0x444444), H(0xF0F0F0), H(0xFCE08A), H(0x000000), H(0x262626), H(0x6E6E6E),
+     H(0x151515)},  // 12 office 2010 black
 }};
 
 }  // namespace

@@ -111,7 +111,7 @@ PangoLayout* Layout(TCairoCanvas::TImpl& impl, const TFont& font) {
 }
 
 std::unique_ptr<TCairoCanvas::TImpl> MakeImpl(TCairoCanvas::TSurfaceKind kind, cairo_surface_t* surface,
-                                               std::int32_t width, std::int32_t height) {
+                                              std::int32_t width, std::int32_t height) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     if (surface) cairo_surface_destroy(surface);
     return nullptr;
@@ -138,8 +138,8 @@ TCairoCanvas::~TCairoCanvas() = default;
 std::unique_ptr<TCairoCanvas> TCairoCanvas::ForImage(std::int32_t width, std::int32_t height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
-  auto impl = MakeImpl(TSurfaceKind::Image, cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), width,
-                       height);
+  auto impl =
+      MakeImpl(TSurfaceKind::Image, cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), width, height);
   return impl ? std::unique_ptr<TCairoCanvas>(new TCairoCanvas(std::move(impl))) : nullptr;
 }
 
@@ -289,8 +289,7 @@ void TCairoCanvas::DrawBitmap(const TRect& dest, const TBitmap& bitmap) {
   const int stride = cairo_image_surface_get_stride(image);
   for (std::int32_t y = 0; y < h; ++y)
     std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                bitmap.Pixels().data() + static_cast<std::size_t>(y) * bitmap.Width(),
-                static_cast<std::size_t>(w) * 4);
+                bitmap.Pixels().data() + static_cast<std::size_t>(y) * bitmap.Width(), static_cast<std::size_t>(w) * 4);
   cairo_surface_mark_dirty(image);
   cairo_t* cr = impl_->cr;
   cairo_save(cr);

@@ -107,8 +107,8 @@ TEST_F(ColourPickerTest, ComboFramesStandOutOnTheirRow) {
     bool selected;
     TColor frame;
   };
-  const Case cases[] = {{0, true, clWhite}, {0, false, 0x800000}, {1, true, clBlack},
-                        {1, false, clBlack}, {2, true, clBlack},  {2, false, clBlack}};
+  const Case cases[] = {{0, true, clWhite},  {0, false, 0x800000}, {1, true, clBlack},
+                        {1, false, clBlack}, {2, true, clBlack},   {2, false, clBlack}};
   for (const Case& c : cases) {
     TRecordingCanvas canvas;
     combo.DrawItem(canvas, c.index, Rect(0, 0, 120, 20), c.selected);
@@ -145,10 +145,10 @@ TEST_F(ColourPickerTest, TheLabelSitsWhereItsPositionSays) {
     TPoint at;
   };
   const Case cases[] = {
-      {TLabelPosition::lpLeftTop, {48, 50}},      {TLabelPosition::lpLeftCenter, {48, 52}},
-      {TLabelPosition::lpLeftBottom, {48, 54}},   {TLabelPosition::lpTopLeft, {100, 30}},
-      {TLabelPosition::lpBottomLeft, {100, 74}},  {TLabelPosition::lpLeftTopLeft, {96, 50}},
-      {TLabelPosition::lpTopCenter, {116, 30}},   {TLabelPosition::lpBottomCenter, {116, 74}},
+      {TLabelPosition::lpLeftTop, {48, 50}},     {TLabelPosition::lpLeftCenter, {48, 52}},
+      {TLabelPosition::lpLeftBottom, {48, 54}},  {TLabelPosition::lpTopLeft, {100, 30}},
+      {TLabelPosition::lpBottomLeft, {100, 74}}, {TLabelPosition::lpLeftTopLeft, {96, 50}},
+      {TLabelPosition::lpTopCenter, {116, 30}},  {TLabelPosition::lpBottomCenter, {116, 74}},
   };
   for (const Case& c : cases) {
     combo.SetLabelPosition(c.position);

@@ -76,7 +76,8 @@ TEST(FormWalks, PropertySearchesAndRoutinesCountEveryVisit) {
   EXPECT_EQ(found, (std::vector<TComponent*>{&f.edit, &f.edit}));
   std::vector<TComponent*> done;
   const TComponentKind kinds[] = {TComponentKind::Edit, TComponentKind::Control};
-  SetAllOfXTypesComponentsToDoThis(f.form, [&](TComponent& c) { done.push_back(&c); }, kinds);
+  SetAllOfXTypesComponentsToDoThis(
+      f.form, [&](TComponent& c) { done.push_back(&c); }, kinds);
   // frame (control), edit inside it (edit, control), list (control), edit again (twice)
   EXPECT_EQ(done, (std::vector<TComponent*>{&f.frame, &f.edit, &f.edit, &f.list, &f.edit, &f.edit}));
   SetAllOfXTypesComponentsToDoThis(f.form, nullptr, kinds);

@@ -76,8 +76,22 @@ std::vector<std::uint8_t> IconFile(const std::vector<std::pair<std::uint8_t, std
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto [width, bits] = entries[i];
     const std::uint32_t offset = static_cast<std::uint32_t>(data_at + i * 4);
-    const std::uint8_t e[16] = {width, width, 0, 0, 1, 0, static_cast<std::uint8_t>(bits), 0, 4, 0, 0, 0,
-                                static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8), 0, 0};
+    const std::uint8_t e[16] = {width,
+                                width,
+                                0,
+                                0,
+                                1,
+                                0,
+                                static_cast<std::uint8_t>(bits),
+                                0,
+                                4,
+                                0,
+                                0,
+                                0,
+                                static_cast<std::uint8_t>(offset),
+                                static_cast<std::uint8_t>(offset >> 8),
+                                0,
+                                0};
     b.insert(b.end(), e, e + 16);
   }
   b.resize(data_at + entries.size() * 4, 0xAA);

@@ -20,7 +20,8 @@ Bytes ReadBytes(const std::filesystem::path& p) {
 }
 
 void WriteBytes(const std::filesystem::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 TImageList TwoFrames(std::int32_t s) {
@@ -33,7 +34,7 @@ TImageList TwoFrames(std::int32_t s) {
 
 TEST(ImageSizes, NearestDimensionsAndTheCurrentList) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {{19, 20}, {29, 32}, {38, 40}, {120, 128}, {-3, 20},
-                                                          {0, 16},  {17, 16}, {18, 20}, {111, 96}, {112, 128}};
+                                                         {0, 16},  {17, 16}, {18, 20}, {111, 96},  {112, 128}};
   for (const auto& [n, height] : cases) EXPECT_EQ(IntegerToNearestImageHeight(n), height) << n;
   TScopedValue<std::int32_t> height(GlobalImageHeight, 28);
   TScopedValue<TImageDimensions> dimension(GlobalImageDimension, dim20);
@@ -49,8 +50,8 @@ TEST(ImageListFiles, TheFileIsAPngStripWithItsIndexChunk) {
   const auto file = folder.Path() / "ImageListMain16.res";
   ASSERT_TRUE(SaveImageListFile(TwoFrames(16), file));
   const Bytes bytes = ReadBytes(file);
-  const Bytes head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',        // signature
-                      0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 32, 0, 0, 0, 16, 8, 6, 0, 0, 0};
+  const Bytes head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',  // signature
+                      0,    0,   0,   13,  'I',  'H',  'D',  'R',  0, 0, 0, 32, 0, 0, 0, 16, 8, 6, 0, 0, 0};
   ASSERT_GT(bytes.size(), head.size() + 4 + 20);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
   const Bytes index = {0, 0, 0, 8, 'c', 'v', 'I', 'x', 16, 0, 0, 0, 2, 0, 0, 0};
@@ -105,8 +106,22 @@ TEST(ImageListFiles, LoadingTakesTheFilesBesideTheProgramAndKeepsListsWithout) {
 Bytes BitmapIcon(std::uint8_t s, TColor colour) {
   Bytes b = {0, 0, 1, 0, 1, 0};
   const std::uint32_t size = 40 + s * s * 4 + s * 4;
-  const Bytes entry = {s, s, 0, 0, 1, 0, 32, 0, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                       static_cast<std::uint8_t>(size >> 16), 0, 22, 0, 0, 0};
+  const Bytes entry = {s,
+                       s,
+                       0,
+                       0,
+                       1,
+                       0,
+                       32,
+                       0,
+                       static_cast<std::uint8_t>(size),
+                       static_cast<std::uint8_t>(size >> 8),
+                       static_cast<std::uint8_t>(size >> 16),
+                       0,
+                       22,
+                       0,
+                       0,
+                       0};
   b.insert(b.end(), entry.begin(), entry.end());
   Bytes header(40, 0);
   header[0] = 40;

@@ -1,10 +1,9 @@
 // Pictures of the list boxes rendered by the cairo canvas, left in the
 // build folder (pictures/) for a developer to look at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>

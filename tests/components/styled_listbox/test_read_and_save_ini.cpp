@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -263,9 +262,9 @@ TEST_F(ReadAndSaveIniTest, ColoursReadEveryFormAndBadValuesGiveTheDefault) {
     TColor expected;
   };
   const Case cases[] = {
-      {u"clRed", clRed},         {u"clgray", clGray},     {u"#clBlue", clBlue},  {u"$00123456", 0x123456},
-      {u"255.0.1", 0x0100FF},    {u"511.256.1", 0x0100FF}, {u"1.X.3", 0x777},    {u"1.2", 0x777},
-      {u"no colour", 0x777},     {u"1193046", 0x123456},
+      {u"clRed", clRed},      {u"clgray", clGray},      {u"#clBlue", clBlue}, {u"$00123456", 0x123456},
+      {u"255.0.1", 0x0100FF}, {u"511.256.1", 0x0100FF}, {u"1.X.3", 0x777},    {u"1.2", 0x777},
+      {u"no colour", 0x777},  {u"1193046", 0x123456},
   };
   for (const Case& c : cases) {
     ini.WriteString(u"S", u"v", c.text);
@@ -293,7 +292,8 @@ TEST_F(ReadAndSaveIniTest, AFailedSaveAnswersFalseAndKeepsTheOldFileWhole) {
   big.Text = std::u16string(4000, u'x');
   // A file-size limit below the new content makes every write past it fail
   // (EFBIG), whoever runs the test.
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &before);
   rlimit limit{}, saved{};

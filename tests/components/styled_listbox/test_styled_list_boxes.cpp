@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "components/styled_listbox/my_styled_tms_components.h"
-#include "platform/ui/recording_canvas.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
+#include "platform/ui/recording_canvas.h"
 #include "suite/general/tms_utils.h"
 
 namespace cv7 {

@@ -15,9 +15,9 @@ TEST(IsANumber, TellsNumbersFromOtherText) {
     bool number;
   };
   const Case cases[] = {
-      {u"12", true},    {u" 3.5 ", true}, {u"-0.25", true}, {u"1,234", true}, {u"12%", true},
-      {u"1.5E-7", true}, {u"cat", false}, {u"", false},     {u"-", false},    {u"1.2.3", false},
-      {u"12a", false},  {u"E5", false},  {u"1E", false},   {u",5", false},   {u"50%%", false},
+      {u"12", true},     {u" 3.5 ", true}, {u"-0.25", true}, {u"1,234", true}, {u"12%", true},
+      {u"1.5E-7", true}, {u"cat", false},  {u"", false},     {u"-", false},    {u"1.2.3", false},
+      {u"12a", false},   {u"E5", false},   {u"1E", false},   {u",5", false},   {u"50%%", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsANumber(c.text), c.number) << std::u16string_view(c.text).size();
 }
@@ -75,8 +75,7 @@ TEST(ColourArrays, HueAndLightnessRoundTripAndHighlightsMoveAwayFromTheColour) {
 }
 
 TEST(TmsStyles, EveryStyleReadsAndOutOfRangeTakesTheDefault) {
-  for (int s = 0; s < kTMSStyleCount; ++s)
-    EXPECT_NE(GetABaseTMSBackgroundColour(s), GetABaseTMSTextColour(s)) << s;
+  for (int s = 0; s < kTMSStyleCount; ++s) EXPECT_NE(GetABaseTMSBackgroundColour(s), GetABaseTMSTextColour(s)) << s;
   EXPECT_EQ(GetABaseTMSBackgroundColour(-1), GetABaseTMSBackgroundColour(kDefaultTMSStyle));
   EXPECT_EQ(GetContrastingBackgroundColour(clNavy), clWhite);
   EXPECT_EQ(GetContrastingBackgroundColour(clYellow), clBlack);
