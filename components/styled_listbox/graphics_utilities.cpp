@@ -93,6 +93,50 @@ TRect RectCentredOnPoint(TPoint p, float a, float b) {
 
 TRect ShrinkRect(TRect r, std::int32_t n) { return Rect(r.left + n, r.top + n, r.right - n, r.bottom - n); }
 
+namespace {
+
+std::string Base64(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                            (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TMetafile> ConvertBitmapToWindowsMetafile(const TBitmap& bitmap) {
+  auto metafile = std::make_unique<TMetafile>();
+  metafile->Width = bitmap.Width();
+  metafile->Height = bitmap.Height();
+  metafile->Picture = bitmap;
+  return metafile;
+}
+
+std::string MetafileSvg(const TMetafile& metafile) {
+  TRgbaImage image{metafile.Picture.Width(), metafile.Picture.Height(), {}};
+  for (std::uint32_t p : metafile.Picture.Pixels()) image.pixels.push_back(0xFF000000u | p);
+  const std::string w = std::to_string(metafile.Width), h = std::to_string(metafile.Height);
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                    w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+  if (!image.pixels.empty())
+    svg += "<image x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" href=\"data:image/png;base64," +
+           Base64(EncodePng(image)) + "\"/>\n";
+  return svg + "</svg>\n";
+}
+
+bool ConvertBitmapToWindowsMetafileAndSave(const TBitmap& bitmap, const std::filesystem::path& file) {
+  const std::string svg = MetafileSvg(*ConvertBitmapToWindowsMetafile(bitmap));
+  return ReplaceFileContents(file, std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+}
+
 void CopyARegionOfCanvasToABitmap(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TBitmap& bitmap,
                                   TCanvas& canvas) {
   bitmap = canvas.CopyToBitmap(Rect(x, y, x + std::max(w, 0), y + std::max(h, 0)));

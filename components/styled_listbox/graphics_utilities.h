@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/ui/canvas.h"
@@ -29,6 +31,20 @@ void MyDrawGradient(TCanvas& canvas, TColor from, TColor to, std::int32_t n, TRe
 // given) and back, truncating.
 std::int32_t MapFontHeight(std::int32_t points);
 std::int32_t MapFontSize(std::int32_t height);
+
+// A "metafile": a picture of a size, drawn at (0, 0), that is saved as SVG
+// (the picture embedded as PNG), so that any program can show and scale it.
+struct TMetafile {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TBitmap Picture;
+};
+std::unique_ptr<TMetafile> ConvertBitmapToWindowsMetafile(const TBitmap& bitmap);
+// The SVG text of a metafile.
+std::string MetafileSvg(const TMetafile& metafile);
+// The metafile of the bitmap saved to file (through a temporary file and a
+// rename); false when it could not be written.
+bool ConvertBitmapToWindowsMetafileAndSave(const TBitmap& bitmap, const std::filesystem::path& file);
 
 // The rectangle about p of half-width a x 1.05 and half-height b x 1.05,
 // each rounded.

@@ -129,3 +129,25 @@ TEST(GraphicsUtilities, AFontShowsItsCharactersInOrder) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+TEST(GraphicsUtilities, AMetafileIsAnSvgHoldingThePictureAsPng) {
+  TBitmap bitmap(3, 2, clRed);
+  const auto metafile = ConvertBitmapToWindowsMetafile(bitmap);
+  EXPECT_EQ(metafile->Width, 3);
+  EXPECT_EQ(metafile->Height, 2);
+  const std::string svg = MetafileSvg(*metafile);
+  EXPECT_NE(svg.find("width=\"3\" height=\"2\" viewBox=\"0 0 3 2\""), std::string::npos);
+  EXPECT_NE(svg.find("href=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);  // the PNG signature
+  TestFolder folder("metafile");
+  ASSERT_TRUE(ConvertBitmapToWindowsMetafileAndSave(bitmap, folder.Path() / "picture.svg"));
+  std::ifstream in(folder.Path() / "picture.svg");
+  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(written, svg);
+  EXPECT_FALSE(ConvertBitmapToWindowsMetafileAndSave(bitmap, folder.Path() / "missing" / "x.svg"));
+}
+
+}  // namespace
+}  // namespace cv7
