@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/ini_file_u.h"
+#include "components/styled_listbox/image_list_files.h"
 #include "fuzz/cache_texts.h"
 #include "fuzz/fuzz_support.h"
 #include "keywords/keywords_holder.h"
@@ -336,6 +337,22 @@ void CacheSeeds() {
   }
 }
 
+void ImageSeeds() {
+  TImageList list;
+  list.Width = list.Height = 16;
+  list.Images = {TBitmap(16, 16, 0x0000FF), TBitmap(16, 16, 0xFF0000)};
+  const fs::path file = fuzz::FuzzFolder() / "ImageListMain16.res";
+  SaveImageListFile(list, file);
+  Seed("fuzz_image_files", "image_list", WithSelector(1, FileBytes(file)));
+  TRgbaImage small{2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80FF0000u, 0xFF00FF00u}};
+  const Bytes png = EncodePng(small);
+  Bytes icon = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0, static_cast<std::uint8_t>(png.size()),
+                static_cast<std::uint8_t>(png.size() >> 8), 0, 0, 22, 0, 0, 0};
+  icon.insert(icon.end(), png.begin(), png.end());
+  Seed("fuzz_image_files", "icon_png", WithSelector(1, icon));
+  Seed("fuzz_image_files", "png", WithSelector(0, png));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,7 +363,8 @@ int main(int argc, char** argv) {
   g_out = argv[1];
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
-                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds};
+                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
+                                          ImageSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();

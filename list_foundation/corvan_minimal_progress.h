@@ -23,14 +23,10 @@
 
 #include "list_foundation/statusbar_panel_handling_u.h"
 #include "platform/base_types.h"
+#include "platform/ui/ui_types.h"
 #include "suite/settings/settings_records.h"
 
 namespace cv7 {
-
-struct TPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-};
 
 // Where progress is shown: by the controller or in the tool's own status bar.
 enum TShellOrTool : Byte { sotShell = 0, sotTool = 1 };

@@ -308,6 +308,20 @@ const TMemIniFile::Entry* TMemIniFile::FindEntry(WideView section, WideView key)
   return it == s->index.end() ? nullptr : &s->entries[it->second];
 }
 
+namespace {
+
+// "[name]" is a header; "[v3]=x]" is the key "[v3]" with the value "x]":
+// a line whose first ']' is followed by '=' (blanks between allowed) holds
+// a key that begins with '['.
+bool IsSectionHeader(WideView t) {
+  if (t.size() < 2 || t.front() != u'[' || t.back() != u']') return false;
+  const std::size_t close = t.find(u']');
+  const WideView after = TrimView(t.substr(close + 1));
+  return after.empty() || after.front() != u'=';
+}
+
+}  // namespace
+
 void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
   Clear();
   std::vector<WideString> pending;
@@ -318,7 +332,7 @@ void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
       pending.push_back(line);
       continue;
     }
-    if (t.front() == u'[' && t.back() == u']' && t.size() >= 2) {
+    if (IsSectionHeader(t)) {
       const WideView name = TrimView(t.substr(1, t.size() - 2));
       current = FindSection(name);
       if (current == nullptr) {

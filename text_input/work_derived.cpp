@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "components/styled_listbox/my_styled_tms_components.h"
 #include "list_foundation/centred_dialogs.h"
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
@@ -857,9 +858,32 @@ WideString TCorvantisholder::SelectingOrCuttingTextFiles() const {
   return text;
 }
 
-bool TCorvantisholder::SortLemmaListShowing(void* /*Sender*/, std::int32_t /*column*/, bool /*ascending*/) {
-  // Column list boxes are not part of this library yet: Sender is never one.
-  return false;
+bool TCorvantisholder::SortLemmaListShowing(TComponent* Sender, std::int32_t column, bool ascending) {
+  auto* box = dynamic_cast<TStyledColumnListbox*>(Sender);
+  if (box == nullptr) return false;
+  struct TLine {
+    TListItem item;
+    WideString name;
+    std::int32_t number = 0;
+  };
+  std::vector<TLine> lines;
+  lines.reserve(box->Items.size());
+  for (const TListItem& item : box->Items) {
+    const std::size_t tab = item.text.find(u'\t');
+    TLine line{item, item.text.substr(0, tab), 0};
+    if (tab != WideString::npos) line.number = StrToIntDef(Trim(WideView(item.text).substr(tab + 1)), 0);
+    lines.push_back(std::move(line));
+  }
+  const auto less = [column](const TLine& a, const TLine& b) {
+    if (column != 0) return a.number < b.number;
+    const WideString ua = UpperCaseAscii(a.name), ub = UpperCaseAscii(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const TLine& a, const TLine& b) { return ascending ? less(a, b) : less(b, a); });
+  for (std::size_t i = 0; i < lines.size(); ++i) box->Items[i] = std::move(lines[i].item);
+  box->Refresh();
+  return true;
 }
 
 void TCorvantisholder::WarnTooManyFilesInZipfile(std::int32_t n) {

@@ -62,6 +62,7 @@
 
 namespace cv7 {
 
+class TComponent;
 class TTextTagHandler;
 class TTagsToTranslateList;
 class TSharedChosenFilesClass;
@@ -324,10 +325,12 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   std::int32_t TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height) const;
   // One line summing up the text-selection settings.
   WideString SelectingOrCuttingTextFiles() const;
-  // Re-sorts the lines of a column list box. Column list boxes belong to the
-  // component packages that are not part of this library yet: this answers
-  // false (Sender is never such a list box) and changes nothing.
-  bool SortLemmaListShowing(void* Sender, std::int32_t column, bool ascending);
+  // Re-sorts the lines of a column list box (TStyledColumnListbox), each a
+  // file name, a tab and an integer: column 0 by the file name (ASCII case
+  // ignored, then exactly), other columns by the integer (text that is no
+  // integer counts as 0); ascending or descending, stable. Answers whether
+  // Sender was such a list box (anything else is left alone).
+  bool SortLemmaListShowing(TComponent* Sender, std::int32_t column, bool ascending);
   void WarnTooManyFilesInZipfile(std::int32_t n);
 
   // --- properties ---------------------------------------------------------------

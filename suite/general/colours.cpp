@@ -14,85 +14,95 @@ TTagStyleColours g_style;
 
 constexpr std::int32_t Rgb(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
 
-struct NamedColour {
-  std::u16string_view name;  // upper case, no spaces
-  std::int32_t colour;
+// The 140 web colours, in alphabetical order.
+constexpr TWebColour kWebColours[] = {
+    {u"AliceBlue", Rgb(240, 248, 255)}, {u"AntiqueWhite", Rgb(250, 235, 215)},
+    {u"Aqua", Rgb(0, 255, 255)}, {u"Aquamarine", Rgb(127, 255, 212)},
+    {u"Azure", Rgb(240, 255, 255)}, {u"Beige", Rgb(245, 245, 220)},
+    {u"Bisque", Rgb(255, 228, 196)}, {u"Black", Rgb(0, 0, 0)},
+    {u"BlanchedAlmond", Rgb(255, 235, 205)}, {u"Blue", Rgb(0, 0, 255)},
+    {u"BlueViolet", Rgb(138, 43, 226)}, {u"Brown", Rgb(165, 42, 42)},
+    {u"BurlyWood", Rgb(222, 184, 135)}, {u"CadetBlue", Rgb(95, 158, 160)},
+    {u"Chartreuse", Rgb(127, 255, 0)}, {u"Chocolate", Rgb(210, 105, 30)},
+    {u"Coral", Rgb(255, 127, 80)}, {u"CornflowerBlue", Rgb(100, 149, 237)},
+    {u"Cornsilk", Rgb(255, 248, 220)}, {u"Crimson", Rgb(220, 20, 60)},
+    {u"Cyan", Rgb(0, 255, 255)}, {u"DarkBlue", Rgb(0, 0, 139)},
+    {u"DarkCyan", Rgb(0, 139, 139)}, {u"DarkGoldenRod", Rgb(184, 134, 11)},
+    {u"DarkGray", Rgb(169, 169, 169)}, {u"DarkGreen", Rgb(0, 100, 0)},
+    {u"DarkKhaki", Rgb(189, 183, 107)}, {u"DarkMagenta", Rgb(139, 0, 139)},
+    {u"DarkOliveGreen", Rgb(85, 107, 47)}, {u"DarkOrange", Rgb(255, 140, 0)},
+    {u"DarkOrchid", Rgb(153, 50, 204)}, {u"DarkRed", Rgb(139, 0, 0)},
+    {u"DarkSalmon", Rgb(233, 150, 122)}, {u"DarkSeaGreen", Rgb(143, 188, 143)},
+    {u"DarkSlateBlue", Rgb(72, 61, 139)}, {u"DarkSlateGray", Rgb(47, 79, 79)},
+    {u"DarkTurquoise", Rgb(0, 206, 209)}, {u"DarkViolet", Rgb(148, 0, 211)},
+    {u"DeepPink", Rgb(255, 20, 147)}, {u"DeepSkyBlue", Rgb(0, 191, 255)},
+    {u"DimGray", Rgb(105, 105, 105)}, {u"DodgerBlue", Rgb(30, 144, 255)},
+    {u"FireBrick", Rgb(178, 34, 34)}, {u"FloralWhite", Rgb(255, 250, 240)},
+    {u"ForestGreen", Rgb(34, 139, 34)}, {u"Fuchsia", Rgb(255, 0, 255)},
+    {u"Gainsboro", Rgb(220, 220, 220)}, {u"GhostWhite", Rgb(248, 248, 255)},
+    {u"Gold", Rgb(255, 215, 0)}, {u"GoldenRod", Rgb(218, 165, 32)},
+    {u"Gray", Rgb(128, 128, 128)}, {u"Green", Rgb(0, 128, 0)},
+    {u"GreenYellow", Rgb(173, 255, 47)}, {u"HoneyDew", Rgb(240, 255, 240)},
+    {u"HotPink", Rgb(255, 105, 180)}, {u"IndianRed", Rgb(205, 92, 92)},
+    {u"Indigo", Rgb(75, 0, 130)}, {u"Ivory", Rgb(255, 255, 240)},
+    {u"Khaki", Rgb(240, 230, 140)}, {u"Lavender", Rgb(230, 230, 250)},
+    {u"LavenderBlush", Rgb(255, 240, 245)}, {u"LawnGreen", Rgb(124, 252, 0)},
+    {u"LemonChiffon", Rgb(255, 250, 205)}, {u"LightBlue", Rgb(173, 216, 230)},
+    {u"LightCoral", Rgb(240, 128, 128)}, {u"LightCyan", Rgb(224, 255, 255)},
+    {u"LightGoldenRodYellow", Rgb(250, 250, 210)}, {u"LightGray", Rgb(211, 211, 211)},
+    {u"LightGreen", Rgb(144, 238, 144)}, {u"LightPink", Rgb(255, 182, 193)},
+    {u"LightSalmon", Rgb(255, 160, 122)}, {u"LightSeaGreen", Rgb(32, 178, 170)},
+    {u"LightSkyBlue", Rgb(135, 206, 250)}, {u"LightSlateGray", Rgb(119, 136, 153)},
+    {u"LightSteelBlue", Rgb(176, 196, 222)}, {u"LightYellow", Rgb(255, 255, 224)},
+    {u"Lime", Rgb(0, 255, 0)}, {u"LimeGreen", Rgb(50, 205, 50)},
+    {u"Linen", Rgb(250, 240, 230)}, {u"Magenta", Rgb(255, 0, 255)},
+    {u"Maroon", Rgb(128, 0, 0)}, {u"MediumAquamarine", Rgb(102, 205, 170)},
+    {u"MediumBlue", Rgb(0, 0, 205)}, {u"MediumOrchid", Rgb(186, 85, 211)},
+    {u"MediumPurple", Rgb(147, 112, 219)}, {u"MediumSeaGreen", Rgb(60, 179, 113)},
+    {u"MediumSlateBlue", Rgb(123, 104, 238)}, {u"MediumSpringGreen", Rgb(0, 250, 154)},
+    {u"MediumTurquoise", Rgb(72, 209, 204)}, {u"MediumVioletRed", Rgb(199, 21, 133)},
+    {u"MidnightBlue", Rgb(25, 25, 112)}, {u"MintCream", Rgb(245, 255, 250)},
+    {u"MistyRose", Rgb(255, 228, 225)}, {u"Moccasin", Rgb(255, 228, 181)},
+    {u"NavajoWhite", Rgb(255, 222, 173)}, {u"Navy", Rgb(0, 0, 128)},
+    {u"OldLace", Rgb(253, 245, 230)}, {u"Olive", Rgb(128, 128, 0)},
+    {u"OliveDrab", Rgb(107, 142, 35)}, {u"Orange", Rgb(255, 165, 0)},
+    {u"OrangeRed", Rgb(255, 69, 0)}, {u"Orchid", Rgb(218, 112, 214)},
+    {u"PaleGoldenRod", Rgb(238, 232, 170)}, {u"PaleGreen", Rgb(152, 251, 152)},
+    {u"PaleTurquoise", Rgb(175, 238, 238)}, {u"PaleVioletRed", Rgb(219, 112, 147)},
+    {u"PapayaWhip", Rgb(255, 239, 213)}, {u"PeachPuff", Rgb(255, 218, 185)},
+    {u"Peru", Rgb(205, 133, 63)}, {u"Pink", Rgb(255, 192, 203)},
+    {u"Plum", Rgb(221, 160, 221)}, {u"PowderBlue", Rgb(176, 224, 230)},
+    {u"Purple", Rgb(128, 0, 128)}, {u"Red", Rgb(255, 0, 0)},
+    {u"RosyBrown", Rgb(188, 143, 143)}, {u"RoyalBlue", Rgb(65, 105, 225)},
+    {u"SaddleBrown", Rgb(139, 69, 19)}, {u"Salmon", Rgb(250, 128, 114)},
+    {u"SandyBrown", Rgb(244, 164, 96)}, {u"SeaGreen", Rgb(46, 139, 87)},
+    {u"SeaShell", Rgb(255, 245, 238)}, {u"Sienna", Rgb(160, 82, 45)},
+    {u"Silver", Rgb(192, 192, 192)}, {u"SkyBlue", Rgb(135, 206, 235)},
+    {u"SlateBlue", Rgb(106, 90, 205)}, {u"SlateGray", Rgb(112, 128, 144)},
+    {u"Snow", Rgb(255, 250, 250)}, {u"SpringGreen", Rgb(0, 255, 127)},
+    {u"SteelBlue", Rgb(70, 130, 180)}, {u"Tan", Rgb(210, 180, 140)},
+    {u"Teal", Rgb(0, 128, 128)}, {u"Thistle", Rgb(216, 191, 216)},
+    {u"Tomato", Rgb(255, 99, 71)}, {u"Turquoise", Rgb(64, 224, 208)},
+    {u"Violet", Rgb(238, 130, 238)}, {u"Wheat", Rgb(245, 222, 179)},
+    {u"White", Rgb(255, 255, 255)}, {u"WhiteSmoke", Rgb(245, 245, 245)},
+    {u"Yellow", Rgb(255, 255, 0)}, {u"YellowGreen", Rgb(154, 205, 50)},
 };
 
-// The web colour names, plus MEDIUMGRAY (the classic medium grey).
-constexpr NamedColour kWebColours[] = {
-    {u"ALICEBLUE", Rgb(240, 248, 255)}, {u"ANTIQUEWHITE", Rgb(250, 235, 215)},
-    {u"AQUA", Rgb(0, 255, 255)}, {u"AQUAMARINE", Rgb(127, 255, 212)},
-    {u"AZURE", Rgb(240, 255, 255)}, {u"BEIGE", Rgb(245, 245, 220)},
-    {u"BISQUE", Rgb(255, 228, 196)}, {u"BLACK", Rgb(0, 0, 0)},
-    {u"BLANCHEDALMOND", Rgb(255, 235, 205)}, {u"BLUE", Rgb(0, 0, 255)},
-    {u"BLUEVIOLET", Rgb(138, 43, 226)}, {u"BROWN", Rgb(165, 42, 42)},
-    {u"BURLYWOOD", Rgb(222, 184, 135)}, {u"CADETBLUE", Rgb(95, 158, 160)},
-    {u"CHARTREUSE", Rgb(127, 255, 0)}, {u"CHOCOLATE", Rgb(210, 105, 30)},
-    {u"CORAL", Rgb(255, 127, 80)}, {u"CORNFLOWERBLUE", Rgb(100, 149, 237)},
-    {u"CORNSILK", Rgb(255, 248, 220)}, {u"CRIMSON", Rgb(220, 20, 60)},
-    {u"CYAN", Rgb(0, 255, 255)}, {u"DARKBLUE", Rgb(0, 0, 139)},
-    {u"DARKCYAN", Rgb(0, 139, 139)}, {u"DARKGOLDENROD", Rgb(184, 134, 11)},
-    {u"DARKGRAY", Rgb(169, 169, 169)}, {u"DARKGREEN", Rgb(0, 100, 0)},
-    {u"DARKKHAKI", Rgb(189, 183, 107)}, {u"DARKMAGENTA", Rgb(139, 0, 139)},
-    {u"DARKOLIVEGREEN", Rgb(85, 107, 47)}, {u"DARKORANGE", Rgb(255, 140, 0)},
-    {u"DARKORCHID", Rgb(153, 50, 204)}, {u"DARKRED", Rgb(139, 0, 0)},
-    {u"DARKSALMON", Rgb(233, 150, 122)}, {u"DARKSEAGREEN", Rgb(143, 188, 143)},
-    {u"DARKSLATEBLUE", Rgb(72, 61, 139)}, {u"DARKSLATEGRAY", Rgb(47, 79, 79)},
-    {u"DARKTURQUOISE", Rgb(0, 206, 209)}, {u"DARKVIOLET", Rgb(148, 0, 211)},
-    {u"DEEPPINK", Rgb(255, 20, 147)}, {u"DEEPSKYBLUE", Rgb(0, 191, 255)},
-    {u"DIMGRAY", Rgb(105, 105, 105)}, {u"DODGERBLUE", Rgb(30, 144, 255)},
-    {u"FIREBRICK", Rgb(178, 34, 34)}, {u"FLORALWHITE", Rgb(255, 250, 240)},
-    {u"FORESTGREEN", Rgb(34, 139, 34)}, {u"FUCHSIA", Rgb(255, 0, 255)},
-    {u"GAINSBORO", Rgb(220, 220, 220)}, {u"GHOSTWHITE", Rgb(248, 248, 255)},
-    {u"GOLD", Rgb(255, 215, 0)}, {u"GOLDENROD", Rgb(218, 165, 32)},
-    {u"GRAY", Rgb(128, 128, 128)}, {u"GREEN", Rgb(0, 128, 0)},
-    {u"GREENYELLOW", Rgb(173, 255, 47)}, {u"HONEYDEW", Rgb(240, 255, 240)},
-    {u"HOTPINK", Rgb(255, 105, 180)}, {u"INDIANRED", Rgb(205, 92, 92)},
-    {u"INDIGO", Rgb(75, 0, 130)}, {u"IVORY", Rgb(255, 255, 240)},
-    {u"KHAKI", Rgb(240, 230, 140)}, {u"LAVENDER", Rgb(230, 230, 250)},
-    {u"LAVENDERBLUSH", Rgb(255, 240, 245)}, {u"LAWNGREEN", Rgb(124, 252, 0)},
-    {u"LEMONCHIFFON", Rgb(255, 250, 205)}, {u"LIGHTBLUE", Rgb(173, 216, 230)},
-    {u"LIGHTCORAL", Rgb(240, 128, 128)}, {u"LIGHTCYAN", Rgb(224, 255, 255)},
-    {u"LIGHTGOLDENRODYELLOW", Rgb(250, 250, 210)}, {u"LIGHTGRAY", Rgb(211, 211, 211)},
-    {u"LIGHTGREEN", Rgb(144, 238, 144)}, {u"LIGHTPINK", Rgb(255, 182, 193)},
-    {u"LIGHTSALMON", Rgb(255, 160, 122)}, {u"LIGHTSEAGREEN", Rgb(32, 178, 170)},
-    {u"LIGHTSKYBLUE", Rgb(135, 206, 250)}, {u"LIGHTSLATEGRAY", Rgb(119, 136, 153)},
-    {u"LIGHTSTEELBLUE", Rgb(176, 196, 222)}, {u"LIGHTYELLOW", Rgb(255, 255, 224)},
-    {u"LIME", Rgb(0, 255, 0)}, {u"LIMEGREEN", Rgb(50, 205, 50)},
-    {u"LINEN", Rgb(250, 240, 230)}, {u"MAGENTA", Rgb(255, 0, 255)},
-    {u"MAROON", Rgb(128, 0, 0)}, {u"MEDIUMAQUAMARINE", Rgb(102, 205, 170)},
-    {u"MEDIUMBLUE", Rgb(0, 0, 205)}, {u"MEDIUMGRAY", Rgb(160, 160, 164)},
-    {u"MEDIUMORCHID", Rgb(186, 85, 211)}, {u"MEDIUMPURPLE", Rgb(147, 112, 219)},
-    {u"MEDIUMSEAGREEN", Rgb(60, 179, 113)}, {u"MEDIUMSLATEBLUE", Rgb(123, 104, 238)},
-    {u"MEDIUMSPRINGGREEN", Rgb(0, 250, 154)}, {u"MEDIUMTURQUOISE", Rgb(72, 209, 204)},
-    {u"MEDIUMVIOLETRED", Rgb(199, 21, 133)}, {u"MIDNIGHTBLUE", Rgb(25, 25, 112)},
-    {u"MINTCREAM", Rgb(245, 255, 250)}, {u"MISTYROSE", Rgb(255, 228, 225)},
-    {u"MOCCASIN", Rgb(255, 228, 181)}, {u"NAVAJOWHITE", Rgb(255, 222, 173)},
-    {u"NAVY", Rgb(0, 0, 128)}, {u"OLDLACE", Rgb(253, 245, 230)},
-    {u"OLIVE", Rgb(128, 128, 0)}, {u"OLIVEDRAB", Rgb(107, 142, 35)},
-    {u"ORANGE", Rgb(255, 165, 0)}, {u"ORANGERED", Rgb(255, 69, 0)},
-    {u"ORCHID", Rgb(218, 112, 214)}, {u"PALEGOLDENROD", Rgb(238, 232, 170)},
-    {u"PALEGREEN", Rgb(152, 251, 152)}, {u"PALETURQUOISE", Rgb(175, 238, 238)},
-    {u"PALEVIOLETRED", Rgb(219, 112, 147)}, {u"PAPAYAWHIP", Rgb(255, 239, 213)},
-    {u"PEACHPUFF", Rgb(255, 218, 185)}, {u"PERU", Rgb(205, 133, 63)},
-    {u"PINK", Rgb(255, 192, 203)}, {u"PLUM", Rgb(221, 160, 221)},
-    {u"POWDERBLUE", Rgb(176, 224, 230)}, {u"PURPLE", Rgb(128, 0, 128)},
-    {u"REBECCAPURPLE", Rgb(102, 51, 153)}, {u"RED", Rgb(255, 0, 0)},
-    {u"ROSYBROWN", Rgb(188, 143, 143)}, {u"ROYALBLUE", Rgb(65, 105, 225)},
-    {u"SADDLEBROWN", Rgb(139, 69, 19)}, {u"SALMON", Rgb(250, 128, 114)},
-    {u"SANDYBROWN", Rgb(244, 164, 96)}, {u"SEAGREEN", Rgb(46, 139, 87)},
-    {u"SEASHELL", Rgb(255, 245, 238)}, {u"SIENNA", Rgb(160, 82, 45)},
-    {u"SILVER", Rgb(192, 192, 192)}, {u"SKYBLUE", Rgb(135, 206, 235)},
-    {u"SLATEBLUE", Rgb(106, 90, 205)}, {u"SLATEGRAY", Rgb(112, 128, 144)},
-    {u"SNOW", Rgb(255, 250, 250)}, {u"SPRINGGREEN", Rgb(0, 255, 127)},
-    {u"STEELBLUE", Rgb(70, 130, 180)}, {u"TAN", Rgb(210, 180, 140)},
-    {u"TEAL", Rgb(0, 128, 128)}, {u"THISTLE", Rgb(216, 191, 216)},
-    {u"TOMATO", Rgb(255, 99, 71)}, {u"TURQUOISE", Rgb(64, 224, 208)},
-    {u"VIOLET", Rgb(238, 130, 238)}, {u"WHEAT", Rgb(245, 222, 179)},
-    {u"WHITE", Rgb(255, 255, 255)}, {u"WHITESMOKE", Rgb(245, 245, 245)},
-    {u"YELLOW", Rgb(255, 255, 0)}, {u"YELLOWGREEN", Rgb(154, 205, 50)},
+// Names ColourFromName knows beyond the web colours (upper case, no spaces).
+constexpr TWebColour kFurtherColours[] = {
+    {u"MEDIUMGRAY", Rgb(160, 160, 164)},  // the classic medium grey
+    {u"REBECCAPURPLE", Rgb(102, 51, 153)},
 };
+
+// Whether name, upper-cased (ASCII), is key.
+bool SameUpper(std::u16string_view name, WideView key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = (name[i] >= u'a' && name[i] <= u'z') ? static_cast<char16_t>(name[i] - 32) : name[i];
+    if (c != key[i]) return false;
+  }
+  return true;
+}
 
 WideString WithoutSpaces(WideView text) {
   WideString out;
@@ -111,6 +121,8 @@ WideString Replaced(WideString text, WideView what, WideView with) {
 }
 
 }  // namespace
+
+std::span<const TWebColour> WebColours() { return kWebColours; }
 
 TTagStyleColours GetTagStyleColours() {
   std::lock_guard lock(g_style_mutex);
@@ -134,7 +146,9 @@ std::optional<std::int32_t> ColourFromName(WideView name) {
     key = u"ORCHID";
   else
     key = Replaced(WithoutSpaces(upper), u"GREY", u"GRAY");
-  for (const NamedColour& c : kWebColours)
+  for (const TWebColour& c : kWebColours)
+    if (SameUpper(c.name, key)) return c.colour;
+  for (const TWebColour& c : kFurtherColours)
     if (c.name == key) return c.colour;
   return std::nullopt;
 }

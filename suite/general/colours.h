@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "platform/base_types.h"
 
@@ -21,6 +23,14 @@ struct TTagStyleColours {
 };
 TTagStyleColours GetTagStyleColours();
 void SetTagStyleColours(const TTagStyleColours& colours);
+
+// The 140 web colours in alphabetical order, their names as written
+// ("AliceBlue"): the one table of web colours of the code base.
+struct TWebColour {
+  std::u16string_view name;
+  std::int32_t colour;  // 0x00BBGGRR
+};
+std::span<const TWebColour> WebColours();
 
 // A web colour name (case-insensitive, spaces ignored) as 0x00BBGGRR, after
 // the suite's own names: "Cream" (Ivory), "Dollar Green" (0xC0DCC0),

@@ -225,3 +225,21 @@ TEST(IniNumbers, FloatsAreWrittenWithFifteenDigits) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+TEST(IniFileKeyLines, AKeyBeginningWithABracketIsAKeyLineNotAHeader) {
+  TMemIniFile ini;
+  ini.SetStrings({u"[Edit1]", u"[v0]=a", u"[v3]=x]", u"[c1] = b ", u"[Other]", u"k=v"});
+  EXPECT_EQ(ini.ReadSectionValues(u"Edit1"), (std::vector<WideString>{u"[v0]=a", u"[v3]=x]", u"[c1]=b"}));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<WideString>{u"Edit1", u"Other"}));
+  EXPECT_EQ(ini.ReadString(u"other", u"K", u""), u"v");
+  // A header whose name holds "=" after a bracket stays a header.
+  ini.SetStrings({u"[a=b]", u"k=1", u"[x]y]", u"k=2"});
+  EXPECT_EQ(ini.ReadString(u"a=b", u"k", u""), u"1");
+  EXPECT_EQ(ini.ReadString(u"x]y", u"k", u""), u"2");
+}
+
+}  // namespace
+}  // namespace cv7
