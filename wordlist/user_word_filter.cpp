@@ -1,53 +1,29 @@
 #include "wordlist/user_word_filter.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/trusted_file.h"
 #include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 
 namespace {
 
-bool OwnedByUserOrRoot(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
-
 void LogFailure(const std::string& text) { AddToLogFile(std::string_view("User word filter not used: " + text)); }
 
 }  // namespace
-
-std::string UnsafeLibraryReason(const std::filesystem::path& file) {
-  if (file.empty()) return "no file name";
-  const std::string name = file.string();
-  if (!file.is_absolute()) return name + " is not an absolute path";
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return name + " cannot be examined";
-  if (S_ISLNK(st.st_mode)) return name + " is a symbolic link";
-  if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
-  if (!OwnedByUserOrRoot(st)) return name + " is not owned by the user or root";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return name + " is writable by group or others";
-  const std::filesystem::path folder = file.parent_path();
-  struct stat dir {};
-  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-    return "the folder of " + name + " cannot be examined";
-  if (!OwnedByUserOrRoot(dir)) return "the folder of " + name + " is not owned by the user or root";
-  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0)
-    return "the folder of " + name + " is writable by group or others";
-  return {};
-}
 
 TUserWordFilter::~TUserWordFilter() { Close(); }
 
 bool TUserWordFilter::Load(const std::filesystem::path& file) {
   Close();
-  const std::string why = UnsafeLibraryReason(file);
-  if (!why.empty()) {
-    LogFailure(why);
+  const TTrustedFileCheck check = CheckTrustedFile(file);
+  if (!check.Trusted()) {
+    LogFailure(check.refusal);
     return false;
   }
   ::dlerror();
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(check.real_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* err = ::dlerror();
     LogFailure(file.string() + " cannot be opened: " + (err != nullptr ? err : "unknown error"));

@@ -13,12 +13,13 @@
 // word, or a NUL-terminated UTF-16 text that the library owns and keeps
 // valid until its next call (returning word itself keeps the word).
 //
-// The library is loaded only from an absolute path naming a regular file
-// (not a symbolic link) owned by the user or by root and not writable by
-// group or others, in a folder owned by the user or root that group and
-// others cannot write to (unless the folder has the sticky bit). It is
-// opened with dlopen of that exact path, RTLD_NOW | RTLD_LOCAL. Any failure
-// leaves the filter unbound and is written to the program log.
+// The library is loaded only from a file that passes CheckTrustedFile
+// (platform/trusted_file.h): an absolute name whose real file is a regular
+// file owned by the user or root and closed to group and others, with every
+// folder up to the root owned by the user or root and closed to group and
+// others unless sticky. It is opened with dlopen of that real path,
+// RTLD_NOW | RTLD_LOCAL. Any failure leaves the filter unbound and is
+// written to the program log with its reason.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,6 @@ typedef const char16_t* (*TWordlistChangeWordFn)(const char16_t* word, std::uint
 }
 
 inline constexpr const char* kWordlistChangeWordExport = "WordlistChangeWord";
-
-// Why the file may not be loaded as a user library; empty when it may.
-std::string UnsafeLibraryReason(const std::filesystem::path& file);
 
 class TUserWordFilter {
  public:

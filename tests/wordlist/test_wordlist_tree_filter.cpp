@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/scoped_value.h"
 #include "platform/temp_folder.h"
+#include "platform/trusted_file.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "tests/support/test_folder.h"
 #include "tests/wordlist/test_wordlist_tree_support.h"
@@ -166,6 +169,12 @@ TEST_F(UserLibraryTest, UnsafeFilesAreRefused) {
   std::ofstream(sticky_dir / "lib.so") << "x";
   fs::permissions(sticky_dir / "lib.so", rw);
   fs::permissions(sticky_dir, fs::perms::owner_all | fs::perms::others_all | fs::perms::sticky_bit);
+  // A closed folder of our own below a folder anyone may rename it out of.
+  const fs::path under_open = open_dir / "closed";
+  fs::create_directory(under_open);
+  std::ofstream(under_open / "lib.so") << "x";
+  fs::permissions(under_open / "lib.so", rw);
+  fs::permissions(under_open, fs::perms::owner_all);
 
   struct Case {
     fs::path path;
@@ -178,12 +187,13 @@ TEST_F(UserLibraryTest, UnsafeFilesAreRefused) {
       {dir_, false},  // a folder
       {group_writable, false},
       {other_writable, false},
-      {link, false},
+      {link, true},  // judged by the file it leads to
       {open_dir / "lib.so", false},
       {sticky_dir / "lib.so", true},
+      {under_open / "lib.so", false},
       {fs::path(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(UnsafeLibraryReason(c.path).empty(), c.safe) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(CheckTrustedFile(c.path).Trusted(), c.safe) << c.path;
 
   TUserWordFilter filter;
   for (const Case& c : cases) {
@@ -230,6 +240,43 @@ TEST_F(UserLibraryTest, TreeBindsTheNamedLibrary) {
   FakeHost host2;
   TWordlistTree tree2(host2, {}, TOne_text_stats_rec{});
   EXPECT_FALSE(tree2.canUserFilter);
+}
+
+TEST_F(UserLibraryTest, FolderChainDecidesAndARefusalIsLoggedWithItsReason) {
+  const fs::path plugin = CompilePlugin("filter", kPluginSource);
+  if (plugin.empty()) GTEST_SKIP() << "no C compiler to build the test library";
+  if (!FolderAllowsExecution()) GTEST_SKIP() << "the temporary folder does not allow libraries";
+  const fs::path open_dir = dir_ / "open";
+  const fs::path closed = open_dir / "closed";
+  fs::create_directories(closed);
+  fs::copy_file(plugin, closed / "lib.so");
+  fs::permissions(open_dir, fs::perms::owner_all | fs::perms::others_all);
+
+  const TScopedValue<bool> keeping(keeping_log, true);
+  const fs::path log = dir_ / "program.log";
+  const fs::path old_log = CurrentLogFilename();
+  SetLogFilename(log);
+  TUserWordFilter filter;
+  EXPECT_FALSE(filter.Load(closed / "lib.so"));
+  SetLogFilename(old_log);
+  EXPECT_NE(ReadTestFileText(log).find("User word filter not used: the folder " + open_dir.string() +
+                                       " is writable by group or others and not sticky"),
+            std::string::npos)
+      << ReadTestFileText(log);
+  EXPECT_FALSE(filter.Bound());
+
+  // Sticky, the same folder no longer lets others swap what lies below it.
+  fs::permissions(open_dir, fs::perms::sticky_bit, fs::perm_options::add);
+  ASSERT_TRUE(filter.Load(closed / "lib.so"));
+  EXPECT_EQ(filter.Call(u"bird", 1033, true), std::optional<WideString>(u"BIRD"));
+
+  // A link is judged, and opened, as the file it leads to.
+  const fs::path link = dir_ / "link.so";
+  fs::create_symlink(closed / "lib.so", link);
+  EXPECT_TRUE(filter.Load(link));
+  fs::permissions(open_dir, fs::perms::sticky_bit, fs::perm_options::remove);
+  EXPECT_FALSE(filter.Load(link));
+  EXPECT_FALSE(filter.Bound());
 }
 
 TEST_F(UserLibraryTest, LibraryWithoutTheExportIsRefused) {

@@ -1,0 +1,76 @@
+#include "platform/trusted_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <system_error>
+
+namespace cv7 {
+
+namespace {
+
+bool OwnedByUserOrRoot(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+bool OpenToOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Why the file itself may not be trusted; empty when it may.
+std::string FileRefusal(const std::filesystem::path& real) {
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return real.string() + " cannot be examined: " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return real.string() + " is not a regular file";
+  if (!OwnedByUserOrRoot(st)) return real.string() + " is not owned by the user or root";
+  if (OpenToOthers(st)) return real.string() + " is writable by group or others";
+  return {};
+}
+
+// Why one folder of the chain may not be trusted; empty when it may.
+std::string FolderRefusal(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "the folder " + folder.string() + " cannot be examined: " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder.string() + " is not a folder";
+  if (!OwnedByUserOrRoot(st)) return "the folder " + folder.string() + " is not owned by the user or root";
+  if (OpenToOthers(st) && (st.st_mode & S_ISVTX) == 0)
+    return "the folder " + folder.string() + " is writable by group or others and not sticky";
+  return {};
+}
+
+std::string ChainRefusal(const std::filesystem::path& real) {
+  for (std::filesystem::path folder = real.parent_path();; folder = folder.parent_path()) {
+    std::string why = FolderRefusal(folder);
+    if (!why.empty()) return why;
+    if (folder == folder.root_path() || folder.parent_path() == folder) return {};
+  }
+}
+
+}  // namespace
+
+TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file) {
+  TTrustedFileCheck check;
+  if (file.empty()) {
+    check.refusal = "no file name";
+    return check;
+  }
+  const std::string name = file.string();
+  if (!file.is_absolute()) {
+    check.refusal = name + " is not an absolute path";
+    return check;
+  }
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  if (ec) {
+    check.refusal = name + " cannot be examined: " + ec.message();
+    return check;
+  }
+  check.refusal = FileRefusal(real);
+  if (check.refusal.empty()) check.refusal = ChainRefusal(real);
+  if (!check.refusal.empty()) {
+    if (real != file) check.refusal += " (reached from " + name + ")";
+    return check;
+  }
+  check.real_path = real;
+  return check;
+}
+
+}  // namespace cv7
