@@ -1,5 +1,6 @@
 // The languages of the locales the platform knows, one entry per distinct
-// short English language name, built once at load.
+// short English language name, built once, on first use (the library's load
+// does not build it: asking ICU for every locale's name is slow).
 //
 // The locales are those of the platform's locale table (locales.h), in its
 // order. For each, the English language name comes from ICU and is shortened

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "list_foundation/language_details_u.h"
@@ -92,6 +93,19 @@ TEST(InstalledLanguages, FromThePlatform) {
   EXPECT_TRUE(h.installed);
   // The same list again: the order is fixed.
   EXPECT_EQ(TAllInstalledLanguages().Names(), names);
+}
+
+// Built on first use rather than at load: first queries from several
+// threads share one list.
+TEST(InstalledLanguages, FirstQueriesFromManyThreadsShareOneList) {
+  FinaliseInstalledLanguages();
+  std::vector<const TAllInstalledLanguages*> seen(8, nullptr);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &AllInstalledLanguages(); });
+  }
+  for (const TAllInstalledLanguages* list : seen) EXPECT_EQ(list, seen.front());
+  EXPECT_EQ(seen.front()->Names(), TAllInstalledLanguages().Names());
 }
 
 // --- text editor ----------------------------------------------------------------

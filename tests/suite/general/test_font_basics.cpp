@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +109,25 @@ TEST(FontLists, InjectedSourceReplacesFontconfig) {
   EXPECT_EQ(calls, 1);  // built once
   SetFontFaceSource([]() -> std::vector<TInstalledFontFace> { throw std::runtime_error("no fonts"); });
   EXPECT_FALSE(InstalledFontLists()[kWesternEuropeanCharsetIndex].installed);
+  SetFontFaceSource({});
+}
+
+// The lists are built on first use, so the first queries may come from
+// several threads at once: they must share one build.
+TEST(FontLists, FirstQueriesFromManyThreadsShareOneBuild) {
+  std::atomic<int> calls = 0;
+  SetFontFaceSource([&] {
+    ++calls;
+    return SampleFaces();
+  });
+  std::vector<const TCharsetTable*> seen(8, nullptr);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &InstalledFontLists(); });
+  }
+  EXPECT_EQ(calls.load(), 1);
+  for (const TCharsetTable* table : seen) EXPECT_EQ(table, seen.front());
+  EXPECT_EQ(seen.front()->at(7).fonts, std::vector<WideString>{u"Zeta Sans"});
   SetFontFaceSource({});
 }
 
