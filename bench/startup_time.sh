@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Start-up cost of the analysis library, beside `wc -w` on the same text.
+#
+#   bench/startup_time.sh TEXT [RUNS [LIBRARY...]]
+#
+# For each library (default: build/lib/libCV7_General_API_DLL.so), prints
+# the median and the best wall time and processor time (user + system) of
+# RUNS runs (default 20) of
+#   - a bare load: a tiny C program that dlopens the library and closes it;
+#   - the example caller's word list of TEXT (build/bin/cv7_example, its
+#     settings file as scripts/run_example.sh gives it, in a private home);
+# then the same for `wc -w TEXT`. Name two libraries (e.g. copies of the
+# library built before and after a change) to compare them in one run on the
+# same machine load; on a busy machine the processor time is the steadier
+# figure. Needs cc, python3 and a built example caller.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -lt 1 ]; then
+  echo "usage: $0 TEXT [RUNS [LIBRARY...]]" >&2
+  exit 2
+fi
+text="$1"
+runs="${2:-20}"
+shift $(($# >= 2 ? 2 : 1))
+libraries=("$@")
+if ((${#libraries[@]} == 0)); then libraries=("$top/build/lib/libCV7_General_API_DLL.so"); fi
+example="$top/build/bin/cv7_example"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home/corvan7" "$work/config" "$work/state" "$work/run" "$work/tmp" "$work/out"
+chmod 700 "$work"/*
+cp "$top/tools/example_settings.ini" "$work/home/corvan7/cv7controller.ini"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
+  XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+
+cat >"$work/bare_load.c" <<'EOF'
+#include <dlfcn.h>
+#include <stdio.h>
+int main(int argc, char** argv) {
+  void* h = argc > 1 ? dlopen(argv[1], RTLD_NOW | RTLD_LOCAL) : NULL;
+  if (h == NULL) {
+    fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  return dlclose(h) == 0 ? 0 : 2;
+}
+EOF
+cc -O2 -o "$work/bare_load" "$work/bare_load.c" -ldl
+
+python3 - "$runs" "$work" "$example" "$text" "${libraries[@]}" <<'PY'
+import resource, statistics, subprocess, sys, time
+
+runs, work, example, text = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+libraries = sys.argv[5:]
+
+def timed(name, cmd):
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(cmd, **quiet)  # warms the page cache
+    wall, cpu = [], []
+    for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        subprocess.run(cmd, **quiet)
+        wall.append(time.perf_counter() - start)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    print(f"{name}\n  wall median {statistics.median(wall):.3f} s, best {min(wall):.3f} s;"
+          f" cpu median {statistics.median(cpu):.3f} s, best {min(cpu):.3f} s")
+
+for lib in libraries:
+    timed(f"bare load {lib}", [f"{work}/bare_load", lib])
+    timed(f"word list {lib}", [example, "--library", lib, "--out", f"{work}/out", "--top", "5", text])
+timed(f"wc -w {text}", ["wc", "-w", text])
+PY
