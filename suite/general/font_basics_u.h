@@ -28,9 +28,8 @@
 // Names are kept whole. Each list is sorted by the system locale's collation,
 // ignoring case (ties by code units), without duplicates.
 //
-// The lists are built once, from fontconfig, on the first query (or by
-// InitialiseFontLists, for a host that wants the cost paid early), and are
-// cheap to query afterwards. The library's load does not build them.
+// The lists are built once, from fontconfig, on the first query or by
+// InitialiseFontLists at load, and are cheap to query afterwards.
 #pragma once
 
 #include <array>
