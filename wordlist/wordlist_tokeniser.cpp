@@ -2,14 +2,10 @@
 // word list's buffer processor.
 #include <algorithm>
 #include <array>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
+#include "suite/general/kind_scan.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
@@ -52,22 +48,6 @@ inline bool IsTagKind(Word k) { return (k & kWLKindTagBit) != 0 && (k & kWLKindM
 inline bool EndsPlainly(Word k) {
   if ((k & (kWLKindMarkerBit | kWLKindTagBit)) != 0) return false;
   return (k & C1_DEFINED) == 0 || ((k & (C1_DIGIT | C1_ALPHA)) == 0 && k != C1_DEFINED);
-}
-
-// The first position from i on (n at most) whose kind, masked, is not
-// `value`: eight kinds at a time where the buffer holds them.
-inline std::int32_t SkipKinds(const Word* kinds, std::int32_t i, std::int32_t n, Word mask, Word value) {
-#if defined(__SSE2__)
-  const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
-  const __m128i vvalue = _mm_set1_epi16(static_cast<short>(value));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + i));
-    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, vmask), vvalue)));
-    if (same != 0xFFFFu) return i + (std::countr_one(same) >> 1);
-  }
-#endif
-  while (i < n && (kinds[i] & mask) == value) ++i;
-  return i;
 }
 
 // Runs a token on from position j to the first character that cannot
