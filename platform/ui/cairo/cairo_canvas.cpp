@@ -149,6 +149,17 @@ std::unique_ptr<TCairoCanvas> TCairoCanvas::ForPdf(const std::filesystem::path& 
   return impl ? std::unique_ptr<TCairoCanvas>(new TCairoCanvas(std::move(impl))) : nullptr;
 }
 
+std::unique_ptr<TCairoCanvas> TCairoCanvas::ForPdf(const std::filesystem::path& file, std::int32_t width,
+                                                   std::int32_t height, double points_per_pixel) {
+  if (!(points_per_pixel > 0)) return nullptr;
+  auto impl = MakeImpl(TSurfaceKind::Pdf,
+                       cairo_pdf_surface_create(file.c_str(), width * points_per_pixel, height * points_per_pixel),
+                       width, height);
+  if (!impl) return nullptr;
+  cairo_scale(impl->cr, points_per_pixel, points_per_pixel);
+  return std::unique_ptr<TCairoCanvas>(new TCairoCanvas(std::move(impl)));
+}
+
 std::unique_ptr<TCairoCanvas> TCairoCanvas::ForSvg(const std::filesystem::path& file, std::int32_t width,
                                                    std::int32_t height) {
   auto impl = MakeImpl(TSurfaceKind::Svg, cairo_svg_surface_create(file.c_str(), width, height), width, height);

@@ -23,6 +23,10 @@ class TCairoCanvas : public TCanvas {
   // Null when the file cannot be made.
   static std::unique_ptr<TCairoCanvas> ForPdf(const std::filesystem::path& file, std::int32_t width,
                                               std::int32_t height);
+  // A PDF whose pages are width x height pixels drawn at points_per_pixel
+  // (72 / the printer's pixels per inch gives the paper's size).
+  static std::unique_ptr<TCairoCanvas> ForPdf(const std::filesystem::path& file, std::int32_t width,
+                                              std::int32_t height, double points_per_pixel);
   static std::unique_ptr<TCairoCanvas> ForSvg(const std::filesystem::path& file, std::int32_t width,
                                               std::int32_t height);
   static std::unique_ptr<TCairoCanvas> ForRecording(std::int32_t width, std::int32_t height);
