@@ -524,23 +524,6 @@ struct PatternSection {
   int dec_max = 0;  // decimals shown when significant (up to the last '0' or '#')
 };
 
-std::vector<WideString> SplitSections(WideView pattern) {
-  std::vector<WideString> sections(1);
-  char16_t quote = 0;
-  for (char16_t c : pattern) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u';') {
-      sections.emplace_back();
-      continue;
-    }
-    sections.back() += c;
-  }
-  return sections;
-}
-
 PatternSection ParseSection(WideView text) {
   PatternSection s;
   bool seen_placeholder = false;
@@ -661,7 +644,7 @@ WideString FloatToStr(long double value, const TFormatSettings& settings) {
 
 WideString FormatFloat(WideView pattern, long double value, const TFormatSettings& settings) {
   if (!std::isfinite(value)) return NonFinite(value);
-  std::vector<WideString> sections = SplitSections(pattern);
+  std::vector<WideString> sections = SplitPatternSections(pattern);
   PatternSection first = ParseSection(sections[0]);
   bool negative = value < 0;
   // The zero section serves values that show as zero in the first section.
@@ -801,6 +784,23 @@ WideString LowerCaseAscii(WideView text) {
   for (char16_t& c : s)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   return s;
+}
+
+std::vector<WideString> SplitPatternSections(WideView pattern) {
+  std::vector<WideString> sections(1);
+  char16_t quote = 0;
+  for (char16_t c : pattern) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u';') {
+      sections.emplace_back();
+      continue;
+    }
+    sections.back() += c;
+  }
+  return sections;
 }
 
 }  // namespace cv7

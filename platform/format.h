@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/base_types.h"
 #include "platform/format_settings.h"
@@ -142,6 +143,9 @@ WideString FloatToStr(long double value, const TFormatSettings& settings = Defau
 // Examples: "0", "0.00", "0.###", "#,##0", "###0,.00", "0.0#".
 WideString FormatFloat(WideView pattern, long double value,
                        const TFormatSettings& settings = DefaultFormatSettings());
+// The sections of a number pattern: split at each ';' outside "..." and
+// '...' quotes (the quotes stay in their section).
+std::vector<WideString> SplitPatternSections(WideView pattern);
 
 // Integer parsing: optional leading blanks, optional sign, decimal digits or
 // '$' / "0x" followed by hex digits; nothing after the number. Out of range

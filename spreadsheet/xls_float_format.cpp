@@ -9,23 +9,6 @@ namespace cv7 {
 
 namespace {
 
-std::vector<WideString> SplitQuotedSections(WideView pattern) {
-  std::vector<WideString> sections(1);
-  char16_t quote = 0;
-  for (char16_t c : pattern) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u';') {
-      sections.emplace_back();
-      continue;
-    }
-    sections.back() += c;
-  }
-  return sections;
-}
-
 // Position of "E+"/"E-" outside quotes, or npos.
 std::size_t ExponentAt(WideView section) {
   char16_t quote = 0;
@@ -98,7 +81,7 @@ WideString ScientificSection(WideView section, std::size_t e_at, long double val
 
 WideString FormatFloatWithExponent(WideView pattern, long double value, const TFormatSettings& settings) {
   if (!std::isfinite(value)) return FormatFloat(pattern, value, settings);
-  std::vector<WideString> sections = SplitQuotedSections(pattern);
+  std::vector<WideString> sections = SplitPatternSections(pattern);
   bool any_exponent = false;
   for (const WideString& s : sections) any_exponent = any_exponent || ExponentAt(s) != WideView::npos;
   if (!any_exponent) return FormatFloat(pattern, value, settings);

@@ -426,18 +426,12 @@ void TAdditionalSearchAndDoEngine::PrepareFirst(const void* text, std::int32_t l
 
 bool TWLSearchAndDo::QuickSearchFoundIgnoringTags(WideView text) {
   if (items_ == nullptr || CurrentSearchWord < 0 || CurrentSearchWord >= items_->Count()) return false;
-  TSearchChunk c;
-  c.text = text.data();
-  c.length = static_cast<std::int32_t>(text.size());
-  c.is_unicode = true;
-  SetUnicode(true);
-  KindsOf(text.data(), c.length);
-  c.kinds = own_kinds_.data();
-  StartNewText();
-  return Scan(c, CurrentSearchWord, true, true);
+  return FoundInText(text, CurrentSearchWord);
 }
 
-bool TWLSearchAndDo::AnyFoundIgnoringTags(WideView text) {
+bool TWLSearchAndDo::AnyFoundIgnoringTags(WideView text) { return FoundInText(text, -1); }
+
+bool TWLSearchAndDo::FoundInText(WideView text, std::int32_t word) {
   TSearchChunk c;
   c.text = text.data();
   c.length = static_cast<std::int32_t>(text.size());
@@ -446,7 +440,7 @@ bool TWLSearchAndDo::AnyFoundIgnoringTags(WideView text) {
   KindsOf(text.data(), c.length);
   c.kinds = own_kinds_.data();
   StartNewText();
-  return Scan(c, -1, true, true);
+  return Scan(c, word, true, true);
 }
 
 }  // namespace cv7

@@ -243,6 +243,10 @@ class TWLSearchAndDo : public TAdditionalSearchAndDoEngine {
   bool QuickSearchFoundIgnoringTags(WideView text);
   // Whether any item of the set finds text (one scan), tags ignored.
   bool AnyFoundIgnoringTags(WideView text);
+
+ private:
+  // Scans text for one search word (or every one, word -1), tags ignored.
+  bool FoundInText(WideView text, std::int32_t word);
 };
 
 // A concordance has reached its limit: lines >= searches planned times the
