@@ -54,8 +54,8 @@ class ApiSetupTest : public ::testing::Test {
     ResetAllTools();
   }
   void TearDown() override {
-    ResetAllTools();
     CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    ResetAllTools();
   }
   void ResetAllTools() {
     for (int tool = 0; tool < 22; ++tool) {

@@ -92,6 +92,11 @@ class ApiWordListTest : public ::testing::Test {
   }
   // The library back to its start: no results, no texts, default settings.
   void Reset() {
+    // Callbacks first: freeing a list lets the caller's messages run, and a
+    // test's callback data lives no longer than the test.
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
     CV7_API_FN(FreeUpWordlist)();
     CV7_API_FN(FreeUpKeywords)();
     for (int tool = 0; tool < 22; ++tool) {
@@ -105,9 +110,6 @@ class ApiWordListTest : public ::testing::Test {
     const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
     WriteFile(empty, "");
     ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
-    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
   }
   // Writes the general settings file and has the library read it.
   static void ReadSettings(const std::string& ini) {
