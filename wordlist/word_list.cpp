@@ -419,7 +419,26 @@ void TCVWordList::ComputeFrequencyOrder() {
     holders.push_back({std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i), i});
   }
   // Higher frequency first; equal frequencies keep their row order. The
-  // order is total, so any correct sort gives the same result.
+  // order is total, so any correct sort gives the same result: a counting
+  // sort when the frequencies span no more than a few times the rows (a
+  // large vocabulary), a comparison sort otherwise.
+  std::int64_t lowest = holders.front().f;
+  std::int64_t highest = lowest;
+  for (const Holder& h : holders) {
+    lowest = std::min(lowest, h.f);
+    highest = std::max(highest, h.f);
+  }
+  if (static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
+    // starts[highest - f]: where the rows of frequency f begin.
+    std::vector<std::int32_t> starts(static_cast<std::size_t>(highest - lowest) + 2, 0);
+    for (const Holder& h : holders) ++starts[static_cast<std::size_t>(highest - h.f) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    fFreqNums.assign(static_cast<std::size_t>(n), 0);
+    for (const Holder& h : holders)
+      fFreqNums[static_cast<std::size_t>(starts[static_cast<std::size_t>(highest - h.f)]++)] = h.current_order;
+    if (show) ReportPercent(0);
+    return;
+  }
   std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
     if (a.f != b.f) return a.f > b.f;
     return a.current_order < b.current_order;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/drawgrid_data.h"
@@ -84,6 +86,97 @@ std::string TCVWordList::KeyOf(const void* text) {
   return c.Key(CodePageToWide(Codepage, text ? std::string_view(static_cast<const char*>(text)) : std::string_view()));
 }
 
+bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
+  const std::int32_t n = finish - start + 1;
+  if (n <= 0) return false;
+  std::vector<TWordlistEntry*> rows(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    rows[static_cast<std::size_t>(k)] = Item(start + k);
+    if (!rows[static_cast<std::size_t>(k)]) return false;
+  }
+  const LocaleCollator& collator = CollatorFor(GetLCID(), CompareFlags());
+  const bool u = OperatingInUnicode();
+  // The word as KeyOf reads it; scratch holds it for a single-byte list.
+  auto word_of = [&](const TWordlistEntry* e, WideString& scratch) -> WideView {
+    if (u) return WideView(static_cast<const char16_t*>(e->data.w));
+    scratch = CodePageToWide(Codepage, std::string_view(static_cast<const char*>(e->data.w)));
+    return scratch;
+  };
+  auto affixes = [&](const TWordlistEntry* a, const TWordlistEntry* b) {
+    std::int32_t r = comparefunct(GetLCID(), Codepage, a->data.prefix_or_tag, b->data.prefix_or_tag, CompareFlags());
+    if (r == 0) r = comparefunct(GetLCID(), Codepage, a->data.suffix, b->data.suffix, CompareFlags());
+    return r;
+  };
+  auto rank_as_listed = [&](const std::vector<std::int32_t>* order) {
+    for (std::int32_t k = 0; k < n; ++k)
+      rows[static_cast<std::size_t>(order ? (*order)[static_cast<std::size_t>(k)] : k)]->word_rank = k;
+  };
+
+  // A list made from the counting tree is in code-unit order, which for
+  // most vocabularies is already the locale's order: one comparison per
+  // row proves it.
+  {
+    WideString before_text, after_text;
+    WideView before = word_of(rows[0], before_text);
+    bool in_order = true;
+    for (std::int32_t k = 1; k < n && in_order; ++k) {
+      MyYieldProcess();
+      const WideView after = word_of(rows[static_cast<std::size_t>(k)], after_text);
+      std::int32_t r = collator.Compare(before, after);
+      if (r == 0) r = affixes(rows[static_cast<std::size_t>(k) - 1], rows[static_cast<std::size_t>(k)]);
+      in_order = r < 0;
+      before_text.swap(after_text);
+      before = u ? after : WideView(before_text);
+    }
+    if (in_order) {
+      rank_as_listed(nullptr);
+      return true;
+    }
+  }
+
+  // Otherwise one sort of the keys, made in one pass into one buffer. The
+  // first eight key bytes (zeros after a shorter key) decide most
+  // comparisons: a smaller number always means an earlier key.
+  std::string keys;
+  std::vector<std::size_t> key_end(static_cast<std::size_t>(n));
+  struct Ranked {
+    std::uint64_t lead;
+    std::int32_t row;
+  };
+  std::vector<Ranked> ranked(static_cast<std::size_t>(n));
+  {
+    WideString scratch;
+    for (std::int32_t k = 0; k < n; ++k) {
+      MyYieldProcess();
+      const std::size_t from = keys.size();
+      collator.AppendKey(word_of(rows[static_cast<std::size_t>(k)], scratch), keys);
+      key_end[static_cast<std::size_t>(k)] = keys.size();
+      std::uint64_t lead = 0;
+      for (std::size_t i = 0; i < 8; ++i)
+        lead = (lead << 8) | (from + i < keys.size() ? static_cast<unsigned char>(keys[from + i]) : 0u);
+      ranked[static_cast<std::size_t>(k)] = {lead, k};
+    }
+  }
+  auto key_of = [&](std::int32_t k) {
+    const std::size_t from = k == 0 ? 0 : key_end[static_cast<std::size_t>(k) - 1];
+    return std::string_view(keys).substr(from, key_end[static_cast<std::size_t>(k)] - from);
+  };
+  auto compare = [&](const Ranked& a, const Ranked& b) -> std::int32_t {
+    if (a.lead != b.lead) return a.lead < b.lead ? -1 : 1;
+    if (const int c = key_of(a.row).compare(key_of(b.row)); c != 0) return c < 0 ? -1 : 1;
+    return affixes(rows[static_cast<std::size_t>(a.row)], rows[static_cast<std::size_t>(b.row)]);
+  };
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (k > 0 && compare(ranked[static_cast<std::size_t>(k) - 1], ranked[static_cast<std::size_t>(k)]) == 0)
+      return false;  // equal rows: their order is the quicksort's to decide
+    order[static_cast<std::size_t>(k)] = ranked[static_cast<std::size_t>(k)].row;
+  }
+  rank_as_listed(&order);
+  return true;
+}
+
 void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
   DropSortKeys();
   bool words = false;
@@ -97,19 +190,24 @@ void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
   if (!words && !reversed) return;
   start = std::max(start, 0);
   finish = std::min(finish, Count() - 1);
-  for (std::int32_t i = start; i <= finish; ++i) {
-    MyYieldProcess();
-    TWordlistEntry* e = Item(i);
-    if (!e) continue;
-    if (words) e->word_key = KeyOf(e->data.w);
-    if (reversed) {
-      void* copy = newfunct(e->data.w);
-      ReverseInPlace(copy);
-      e->reverse_key = KeyOf(copy);
-      deletefunct(copy);
+  const bool ranked = words && RankWords(start, finish);
+  const bool word_keys = words && !ranked;
+  if (word_keys || reversed) {
+    for (std::int32_t i = start; i <= finish; ++i) {
+      MyYieldProcess();
+      TWordlistEntry* e = Item(i);
+      if (!e) continue;
+      if (word_keys) e->word_key = KeyOf(e->data.w);
+      if (reversed) {
+        void* copy = newfunct(e->data.w);
+        ReverseInPlace(copy);
+        e->reverse_key = KeyOf(copy);
+        deletefunct(copy);
+      }
     }
   }
-  fWordKeysMade = words;
+  fWordKeysMade = word_keys;
+  fWordRanksMade = ranked;
   fReverseKeysMade = reversed;
   fSortKeysReady = true;
 }
@@ -124,6 +222,7 @@ void TCVWordList::DropSortKeys() {
   }
   fSortKeysReady = false;
   fWordKeysMade = false;
+  fWordRanksMade = false;
   fReverseKeysMade = false;
   fBaseWordKey = nullptr;
   fBaseReverseKey = nullptr;
@@ -227,6 +326,7 @@ void TCVWordList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case wsk_word:
       fBaseWordKey = fWordKeysMade ? &e->word_key : nullptr;
+      fBaseWordRank = e->word_rank;
       break;
     case wsk_upper_case_first:
       base_compare_int = FirstCharIsUpperCase(e->data.w) ? 1 : 0;
@@ -308,6 +408,9 @@ std::int32_t TCVWordList::CompareWords(TCVBaseListObject* entry) {
 
 std::int32_t TCVWordList::CompareWordsSorting(TCVBaseListObject* entry) {
   auto* e = static_cast<TWordlistEntry*>(entry);
+  // Ranks stand for the whole comparison; a typed search compares texts.
+  if (fSortKeysReady && fWordRanksMade && !typed_search)
+    return e->word_rank < fBaseWordRank ? -1 : (e->word_rank > fBaseWordRank ? 1 : 0);
   if (!fSortKeysReady || !fBaseWordKey) return CompareWords(entry);
   std::int32_t r = Sign(e->word_key.compare(*fBaseWordKey));
   if (r != 0) {
