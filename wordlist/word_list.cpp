@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/code_pages.h"
+#include "platform/fixed_pool.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
@@ -64,6 +65,43 @@ TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const
 }
 
 TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
+
+// AddressSanitizer watches each object only when it comes from the general
+// allocator: under it the pool is left out.
+#if defined(__SANITIZE_ADDRESS__)
+#define CV7_WORDLIST_ROWS_UNPOOLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV7_WORDLIST_ROWS_UNPOOLED 1
+#endif
+#endif
+
+namespace {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+// Never destroyed: rows may outlive every other static object.
+TFixedSizePool& RowPool() {
+  static TFixedSizePool* const pool = new TFixedSizePool(sizeof(TWordlistEntry), alignof(TWordlistEntry));
+  return *pool;
+}
+#endif
+}  // namespace
+
+void* TWordlistEntry::operator new(std::size_t bytes) {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (bytes == sizeof(TWordlistEntry)) return RowPool().Allocate();
+#endif
+  return ::operator new(bytes);
+}
+
+void TWordlistEntry::operator delete(void* p, std::size_t bytes) noexcept {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (bytes == sizeof(TWordlistEntry)) {
+    RowPool().Free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 TCVWordList* TWordlistEntry::List() const { return dynamic_cast<TCVWordList*>(Parent); }
 

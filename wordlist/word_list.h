@@ -41,6 +41,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -225,12 +226,16 @@ class TWordlistEntry : public TCVBaseListObject {
 
   TWordlist_entry_rec data;
 
-  // Collation keys made for the sort in progress (empty otherwise).
-  std::string word_key;
-  std::string reverse_key;
-  // The row's place in word order, for the sort in progress when the list
-  // ranked its rows.
-  std::int32_t word_rank = 0;
+  // For the sort in progress: the row's place in word order when the list
+  // ranked its rows, else the index of its collation keys in the list's key
+  // store.
+  std::int32_t sort_slot = 0;
+
+  // Rows come from a pool of large blocks (platform/fixed_pool.h): a list
+  // holds hundreds of thousands. Derived classes of another size use the
+  // general allocator.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p, std::size_t bytes) noexcept;
 
  private:
   TCVWordList* List() const;
@@ -388,6 +393,9 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   bool fReverseKeysMade = false;
   bool fWordRanksMade = false;
   std::int32_t fBaseWordRank = 0;
+  // The collation keys of the sort in progress, at the rows' sort slots.
+  std::vector<std::string> fWordKeys;
+  std::vector<std::string> fReverseKeys;
   const std::string* fBaseWordKey = nullptr;
   const std::string* fBaseReverseKey = nullptr;
 

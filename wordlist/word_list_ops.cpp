@@ -74,6 +74,14 @@ std::string TripleKey(const LocaleCollator& c, WideView w, WideView prefix, Wide
 
 std::int32_t Sign(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
 
+// The keys of a row at its sort slot; a row outside the sorted range has
+// none (an empty key).
+const std::string& KeyAt(const std::vector<std::string>& keys, const TWordlistEntry* e) {
+  static const std::string kNoKey;
+  const auto slot = static_cast<std::size_t>(e->sort_slot);
+  return e->sort_slot >= 0 && slot < keys.size() ? keys[slot] : kNoKey;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -109,7 +117,7 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
   };
   auto rank_as_listed = [&](const std::vector<std::int32_t>* order) {
     for (std::int32_t k = 0; k < n; ++k)
-      rows[static_cast<std::size_t>(order ? (*order)[static_cast<std::size_t>(k)] : k)]->word_rank = k;
+      rows[static_cast<std::size_t>(order ? (*order)[static_cast<std::size_t>(k)] : k)]->sort_slot = k;
   };
 
   // A list made from the counting tree is in code-unit order, which for
@@ -193,15 +201,21 @@ void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
   const bool ranked = words && RankWords(start, finish);
   const bool word_keys = words && !ranked;
   if (word_keys || reversed) {
+    // Ranked rows keep their keys at their ranks, the others at their
+    // places in the range.
+    if (word_keys) fWordKeys.resize(static_cast<std::size_t>(finish - start + 1));
+    if (reversed) fReverseKeys.resize(static_cast<std::size_t>(finish - start + 1));
     for (std::int32_t i = start; i <= finish; ++i) {
       MyYieldProcess();
       TWordlistEntry* e = Item(i);
       if (!e) continue;
-      if (word_keys) e->word_key = KeyOf(e->data.w);
+      if (!ranked) e->sort_slot = i - start;
+      const auto slot = static_cast<std::size_t>(e->sort_slot);
+      if (word_keys) fWordKeys[slot] = KeyOf(e->data.w);
       if (reversed) {
         void* copy = newfunct(e->data.w);
         ReverseInPlace(copy);
-        e->reverse_key = KeyOf(copy);
+        fReverseKeys[slot] = KeyOf(copy);
         deletefunct(copy);
       }
     }
@@ -213,13 +227,8 @@ void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
 }
 
 void TCVWordList::DropSortKeys() {
-  if (fSortKeysReady) {
-    for (std::int32_t i = 0; i < Count(); ++i)
-      if (TWordlistEntry* e = Item(i)) {
-        std::string().swap(e->word_key);
-        std::string().swap(e->reverse_key);
-      }
-  }
+  std::vector<std::string>().swap(fWordKeys);
+  std::vector<std::string>().swap(fReverseKeys);
   fSortKeysReady = false;
   fWordKeysMade = false;
   fWordRanksMade = false;
@@ -325,14 +334,14 @@ void TCVWordList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   const bool u = OperatingInUnicode();
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case wsk_word:
-      fBaseWordKey = fWordKeysMade ? &e->word_key : nullptr;
-      fBaseWordRank = e->word_rank;
+      fBaseWordKey = fWordKeysMade ? &KeyAt(fWordKeys, e) : nullptr;
+      fBaseWordRank = e->sort_slot;
       break;
     case wsk_upper_case_first:
       base_compare_int = FirstCharIsUpperCase(e->data.w) ? 1 : 0;
       break;
     case wsk_reversed_word:
-      fBaseReverseKey = fReverseKeysMade ? &e->reverse_key : nullptr;
+      fBaseReverseKey = fReverseKeysMade ? &KeyAt(fReverseKeys, e) : nullptr;
       if (!fBaseReverseKey) ComputeReverseWord(e->data.w);
       break;
     case wsk_word_length:
@@ -410,9 +419,9 @@ std::int32_t TCVWordList::CompareWordsSorting(TCVBaseListObject* entry) {
   auto* e = static_cast<TWordlistEntry*>(entry);
   // Ranks stand for the whole comparison; a typed search compares texts.
   if (fSortKeysReady && fWordRanksMade && !typed_search)
-    return e->word_rank < fBaseWordRank ? -1 : (e->word_rank > fBaseWordRank ? 1 : 0);
+    return e->sort_slot < fBaseWordRank ? -1 : (e->sort_slot > fBaseWordRank ? 1 : 0);
   if (!fSortKeysReady || !fBaseWordKey) return CompareWords(entry);
-  std::int32_t r = Sign(e->word_key.compare(*fBaseWordKey));
+  std::int32_t r = Sign(KeyAt(fWordKeys, e).compare(*fBaseWordKey));
   if (r != 0) {
     if (typed_search && !GetSortAscends(0)) r = -r;
     return r;
@@ -426,7 +435,7 @@ std::int32_t TCVWordList::CompareUpperCaseFirst(TCVBaseListObject* entry) {
 
 std::int32_t TCVWordList::CompareReverseWordEntry(TCVBaseListObject* entry) {
   auto* e = static_cast<TWordlistEntry*>(entry);
-  if (fBaseReverseKey) return Sign(e->reverse_key.compare(*fBaseReverseKey));
+  if (fBaseReverseKey) return Sign(KeyAt(fReverseKeys, e).compare(*fBaseReverseKey));
   return CompareReverseWord(e->data.w);
 }
 
