@@ -93,7 +93,7 @@ void* TWordlistEntry::operator new(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
-void TWordlistEntry::operator delete(void* p, std::size_t bytes) noexcept {
+void TWordlistEntry::operator delete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
 #ifndef CV7_WORDLIST_ROWS_UNPOOLED
   if (bytes == sizeof(TWordlistEntry)) {
     RowPool().Free(p);
