@@ -254,8 +254,7 @@ std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
   for (const Wordlist_tree_rec& rec : nodes_) {
     const WideView w = W(rec);
     std::uint64_t lead = 0;
-    for (std::size_t i = 0; i < lead_units; ++i)
-      lead = (lead << unit_bits) | (i < w.size() ? std::uint64_t{w[i]} : 0);
+    for (std::size_t i = 0; i < lead_units; ++i) lead = (lead << unit_bits) | (i < w.size() ? std::uint64_t{w[i]} : 0);
     entries.push_back({lead, &rec});
   }
   std::sort(entries.begin(), entries.end(), [this](const Entry& x, const Entry& y) {
