@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # The library's merged word list against the plain peer word counters on
-# the King James Bible corpora, as one table.
+# the King James Bible corpora and on a text of a large vocabulary, as one
+# table.
 #
 #   bench/run_wordlist_vs_peers.sh
-#   CV7_KJV=/data/kjv CV7_PEER_RUNS=5 bench/run_wordlist_vs_peers.sh
+#   CV7_KJV=/data/kjv CV7_PEER_RUNS=5 CV7_CPU=3 bench/run_wordlist_vs_peers.sh
 #
 # Builds driver_wordlist in Release (-DCV7_BUILD_BENCH=ON, tests off) in
 # $CV7_BENCH_BUILD (default build-bench-release), makes the corpora in
 # $CV7_KJV (default /tmp/kjv) with make_kjv_corpus.sh when they are missing,
+# and the Zipf corpus $CV7_ZIPF (default $CV7_KJV/zipf.txt, made with
+# make_zipf_corpus.py at its defaults when missing: 42 MB, 907,584 types),
 # then
-#   - kjv.txt and kjv20.txt: peer_wordcount.sh with CV7_WORDLIST_CMD set to
-#     the driver (wc -w, tr|sort|uniq -c, the Python Counter and ours);
+#   - kjv.txt, kjv20.txt and zipf.txt: peer_wordcount.sh with
+#     CV7_WORDLIST_CMD set to the driver (wc -w, tr|sort|uniq -c, the Python
+#     Counter and ours, round-robin);
 #   - books20/ (1320 texts): the driver alone, best of CV7_PEER_RUNS runs
 #     (default 3), wall time and peak resident set size by /usr/bin/time.
+# CV7_CPU=N runs every timed program on core N only (taskset), so that the
+# figures compare one core with one core on a shared machine.
 # Output: "corpus<TAB>peer<TAB>seconds<TAB>MB/s<TAB>peak_kB" lines, then
 # how many times faster ours is than each peer (MB/s over MB/s).
 set -euo pipefail
@@ -21,6 +27,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CV7_BENCH_BUILD:-$root/build-bench-release}"
 kjv="${CV7_KJV:-/tmp/kjv}"
 runs="${CV7_PEER_RUNS:-3}"
+zipf="${CV7_ZIPF:-$kjv/zipf.txt}"
+pin=()
+if [[ -n "${CV7_CPU:-}" ]]; then
+  [[ "$CV7_CPU" =~ ^[0-9]+$ ]] || { echo "error: CV7_CPU must be a core number" >&2; exit 2; }
+  command -v taskset >/dev/null || { echo "error: taskset is missing (Debian package 'util-linux')" >&2; exit 1; }
+  pin=(taskset -c "$CV7_CPU")
+fi
 
 [[ -x /usr/bin/time ]] || { echo "error: /usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "error: CV7_PEER_RUNS must be a positive integer" >&2; exit 2; }
@@ -32,15 +45,18 @@ driver="$build/bin/driver_wordlist"
 if [[ ! -f "$kjv/kjv.txt" || ! -f "$kjv/kjv20.txt" || ! -d "$kjv/books20" ]]; then
   "$root/bench/make_kjv_corpus.sh" "$kjv" >/dev/null
 fi
+if [[ ! -f "$zipf" ]]; then
+  python3 "$root/bench/make_zipf_corpus.py" "$zipf" >/dev/null
+fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
 printf 'corpus\tpeer\tseconds\tMB/s\tpeak_kB\n'
-for name in kjv.txt kjv20.txt; do
-  CV7_WORDLIST_CMD="$driver" CV7_PEER_RUNS="$runs" "$root/bench/peer_wordcount.sh" "$kjv/$name" \
+for file in "$kjv/kjv.txt" "$kjv/kjv20.txt" "$zipf"; do
+  CV7_WORDLIST_CMD="$driver" CV7_PEER_RUNS="$runs" ${pin[@]+"${pin[@]}"} "$root/bench/peer_wordcount.sh" "$file" \
     2>"$tmp/err" >"$tmp/peers" || { cat "$tmp/err" >&2; exit 1; }
-  awk -v c="$name" '{ print c "\t" $0 }' "$tmp/peers" | tee -a "$tmp/all"
+  awk -v c="$(basename "$file")" '{ print c "\t" $0 }' "$tmp/peers" | tee -a "$tmp/all"
 done
 
 # The folder: the driver alone (the peers read single files).
@@ -50,7 +66,7 @@ cat "$folder"/* >/dev/null  # warm the page cache
 best=""
 peak=0
 for ((r = 0; r < runs; r++)); do
-  /usr/bin/time -f '%e %M' -o "$tmp/time" "$driver" "$folder" >/dev/null
+  ${pin[@]+"${pin[@]}"} /usr/bin/time -f '%e %M' -o "$tmp/time" "$driver" "$folder" >/dev/null
   read -r secs kb <"$tmp/time"
   if [[ -z "$best" ]] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$secs"; fi
   ((kb > peak)) && peak="$kb"

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/code_pages.h"
+#include "platform/fixed_pool.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
@@ -64,6 +65,43 @@ TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const
 }
 
 TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
+
+// AddressSanitizer watches each object only when it comes from the general
+// allocator: under it the pool is left out.
+#if defined(__SANITIZE_ADDRESS__)
+#define CV7_WORDLIST_ROWS_UNPOOLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV7_WORDLIST_ROWS_UNPOOLED 1
+#endif
+#endif
+
+namespace {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+// Never destroyed: rows may outlive every other static object.
+TFixedSizePool& RowPool() {
+  static TFixedSizePool* const pool = new TFixedSizePool(sizeof(TWordlistEntry), alignof(TWordlistEntry));
+  return *pool;
+}
+#endif
+}  // namespace
+
+void* TWordlistEntry::operator new(std::size_t bytes) {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (bytes == sizeof(TWordlistEntry)) return RowPool().Allocate();
+#endif
+  return ::operator new(bytes);
+}
+
+void TWordlistEntry::operator delete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (bytes == sizeof(TWordlistEntry)) {
+    RowPool().Free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 TCVWordList* TWordlistEntry::List() const { return dynamic_cast<TCVWordList*>(Parent); }
 
@@ -419,7 +457,26 @@ void TCVWordList::ComputeFrequencyOrder() {
     holders.push_back({std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i), i});
   }
   // Higher frequency first; equal frequencies keep their row order. The
-  // order is total, so any correct sort gives the same result.
+  // order is total, so any correct sort gives the same result: a counting
+  // sort when the frequencies span no more than a few times the rows (a
+  // large vocabulary), a comparison sort otherwise.
+  std::int64_t lowest = holders.front().f;
+  std::int64_t highest = lowest;
+  for (const Holder& h : holders) {
+    lowest = std::min(lowest, h.f);
+    highest = std::max(highest, h.f);
+  }
+  if (static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
+    // starts[highest - f]: where the rows of frequency f begin.
+    std::vector<std::int32_t> starts(static_cast<std::size_t>(highest - lowest) + 2, 0);
+    for (const Holder& h : holders) ++starts[static_cast<std::size_t>(highest - h.f) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    fFreqNums.assign(static_cast<std::size_t>(n), 0);
+    for (const Holder& h : holders)
+      fFreqNums[static_cast<std::size_t>(starts[static_cast<std::size_t>(highest - h.f)]++)] = h.current_order;
+    if (show) ReportPercent(0);
+    return;
+  }
   std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
     if (a.f != b.f) return a.f > b.f;
     return a.current_order < b.current_order;

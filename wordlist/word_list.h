@@ -14,7 +14,13 @@
 // precomputed collation keys of the list's locale: one key per row is made
 // before the sort and dropped after it. Keys compare exactly as the locale
 // comparison does, so the quicksort and its order of equal rows are those of
-// a sort that compares texts directly.
+// a sort that compares texts directly. For sort kind 0 the list first tries
+// to rank the rows instead: when no two rows are equal under the comparer
+// (word, then prefix, then suffix) the sorted order is unique, so each row's
+// place in it, found once (by checking that the rows are already in order,
+// or by one sort of keys held together), stands for its key, and the
+// quicksort compares two numbers. Rows that are equal keep the key path,
+// where the quicksort decides their order.
 //
 // What the list needs from the word-list tool that owns it (the statistics
 // list, the index handler, the word-list settings, the index cluster
@@ -35,6 +41,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -219,9 +226,16 @@ class TWordlistEntry : public TCVBaseListObject {
 
   TWordlist_entry_rec data;
 
-  // Collation keys made for the sort in progress (empty otherwise).
-  std::string word_key;
-  std::string reverse_key;
+  // For the sort in progress: the row's place in word order when the list
+  // ranked its rows, else the index of its collation keys in the list's key
+  // store.
+  std::int32_t sort_slot = 0;
+
+  // Rows come from a pool of large blocks (platform/fixed_pool.h): a list
+  // holds hundreds of thousands. Derived classes of another size use the
+  // general allocator.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p, std::size_t bytes) noexcept;
 
  private:
   TCVWordList* List() const;
@@ -343,6 +357,9 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   void PrepareSortKeys(std::int32_t start, std::int32_t finish);
   void DropSortKeys();
   std::string KeyOf(const void* text);
+  // Ranks the rows start..finish in the order of sort kind 0 (see the top of
+  // this file); false, with nothing ranked, when two of them are equal.
+  bool RankWords(std::int32_t start, std::int32_t finish);
   // A frequency order that cannot be used (wrong length, a value outside the
   // rows, a row twice).
   bool FrequencyOrderIsSound() const;
@@ -374,6 +391,11 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   bool fSortKeysReady = false;
   bool fWordKeysMade = false;
   bool fReverseKeysMade = false;
+  bool fWordRanksMade = false;
+  std::int32_t fBaseWordRank = 0;
+  // The collation keys of the sort in progress, at the rows' sort slots.
+  std::vector<std::string> fWordKeys;
+  std::vector<std::string> fReverseKeys;
   const std::string* fBaseWordKey = nullptr;
   const std::string* fBaseReverseKey = nullptr;
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/drawgrid_data.h"
@@ -72,6 +74,14 @@ std::string TripleKey(const LocaleCollator& c, WideView w, WideView prefix, Wide
 
 std::int32_t Sign(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
 
+// The keys of a row at its sort slot; a row outside the sorted range has
+// none (an empty key).
+const std::string& KeyAt(const std::vector<std::string>& keys, const TWordlistEntry* e) {
+  static const std::string kNoKey;
+  const auto slot = static_cast<std::size_t>(e->sort_slot);
+  return e->sort_slot >= 0 && slot < keys.size() ? keys[slot] : kNoKey;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -82,6 +92,97 @@ std::string TCVWordList::KeyOf(const void* text) {
   const LocaleCollator& c = CollatorFor(GetLCID(), CompareFlags());
   if (OperatingInUnicode()) return c.Key(text ? WideView(static_cast<const char16_t*>(text)) : WideView());
   return c.Key(CodePageToWide(Codepage, text ? std::string_view(static_cast<const char*>(text)) : std::string_view()));
+}
+
+bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
+  const std::int32_t n = finish - start + 1;
+  if (n <= 0) return false;
+  std::vector<TWordlistEntry*> rows(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    rows[static_cast<std::size_t>(k)] = Item(start + k);
+    if (!rows[static_cast<std::size_t>(k)]) return false;
+  }
+  const LocaleCollator& collator = CollatorFor(GetLCID(), CompareFlags());
+  const bool u = OperatingInUnicode();
+  // The word as KeyOf reads it; scratch holds it for a single-byte list.
+  auto word_of = [&](const TWordlistEntry* e, WideString& scratch) -> WideView {
+    if (u) return WideView(static_cast<const char16_t*>(e->data.w));
+    scratch = CodePageToWide(Codepage, std::string_view(static_cast<const char*>(e->data.w)));
+    return scratch;
+  };
+  auto affixes = [&](const TWordlistEntry* a, const TWordlistEntry* b) {
+    std::int32_t r = comparefunct(GetLCID(), Codepage, a->data.prefix_or_tag, b->data.prefix_or_tag, CompareFlags());
+    if (r == 0) r = comparefunct(GetLCID(), Codepage, a->data.suffix, b->data.suffix, CompareFlags());
+    return r;
+  };
+  auto rank_as_listed = [&](const std::vector<std::int32_t>* order) {
+    for (std::int32_t k = 0; k < n; ++k)
+      rows[static_cast<std::size_t>(order ? (*order)[static_cast<std::size_t>(k)] : k)]->sort_slot = k;
+  };
+
+  // A list made from the counting tree is in code-unit order, which for
+  // most vocabularies is already the locale's order: one comparison per
+  // row proves it.
+  {
+    WideString before_text, after_text;
+    WideView before = word_of(rows[0], before_text);
+    bool in_order = true;
+    for (std::int32_t k = 1; k < n && in_order; ++k) {
+      MyYieldProcess();
+      const WideView after = word_of(rows[static_cast<std::size_t>(k)], after_text);
+      std::int32_t r = collator.Compare(before, after);
+      if (r == 0) r = affixes(rows[static_cast<std::size_t>(k) - 1], rows[static_cast<std::size_t>(k)]);
+      in_order = r < 0;
+      before_text.swap(after_text);
+      before = u ? after : WideView(before_text);
+    }
+    if (in_order) {
+      rank_as_listed(nullptr);
+      return true;
+    }
+  }
+
+  // Otherwise one sort of the keys, made in one pass into one buffer. The
+  // first eight key bytes (zeros after a shorter key) decide most
+  // comparisons: a smaller number always means an earlier key.
+  std::string keys;
+  std::vector<std::size_t> key_end(static_cast<std::size_t>(n));
+  struct Ranked {
+    std::uint64_t lead;
+    std::int32_t row;
+  };
+  std::vector<Ranked> ranked(static_cast<std::size_t>(n));
+  {
+    WideString scratch;
+    for (std::int32_t k = 0; k < n; ++k) {
+      MyYieldProcess();
+      const std::size_t from = keys.size();
+      collator.AppendKey(word_of(rows[static_cast<std::size_t>(k)], scratch), keys);
+      key_end[static_cast<std::size_t>(k)] = keys.size();
+      std::uint64_t lead = 0;
+      for (std::size_t i = 0; i < 8; ++i)
+        lead = (lead << 8) | (from + i < keys.size() ? static_cast<unsigned char>(keys[from + i]) : 0u);
+      ranked[static_cast<std::size_t>(k)] = {lead, k};
+    }
+  }
+  auto key_of = [&](std::int32_t k) {
+    const std::size_t from = k == 0 ? 0 : key_end[static_cast<std::size_t>(k) - 1];
+    return std::string_view(keys).substr(from, key_end[static_cast<std::size_t>(k)] - from);
+  };
+  auto compare = [&](const Ranked& a, const Ranked& b) -> std::int32_t {
+    if (a.lead != b.lead) return a.lead < b.lead ? -1 : 1;
+    if (const int c = key_of(a.row).compare(key_of(b.row)); c != 0) return c < 0 ? -1 : 1;
+    return affixes(rows[static_cast<std::size_t>(a.row)], rows[static_cast<std::size_t>(b.row)]);
+  };
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (k > 0 && compare(ranked[static_cast<std::size_t>(k) - 1], ranked[static_cast<std::size_t>(k)]) == 0)
+      return false;  // equal rows: their order is the quicksort's to decide
+    order[static_cast<std::size_t>(k)] = ranked[static_cast<std::size_t>(k)].row;
+  }
+  rank_as_listed(&order);
+  return true;
 }
 
 void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
@@ -97,33 +198,40 @@ void TCVWordList::PrepareSortKeys(std::int32_t start, std::int32_t finish) {
   if (!words && !reversed) return;
   start = std::max(start, 0);
   finish = std::min(finish, Count() - 1);
-  for (std::int32_t i = start; i <= finish; ++i) {
-    MyYieldProcess();
-    TWordlistEntry* e = Item(i);
-    if (!e) continue;
-    if (words) e->word_key = KeyOf(e->data.w);
-    if (reversed) {
-      void* copy = newfunct(e->data.w);
-      ReverseInPlace(copy);
-      e->reverse_key = KeyOf(copy);
-      deletefunct(copy);
+  const bool ranked = words && RankWords(start, finish);
+  const bool word_keys = words && !ranked;
+  if (word_keys || reversed) {
+    // Ranked rows keep their keys at their ranks, the others at their
+    // places in the range.
+    if (word_keys) fWordKeys.resize(static_cast<std::size_t>(finish - start + 1));
+    if (reversed) fReverseKeys.resize(static_cast<std::size_t>(finish - start + 1));
+    for (std::int32_t i = start; i <= finish; ++i) {
+      MyYieldProcess();
+      TWordlistEntry* e = Item(i);
+      if (!e) continue;
+      if (!ranked) e->sort_slot = i - start;
+      const auto slot = static_cast<std::size_t>(e->sort_slot);
+      if (word_keys) fWordKeys[slot] = KeyOf(e->data.w);
+      if (reversed) {
+        void* copy = newfunct(e->data.w);
+        ReverseInPlace(copy);
+        fReverseKeys[slot] = KeyOf(copy);
+        deletefunct(copy);
+      }
     }
   }
-  fWordKeysMade = words;
+  fWordKeysMade = word_keys;
+  fWordRanksMade = ranked;
   fReverseKeysMade = reversed;
   fSortKeysReady = true;
 }
 
 void TCVWordList::DropSortKeys() {
-  if (fSortKeysReady) {
-    for (std::int32_t i = 0; i < Count(); ++i)
-      if (TWordlistEntry* e = Item(i)) {
-        std::string().swap(e->word_key);
-        std::string().swap(e->reverse_key);
-      }
-  }
+  std::vector<std::string>().swap(fWordKeys);
+  std::vector<std::string>().swap(fReverseKeys);
   fSortKeysReady = false;
   fWordKeysMade = false;
+  fWordRanksMade = false;
   fReverseKeysMade = false;
   fBaseWordKey = nullptr;
   fBaseReverseKey = nullptr;
@@ -226,13 +334,14 @@ void TCVWordList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   const bool u = OperatingInUnicode();
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case wsk_word:
-      fBaseWordKey = fWordKeysMade ? &e->word_key : nullptr;
+      fBaseWordKey = fWordKeysMade ? &KeyAt(fWordKeys, e) : nullptr;
+      fBaseWordRank = e->sort_slot;
       break;
     case wsk_upper_case_first:
       base_compare_int = FirstCharIsUpperCase(e->data.w) ? 1 : 0;
       break;
     case wsk_reversed_word:
-      fBaseReverseKey = fReverseKeysMade ? &e->reverse_key : nullptr;
+      fBaseReverseKey = fReverseKeysMade ? &KeyAt(fReverseKeys, e) : nullptr;
       if (!fBaseReverseKey) ComputeReverseWord(e->data.w);
       break;
     case wsk_word_length:
@@ -308,8 +417,11 @@ std::int32_t TCVWordList::CompareWords(TCVBaseListObject* entry) {
 
 std::int32_t TCVWordList::CompareWordsSorting(TCVBaseListObject* entry) {
   auto* e = static_cast<TWordlistEntry*>(entry);
+  // Ranks stand for the whole comparison; a typed search compares texts.
+  if (fSortKeysReady && fWordRanksMade && !typed_search)
+    return e->sort_slot < fBaseWordRank ? -1 : (e->sort_slot > fBaseWordRank ? 1 : 0);
   if (!fSortKeysReady || !fBaseWordKey) return CompareWords(entry);
-  std::int32_t r = Sign(e->word_key.compare(*fBaseWordKey));
+  std::int32_t r = Sign(KeyAt(fWordKeys, e).compare(*fBaseWordKey));
   if (r != 0) {
     if (typed_search && !GetSortAscends(0)) r = -r;
     return r;
@@ -323,7 +435,7 @@ std::int32_t TCVWordList::CompareUpperCaseFirst(TCVBaseListObject* entry) {
 
 std::int32_t TCVWordList::CompareReverseWordEntry(TCVBaseListObject* entry) {
   auto* e = static_cast<TWordlistEntry*>(entry);
-  if (fBaseReverseKey) return Sign(e->reverse_key.compare(*fBaseReverseKey));
+  if (fBaseReverseKey) return Sign(KeyAt(fReverseKeys, e).compare(*fBaseReverseKey));
   return CompareReverseWord(e->data.w);
 }
 

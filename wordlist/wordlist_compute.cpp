@@ -395,6 +395,11 @@ void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type, b
   rows_by_word_.clear();
   rows_by_word_ready_ = false;
   if (fWLWords->Count() == 0) fWLWords->SetCodepageAndUnicode(tree.IsUnicode(), TextCodePage());
+  // Room for every row the walk may add, taken at once: growing step by
+  // step would copy the row table many times over for a large vocabulary.
+  const std::int64_t most_rows = std::int64_t{fWLWords->Count()} + tree.TypesCount();
+  if (most_rows > fWLWords->Capacity() && most_rows <= kMaxListCapacity)
+    fWLWords->SetCapacity(static_cast<std::int32_t>(most_rows));
   tree.Traverse();
   rows_by_word_.clear();
   rows_by_word_ready_ = false;

@@ -235,10 +235,16 @@ std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_
 
 std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
   // Binary code-unit order of word, then prefix, then suffix (a text that
-  // is the start of another comes first). The first four units of the word,
-  // as one number with zeros after a shorter word, decide most comparisons
+  // is the start of another comes first). The first units of the word, as
+  // one number with zeros after a shorter word, decide most comparisons
   // without reading the key store: a smaller number always means an earlier
-  // key, and equal numbers fall back to the texts.
+  // key, and equal numbers fall back to the texts. When every unit fits in a
+  // byte (always in single-byte mode) the number holds eight units, else
+  // four.
+  const bool byte_units =
+      using_Unicode != 1 || std::all_of(key_store_.begin(), key_store_.end(), [](char16_t c) { return c < 0x100; });
+  const std::size_t lead_units = byte_units ? 8 : 4;
+  const unsigned unit_bits = byte_units ? 8 : 16;
   struct Entry {
     std::uint64_t lead;
     const Wordlist_tree_rec* rec;
@@ -248,7 +254,7 @@ std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
   for (const Wordlist_tree_rec& rec : nodes_) {
     const WideView w = W(rec);
     std::uint64_t lead = 0;
-    for (std::size_t i = 0; i < 4; ++i) lead = (lead << 16) | (i < w.size() ? std::uint64_t{w[i]} : 0);
+    for (std::size_t i = 0; i < lead_units; ++i) lead = (lead << unit_bits) | (i < w.size() ? std::uint64_t{w[i]} : 0);
     entries.push_back({lead, &rec});
   }
   std::sort(entries.begin(), entries.end(), [this](const Entry& x, const Entry& y) {
@@ -426,9 +432,21 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 
 void TWordlistTree::Traverse() {
   std::vector<std::int32_t> freqs;
-  for (const Wordlist_tree_rec* rec : InOrder()) {
+  const std::vector<const Wordlist_tree_rec*> order = InOrder();
+  // Records in key order lie scattered over the tables: each record and its
+  // division counts are asked for a few steps ahead, its texts (whose place
+  // the record gives) half as many.
+  constexpr std::size_t kAhead = 8;
+  const auto d = static_cast<std::size_t>(divisions_);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) {
+      const Wordlist_tree_rec* ahead = order[i + kAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(division_store_.data() + static_cast<std::size_t>(ahead - nodes_.data()) * d);
+    }
+    if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + order[i + kAhead / 2]->key);
     MyYieldProcess();
-    Do_In_Order(*rec, freqs);
+    Do_In_Order(*order[i], freqs);
   }
 }
 

@@ -1,7 +1,10 @@
 // The word list: rows, frequency order, the list stream and sorting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -396,6 +399,84 @@ TEST(WordListSort, KeyedSortMatchesDirectComparisonTiesIncluded) {
     want.push_back(reference->Item(i)->freq);
   }
   EXPECT_EQ(got, want);
+}
+
+// A list of many rows is ranked before its sort: checked to be in order
+// already, or ordered by one sort of its keys, unless two rows are equal
+// (then the quicksort orders them by keys). Every way must put the rows,
+// ties included, where the direct comparison puts them, in both text modes.
+TEST(WordListSort, RankedSortMatchesDirectComparison) {
+  // count words of 1..6 units of the alphabet (few units, so that many
+  // words share their starts), from a fixed generator.
+  auto make_words = [](WideView alphabet, std::size_t count, std::uint32_t seed) {
+    std::vector<WideString> out;
+    for (std::size_t i = 0; i < count; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      WideString w;
+      for (std::uint32_t n = 1 + (seed >> 16) % 6; n > 0; --n) {
+        seed = seed * 1664525u + 1013904223u;
+        w.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+      }
+      out.push_back(w);
+    }
+    return out;
+  };
+  auto unique_sorted = [](std::vector<WideString> words) {
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+  };
+  std::vector<WideString> in_order_with_pair = unique_sorted(make_words(u"ABCDE", 2000, 7));
+  in_order_with_pair.insert(in_order_with_pair.begin() + 500, in_order_with_pair[500]);
+  std::vector<WideString> shuffled_unique = unique_sorted(make_words(u"aAbB-'1\u00e9", 2000, 3));
+  std::shuffle(shuffled_unique.begin(), shuffled_unique.end(), std::mt19937(11));
+  const std::vector<std::pair<const char*, std::vector<WideString>>> cases{
+      {"code-unit order, all different", unique_sorted(make_words(u"ABCDEFGH", 3000, 1))},
+      {"code-unit order but for two equal rows", in_order_with_pair},
+      {"locale order differs from code units", shuffled_unique},
+      {"case and accents, repeated words", make_words(u"abAB\u00e4\u00c4", 2000, 5)},
+  };
+  for (const auto& [name, words] : cases) {
+    for (const bool unicode : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (unicode ? " (UTF-16)" : " (single-byte)"));
+      auto list = NewList(unicode);
+      auto reference = test::TTestList::Make(unicode);
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        list->AddRow(words[i], static_cast<std::int32_t>(i + 1));
+        reference->AddWord(words[i], static_cast<std::int32_t>(i + 1));
+      }
+      list->DoAlphabeticalAscendingSort();
+      reference->SortOn({{test::kWordColumn, true}});
+      std::vector<std::int32_t> got;
+      std::vector<std::int32_t> want;
+      for (std::int32_t i = 0; i < list->Count(); ++i) {
+        got.push_back(list->Item(i)->data.f);
+        want.push_back(reference->Item(i)->freq);
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// The frequency order is the same whether the frequencies span few values
+// (counted) or many (compared): frequency descending, then row.
+TEST(WordListFrequencyOrder, NarrowAndWideFrequencyRangesGiveTheSameRule) {
+  const std::vector<std::vector<std::int32_t>> cases{
+      {3, 1, 3, 2, 1, 3, 0, 2},
+      {1, 2000000000, 5, 2000000000, 7, 1, 1999999999, 5},
+  };
+  for (const std::vector<std::int32_t>& freqs : cases) {
+    auto list = NewList();
+    for (std::size_t i = 0; i < freqs.size(); ++i)
+      list->AddRow(WideString(1, static_cast<char16_t>(u'a' + i)), freqs[i]);
+    list->ComputeFrequencyOrder();
+    std::vector<std::int32_t> want(freqs.size());
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::int32_t>(i);
+    std::stable_sort(want.begin(), want.end(), [&](std::int32_t a, std::int32_t b) {
+      return freqs[static_cast<std::size_t>(a)] > freqs[static_cast<std::size_t>(b)];
+    });
+    EXPECT_EQ(list->FreqNums(), want);
+  }
 }
 
 TEST(WordListSort, KindsWithTies) {
