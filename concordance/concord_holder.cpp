@@ -135,6 +135,29 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
   return ok;
 }
 
+TConcordEntryRec T_WholeConcordHolder::ConcordData(std::int32_t row, bool re_reading_from_source) {
+  TConcordanceList& list = *fConcordanceList;
+  if (row < 0 || row >= list.Count()) return TConcordEntryRec{};
+  const TConcordEntryRec& stored = list.Entry(row)->fData;
+  if (!re_reading_from_source || stored.conc_line_chars >= TConcordanceList::kWideEnoughLine) return stored;
+  TConcordFilenamelist& names = *fTextFilesWithSearchWord;
+  const std::int32_t text = stored.filename_num_original;
+  if (text < 0 || text >= names.Count()) return stored;
+  auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(text));
+  if (entry->fData.filestatus >= kFileMissing) return stored;
+  TConcordSearchSetup setup;
+  setup.list = &list;
+  setup.settings = &fSettings;
+  setup.search_words = fSWs.get();
+  TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
+  setup.engine = &engine;
+  TReReadStatus status = TReReadStatus::not_re_read;
+  const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  TConcordEntryRec line = ReReadConcordLine(stored, entry->fData.full_filename, setup, this, TextTagHandler, status);
+  entry->fData.filestatus = status == TReReadStatus::text_missing ? kFileMissing : kFilePresent;
+  return line;
+}
+
 bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int32_t out_of,
                                                   const TChosenFileDetailsFullRec& d, TSearchAndDoEngine& engine,
                                                   std::int32_t& words, Byte& kind, Byte& wanted) {

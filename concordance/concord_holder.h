@@ -59,6 +59,12 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // selection took it (1) or not (2).
   bool MadeOneFileConcordance(std::int32_t fnumber, std::int32_t out_of, const TChosenFileDetailsFullRec& d,
                               TSearchAndDoEngine& engine, std::int32_t& words, Byte& kind, Byte& wanted);
+  // The record of a row; with re_reading_from_source a line narrower than
+  // TConcordanceList::kWideEnoughLine comes back 2000 characters wider,
+  // read again from its text (ReReadConcordLine), while the stored line
+  // keeps its width. A text found missing marks its file-name entry
+  // kFileMissing and gives the stored line.
+  TConcordEntryRec ConcordData(std::int32_t row, bool re_reading_from_source);
   // The analyses after a search; a no-op until they are built.
   void ComputeAnalyses();
 

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
+#include "platform/zip_archive.h"
+#include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
@@ -39,7 +44,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(const TConcordSearchSetup& setu
     : TBufferProcessor(holder, std::move(on_file_handled), nullptr, tag_handler, details,
                        TConcordanceList::kListType, requiring_precomposed, GetMaySaveCVBufferFile(), is_first_file),
       setup_(setup),
-      assembler_(setup.settings->CharactersPerLine()) {
+      assembler_(setup.width > 0 ? setup.width : setup.settings->CharactersPerLine()) {
   width_ = assembler_.Width();
   max_per_word_ = setup_.settings->MaxLinesPerSearchWord();
   if (max_per_word_ <= 0) max_per_word_ = std::numeric_limits<std::int32_t>::max();
@@ -89,7 +94,9 @@ void TConcordBufferProcessor::AppendChunk() {
   const std::size_t unit = unicode_ ? 2 : 1;
   text_.resize(static_cast<std::size_t>(length_) * unit);
   kinds_.resize(static_cast<std::size_t>(length_));
-  anchors_.push_back({length_, ChunkFilePosition() + (first_chunk_ ? FileSignatureBytes : 0)});
+  // A chunk at the file's start begins after the byte-order mark.
+  const std::int64_t chunk_at = ChunkFilePosition();
+  anchors_.push_back({length_, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0)});
   cursor_index_ = -1;
   if (IsUnicode() == unicode_) {
     const auto* p = static_cast<const std::uint8_t*>(StartOfText);
@@ -169,6 +176,46 @@ std::int64_t TConcordBufferProcessor::FileOffsetOfWindowIndex(std::int32_t index
   return offset;
 }
 
+// --- re-reading a stored line ----------------------------------------------------------------
+
+void TConcordBufferProcessor::RebuildLineFrom(TConcordEntryRec* line, std::int64_t from) {
+  rebuilt_line_ = line;
+  fReadTheWholeFile = false;
+  StartReadingFrom = from;
+  SpareBufferSize = 8 * width_ + kConcordWindowMargin;
+}
+
+void TConcordBufferProcessor::RebuildStoredLine() {
+  TConcordEntryRec& line = *rebuilt_line_;
+  // The hit is the character that begins at the stored byte position.
+  std::int32_t hit = 0;
+  while (hit < length_ && FileOffsetOfWindowIndex(hit) < std::int64_t{line.byte_position}) ++hit;
+  if (hit >= length_ || FileOffsetOfWindowIndex(hit) != std::int64_t{line.byte_position}) return;
+  const TBaseSearchItems* items = setup_.search_words;
+  const std::int32_t sw = line.sw_number;
+  const bool known_sw = items != nullptr && sw >= 0 && sw < items->Count();
+  const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
+  TBuiltConcordLine built =
+      assembler_.BuildConcordanceLine(known_sw ? items->GetSpacesInSW(sw) : 0, buffer, {hit, line.hit_characters});
+  line.conc_line = std::move(built.line);
+  TConcordanceList& list = *setup_.list;
+  if (!unicode_ && list.OperatingInUnicode())
+    line.conc_line = TConcordText::FromWide(line.conc_line.ToWide(list.Codepage), true, list.Codepage);
+  line.midpoint = static_cast<std::int16_t>(std::min(built.midpoint, 32767));
+  line.conc_line_chars = width_;
+  const TConcSettingsRec32& s = *setup_.settings;
+  const std::int32_t left = std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()),
+                                      Horizon(s.CollocateHorizonLeft())});
+  const std::int32_t right = std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()),
+                                       Horizon(s.CollocateHorizonRight())});
+  assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, line.hit_characters,
+                                  line.sw_contains_a_tag);
+  assembler_.StoreSortPositions(line);
+  line.tag_positions_in_line = TTagPositionsList();
+  assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
+  line_rebuilt_ = true;
+}
+
 // --- searching --------------------------------------------------------------------------------
 
 bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) {
@@ -177,6 +224,10 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, st
     return false;
   }
   AppendChunk();
+  if (rebuilt_line_ != nullptr) {
+    RebuildStoredLine();
+    return true;
+  }
   const std::int32_t limit = length_ - width_ - kConcordWindowMargin;
   if (limit > search_from_) {
     SearchWindow(limit);
@@ -186,7 +237,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, st
 }
 
 bool TConcordBufferProcessor::FinishText() {
-  if (length_ > search_from_ && panic_mode.load() < 2) SearchWindow(-1);
+  if (rebuilt_line_ == nullptr && length_ > search_from_ && panic_mode.load() < 2) SearchWindow(-1);
   text_.clear();
   kinds_.clear();
   length_ = 0;
@@ -392,6 +443,86 @@ void TConcordBufferProcessor::RemoveTooCloseAcrossSearchWords(std::int32_t first
       break;
     }
   }
+}
+
+// --- re-reading ---------------------------------------------------------------------------------
+
+namespace {
+
+// A window start at or before wanted that the reader keeps (it rounds down
+// to 256 bytes) and that begins a character: any even offset of UTF-16
+// text, a byte that is no UTF-8 continuation byte otherwise (single-byte
+// text may step back further than it needs). 0 when none is near.
+std::int64_t AlignedWindowStart(const std::filesystem::path& path, std::int64_t wanted) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || wanted <= 0) return 0;
+  unsigned char head[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(head), 2);
+  const bool utf16 = (head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF);
+  std::int64_t at = (wanted / 256) * 256;
+  if (utf16) return at;
+  for (int tries = 0; tries < 64 && at > 0; ++tries, at -= 256) {
+    in.clear();
+    in.seekg(at);
+    const int c = in.get();
+    if (c == EOF) return 0;
+    if ((c & 0xC0) != 0x80) return at;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TConcordEntryRec ReReadConcordLine(const TConcordEntryRec& stored, const WideString& full_name,
+                                   const TConcordSearchSetup& setup, ITextReaderHost* holder,
+                                   TTextTagHandler* tag_handler, TReReadStatus& status) {
+  status = TReReadStatus::not_re_read;
+  TConcordEntryRec line = stored;
+  if (stored.conc_line_chars >= TConcordanceList::kWideEnoughLine) return line;
+  const std::int32_t width = std::clamp(stored.conc_line_chars, 1, kMaxLineWidth - 2000) + 2000;
+  TChosenFileDetailsFullRec d;
+  const std::size_t slash = full_name.find_last_of(u'/');
+  d.folder_path = slash == WideString::npos ? WideString() : full_name.substr(0, slash);
+  d.short_filename = slash == WideString::npos ? full_name : full_name.substr(slash + 1);
+  WideString archive, entry;
+  const bool zipped = SplitZipFileFullFileName(full_name, archive, entry);
+  std::int64_t size = -1;
+  std::error_code ec;
+  if (zipped) {
+    d.zip_entry_number = 1;  // the reader finds the entry by its name
+    for (const TZipEntryInfo& e : ZipEntries(PathFromWide(archive)))
+      if (e.name == entry && !e.is_directory) size = static_cast<std::int64_t>(e.size);
+  } else {
+    const std::filesystem::path p = PathFromWide(full_name);
+    if (std::filesystem::is_regular_file(p, ec)) size = static_cast<std::int64_t>(std::filesystem::file_size(p, ec));
+    if (ec) size = -1;
+  }
+  if (size < 0) {
+    status = TReReadStatus::text_missing;
+    return line;
+  }
+  // A text that changed since the search would give another text's line.
+  if (size != stored.byte_size_of_file) return line;
+  // Half a line before the hit is at most 4 bytes a character.
+  const std::int64_t wanted = std::max<std::int64_t>(0, std::int64_t{stored.byte_position} - 2 * std::int64_t{width});
+  std::int64_t from = 0;
+  if (zipped) {
+    // An archive's entry is read from its start: the window must reach the hit.
+    if (std::int64_t{stored.byte_position} + std::int64_t{width} * 4 > kChunkBytes) return line;
+  } else {
+    from = AlignedWindowStart(PathFromWide(full_name), wanted);
+  }
+  TConcordSearchSetup s = setup;
+  s.width = width;
+  GuardedCall("ReReadConcordLine", false, [&] {
+    TConcordBufferProcessor proc(s, holder, nullptr, tag_handler, d, false, false);
+    proc.RebuildLineFrom(&line, from);
+    if (zipped) proc.SpareBufferSize = static_cast<std::int32_t>(std::int64_t{stored.byte_position} + 4 * width);
+    if (proc.SetupTheBuffer() && proc.ReadAndProcess(-1) && proc.LineRebuilt()) status = TReReadStatus::rebuilt;
+    return true;
+  });
+  if (status != TReReadStatus::rebuilt) return stored;
+  return line;
 }
 
 }  // namespace cv7

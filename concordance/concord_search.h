@@ -57,6 +57,14 @@ struct TConcordSearchSetup {
   std::int32_t file_number = 0;                 // the text's number in the file-name list
   double textfile_date = 0;
   bool one_at_a_time = false;  // the set column is always filled
+  std::int32_t width = 0;      // the line width; 0: the settings' width
+};
+
+// How a stored line's re-read ended.
+enum class TReReadStatus : Byte {
+  rebuilt = 0,
+  not_re_read = 1,  // wide enough, the text changed, or the hit was not found
+  text_missing = 2,
 };
 
 class TConcordBufferProcessor : public TBufferProcessor {
@@ -80,6 +88,12 @@ class TConcordBufferProcessor : public TBufferProcessor {
 
   // The hit's offset in the file as stored, for a character of the window.
   std::int64_t FileOffsetOfWindowIndex(std::int32_t index);
+
+  // Makes the processor read only the window that starts at file offset
+  // from (a character boundary of the text) and rebuild line there at the
+  // processor's width instead of searching; call before ReadAndProcess.
+  void RebuildLineFrom(TConcordEntryRec* line, std::int64_t from);
+  bool LineRebuilt() const { return line_rebuilt_; }
 
  private:
   struct TAnchor {
@@ -121,8 +135,23 @@ class TConcordBufferProcessor : public TBufferProcessor {
   bool unicode_ = false;
   bool first_chunk_ = true;
   std::vector<TAnchor> anchors_;
+  TConcordEntryRec* rebuilt_line_ = nullptr;
+  bool line_rebuilt_ = false;
+  void RebuildStoredLine();
   std::int32_t cursor_index_ = -1;  // a position whose file offset is known
   std::int64_t cursor_offset_ = 0;
 };
+
+// The record of a stored line re-read from its text at its width + 2000
+// characters: the text (full_name; a zipped text as "archive|entry") is
+// read again only when the line is narrower than
+// TConcordanceList::kWideEnoughLine and the text's size equals the line's
+// byte_size_of_file; the window starts at a character boundary of the
+// text's encoding far enough before byte_position for half a line of
+// characters of up to 4 bytes each. The stored line is
+// left as it is; status says what happened.
+TConcordEntryRec ReReadConcordLine(const TConcordEntryRec& stored, const WideString& full_name,
+                                   const TConcordSearchSetup& setup, ITextReaderHost* holder,
+                                   TTextTagHandler* tag_handler, TReReadStatus& status);
 
 }  // namespace cv7

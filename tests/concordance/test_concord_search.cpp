@@ -334,5 +334,47 @@ TEST_F(ConcordSearch, TextsWithoutLinesAreListedAsUnused) {
   EXPECT_EQ(holder->NotFoundFilesForNotes().size(), 1u);
 }
 
+// A stored line re-read from its text: 2000 characters wider, the window
+// aligned to the characters of a UTF-8 text, the stored line unchanged; a
+// line 5000 wide is never re-read; a changed text is not re-read; a missing
+// one marks its file-name entry.
+TEST_F(ConcordSearch, ReReadingAStoredLine) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += (i % 3 == 0) ? "caf\xC3\xA9 " : (i % 3 == 1) ? "\xE2\x82\xAC" "5 " : "na\xC3\xAFve ";
+  text += "light ";
+  for (int i = 0; i < 3000; ++i) text += (i % 2 == 0) ? "\xC3\xA9t\xC3\xA9 " : "x ";
+  const fs::path f = Write("utf8.txt", text);
+  settings.SetCharactersPerLine(200);
+  auto holder = Run({f}, u"light");
+  ASSERT_EQ(holder->ConcordanceList().Count(), 1);
+  const TConcordEntryRec stored = holder->ConcordanceList().Entry(0)->fData;
+  const WideString wide = Utf8ToUtf16(text);
+  const std::size_t hit = wide.find(u"light");
+  EXPECT_EQ(stored.byte_position, text.find("light"));
+
+  const TConcordEntryRec wider = holder->ConcordData(0, true);
+  EXPECT_EQ(wider.conc_line_chars, 2200);
+  EXPECT_EQ(wider.conc_line.ToWide(0), wide.substr(hit - 1100, 2200));
+  EXPECT_EQ(wider.midpoint, 1100);
+  EXPECT_EQ(wider.byte_position, stored.byte_position);
+  EXPECT_EQ(holder->ConcordanceList().Entry(0)->fData, stored);  // the entry keeps its width
+  EXPECT_EQ(holder->ConcordData(0, false), stored);
+
+  // A line 5000 wide is never read again.
+  holder->ConcordanceList().Entry(0)->fData.conc_line_chars = 5000;
+  EXPECT_EQ(holder->ConcordData(0, true).conc_line_chars, 5000);
+  holder->ConcordanceList().Entry(0)->fData.conc_line_chars = 200;
+
+  // A text whose size changed is not read again.
+  Write("utf8.txt", text + "more");
+  EXPECT_EQ(holder->ConcordData(0, true), stored);
+  Write("utf8.txt", text);
+
+  fs::remove(f);
+  EXPECT_EQ(holder->ConcordData(0, true), stored);
+  auto* entry = static_cast<TConcordFilenameEntry*>(holder->TextFilesWithSearchWord().GetEntry(0));
+  EXPECT_EQ(entry->fData.filestatus, kFileMissing);
+}
+
 }  // namespace
 }  // namespace cv7
