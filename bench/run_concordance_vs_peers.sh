@@ -97,7 +97,7 @@ for word in "${WORDS[@]}"; do
   ours=$(awk -F'\t' '{ print $2 }' "$WORK/ours_$word.err")
   grep_c=$(tr -d ' ' <"$WORK/grep_C_$word.count")
   grep_u=$(tr -d ' ' <"$WORK/grep_UTF8_$word.count")
-  cqp=$(awk 'NR == 1 && /^[0-9]+$/ { print; exit }' "$WORK/cqp_$word.out")
+  cqp=$(awk '/^[0-9]+$/ { print; exit }' "$WORK/cqp_$word.out")
   cqp=${cqp:-?}
   if [ "$ours" != "$grep_c" ] || [ "$ours" != "$grep_u" ]; then
     echo "error: \"$word\": ours $ours lines, grep $grep_c (C) and $grep_u (C.UTF-8)" >&2

@@ -265,6 +265,20 @@ TEST_F(ConcordSearch, MaximumPerSearchWordCountsStoredLines) {
   EXPECT_EQ(holder->TextFilesWithSearchWord().Count(), 2);
 }
 
+// The concordance stops at searches planned times the maximum: three words
+// with a maximum of 5 stop at 15 lines, and the texts after are not read.
+TEST_F(ConcordSearch, HitLimitEndsTheSearch) {
+  settings.SetMaxLinesPerSearchWord(5);
+  const fs::path one = Write("one.txt", Words("alpha", 6) + Words("beta", 7) + Words("gamma", 8));
+  const fs::path two = Write("two.txt", Words("alpha", 2));
+  auto holder = Run({one, two}, u"alpha/beta/gamma");
+  EXPECT_EQ(holder->ConcordanceList().Count(), 15);
+  EXPECT_TRUE(holder->ConcordanceList().HitLimitReached(5));
+  EXPECT_EQ(holder->SWSFoundCounter(), (std::vector<std::int32_t>{5, 5, 5}));
+  EXPECT_EQ(holder->TextFilesWithSearchWord().Count(), 1);
+  EXPECT_EQ(holder->TextFilesWithoutSearchWord().Count(), 0);
+}
+
 // The allowed gap between hits: -1 drops nothing; 0 makes hits of two
 // search words on the same word one line; 5 drops a hit 5 words after the
 // last kept one and keeps one 6 words after.
