@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/locales.h"
 #include "platform/scoped_value.h"
-#include "list_foundation/corvan_minimal_progress.h"
 #include "platform/stream.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -101,18 +101,21 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
   fTextFilesWithoutSearchWord.Clear();
   CopySearchWords(search_words, *fSWs);
   fSWs->ClearHits();
-  if (context_words != nullptr) CopySearchWords(*context_words, *fContextWords);
-  else fContextWords->Clear();
-  if (exclusion_words != nullptr) CopySearchWords(*exclusion_words, *fExclusionWords);
-  else fExclusionWords->Clear();
+  if (context_words != nullptr)
+    CopySearchWords(*context_words, *fContextWords);
+  else
+    fContextWords->Clear();
+  if (exclusion_words != nullptr)
+    CopySearchWords(*exclusion_words, *fExclusionWords);
+  else
+    fExclusionWords->Clear();
   SetTotalTextsToProcess(files);
   TConcordanceList& list = *fConcordanceList;
   list.sw_limit_reached = false;
   list.sws_found_counter.assign(static_cast<std::size_t>(fSWs->Count()), 0);
   list.fsearch_words_to_seek = fSWs->RestrictTo >= 0 ? 1 : fSWs->Count();
   if (!keep_bound_user_line) user_line_.LoadFromSettings();
-  if (keeping_log)
-    AddToLogFile(u"First search-word: \"" + fSWs->GetSWR(0).text + u"\"");
+  if (keeping_log) AddToLogFile(u"First search-word: \"" + fSWs->GetSWR(0).text + u"\"");
 
   TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
   const std::int32_t max = fSettings.MaxLinesPerSearchWord() > 0 ? fSettings.MaxLinesPerSearchWord() : kMaxInt32;
@@ -165,8 +168,8 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   TConcordFilenamelist& names = *fTextFilesWithSearchWord;
   const WideString full = FullName(d);
   if (keeping_log)
-    AddToLogFile(Format(u"%s: %d of %d wanted per search-word", {WideView(full), list.Count(),
-                                                                  fSettings.MaxLinesPerSearchWord()}));
+    AddToLogFile(Format(u"%s: %d of %d wanted per search-word",
+                        {WideView(full), list.Count(), fSettings.MaxLinesPerSearchWord()}));
   if (TProgressClass* progress = ProgressObject()) {
     progress->ThisPercent(0);
     progress->OverallPercent(static_cast<std::int32_t>(std::int64_t{fnumber} * 100 / std::max(1, out_of)));

@@ -38,11 +38,10 @@ std::int64_t Utf8BytesOfUnit(char16_t c) {
 
 TConcordBufferProcessor::TConcordBufferProcessor(const TConcordSearchSetup& setup, ITextReaderHost* holder,
                                                  TOnUpdateAllFileHandledInfo on_file_handled,
-                                                 TTextTagHandler* tag_handler,
-                                                 const TChosenFileDetailsFullRec& details,
+                                                 TTextTagHandler* tag_handler, const TChosenFileDetailsFullRec& details,
                                                  bool requiring_precomposed, bool is_first_file)
-    : TBufferProcessor(holder, std::move(on_file_handled), nullptr, tag_handler, details,
-                       TConcordanceList::kListType, requiring_precomposed, GetMaySaveCVBufferFile(), is_first_file),
+    : TBufferProcessor(holder, std::move(on_file_handled), nullptr, tag_handler, details, TConcordanceList::kListType,
+                       requiring_precomposed, GetMaySaveCVBufferFile(), is_first_file),
       setup_(setup),
       assembler_(setup.width > 0 ? setup.width : setup.settings->CharactersPerLine()) {
   width_ = assembler_.Width();
@@ -204,10 +203,10 @@ void TConcordBufferProcessor::RebuildStoredLine() {
   line.midpoint = static_cast<std::int16_t>(std::min(built.midpoint, 32767));
   line.conc_line_chars = width_;
   const TConcSettingsRec32& s = *setup_.settings;
-  const std::int32_t left = std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()),
-                                      Horizon(s.CollocateHorizonLeft())});
-  const std::int32_t right = std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()),
-                                       Horizon(s.CollocateHorizonRight())});
+  const std::int32_t left =
+      std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()), Horizon(s.CollocateHorizonLeft())});
+  const std::int32_t right =
+      std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()), Horizon(s.CollocateHorizonRight())});
   assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, line.hit_characters,
                                   line.sw_contains_a_tag);
   assembler_.StoreSortPositions(line);
@@ -307,25 +306,25 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   line.hit_characters = hit.length;
 
   const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
-  TBuiltConcordLine built = assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, {hit.char_index, hit.length});
+  TBuiltConcordLine built =
+      assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, {hit.char_index, hit.length});
   line.conc_line = std::move(built.line);
   if (!unicode_ && list.OperatingInUnicode())
     line.conc_line = TConcordText::FromWide(line.conc_line.ToWide(list.Codepage), true, list.Codepage);
   line.midpoint = static_cast<std::int16_t>(built.midpoint);
   line.conc_line_chars = width_;
   const TConcSettingsRec32& s = *setup_.settings;
-  const std::int32_t left = std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()),
-                                      Horizon(s.CollocateHorizonLeft())});
-  const std::int32_t right = std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()),
-                                       Horizon(s.CollocateHorizonRight())});
+  const std::int32_t left =
+      std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()), Horizon(s.CollocateHorizonLeft())});
+  const std::int32_t right =
+      std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()), Horizon(s.CollocateHorizonRight())});
   assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, hit.length, sw_has_tags);
   assembler_.StoreSortPositions(line);
   line.sw_contains_a_tag = sw_has_tags;
 
   if (!PassesContextAndExclusion(line, sw)) return false;
   assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
-  if (allowed_gap_ >= 0 && last_hit_word_num_ >= 0 && line.word_num - last_hit_word_num_ <= allowed_gap_)
-    return false;
+  if (allowed_gap_ >= 0 && last_hit_word_num_ >= 0 && line.word_num - last_hit_word_num_ <= allowed_gap_) return false;
   if (setup_.user_line != nullptr &&
       !setup_.user_line->Keeps(line.conc_line.Data(), line.midpoint, line.hit_characters, at, list.GetLCID(),
                                line.conc_line.Unicode(), fFullFilename))
@@ -343,7 +342,8 @@ bool TConcordBufferProcessor::FoundInHorizon(const TConcordEntryRec& line, std::
   const TSortInfoRec b = SortInfoAtPosition(line, to_pos);
   const std::int32_t n = line.conc_line.Length();
   const std::int32_t start = std::clamp(line.midpoint + a.start_position, 0, n);
-  const std::int32_t end = std::clamp(line.midpoint + b.start_position + std::max<std::int32_t>(b.coll_length, 0), start, n);
+  const std::int32_t end =
+      std::clamp(line.midpoint + b.start_position + std::max<std::int32_t>(b.coll_length, 0), start, n);
   horizon_start = start;
   auto& engine = set.Kind() == search_item_exclusion_words ? exclusion_engine_ : context_engine_;
   if (!engine) engine = std::make_unique<TAdditionalSearchAndDoEngine>(line.conc_line.Unicode(), set.Locale());

@@ -97,7 +97,7 @@ class TConcordBufferProcessor : public TBufferProcessor {
 
  private:
   struct TAnchor {
-    std::int32_t index = 0;      // window index of a chunk's first character
+    std::int32_t index = 0;  // window index of a chunk's first character
     std::int64_t file_offset = 0;
   };
   void AppendChunk();

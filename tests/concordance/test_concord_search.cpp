@@ -1,19 +1,18 @@
 // The concordance search through its holder: texts read by the reading
 // pipeline, lines made by the search over their buffers.
-#include "concordance/concord_search.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "concordance/concord_holder.h"
+#include "concordance/concord_search.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
@@ -67,8 +66,7 @@ class ConcordSearch : public wlhtest::HolderTest {
                                                const TBaseSearchItems* context = nullptr,
                                                THandleConcordanceLineFn user = nullptr, bool expect_ok = true) {
     SetConcSaveRec(settings);
-    auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr,
-                                                         nullptr);
+    auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
     if (user != nullptr) {
       holder->UserLine().Bind(user);
       holder->keep_bound_user_line = true;
@@ -354,7 +352,11 @@ TEST_F(ConcordSearch, TextsWithoutLinesAreListedAsUnused) {
 // one marks its file-name entry.
 TEST_F(ConcordSearch, ReReadingAStoredLine) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += (i % 3 == 0) ? "caf\xC3\xA9 " : (i % 3 == 1) ? "\xE2\x82\xAC" "5 " : "na\xC3\xAFve ";
+  for (int i = 0; i < 3000; ++i)
+    text += (i % 3 == 0)   ? "caf\xC3\xA9 "
+            : (i % 3 == 1) ? "\xE2\x82\xAC"
+                             "5 "
+                           : "na\xC3\xAFve ";
   text += "light ";
   for (int i = 0; i < 3000; ++i) text += (i % 2 == 0) ? "\xC3\xA9t\xC3\xA9 " : "x ";
   const fs::path f = Write("utf8.txt", text);
