@@ -35,7 +35,6 @@ struct Line {
   std::int32_t word_num = 0;
   std::int32_t sw = 0;
   std::int32_t file = 0;
-  friend bool operator==(const Line&, const Line&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Line& l) {
