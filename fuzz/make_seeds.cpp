@@ -18,6 +18,7 @@
 
 #include "api/ini_file_u.h"
 #include "components/styled_listbox/image_list_files.h"
+#include "concordance/concord_holder.h"
 #include "fuzz/cache_texts.h"
 #include "fuzz/fuzz_support.h"
 #include "keywords/keywords_holder.h"
@@ -310,6 +311,26 @@ void SearchWordSeeds() {
   Seed("fuzz_search_words", "word_file", WithSelector(0, BytesOf("light\nin the end/this\nl?ght* {dark}\n")));
 }
 
+// Concordance list streams made by a search over the sample texts, in a
+// UTF-16 list (a UTF-8 text) and a single-byte one.
+void ConcordanceSeeds() {
+  const std::vector<std::pair<std::string, std::string>> texts = {{"utf16", kUtf8 + kEnglish},
+                                                                  {"bytes", kEnglish}};
+  for (const auto& [name, text] : texts) {
+    TSharedChosenFilesClass chosen(false, tool_concordance);
+    chosen.ToolAddAFile(fuzz::WideOf(WriteText("conc_" + name + ".txt", text)));
+    T_WholeConcordHolder holder(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+    TSearchWordItems set({u'*', u'?', u'^', u'/', u'#', u'~'});
+    set.AddedSearchWords(u"the/cat/a dog");
+    std::int32_t converted = 0;
+    holder.MakeConcordance(chosen, set, nullptr, nullptr, converted);
+    TMemoryStream s;
+    holder.ConcordanceList().SaveToStream(s);
+    const bool unicode = holder.ConcordanceList().OperatingInUnicode();
+    Seed("fuzz_concordance_list", "lines_" + name, WithSelector(unicode ? 1 : 0, s.Bytes()));
+  }
+}
+
 void EncipheredSeeds() {
   std::array<std::uint8_t, kTextDecipherKeyBytes> key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
@@ -364,7 +385,7 @@ int main(int argc, char** argv) {
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
                                           StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds};
+                                          ImageSeeds,      ConcordanceSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();

@@ -304,11 +304,18 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   if (buckets_.size() < static_cast<std::size_t>(count)) buckets_.resize(static_cast<std::size_t>(count));
   for (auto& b : buckets_) b.clear();
   words_in_chunk_ = 0;
+  stopped_at_ = chunk.length;
   if (count == 0 || chunk.text == nullptr || chunk.kinds == nullptr) return false;
   const bool fixed_lengths = general_items_.empty() && !plain_long_ && (chunk.is_unicode || byte_table_ != nullptr);
   bool any = false;
+  const std::int32_t limit = chunk.scan_limit < 0 ? chunk.length : std::min(chunk.scan_limit, chunk.length);
+  stopped_at_ = chunk.length;
   TToken t;
-  for (std::int32_t i = 0; NextToken(i, t); i = t.next) {
+  for (std::int32_t i = std::clamp(chunk.scan_from, 0, chunk.length); NextToken(i, t); i = t.next) {
+    if ((t.start < 0 ? t.end : t.start) >= limit) {
+      stopped_at_ = t.start < 0 ? t.end : t.start;
+      break;
+    }
     if (t.start < 0) {
       ApplyMarker(t.marker);
       continue;

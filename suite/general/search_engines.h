@@ -93,6 +93,15 @@ struct TSearchChunk {
   std::int64_t file_byte_position = 0;  // where the chunk begins in its file
   std::int64_t file_size = 0;
   bool skip_punctuation = false;  // punctuation may separate the words of a phrase
+  // The stretch whose tokens are scanned: tokens (and markers) that begin at
+  // or after scan_from and before scan_limit (negative: the whole chunk). A
+  // phrase that begins inside reads on past scan_limit, so a caller that
+  // keeps the text around a stretch (the stretches of a text one after the
+  // other, each scan resuming at ScanStoppedAt) finds every hit once, also
+  // a phrase whose words lie on both sides of a chunk's edge, and counts
+  // every word once.
+  std::int32_t scan_from = 0;
+  std::int32_t scan_limit = -1;
 };
 
 class TSearchAndDoEngine;
@@ -143,6 +152,9 @@ class TSearchAndDoEngine {
   // Tokens of the current text before the chunk in hand.
   std::int32_t WordsBeforeChunk() const { return words_before_chunk_; }
   std::int32_t WordsInChunk() const { return words_in_chunk_; }
+  // Where the last scan stopped: the first token or marker it left for the
+  // next stretch (the chunk's length when it scanned to the end).
+  std::int32_t ScanStoppedAt() const { return stopped_at_; }
 
  protected:
   struct THit {
@@ -211,6 +223,7 @@ class TSearchAndDoEngine {
   // Running counters of the text.
   std::int32_t words_before_chunk_ = 0;
   std::int32_t words_in_chunk_ = 0;
+  std::int32_t stopped_at_ = 0;
   std::array<std::int32_t, 4> unit_number_{};
   std::array<std::int32_t, 4> unit_start_word_{};
 };

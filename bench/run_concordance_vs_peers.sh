@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A whole concordance of ours (bench/driver_concordance: every line cut,
+# located word by word, kept and written as text) against
+# `grep -oiw WORD | wc -l` (LC_ALL=C and LC_ALL=C.UTF-8) and CQP of the IMS
+# Open Corpus Workbench on its own index of the same tokens (encoded once,
+# outside the timing). Runs are interleaved round-robin, so that a change
+# in the machine's load falls on every tool alike; one core each
+# (taskset), wall time and peak memory from /usr/bin/time.
+#
+#   bench/run_concordance_vs_peers.sh BUILD_DIR TEXT WORKDIR [ROUNDS] [WORDS...]
+#
+# BUILD_DIR holds bin/driver_concordance (configure with
+# -DCV7_BUILD_BENCH=ON); TEXT is e.g. /tmp/kjv/kjv20.txt from
+# make_kjv_corpus.sh; WORKDIR (outside the checkout) receives the CWB index
+# and the lines. ROUNDS defaults to 5, WORDS to "light the". Lines are 80
+# characters (CQP: "set Context 40;", 40 a side). "light" writes its lines
+# to a file, other words to /dev/null. The counts of ours and grep must
+# agree (the script fails otherwise); CQP's count is shown beside them.
+# Prints per word and tool: lines, best and median seconds, peak MB; then
+# ours against grep (LC_ALL=C) and against CQP, medians.
+set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 BUILD_DIR TEXT WORKDIR [ROUNDS] [WORDS...]" >&2
+  exit 2
+fi
+BUILD=$1 TEXT=$2 WORK=$3 ROUNDS=${4:-5}
+shift $(($# < 4 ? $# : 4))
+WORDS=("$@")
+[ ${#WORDS[@]} -gt 0 ] || WORDS=(light the)
+[[ -x /usr/bin/time ]] || { echo "error: /usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
+here="$(cd "$(dirname "$0")" && pwd)"
+CWB_BIN="$(bash "$here/../../shared/peers/cwb/setup.sh" 2>/dev/null || true)"
+[ -x "$CWB_BIN/cqp" ] || CWB_BIN="$(bash /work/shared/peers/cwb/setup.sh)"
+DRIVER="$BUILD/bin/driver_concordance"
+[ -x "$DRIVER" ] || { echo "error: $DRIVER is missing" >&2; exit 1; }
+mkdir -p "$WORK"
+
+# CWB's index of the same tokens, made once.
+VRT="$WORK/tokens.vrt"
+if [ ! -s "$WORK/cwb/reg/kjv" ]; then
+  python3 - "$TEXT" "$VRT" <<'PY'
+import re, sys
+with open(sys.argv[1], encoding="utf-8", errors="replace") as src, open(sys.argv[2], "w", encoding="utf-8") as out:
+    out.write('<text id="t1">\n')
+    for line in src:
+        for tok in re.findall(r"\w+|[^\w\s]", line):
+            out.write(tok + "\n")
+    out.write("</text>\n")
+PY
+  rm -rf "$WORK/cwb" && mkdir -p "$WORK/cwb/data" "$WORK/cwb/reg"
+  "$CWB_BIN/cwb-encode" -c utf8 -d "$WORK/cwb/data" -f "$VRT" -R "$WORK/cwb/reg/kjv" -S text:0+id
+  "$CWB_BIN/cwb-makeall" -r "$WORK/cwb/reg" -P word KJV >/dev/null
+fi
+cat "$TEXT" >/dev/null  # warm the page cache
+
+measure() {  # label, stdout file, command...: appends "seconds peak_kb" to $WORK/label.times
+  local label=$1 out=$2
+  shift 2
+  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" taskset -c 0 "$@" >"$out" 2>"$WORK/$label.err" || {
+    echo "$label failed:" >&2
+    cat "$WORK/$label.err" >&2
+    exit 1
+  }
+  cat "$WORK/$label.last" >>"$WORK/$label.times"
+}
+
+report() {  # label, lines
+  python3 - "$WORK/$1.times" "$1" "$2" <<'PY'
+import statistics, sys
+rows = [tuple(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
+secs = [r[0] for r in rows]
+print(f"{sys.argv[2]:22s} lines {sys.argv[3]:>9s}  best {min(secs):6.3f} s  median {statistics.median(secs):6.3f} s"
+      f"  peak {max(r[1] for r in rows) / 1024:6.0f} MB")
+PY
+}
+
+ratio() {  # label a, label b
+  python3 - "$WORK/$1.times" "$WORK/$2.times" "$1" "$2" <<'PY'
+import statistics, sys
+m = [statistics.median(float(l.split()[0]) for l in open(p) if l.strip()) for p in sys.argv[1:3]]
+print(f"{sys.argv[3]} / {sys.argv[4]} (medians): {m[0] / m[1]:.2f}")
+PY
+}
+
+for word in "${WORDS[@]}"; do
+  out=/dev/null
+  [ "$word" = light ] && out="$WORK/ours_$word.lines"
+  rm -f "$WORK"/*_"$word".times
+  for ((r = 0; r < ROUNDS; r++)); do
+    measure "ours_$word" /dev/null "$DRIVER" "$TEXT" "$word" --width 80 --out "$out"
+    measure "grep_C_$word" "$WORK/grep_C_$word.count" bash -c "LC_ALL=C grep -oiw '$word' '$TEXT' | wc -l"
+    measure "grep_UTF8_$word" "$WORK/grep_UTF8_$word.count" \
+      bash -c "LC_ALL=C.UTF-8 grep -oiw '$word' '$TEXT' | wc -l"
+    measure "cqp_$word" "$WORK/cqp_$word.out" bash -c \
+      "echo 'set Context 40; A = [word=\"$word\"%c]; size A; cat A;' | '$CWB_BIN/cqp' -r '$WORK/cwb/reg' -D KJV -c"
+  done
+  ours=$(awk -F'\t' '{ print $2 }' "$WORK/ours_$word.err")
+  grep_c=$(tr -d ' ' <"$WORK/grep_C_$word.count")
+  grep_u=$(tr -d ' ' <"$WORK/grep_UTF8_$word.count")
+  cqp=$(awk '/^[0-9]+$/ { print; exit }' "$WORK/cqp_$word.out")
+  cqp=${cqp:-?}
+  if [ "$ours" != "$grep_c" ] || [ "$ours" != "$grep_u" ]; then
+    echo "error: \"$word\": ours $ours lines, grep $grep_c (C) and $grep_u (C.UTF-8)" >&2
+    exit 1
+  fi
+  echo "== \"$word\" ($(awk -F'\t' '{ print $6 }' "$WORK/ours_$word.err") bytes per line at width 80)"
+  report "ours_$word" "$ours"
+  report "grep_C_$word" "$grep_c"
+  report "grep_UTF8_$word" "$grep_u"
+  report "cqp_$word" "$cqp"
+  ratio "ours_$word" "grep_C_$word"
+  ratio "ours_$word" "cqp_$word"
+done

@@ -1,0 +1,228 @@
+#include "concordance/concord_holder.h"
+
+#include <algorithm>
+
+#include "list_foundation/corvan_minimal_progress.h"
+#include "platform/code_pages.h"
+#include "platform/format.h"
+#include "platform/locales.h"
+#include "platform/scoped_value.h"
+#include "platform/stream.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr std::int32_t kMaxInt32 = 2147483647;
+
+textsett_rec32 CurrentTextSettings() {
+  textsett_rec32 t;
+  GetTextSettings(t);
+  return t;
+}
+
+TConcSettingsRec32 CurrentConcSettings() {
+  TConcSettingsRec32 s;
+  GetConcSaveRec(s);
+  return s;
+}
+
+WideString FullName(const TChosenFileDetailsFullRec& d) {
+  WideString full = d.folder_path;
+  if (!full.empty() && full.back() != u'/') full += u'/';
+  return full + d.short_filename;
+}
+
+}  // namespace
+
+T_WholeConcordHolder::T_WholeConcordHolder(TGetCentreOfMainFormEvent on_centre,
+                                           TOnMainListEntriesKnown on_main_entries_known,
+                                           TOnFileInformation on_dud_file, Byte list_type, bool using_stoplist,
+                                           bool using_lemma_list, TTextTagHandler* tag_handler,
+                                           TTagsToTranslateList* translate_tags)
+    : TCorvantisholder(std::move(on_centre), std::move(on_main_entries_known), std::move(on_dud_file),
+                       CurrentTextSettings(), using_stoplist, using_lemma_list, tag_handler, translate_tags) {
+  SetHolderListType(list_type);
+  fSettings = CurrentConcSettings();
+  const std::int32_t signature = CurrentSignature(tool_concordance);
+  const LCID lcid = ftextsettings.LocaleId();
+  std::uint16_t cp = ftextsettings.CodePage();
+  if (cp == 0) cp = AnsiCodePageFromLCID(lcid);
+  fTextFilesWithSearchWord = TConcordFilenamelist::Make(this, lcid, signature);
+  fConcordanceList = CreateList<TConcordanceList>(static_cast<IConcordanceListOwner*>(this), this,
+                                                  ftextsettings.MustUseUnicode(), ResolveCodePage(cp), lcid, signature);
+  const auto syntax = ftextsettings.SearchSyntaxArray();
+  fSWs = std::make_unique<TSearchWordItems>(syntax, lcid);
+  fContextWords = std::make_unique<TContextWordItems>(syntax, lcid);
+  fExclusionWords = std::make_unique<TExclusionWordItems>(syntax, lcid);
+}
+
+T_WholeConcordHolder::~T_WholeConcordHolder() = default;
+
+bool T_WholeConcordHolder::SearchWordContainsTag(std::int32_t sw_number, bool& contains) const {
+  contains = false;
+  if (sw_number < 0 || sw_number >= fSWs->Count()) return false;
+  contains = (fSWs->GetSWR(sw_number).flags & kSWFlagTags) != 0;
+  return true;
+}
+
+void T_WholeConcordHolder::CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to) {
+  TMemoryStream s;
+  from.SaveToStream(s);
+  s.SetPosition(0);
+  to.Clear();
+  to.ReadFromStream(s);
+  to.AllRequired = from.AllRequired;
+  to.ExactPosition = from.ExactPosition;
+  to.RestrictTo = from.RestrictTo;
+}
+
+void T_WholeConcordHolder::ComputeAnalyses() {
+  // The collocates, clusters, patterns, plot and timeline are computed here
+  // once they exist; until then a search leaves work_done as it is.
+}
+
+bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, const TBaseSearchItems& search_words,
+                                           const TBaseSearchItems* context_words,
+                                           const TBaseSearchItems* exclusion_words, std::int32_t& converted) {
+  converted = 0;
+  const std::int32_t files = chosen.FileCount();
+  if (files == 0 || search_words.Count() == 0) return false;
+  const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  ClearProcessTimes();
+  StartTiming();
+  fSettings = CurrentConcSettings();
+  NotFoundFilesForNotesList.clear();
+  fTextFilesWithoutSearchWord.Clear();
+  CopySearchWords(search_words, *fSWs);
+  fSWs->ClearHits();
+  if (context_words != nullptr)
+    CopySearchWords(*context_words, *fContextWords);
+  else
+    fContextWords->Clear();
+  if (exclusion_words != nullptr)
+    CopySearchWords(*exclusion_words, *fExclusionWords);
+  else
+    fExclusionWords->Clear();
+  SetTotalTextsToProcess(files);
+  TConcordanceList& list = *fConcordanceList;
+  list.sw_limit_reached = false;
+  list.sws_found_counter.assign(static_cast<std::size_t>(fSWs->Count()), 0);
+  list.fsearch_words_to_seek = fSWs->RestrictTo >= 0 ? 1 : fSWs->Count();
+  if (!keep_bound_user_line) user_line_.LoadFromSettings();
+  if (keeping_log) AddToLogFile(u"First search-word: \"" + fSWs->GetSWR(0).text + u"\"");
+
+  TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
+  const std::int32_t max = fSettings.MaxLinesPerSearchWord() > 0 ? fSettings.MaxLinesPerSearchWord() : kMaxInt32;
+  bool ok = true;
+  for (std::int32_t i = 0; i < files && ok && panic_mode.load() == 0 && !list.HitLimitReached(max); ++i) {
+    const TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(i);
+    std::int32_t words = 0;
+    Byte kind = 0, wanted = 0;
+    const std::int32_t before = list.Count();
+    ok = MadeOneFileConcordance(i, files, d, engine, words, kind, wanted);
+    if (ok) {
+      chosen.SetFileHits(i, list.Count() - before);
+      chosen.SetFileWords(i, words);
+      chosen.SetFileWanted(i, wanted);
+      chosen.SetFileKind(i, kind);
+    }
+  }
+  TakeProcessTime(kListType);
+  if (ok) ComputeAnalyses();
+  return ok;
+}
+
+TConcordEntryRec T_WholeConcordHolder::ConcordData(std::int32_t row, bool re_reading_from_source) {
+  TConcordanceList& list = *fConcordanceList;
+  if (row < 0 || row >= list.Count()) return TConcordEntryRec{};
+  const TConcordEntryRec& stored = list.Entry(row)->fData;
+  if (!re_reading_from_source || stored.conc_line_chars >= TConcordanceList::kWideEnoughLine) return stored;
+  TConcordFilenamelist& names = *fTextFilesWithSearchWord;
+  const std::int32_t text = stored.filename_num_original;
+  if (text < 0 || text >= names.Count()) return stored;
+  auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(text));
+  if (entry->fData.filestatus >= kFileMissing) return stored;
+  TConcordSearchSetup setup;
+  setup.list = &list;
+  setup.settings = &fSettings;
+  setup.search_words = fSWs.get();
+  TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
+  setup.engine = &engine;
+  TReReadStatus status = TReReadStatus::not_re_read;
+  const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  TConcordEntryRec line = ReReadConcordLine(stored, entry->fData.full_filename, setup, this, TextTagHandler, status);
+  entry->fData.filestatus = status == TReReadStatus::text_missing ? kFileMissing : kFilePresent;
+  return line;
+}
+
+bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int32_t out_of,
+                                                  const TChosenFileDetailsFullRec& d, TSearchAndDoEngine& engine,
+                                                  std::int32_t& words, Byte& kind, Byte& wanted) {
+  TConcordanceList& list = *fConcordanceList;
+  TConcordFilenamelist& names = *fTextFilesWithSearchWord;
+  const WideString full = FullName(d);
+  if (keeping_log)
+    AddToLogFile(Format(u"%s: %d of %d wanted per search-word",
+                        {WideView(full), list.Count(), fSettings.MaxLinesPerSearchWord()}));
+  if (TProgressClass* progress = ProgressObject()) {
+    progress->ThisPercent(0);
+    progress->OverallPercent(static_cast<std::int32_t>(std::int64_t{fnumber} * 100 / std::max(1, out_of)));
+  }
+  const std::int32_t file_number = names.Count();
+  names.Add(std::make_unique<TConcordFilenameEntry>(&names, file_number, d));
+  auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(names.Count() - 1));
+
+  TConcordSearchSetup setup;
+  setup.list = &list;
+  setup.settings = &fSettings;
+  setup.search_words = fSWs.get();
+  setup.context_words = fContextWords.get();
+  setup.exclusion_words = fExclusionWords.get();
+  setup.engine = &engine;
+  setup.user_line = user_line_.Bound() ? &user_line_ : nullptr;
+  setup.file_number = file_number;
+  setup.textfile_date = d.julian_date;
+  bool ok = false;
+  std::int32_t lines = 0;
+  GuardedCall("MadeOneFileConcordance", false, [&] {
+    TConcordBufferProcessor proc(
+        setup, this, [this](const TFileHandledRec& info, bool first) { UpdateAllFileHandledInfo(info, first); },
+        TextTagHandler, d, ftextsettings.RequirePrecomposed(), fnumber == 0);
+    ok = proc.SetupTheBuffer() && proc.ReadAndProcess(fnumber + 1) && proc.FinishText();
+    if (proc.conversion_withdrawn) AddToLogFile(u"Left as it is (not converted to UTF-16): " + full);
+    words = proc.RunningWords();
+    lines = proc.LinesStored();
+    kind = kind_single_byte;
+    if (d.zip_entry_number > 0)
+      kind = kind_zipped;
+    else if (proc.IsUnicode() && !proc.FileHandledInfo.ConvertedToUTF16())
+      kind = kind_utf16;
+    if (proc.FileHandledInfo.UTF8Signature()) kind = kind_utf8;
+    wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
+    return ok;
+  });
+  if (!ok) AddToLogFile(u"Could not be read: " + full);
+  entry->fData.words_in_source_file = words;
+  entry->SetHits(lines);
+  fSettings.SetRunningWordsSearched(fSettings.RunningWordsSearched() + words);
+  if (lines == 0) {
+    if (wanted == fw_ok) {
+      TUnusedFileRec rec;
+      rec.old.Juliandate = d.julian_date;
+      rec.old.wordcount = words;
+      rec.filename = full;
+      fTextFilesWithoutSearchWord.Add(rec);
+      if (NotFoundFilesForNotesList.size() < kNotFoundNamesKept) NotFoundFilesForNotesList.push_back(full);
+    }
+    names.Remove(names.Count() - 1);
+  }
+  return ok;
+}
+
+}  // namespace cv7

@@ -1,0 +1,157 @@
+// The concordance search over one text's buffers.
+//
+// TConcordBufferProcessor reads one text through the reading pipeline
+// (text_input/file_buf_handler.h) and runs the search engine
+// (suite/general/search_engines.h) over it; each hit the engine reports may
+// become a concordance line of the holder's list: limits, sampling, context
+// and exclusion words, the gap to the previous hit and the user's library
+// decide (DoSearchFound).
+//
+// Chunk edges. The pipeline hands the text over in chunks of about 2 MiB.
+// The processor keeps its own window of the text: the tail of the text read
+// so far (at least the line width and a margin before the first character
+// not yet searched) followed by the new chunk. Each chunk searches the
+// window up to a stretch of width + margin characters before its end,
+// which it keeps for the next chunk; FinishText searches what is left when
+// the text ends. So every hit sees the same characters around it, a phrase
+// may straddle a chunk's edge, and lines, positions and word numbers do
+// not depend on where the chunks were cut.
+//
+// byte_position is the hit's offset in the file as stored (for a zipped
+// text, in the entry's uncompressed bytes): the window keeps the file
+// offset of the start of each chunk and counts the bytes of the
+// characters before the hit in the text's own encoding (1 per single-byte
+// character, 2 per UTF-16 unit, the UTF-8 length of each decoded
+// character).
+//
+// The processor never asks for a text to be rewritten: a request to save a
+// UTF-8 text as UTF-16 is withdrawn after each chunk and noted
+// (conversion_withdrawn) for the caller to log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "concordance/concord_line_builder.h"
+#include "concordance/concord_list.h"
+#include "concordance/concord_user_line.h"
+#include "suite/general/search_engines.h"
+#include "text_input/file_buf_handler.h"
+
+namespace cv7 {
+
+// Characters kept beyond the line width at a window's end (a phrase that
+// begins before the stretch searched reads on into them) and before it.
+inline constexpr std::int32_t kConcordWindowMargin = 4096;
+
+// What one text's search works with; nothing here is owned.
+struct TConcordSearchSetup {
+  TConcordanceList* list = nullptr;
+  const TConcSettingsRec32* settings = nullptr;
+  TBaseSearchItems* search_words = nullptr;
+  const TBaseSearchItems* context_words = nullptr;    // null: none
+  const TBaseSearchItems* exclusion_words = nullptr;  // null: none
+  TSearchAndDoEngine* engine = nullptr;
+  const TConcordUserLine* user_line = nullptr;  // null or unbound: none
+  std::int32_t file_number = 0;                 // the text's number in the file-name list
+  double textfile_date = 0;
+  bool one_at_a_time = false;  // the set column is always filled
+  std::int32_t width = 0;      // the line width; 0: the settings' width
+};
+
+// How a stored line's re-read ended.
+enum class TReReadStatus : Byte {
+  rebuilt = 0,
+  not_re_read = 1,  // wide enough, the text changed, or the hit was not found
+  text_missing = 2,
+};
+
+class TConcordBufferProcessor : public TBufferProcessor {
+ public:
+  TConcordBufferProcessor(const TConcordSearchSetup& setup, ITextReaderHost* holder,
+                          TOnUpdateAllFileHandledInfo on_file_handled, TTextTagHandler* tag_handler,
+                          const TChosenFileDetailsFullRec& details, bool requiring_precomposed, bool is_first_file);
+  ~TConcordBufferProcessor() override;
+
+  bool SetupTheBuffer() override;
+  bool ProcessAChunkOfFile(std::int32_t file_number, std::int32_t chunk, std::int32_t chunks) override;
+  void HandleTextStatsAtEndOfBuffer(std::int32_t chunk, std::int32_t chunks) override;
+  // Searches what the chunks left; call once after ReadAndProcess succeeded.
+  bool FinishText();
+
+  // Lines this text gave so far.
+  std::int32_t LinesStored() const { return lines_stored_; }
+  // Running words of the text searched so far.
+  std::int32_t RunningWords() const;
+  bool conversion_withdrawn = false;
+
+  // The hit's offset in the file as stored, for a character of the window.
+  std::int64_t FileOffsetOfWindowIndex(std::int32_t index);
+
+  // Makes the processor read only the window that starts at file offset
+  // from (a character boundary of the text) and rebuild line there at the
+  // processor's width instead of searching; call before ReadAndProcess.
+  void RebuildLineFrom(TConcordEntryRec* line, std::int64_t from);
+  bool LineRebuilt() const { return line_rebuilt_; }
+
+ private:
+  struct TAnchor {
+    std::int32_t index = 0;  // window index of a chunk's first character
+    std::int64_t file_offset = 0;
+  };
+  void AppendChunk();
+  bool SearchWindow(std::int32_t limit);
+  void KeepTail(std::int32_t resume_at);
+  std::int64_t BytesOfUnits(std::int32_t from, std::int32_t to) const;
+  bool DoSearchFound(TSearchAndDoEngine& sender, const TSearchFound_Rec& hit);
+  bool PassesContextAndExclusion(TConcordEntryRec& line, std::int32_t sw);
+  // Whether set finds anything in the line's stretch from position lo to
+  // position hi (cut at the boundary level); hits land in found.
+  bool FoundInHorizon(const TConcordEntryRec& line, std::int32_t lo, std::int32_t hi, const TBaseSearchItems& set,
+                      bool all_required, std::vector<TSearchFound_Rec>* found, std::int32_t& horizon_start);
+  bool StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw);
+  void RemoveTooCloseAcrossSearchWords(std::int32_t first_of_chunk, std::int32_t first_of_word);
+
+  TConcordSearchSetup setup_;
+  TConcordLineAssembler assembler_;
+  std::unique_ptr<TAdditionalSearchAndDoEngine> context_engine_;
+  std::unique_ptr<TAdditionalSearchAndDoEngine> exclusion_engine_;
+  std::int32_t width_ = 0;
+  std::int32_t max_per_word_ = 0;
+  std::int32_t allowed_gap_ = -1;
+  std::int32_t last_hit_word_num_ = -1000;
+  std::int32_t lines_stored_ = 0;
+  bool skip_punctuation_ = false;
+  bool randomising_ = false;
+  std::uint32_t random_range_ = 0;
+  std::uint64_t random_state_ = 0;
+  // The window: characters (bytes or UTF-16 units) and kinds, each with two
+  // zero entries after the last.
+  std::vector<std::uint8_t> text_;
+  std::vector<Word> kinds_;
+  std::int32_t length_ = 0;
+  std::int32_t search_from_ = 0;  // the first window character not yet searched
+  bool unicode_ = false;
+  bool first_chunk_ = true;
+  std::vector<TAnchor> anchors_;
+  TConcordEntryRec* rebuilt_line_ = nullptr;
+  bool line_rebuilt_ = false;
+  void RebuildStoredLine();
+  std::int32_t cursor_index_ = -1;  // a position whose file offset is known
+  std::int64_t cursor_offset_ = 0;
+};
+
+// The record of a stored line re-read from its text at its width + 2000
+// characters: the text (full_name; a zipped text as "archive|entry") is
+// read again only when the line is narrower than
+// TConcordanceList::kWideEnoughLine and the text's size equals the line's
+// byte_size_of_file; the window starts at a character boundary of the
+// text's encoding far enough before byte_position for half a line of
+// characters of up to 4 bytes each. The stored line is
+// left as it is; status says what happened.
+TConcordEntryRec ReReadConcordLine(const TConcordEntryRec& stored, const WideString& full_name,
+                                   const TConcordSearchSetup& setup, ITextReaderHost* holder,
+                                   TTextTagHandler* tag_handler, TReReadStatus& status);
+
+}  // namespace cv7
