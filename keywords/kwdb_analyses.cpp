@@ -1,5 +1,6 @@
 // Analyses of a key-words database: associates, related clusters, the shown
-// associate list, text centrality and the text export.
+// associate list and its follow-up words, text centrality and the text
+// export.
 //
 // Associates are found through an inverted index from text number to rows
 // rather than by testing every pair of rows: for each row, the later rows
@@ -14,11 +15,13 @@
 
 #include "keywords/kwdb_list.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/safe_file.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/wdef.h"
 
 namespace cv7 {
 
@@ -95,6 +98,63 @@ std::int32_t TKWDBList::FillAListOfAssociatesOf_KKWDnumber(TKWDBAssociateList& a
 
 std::int32_t TKWDBList::FillAListOfAssociatesOf_KKWDnumber(std::int32_t n) {
   return fShowingAssociatesList ? FillAListOfAssociatesOf_KKWDnumber(*fShowingAssociatesList, n) : -1;
+}
+
+// ===========================================================================
+// Follow-up words
+// ===========================================================================
+
+void TKWDBList::GenerateAssocFollowupWords(TIntegerAndSingleList& out) {
+  const TKWDBAssociateList* shown = fShowingAssociatesList.get();
+  if (!shown || shown->Count() == 0 || shown->order_in_ParentList < 0) return;
+  const Single minimum = fSettings.MinAssociateStrength();
+  TIntegerAndSingleList first;
+  for (std::int32_t i = 0; i < shown->Count(); ++i) {
+    MyYieldProcess();
+    const TKWDBAssociate_rec& a = shown->Entry(i)->data;
+    if (a.association_strength >= minimum) first.emplace_back(a.parent_base_word_entry_number, a.association_strength);
+  }
+  auto in_first = [&first](std::int32_t word) {
+    return std::any_of(first.begin(), first.end(), [word](const auto& p) { return p.first == word; });
+  };
+  TIntegerAndSingleList second;
+  auto temp = TKWDBAssociateList::Make(Patrao, this);
+  for (const auto& [word, strength] : first) {
+    if (panic_mode != 0) break;
+    MyYieldProcess();
+    const std::int32_t row = IndexOfWordNumber(word);
+    if (row < 0 || FillAListOfAssociatesOf_KKWDnumber(*temp, row) <= 0) continue;
+    std::int32_t matching = 0;
+    for (std::int32_t k = 0; k < temp->Count(); ++k)
+      if (in_first(temp->Entry(k)->data.parent_base_word_entry_number)) ++matching;
+    if (std::int64_t{matching} * 100 / temp->Count() < fSettings.MinClumpMatchPercent()) continue;
+    for (std::int32_t k = 0; k < temp->Count(); ++k) {
+      const TKWDBAssociate_rec& a = temp->Entry(k)->data;
+      const std::int32_t w = a.parent_base_word_entry_number;
+      if (a.association_strength < minimum || in_first(w) || shown->IndexOfWord(w) < 0) continue;
+      if (shown->StrengthOfWord(w) < minimum / 2) continue;
+      if (std::none_of(second.begin(), second.end(), [w](const auto& p) { return p.first == w; }))
+        second.emplace_back(w, a.association_strength);
+    }
+  }
+  out.insert(out.end(), first.begin(), first.end());
+  out.insert(out.end(), second.begin(), second.end());
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::reverse(out.begin(), out.end());
+}
+
+void TKWDBList::ComputeFilenumbersOfAssocClump(TIntegerAndSingleList& words, TIntegerAndSingleList& texts) {
+  {
+    const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+    GenerateAssocFollowupWords(words);
+  }
+  std::vector<std::int32_t> numbers;
+  for (const auto& [word, strength] : words) {
+    FileNumbersOfABaseWordNumber(word, numbers);
+    for (std::int32_t t : numbers)
+      if (std::none_of(texts.begin(), texts.end(), [t](const auto& p) { return p.first == t; }))
+        texts.emplace_back(t, strength);
+  }
 }
 
 // ===========================================================================

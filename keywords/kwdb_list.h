@@ -99,6 +99,9 @@ inline constexpr std::int32_t kKWDBColSet = 7;
 // The lowest list version written.
 inline constexpr std::int32_t kKWDBListVersion = 12;
 
+// Pairs of an integer and a float (word or text numbers with strengths).
+using TIntegerAndSingleList = std::vector<std::pair<std::int32_t, Single>>;
+
 // Mean and sample standard deviation of a text's key-word importances.
 struct TTextFileCentralityRec {
   Single mean = 0;
@@ -188,6 +191,16 @@ class TKWDBList : public TCVBaseLemmaMatchCapableList {
   // number, -1 when n is not a row.
   std::int32_t FillAListOfAssociatesOf_KKWDnumber(TKWDBAssociateList& aList, std::int32_t n);
   std::int32_t FillAListOfAssociatesOf_KKWDnumber(std::int32_t n);
+  // Word numbers with strengths around the shown associate list: its
+  // associates of at least the minimum strength, then the associates of
+  // those words that the shown list also holds at half that strength or
+  // more (only for words whose own associates match the shown ones by the
+  // minimum clump percent), each once; the whole in descending word-number
+  // order. Empty when no row is shown.
+  void GenerateAssocFollowupWords(TIntegerAndSingleList& out);
+  // The follow-up words into words, then each of their texts not yet in
+  // texts, as (text number, the word's strength).
+  void ComputeFilenumbersOfAssocClump(TIntegerAndSingleList& words, TIntegerAndSingleList& texts);
   // One element per text of the statistics list; each text's mean and
   // sample standard deviation (0 for a single value) of the overall
   // frequencies of the rows key in it (rows in more than the minimum

@@ -263,6 +263,27 @@ TEST_F(KeyWordsDatabase, TheShownAssociateListAndItsColumns) {
   EXPECT_EQ(own->StrengthOfWord(-5), -1.0f);
 }
 
+TEST_F(KeyWordsDatabase, FollowUpWordsAndTheTextsOfAClump) {
+  SetSetting([](TKWDBSettingsRec& s) { s.SetMinClumpMatchPercent(0); });
+  // Word numbers in code-unit order: t 0, u 1, v 2, w 3.
+  Db d = Build({{u"w", u"v", u"u"}, {u"w", u"v"}, {u"w", u"t"}});
+  TIntegerAndSingleList none;
+  d.db->GenerateAssocFollowupWords(none);
+  EXPECT_TRUE(none.empty());  // no row shown
+
+  ASSERT_EQ(d.db->FillAListOfAssociatesOf_KKWDnumber(RowOf(*d.db, u"w")), 3);
+  TIntegerAndSingleList words, texts;
+  d.db->ComputeFilenumbersOfAssocClump(words, texts);
+  std::vector<std::int32_t> word_numbers, text_numbers;
+  for (const auto& [n, strength] : words) word_numbers.push_back(n);
+  for (const auto& [n, strength] : texts) text_numbers.push_back(n);
+  EXPECT_EQ(word_numbers, (std::vector<std::int32_t>{2, 1, 0}));
+  // v's texts 1 and 2, then u's (1, already there), then t's 3.
+  EXPECT_EQ(text_numbers, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(texts[0].second, words[0].second);
+  EXPECT_EQ(texts[2].second, words[2].second);
+}
+
 // ---------------------------------------------------------------------------
 // Related clusters and centrality
 // ---------------------------------------------------------------------------
