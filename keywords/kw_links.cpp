@@ -365,8 +365,8 @@ bool TKWLinkClusterEntry::SaveToStream(TStream& Stream, bool) {
 }
 
 TKWClusterList::TKWClusterList(TCVBaseHolder* holder)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWLinkClusterEntry>, CurrentSignature(current_tool_var),
-                                   true, OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
+    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWLinkClusterEntry>, CurrentSignature(current_tool_var), true,
+                                   OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
                                    kListType, kGridKind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
@@ -554,8 +554,8 @@ struct TClusterKeyHash {
 
 }  // namespace
 
-bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings,
-                    TKWLinkList& links, TKWClusterList& clusters) {
+bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings, TKWLinkList& links,
+                    TKWClusterList& clusters) {
   clusters.ClearButNotGridHeadings();
   clusters.SetSortSettingsToDefault(false);
   links.ClearButNotGridHeadings();
@@ -635,9 +635,8 @@ bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLink
   // Cluster rows: each text counted once over every pair that writes it.
   std::unordered_map<WideString, std::int32_t> texts;
   for (const auto& [key, count] : cluster_counts)
-    texts[TKWClusterList::ClusterFormattedByDistance(word[static_cast<std::size_t>(key.first)],
-                                                     word[static_cast<std::size_t>(key.second)], key.distance)] +=
-        count;
+    texts[TKWClusterList::ClusterFormattedByDistance(
+        word[static_cast<std::size_t>(key.first)], word[static_cast<std::size_t>(key.second)], key.distance)] += count;
   // In code-unit order first, so that texts the locale calls equal keep one
   // order whatever the hash map's.
   std::vector<std::pair<WideString, std::int32_t>> kept;

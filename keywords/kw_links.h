@@ -187,7 +187,7 @@ struct TKWLinkSettings {
 // Fills links and clusters from the plot rows and sets each plot row's
 // link tokens. Both lists are emptied first; without plots, or with a busy
 // list, they stay empty. Always true.
-bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings,
-                    TKWLinkList& links, TKWClusterList& clusters);
+bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings, TKWLinkList& links,
+                    TKWClusterList& clusters);
 
 }  // namespace cv7

@@ -15,8 +15,8 @@
 
 #include "keywords/kwdb_list.h"
 #include "platform/format.h"
-#include "platform/scoped_value.h"
 #include "platform/safe_file.h"
+#include "platform/scoped_value.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"

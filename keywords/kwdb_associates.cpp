@@ -15,8 +15,8 @@
 
 namespace cv7 {
 
-float KWDBAssociationStrength(std::uint8_t statistic, std::int32_t texts_a, std::int32_t texts_b,
-                              std::int32_t shared, std::int32_t total_texts) {
+float KWDBAssociationStrength(std::uint8_t statistic, std::int32_t texts_a, std::int32_t texts_b, std::int32_t shared,
+                              std::int32_t total_texts) {
   switch (statistic) {
     case 1:
       return SpecificMutualInformation(texts_a, texts_b, shared, total_texts);
@@ -32,8 +32,7 @@ float KWDBAssociationStrength(std::uint8_t statistic, std::int32_t texts_a, std:
 }
 
 bool KWDBAssociateWorthyOfDisplay(const TKWDBAssociate_rec& rec, const TKWDBSettingsRec& settings) {
-  return rec.n_text_files >= settings.MinAssociateTexts() &&
-         rec.association_strength > settings.MinAssociateStrength();
+  return rec.n_text_files >= settings.MinAssociateTexts() && rec.association_strength > settings.MinAssociateStrength();
 }
 
 // ===========================================================================
@@ -127,8 +126,8 @@ textsett_rec32 OwnerTextSettings(TCVBaseHolder* holder) {
 }  // namespace
 
 TKWDBAssociateList::TKWDBAssociateList(TCVBaseHolder* holder, TKWDBList* database)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWDBAssociateEntry>, CurrentSignature(current_tool_var),
-                                   false, OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
+    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWDBAssociateEntry>, CurrentSignature(current_tool_var), false,
+                                   OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
                                    kListType, kGridKind),
       fpatraoList(database) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
@@ -276,8 +275,8 @@ void TKWDBAssociateList::SetSortSettingsToDefault(bool clearing) {
 }
 
 std::int32_t TKWDBAssociateList::CompareWord(TCVBaseListObject* item) {
-  const WideString w = fpatraoList ? fpatraoList->WordOfNumber(AsAssociate(item)->data.parent_base_word_entry_number)
-                                   : WideString();
+  const WideString w =
+      fpatraoList ? fpatraoList->WordOfNumber(AsAssociate(item)->data.parent_base_word_entry_number) : WideString();
   std::int32_t r = CompareStringLocale(GetLCID(), w, base_compare_string, NORM_IGNORECASE);
   if (r != 0 && typed_search && !CVSortSettings.ascending_orders[0]) r = -r;
   return r;
@@ -296,8 +295,8 @@ std::int32_t TKWDBAssociateList::CompareCategoryText(TCVBaseListObject* item) {
 }
 
 std::int32_t TKWDBAssociateList::CompareReversed(TCVBaseListObject* item) {
-  WideString w = fpatraoList ? fpatraoList->WordOfNumber(AsAssociate(item)->data.parent_base_word_entry_number)
-                             : WideString();
+  WideString w =
+      fpatraoList ? fpatraoList->WordOfNumber(AsAssociate(item)->data.parent_base_word_entry_number) : WideString();
   std::reverse(w.begin(), w.end());
   return CompareStringLocale(GetLCID(), w, base_compare_string, 0);
 }

@@ -38,8 +38,8 @@ struct TKWDBAssociate_rec {
 // The strength of two database words by the association statistic of the
 // database settings (0 and 3 none, 1 specific mutual information, 2 MI3, 4
 // log-likelihood from entropies, 5 t-score; any other value 0).
-float KWDBAssociationStrength(std::uint8_t statistic, std::int32_t texts_a, std::int32_t texts_b,
-                              std::int32_t shared, std::int32_t total_texts);
+float KWDBAssociationStrength(std::uint8_t statistic, std::int32_t texts_a, std::int32_t texts_b, std::int32_t shared,
+                              std::int32_t total_texts);
 
 // Worth showing under the settings: enough shared texts (minimum associate
 // texts) and a strength above the minimum associate strength.

@@ -41,15 +41,14 @@ bool FirstTextOf(const TKeyWordList& list, TOne_text_stats_rec& rec) {
   return true;
 }
 
-// Key words neither negative nor joined into another.
+// The file holds at least the minimum number of key words per file.
 bool EnoughKeyWords(const TKeyWordList& list, std::int32_t minimum) { return list.Count() >= minimum; }
 
 }  // namespace
 
 // One key-word file. A file that is missing, unreadable, without texts or
 // with too few key words is passed over (true).
-bool T_WholeKeywordsHolder::AddKeyWordFileToDatabase(WideView fname, CV_keywords_settings_type32& taken,
-                                                     bool& good) {
+bool T_WholeKeywordsHolder::AddKeyWordFileToDatabase(WideView fname, CV_keywords_settings_type32& taken, bool& good) {
   good = true;
   if (panic_mode != 0) return true;
   std::error_code ec;
@@ -96,8 +95,7 @@ bool T_WholeKeywordsHolder::AddZipToDatabase(WideView fname, CV_keywords_setting
       continue;
     }
     TOne_text_stats_rec first;
-    if (!FirstTextOf(*temp->KWs(), first) ||
-        !EnoughKeyWords(*temp->KWs(), fKWDBList->fSettings.MinKeyWordsPerFile())) {
+    if (!FirstTextOf(*temp->KWs(), first) || !EnoughKeyWords(*temp->KWs(), fKWDBList->fSettings.MinKeyWordsPerFile())) {
       fKWDBList->fComputeKWDBFiles.Add(current);
       if (keeping_log) AddToLogFile(Format(_CVXFoundInY, {Format(_CVNValidWords, {0}), fname}));
       continue;
@@ -121,8 +119,7 @@ bool T_WholeKeywordsHolder::ComputeKWDatabase(const std::vector<WideString>& fna
   bool good = true;
   for (std::size_t i = 0; i < fnames.size() && good; ++i) {
     const WideString& name = fnames[i];
-    if (progress)
-      progress->ProgressShortMessageOutOf(name, static_cast<std::int32_t>(i + 1), TotalTextsToProcess());
+    if (progress) progress->ProgressShortMessageOutOf(name, static_cast<std::int32_t>(i + 1), TotalTextsToProcess());
     MyYieldProcessNow();
     if (IsZipFile(PathFromWide(name)))
       good = AddZipToDatabase(name, taken);

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "list_foundation/holder_base.h"
 #include "list_foundation/headings_u.h"
+#include "list_foundation/holder_base.h"
 #include "list_foundation/parser.h"
 #include "platform/collation.h"
 #include "suite/general/logging_utilities.h"

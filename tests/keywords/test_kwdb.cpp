@@ -209,8 +209,7 @@ TEST_F(KeyWordsDatabase, WordsSharingTextsAreAssociatesBothWays) {
   EXPECT_EQ(AssociateOf(*d.db, u"omega", u"alpha"), nullptr);
   EXPECT_EQ(AssociateOf(*d.db, u"alpha", u"omega"), nullptr);
   // The database ends sorted on texts, most first.
-  for (std::int32_t i = 1; i < d.db->Count(); ++i)
-    EXPECT_GE(d.db->KWDBData(i - 1).n_files, d.db->KWDBData(i).n_files);
+  for (std::int32_t i = 1; i < d.db->Count(); ++i) EXPECT_GE(d.db->KWDBData(i - 1).n_files, d.db->KWDBData(i).n_files);
 }
 
 TEST_F(KeyWordsDatabase, StatisticsWithoutAStrengthGiveZero) {
@@ -316,7 +315,7 @@ TEST_F(KeyWordsDatabase, TextCentralityUsesTheSampleDeviationAndListsMeansAboveT
   EXPECT_FLOAT_EQ(scores[0].mean, 45.0f);
   EXPECT_FLOAT_EQ(scores[0].sd, static_cast<float>(std::sqrt(450.0)));
   EXPECT_FLOAT_EQ(scores[2].mean, 60.0f);
-  EXPECT_EQ(scores[2].sd, 0.0f);  // a single value
+  EXPECT_EQ(scores[2].sd, 0.0f);                   // a single value
   EXPECT_TRUE(scores[3].KWDB_importance.empty());  // "z" is in one text only
   const auto lines = d.db->TextCentralityScoresAsStringlist();
   ASSERT_EQ(lines.size(), 3u);
@@ -347,8 +346,8 @@ class KeyWordsDatabaseFile : public KeyWordsDatabase {
     auto h = NewHolder();
     TKWDBList& db = *h->KWDBList();
     EXPECT_TRUE(db.BeganTheDatabase());
-    const std::vector<std::vector<WideString>> texts = {{u"new", u"new york", u"whale"}, {u"new", u"whale"},
-                                                        {u"new york", u"sea"}};
+    const std::vector<std::vector<WideString>> texts = {
+        {u"new", u"new york", u"whale"}, {u"new", u"whale"}, {u"new york", u"sea"}};
     for (std::size_t k = 0; k < texts.size(); ++k) {
       auto list = List({});
       for (const WideString& w : texts[k]) list->AddKeyword(Rec(w, static_cast<std::int32_t>(k + 2)));
@@ -441,11 +440,11 @@ TEST_F(KeyWordsDatabaseFile, RowGoldenBytes) {
   TMemoryStream m;
   ASSERT_TRUE(db->Entry(0)->SaveToStream(m, true));
   const std::vector<std::uint8_t> expected = {
-      2, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0,              // word number, texts, frequency
-      1, 0, 0, 0, 3, 0, 0, 0,                          // text numbers
+      2,    0,    0,    0,    2, 0, 0, 0, 9, 0, 0, 0,  // word number, texts, frequency
+      1,    0,    0,    0,    3, 0, 0, 0,              // text numbers
       0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 2, 0, 0, 0,  // related clusters: version, count, length
-      'a', 0, 'b', 0,                                  //
-      4, 0, 0, 0, 5, 0, 0, 0,                          // frequencies
+      'a',  0,    'b',  0,                             //
+      4,    0,    0,    0,    5, 0, 0, 0,              // frequencies
   };
   const auto& b = m.Bytes();
   ASSERT_GT(b.size(), expected.size());
@@ -456,7 +455,8 @@ TEST_F(KeyWordsDatabaseFile, RowGoldenBytes) {
   list->AddAssociate({7, 2, 1.5f, {1, 3}});
   TMemoryStream a;
   ASSERT_TRUE(list->Entry(0)->SaveToStream(a, false));
-  const std::vector<std::uint8_t> assoc = {7, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0xc0, 0x3f, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0};
+  const std::vector<std::uint8_t> assoc = {7, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0xc0, 0x3f,
+                                           2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0,    0};
   EXPECT_EQ(a.Bytes(), assoc);
 }
 
@@ -593,7 +593,8 @@ TEST_F(KeyWordsDatabaseCompute, TextExportAndItsFailure) {
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xFE);
   WideString text;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
   EXPECT_NE(text.find(u"\t (1) /corpus/b1.txt\r\n"), WideString::npos);
   EXPECT_NE(text.find(u"new\r\n\t1 (2)\t2 (3)\r\n"), WideString::npos);
 
