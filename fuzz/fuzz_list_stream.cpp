@@ -1,7 +1,8 @@
 // The list stream: the stream form every result list travels in inside the
 // suite's list files. The first input byte chooses the list that reads the
 // rest: a word list (UTF-16 or single-byte), a key-word list, a statistics
-// list, a carried plot, link or cluster list, or a plot's position list.
+// list, a carried plot list, a link or link-cluster list, or a plot's
+// position list.
 // A stream that reads must save, and what it saves must read back whole and
 // save the very same bytes.
 #include <cstddef>
@@ -73,10 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: ReadAndCheck<TKeyWordList>(input, [] { return TKeyWordList::Make(nullptr, 0); }); break;
     case 3: ReadAndCheck<TCVStatsList>(input, [] { return TCVStatsList::Create(); }); break;
     case 4: ReadAndCheck<TKWCarriedList>(input, [] { return TKWCarriedList::Make(nullptr, TKWCarriedList::kPlots); }); break;
-    case 5: ReadAndCheck<TKWCarriedList>(input, [] { return TKWCarriedList::Make(nullptr, TKWCarriedList::kLinks); }); break;
-    case 6:
-      ReadAndCheck<TKWCarriedList>(input, [] { return TKWCarriedList::Make(nullptr, TKWCarriedList::kClusters); });
-      break;
+    case 5: ReadAndCheck<TKWLinkList>(input, [] { return TKWLinkList::Make(nullptr, nullptr); }); break;
+    case 6: ReadAndCheck<TKWClusterList>(input, [] { return TKWClusterList::Make(nullptr); }); break;
     default:
       ReadAndCheck<TGeneralPlotDataList>(input, [] { return std::make_unique<TGeneralPlotDataList>(0, 2); });
       break;

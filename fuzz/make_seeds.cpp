@@ -143,9 +143,9 @@ void KeyWordSeeds() {
   h->KWs()->SetCodepageAndUnicode(true, 1252);
   h->KWs()->AddKeyword(KeyWord(u"whale", 40, 120.5f));
   h->KWs()->AddKeyword(KeyWord(u"the", 2, -33.25f));
-  h->ClusterList()->AddRaw(kwtest::ClusterRow(u"white whale", 7));
+  kwtest::AddRowFromBytes(*h->ClusterList(), kwtest::ClusterRow(u"white whale", 7));
   h->KWPlots()->AddRaw(kwtest::PlotRow(u"whale", 40));
-  h->KWLinks()->AddRaw(kwtest::LinkRow(40, u"whale", {{2, 5}}));
+  kwtest::AddRowFromBytes(*h->KWLinks(), kwtest::LinkRow(40, u"whale", {{2, 5}}));
   h->KWPlots()->words_in_file = 1234;
   Bytes bytes;
   h->SaveWholeToBytes(bytes);
@@ -155,6 +155,25 @@ void KeyWordSeeds() {
   bytes.clear();
   plain->SaveWholeToBytes(bytes);
   Seed("fuzz_keywords_file", "one_row.kws", bytes);
+  // A key-words database of two texts with an associate pair.
+  auto database = T_WholeKeywordsHolder::Create({}, {}, {}, 2, TKeywordsHolderFlags{});
+  TKWDBList& db = *database->KWDBList();
+  db.BeganTheDatabase();
+  for (const WideString& name : {WideString(u"/corpus/a.txt"), WideString(u"/corpus/b.txt")}) {
+    auto list = TKeyWordList::Make(nullptr, 0);
+    list->SetCodepageAndUnicode(true, 1252);
+    list->AddKeyword(KeyWord(u"whale", 4, 20.5f));
+    list->AddKeyword(KeyWord(u"white whale", 2, 10.5f));
+    TOne_text_stats_rec text;
+    text.file_name = name;
+    text.sttr_basis = 1000;
+    db.AddToDatabase(*list, text, name);
+  }
+  db.FinishedTheDatabase(db.database_total_text_files);
+  db.ComputeRelatedClusters();
+  bytes.clear();
+  database->SaveWholeToBytes(bytes);
+  Seed("fuzz_keywords_file", "database.kws", bytes);
 
   // The list stream of each list kind the list-stream target reads.
   const auto stream_of = [](auto& list) {

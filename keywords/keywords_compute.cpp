@@ -161,6 +161,7 @@ class TKeyWordsComputation {
     h_.ref_corpus_and_KW_mismatch = 0;
     h_.temp_words_ignored_by_consistency = 0;
     h_.renamed_study_texts.clear();
+    result_names_.Clear();
     languages_differ_shown_ = false;
   }
 
@@ -180,6 +181,10 @@ class TKeyWordsComputation {
   std::int32_t ComputeKWPasses(TListSide& study, TListSide& ref, Byte handle_amount);
 
   T_WholeKeywordsHolder& Holder() const { return h_; }
+  // The result name of the text compared last (its source text's name with
+  // ".kws", made unique within the run) and whether it had to be renamed.
+  const WideString& LastResultName() const { return last_result_name_; }
+  bool LastRenamed() const { return last_renamed_; }
 
  private:
   // The steps of one study text, in their order.
@@ -212,6 +217,11 @@ class TKeyWordsComputation {
   float min_bic_ = 0;
   bool exclude_negatives_ = false;
   bool full_lemma_ = false;
+  // Result names are claimed when a text's result is kept, so that a batch
+  // save writes under the very name the run reports.
+  TPerTextNames result_names_;
+  WideString last_result_name_;
+  bool last_renamed_ = false;
 };
 
 void TKeyWordsComputation::AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row, bool second, TCVWordList& walked) {
@@ -408,6 +418,7 @@ bool TKeyWordsComputation::MismatchStopsTheRun(const TCVWordList& study) {
 bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t text_number, Byte ABatchMode,
                                           Byte AListType) {
   CV_keywords_settings_type32& s = kw_.Settings;
+  last_result_name_ = result_names_.Claim(s.SourceTextName(), u".kws", &last_renamed_);
   if (ABatchMode > 0)
     h_.StartStandardNotes(Format(u"%d", {study.n_texts}), CVKeyWordList,
                           Format(CVBasedOnNmanyFiles, {static_cast<double>(study.n_texts)}));
@@ -423,7 +434,7 @@ bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t t
   if (AListType == 1 && kw_.Count() > 0) {
     ClearProcessTimes();
     TakeProcessTime(1);
-    ok = BatchSaveToTempDir(h_, s.SourceTextName(), text_number, h_.TotalTextsToProcess());
+    ok = BatchSaveToTempDir(h_, last_result_name_, text_number, h_.TotalTextsToProcess());
   }
   ClearTextResult();
   return ok;
@@ -465,7 +476,6 @@ bool ComputeKWsForLists(T_WholeKeywordsHolder& holder, TKWStudyInput& study, TKW
                         Byte Ahandle_amount, bool can_warn_about_consistency, bool& stop) {
   if (!holder.KWs() || !study.list || !reference.list) return false;
   stop = false;
-  panic_mode = 0;
   TKeyWordsComputation c(holder);
   c.Start();
   EnsureWordlistInWordOrder(*reference.list);
@@ -568,7 +578,6 @@ class TKeyWordsFileRun {
   bool stop_ = false;
   std::int32_t texts_handled_ = 0;
   std::vector<WideString> result_names_;
-  TPerTextNames names_;
 };
 
 bool TKeyWordsFileRun::ReadReference(T_WholeWordlistHolder& ref_holder, WideView ref_corpus_name,
@@ -689,9 +698,8 @@ bool TKeyWordsFileRun::CompareStudyHolder(T_WholeWordlistHolder& study_holder, W
                      options_.can_warn_about_consistency, stop_))
     return false;
   const WideString& source = h_.KWs()->Settings.SourceTextName();
-  bool renamed = false;
-  const WideString result = names_.Claim(source, u".kws", &renamed);
-  if (renamed) {
+  const WideString& result = c_.LastResultName();
+  if (c_.LastRenamed()) {
     h_.renamed_study_texts.emplace_back(NameWithoutFolder(source), result);
     AddToLogFile(Format(u"study text %s renamed %s", {source, result}));
   }
@@ -708,7 +716,6 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
   Global_FailureMessage.clear();
   zip_failure = false;
   StartTiming();
-  panic_mode = 0;
   const TScopedValue<Byte> batch_mode(Global_batch_mode, ABatchMode);
   SetTotalTextsToProcess(TextsToProcess(fnames));
 

@@ -32,10 +32,9 @@ std::uint16_t PrimaryLanguage(std::uint32_t lcid) { return static_cast<std::uint
 bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
   try {
     if (!fKWList) return false;
-    // The database kind is written by the key-words database, which this
-    // holder does not carry.
-    if (HolderListType() == kKindDatabase) return false;
-    SetCorvantisHolderMainListCount(fKWList->Count());
+    const bool database = HolderListType() == kKindDatabase;
+    if (database && !fKWDBList) return false;
+    SetCorvantisHolderMainListCount(database ? fKWDBList->Count() : fKWList->Count());
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     // A copy, so that the live settings keep their positive max_wanted.
     CV_keywords_settings_type32 copy = fKWList->Settings;
@@ -43,6 +42,7 @@ bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
     if (!SavedColours(Stream)) return false;
     fNotes.SaveToStream(Stream);
     if (!SavedTextSettings(Stream)) return false;
+    if (database) return fKWDBList->SaveToStream(Stream);
     if (!fKWList->SaveToStream(Stream)) return false;
     if (!fClusterList->SaveToStream(Stream)) return false;
     if (!fPlots->SaveToStream(Stream)) return false;
@@ -55,9 +55,8 @@ bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
   }
 }
 
-bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
+bool T_WholeKeywordsHolder::ReadFileFrame(TStream& Stream) {
   const std::uint32_t lcid_before = ftextsettings.LocaleId();
-  Yikes();
   if (!KWSettingsRead(Stream, fKWList->Settings)) return false;
   ClampSettingsRead(fKWList->Settings);
   fmin_link_span = fKWList->Settings.MinLinkDistance();
@@ -68,7 +67,17 @@ bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
   SetCVBaseListsLCIDToTextSettingsLCID();
   if (PrimaryLanguage(ftextsettings.LocaleId()) != PrimaryLanguage(lcid_before))
     if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(ftextsettings.LanguageName());
+  return true;
+}
 
+bool T_WholeKeywordsHolder::ReadKind2Body(TStream& Stream) {
+  if (!fKWDBList || !ReadFileFrame(Stream)) return false;
+  return fKWDBList->ReadFromStream(Stream);
+}
+
+bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
+  Yikes();
+  if (!ReadFileFrame(Stream)) return false;
   bool ok = fKWList->ReadFromStream(Stream) && fClusterList->ReadFromStream(Stream) &&
             fPlots->ReadFromStream(Stream) && fKWLinks->ReadFromStream(Stream);
   if (ok) {
@@ -103,9 +112,11 @@ bool T_WholeKeywordsHolder::ReadWholeFromStream(TStream& Stream) {
       if (kind == kKindKeyWords) {
         SetHolderListType(kKindKeyWords);
         result = ReadKind1Body(Stream);
+      } else if (kind == kKindDatabase) {
+        SetHolderListType(kKindDatabase);
+        result = ReadKind2Body(Stream);
       }
-      // The database kind needs the key-words database, which this holder
-      // does not carry; any other kind is no key-word file.
+      // Any other kind is no key-word file.
       if (keeping_log) WriteSettingsToLog(result, u"ReadWholeFromStream");
       MarkAllListsUnmodified();
       if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");

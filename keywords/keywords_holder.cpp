@@ -4,10 +4,13 @@
 #include "keywords/keywords_holder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "list_foundation/general_plot_list_unit.h"
+#include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
@@ -123,23 +126,6 @@ bool TakePlotRow(TStream& s, std::vector<std::uint8_t>& out, std::int32_t versio
   return CopySpan(s, from, out);
 }
 
-bool TakeLinkRow(TStream& s, std::vector<std::uint8_t>& out, bool unicode) {
-  if (!Take(s, out, 4) || !TakeUnknownLength(s, out, unicode)) return false;
-  std::int32_t n = 0;
-  const std::int64_t from = s.Position();
-  if (!s.TryReadBuffer(&n, 4) || n < 0 || !s.CountFits(n, 8)) return false;
-  s.Seek(static_cast<std::int64_t>(n) * 8, SeekOrigin::Current);
-  return CopySpan(s, from, out);
-}
-
-bool TakeClusterRow(TStream& s, std::vector<std::uint8_t>& out) {
-  const std::int64_t from = s.Position();
-  WideString text;
-  if (!ReadAString(s, text)) return false;
-  if (!CopySpan(s, from, out)) return false;
-  return Take(s, out, 4);
-}
-
 // The overall row of a new plot list: a zeroed fixed part marked overall
 // (byte 24), an empty word and an empty position list.
 std::vector<std::uint8_t> NewOverallPlotRow() {
@@ -167,19 +153,8 @@ TCVBaseListObject* TKWCarriedRow::ResetData() {
 bool TKWCarriedRow::ReadFromStream(TStream& Stream, bool use_Unicode) {
   raw.clear();
   try {
-    TCVBaseDataClass* list = Parent;
-    const Byte kind = list ? list->ListType() : 0;
-    const std::int32_t version = list ? list->VersionNumber() : 0;
-    switch (kind) {
-      case TKWCarriedList::kPlots:
-        return TakePlotRow(Stream, raw, version, use_Unicode);
-      case TKWCarriedList::kLinks:
-        return TakeLinkRow(Stream, raw, use_Unicode);
-      case TKWCarriedList::kClusters:
-        return TakeClusterRow(Stream, raw);
-      default:
-        return false;
-    }
+    const std::int32_t version = Parent ? Parent->VersionNumber() : 0;
+    return TakePlotRow(Stream, raw, version, use_Unicode);
   } catch (...) {
     LogCaughtFailure("TKWCarriedRow::ReadFromStream");
     raw.clear();
@@ -194,22 +169,9 @@ bool TKWCarriedRow::SaveToStream(TStream& Stream, bool /*use_Unicode*/) {
   });
 }
 
-namespace {
-Byte CarriedGridKind(Byte list_type) {
-  switch (list_type) {
-    case TKWCarriedList::kPlots:
-      return 16;
-    case TKWCarriedList::kLinks:
-      return 17;
-    default:
-      return 14;
-  }
-}
-}  // namespace
-
 TKWCarriedList::TKWCarriedList(TCVBaseHolder* holder, Byte list_type, std::int32_t signature)
     : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWCarriedRow>, signature, true, 1252, 1033, list_type,
-                                   CarriedGridKind(list_type)) {
+                                   16) {
   GetPlotSettings(plot_settings);
 }
 
@@ -267,6 +229,73 @@ bool TKWCarriedList::ReadFromStream(TStream& Stream) {
 }
 
 // ===========================================================================
+// The carried plot rows as the links see them
+// ===========================================================================
+
+namespace {
+
+constexpr std::size_t kPlotFixed = 60;
+constexpr std::size_t kLinkTokensAt = 12, kHitsAt = 20, kNumberAt = 28;
+
+std::int32_t GetInt32At(const std::vector<std::uint8_t>& raw, std::size_t at) {
+  std::int32_t v = 0;
+  if (raw.size() >= at + 4) std::memcpy(&v, raw.data() + at, 4);
+  return v;
+}
+
+void PutInt32At(std::vector<std::uint8_t>& raw, std::size_t at, std::int32_t v) {
+  if (raw.size() >= at + 4) std::memcpy(raw.data() + at, &v, 4);
+}
+
+class TCarriedPlotSource : public IKWLinkPlotSource {
+ public:
+  explicit TCarriedPlotSource(TKWCarriedList& plots) : plots_(plots) {}
+  std::int32_t RowCount() const override { return plots_.Count(); }
+  WideString Word(std::int32_t row) const override {
+    TMemoryStream m(Raw(row));
+    m.SetPosition(static_cast<std::int64_t>(kPlotFixed));
+    return GuardedCall("plot row word", WideString(), [&] {
+      return plots_.OperatingInUnicode() ? ReadUnknownLengthWide(m)
+                                         : CodePageToWide(plots_.Codepage, ReadUnknownLengthAnsi(m));
+    });
+  }
+  std::int32_t Hits(std::int32_t row) const override { return GetInt32At(Raw(row), kHitsAt); }
+  std::vector<std::int32_t> Positions(std::int32_t row) const override {
+    std::vector<std::int32_t> out;
+    GuardedCall("plot row positions", false, [&] {
+      TMemoryStream m(Raw(row));
+      m.SetPosition(static_cast<std::int64_t>(kPlotFixed));
+      if (plots_.OperatingInUnicode())
+        ReadUnknownLengthWide(m);
+      else
+        ReadUnknownLengthAnsi(m);
+      TGeneralPlotDataList positions(0, 2);
+      if (!positions.ReadFromStream(m)) return false;
+      for (std::int32_t i = 0; i < positions.Count(); ++i) out.push_back(positions.GetPlotData(i).position);
+      return true;
+    });
+    return out;
+  }
+  std::int32_t KeyWordNumber(std::int32_t row) const override { return GetInt32At(Raw(row), kNumberAt); }
+  void SetKeyWordNumber(std::int32_t row, std::int32_t number) override {
+    PutInt32At(plots_.Row(row)->raw, kNumberAt, number);
+  }
+  void SetLinkTokens(std::int32_t row, std::int32_t tokens) override {
+    PutInt32At(plots_.Row(row)->raw, kLinkTokensAt, tokens);
+  }
+  bool Busy() const override { return plots_.ListBusy(); }
+  // Lists of version 22 and later carry trustworthy numbers; so does a list
+  // not read from a file.
+  bool ReliableNumbers() const override { return plots_.VersionNumber() == 0 || plots_.VersionNumber() > 21; }
+
+ private:
+  const std::vector<std::uint8_t>& Raw(std::int32_t row) const { return plots_.Row(row)->raw; }
+  TKWCarriedList& plots_;
+};
+
+}  // namespace
+
+// ===========================================================================
 // The holder
 // ===========================================================================
 
@@ -287,25 +316,31 @@ T_WholeKeywordsHolder::T_WholeKeywordsHolder(TGetCentreOfMainFormEvent AOnCentre
                        CurrentTextSettings(), flags.using_stoplist, flags.using_lemmalist, aTextTagHandler,
                        TagsToTranslateList) {
   EnsureKeyWordStatsMaker();
-  panic_mode = 0;
+  // The stop level is not reset here: a stop asked for as a computation
+  // begins must still end it (the computation's caller resets the level).
   SetHolderListType(AListType);
   fPlots = TKWCarriedList::Make(this, TKWCarriedList::kPlots);
-  fKWLinks = TKWCarriedList::Make(this, TKWCarriedList::kLinks);
-  fClusterList = TKWCarriedList::Make(this, TKWCarriedList::kClusters);
+  fPlotSource = std::make_unique<TCarriedPlotSource>(*fPlots);
+  fKWLinks = TKWLinkList::Make(this, fPlotSource.get());
+  fClusterList = TKWClusterList::Make(this);
   fKWList = TKeyWordList::Make(this, CurrentSignature(current_tool_var));
   GetKeywordsSettings(fKWList->Settings);
   fKWList->Settings.SetLanguage(TextSettings_Language());
   fmin_link_span = fKWList->Settings.MinLinkDistance();
   fmax_link_span = fKWList->Settings.MaxLinkDistance();
   if (TCVStatsList* stats = KeyWordStatsList(*fKWList)) stats->MerelyShowingFiles = true;
+  fKWDBList = TKWDBList::Make(this, KeyWordStatsList(*fKWList));
   ApplyCustomSortIfAny();
   RebuildCVBaseLists();
 }
 
 T_WholeKeywordsHolder::~T_WholeKeywordsHolder() {
   fCVBaseLists.Clear();
+  // The database refers to the key-word list's statistics list: it goes first.
+  fKWDBList.reset();
   fClusterList.reset();
   fKWLinks.reset();
+  fPlotSource.reset();
   fPlots.reset();
   fKWList.reset();
 }
@@ -326,16 +361,20 @@ void T_WholeKeywordsHolder::ApplyCustomSortIfAny() {
   const WideString custom = GetCurrentCustomSortString();
   if (fKWList) fKWList->SetCustomSorting(custom);
   if (fClusterList) fClusterList->SetCustomSorting(custom);
+  if (fKWDBList) fKWDBList->SetCustomSorting(custom);
 }
 
 std::unique_ptr<TKeyWordList> T_WholeKeywordsHolder::SetKWsToNil() {
   if (fKWList) fCVBaseLists.Remove(fKWList.get());
+  // The statistics list leaves with the key-word list.
+  if (fKWDBList) fKWDBList->fStatsFileList = nullptr;
   return std::move(fKWList);
 }
 
 std::unique_ptr<TKeyWordList> T_WholeKeywordsHolder::SetKWsToThis(std::unique_ptr<TKeyWordList> aKWList) {
   std::unique_ptr<TKeyWordList> previous = std::move(fKWList);
   fKWList = std::move(aKWList);
+  if (fKWDBList) fKWDBList->fStatsFileList = fKWList ? KeyWordStatsList(*fKWList) : nullptr;
   RebuildCVBaseLists();
   return previous;
 }
@@ -361,6 +400,7 @@ void T_WholeKeywordsHolder::ModifiedListTypes(list_type_set& out) {
   };
   add(fKWList.get());
   add(fClusterList.get());
+  add(fKWDBList.get());
   add(fKWLinks.get());
   if (fKWList) add(KeyWordStatsList(*fKWList));
 }
@@ -373,30 +413,88 @@ void T_WholeKeywordsHolder::RebuildCVBaseLists() {
   if (fPlots) fCVBaseLists.Add(fPlots.get(), centre);
   if (fKWLinks) fCVBaseLists.Add(fKWLinks.get(), centre);
   if (fClusterList) fCVBaseLists.Add(fClusterList.get(), centre);
+  if (fKWDBList) {
+    fCVBaseLists.Add(fKWDBList.get(), centre);
+    if (fKWDBList->fShowingAssociatesList) fCVBaseLists.Add(fKWDBList->fShowingAssociatesList.get(), centre);
+  }
   if (fKWList)
     if (TCVStatsList* stats = KeyWordStatsList(*fKWList)) fCVBaseLists.Add(stats, centre);
 }
+
+namespace {
+// The number (1-based) in the merged statistics list of each text of the
+// other list, found by its full name; a name not found (or found before an
+// earlier one of the same name) takes the next number after the merged
+// list's own texts.
+std::vector<std::int32_t> MergedTextNumbers(const TCVStatsList& merged, const std::vector<WideString>& their_names) {
+  std::unordered_map<WideString, std::int32_t> number_of;
+  for (std::int32_t k = merged.Count() - 1; k >= 0; --k) number_of[merged.Entry(k)->FullFileName()] = k + 1;
+  std::vector<std::int32_t> numbers;
+  std::int32_t next = merged.Count();
+  for (const WideString& name : their_names) {
+    auto found = number_of.find(name);
+    numbers.push_back(found != number_of.end() ? found->second : ++next);
+  }
+  return numbers;
+}
+}  // namespace
 
 bool T_WholeKeywordsHolder::MergeWith(TCorvantisholder* Another, WideView AnothersFilename) {
   auto* other = dynamic_cast<T_WholeKeywordsHolder*>(Another);
   if (!other || !fKWList || !other->fKWList) return false;
   try {
     if (!fKWList->MergeWith(other->fKWList.get())) return false;
+    // The other's rows were appended: the list is put back in its order.
+    if (fKWList->Count() > 1) fKWList->DoASort(-1, 0, fKWList->Count() - 1, false);
     TCVStatsList* mine = KeyWordStatsList(*fKWList);
     TCVStatsList* theirs = KeyWordStatsList(*other->fKWList);
+    // Where the other holder's texts land in the merged statistics list:
+    // the database's text numbers follow them.
+    std::vector<std::int32_t> renumber;
     if (mine && theirs) {
+      std::vector<WideString> their_names;
+      for (std::int32_t k = 0; k < theirs->Count(); ++k) their_names.push_back(theirs->Entry(k)->FullFileName());
       const std::int32_t entries = mine->OverallCount() + theirs->OverallCount();
       if (!mine->MergeWith(theirs, entries, mine->Overall_stats.tokens_used, theirs->Overall_stats.tokens_used))
         return false;
+      renumber = MergedTextNumbers(*mine, their_names);
     }
     if (!fKWLinks->MergeWith(other->fKWLinks.get())) return false;
     if (!fClusterList->MergeWith(other->fClusterList.get())) return false;
     if (!fPlots->MergeWith(other->fPlots.get())) return false;
+    if (fKWDBList && other->fKWDBList) {
+      if (!fKWDBList->MergeWith(other->fKWDBList.get(), mine && theirs ? &renumber : nullptr)) return false;
+      fKWDBList->ComputeRelatedClusters();
+      fKWDBList->ComputeAssociates(fKWDBList->TextsInStatistics());
+    }
     return TCorvantisholder::MergeWith(Another, AnothersFilename);
   } catch (...) {
     LogCaughtFailure("T_WholeKeywordsHolder::MergeWith");
     return false;
   }
+}
+
+bool T_WholeKeywordsHolder::ComputeAllLinks() {
+  if (!fKWList) return true;
+  CV_keywords_settings_type32 fresh;
+  GetKeywordsSettings(fresh);
+  CV_keywords_settings_type32& s = fKWList->Settings;
+  s.SetMinClusterFreq(fresh.MinClusterFreq());
+  s.SetMinLinkTypeFreq(fresh.MinLinkTypeFreq());
+  s.SetMaxComputeLinkFreq(fresh.MaxComputeLinkFreq());
+  s.SetMinLinkStrength(fresh.MinLinkStrength());
+  s.SetMinLinkDistance(fresh.MinLinkDistance());
+  s.SetMaxLinkDistance(fresh.MaxLinkDistance());
+  TKWLinkSettings link;
+  link.min_cluster_freq = s.MinClusterFreq();
+  link.min_link_type_freq = s.MinLinkTypeFreq();
+  link.max_compute_link_freq = s.MaxComputeLinkFreq();
+  link.min_link_strength = s.MinLinkStrength();
+  link.min_span = fmin_link_span;
+  link.max_span = fmax_link_span;
+  const bool result = ComputeKWLinks(*fPlotSource, s.PlotsComputed(), link, *fKWLinks, *fClusterList);
+  s.SetLinksComputed(true);
+  return result;
 }
 
 void T_WholeKeywordsHolder::UpdateSearchReplaceFilenames(WideView original, WideView replacement) {
@@ -414,6 +512,7 @@ void T_WholeKeywordsHolder::UpdateSearchReplaceFilenames(WideView original, Wide
 
 void T_WholeKeywordsHolder::UpdateSettingsFromTextbuf(std::int32_t ATag) {
   TCorvantisholder::UpdateSettingsFromTextbuf(ATag);
+  if (fKWDBList) fKWDBList->UpdateSettingsFromTextbuf();
   if (ATag != 233 || !fKWList) return;
   CV_keywords_settings_type32 fresh;
   GetKeywordsSettings(fresh);
@@ -459,7 +558,7 @@ void T_WholeKeywordsHolder::AddSettingsNotes() {
   auto two = [&indented](WideView text) { indented(u"\t\t", text); };
 
   if (HolderListType() == 2) {
-    one(Format(CVNegativeKWsExcludedIs, {WideView(u"True")}));
+    AddDatabaseNotes();
     return;
   }
   one(Format(CVCurrentSettingsForX, {CVKeywords}));
@@ -503,6 +602,35 @@ void T_WholeKeywordsHolder::AddSettingsNotes() {
     one(Format(CVFunctionNFound, {CVClusters, fClusterList->Count()}));
     one(Format(CVFunctionNFound, {CVPlots, fPlots->Count()}));
   }
+}
+
+void T_WholeKeywordsHolder::AddDatabaseNotes() {
+  auto one = [this](WideView text) { fNotes.Add(WideString(u"\t") + WideString(text)); };
+  auto two = [this](WideView text) { fNotes.Add(WideString(u"\t\t") + WideString(text)); };
+  if (!fKWDBList) return;
+  const TKWDBList& db = *fKWDBList;
+  one(Format(CVDatabaseNTotalFiles, {db.database_total_text_files}));
+  one(Format(CVNegativeKWsExcludedIs, {WideView(u"True")}));
+  // Every name of the list did not meet the settings.
+  const std::int32_t flagged = db.fComputeKWDBFiles.Count();
+  if (flagged > 0) {
+    one(Format(CVTotalXEquals, {CVFilesNotMeetingSettings, flagged}));
+    for (std::int32_t i = 0; i < flagged; ++i) {
+      // The fifth name (index 4, below the count) gives way to "etc.".
+      if (i == 4) {
+        two(CVEtc);
+        break;
+      }
+      two(db.fComputeKWDBFiles.Strings(i));
+    }
+    two(CVSaveTextFileDataCanList);
+  }
+  const TKWDBSettingsRec& s = db.fSettings;
+  one(Format(CVMinimumTextsForDatabase, {s.MinTexts()}));
+  one(Format(CVAssociateProcedure, {MutualInfoChoices(s.AssociationStatistic())}));
+  one(Format(CVMinimumAssociateStrength, {static_cast<double>(s.MinAssociateStrength())}));
+  one(Format(CVMinimumAssociateTextsForDatabase, {s.MinAssociateTexts()}));
+  one(Format(CVMinimumKWSPerTextForDatabase, {s.MinKeyWordsPerFile()}));
 }
 
 // ===========================================================================

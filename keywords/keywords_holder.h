@@ -23,16 +23,23 @@
 // A file whose trailing words_in_file is missing (older files) reads it as
 // 0; any other short read fails the read, keeping what was read before it.
 //
-// Plot, link and cluster lists are carried here as faithful stream
-// carriers: their rows are read, kept and written back byte for byte (the
-// fixed parts and texts are parsed to find where a row ends), but nothing
-// computes them yet, so a new holder's are empty.
+// A key-word file of the second kind holds a key-words database
+// (keywords/kwdb_list.h) after the text settings instead of the lists.
+//
+// The link and link-cluster lists are keywords/kw_links.h. The plot list is
+// carried here as a faithful stream carrier: its rows are read, kept and
+// written back byte for byte (the fixed parts and texts are parsed to find
+// where a row ends), but nothing computes plots yet, so a new holder's are
+// empty. The links read the carried rows' words, hits, positions and
+// key-word numbers.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "keywords/kw_links.h"
+#include "keywords/kwdb_list.h"
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
 #include "suite/general/text_stats_rec.h"
@@ -78,7 +85,7 @@ void EnsureKeyWordStatsMaker();
 TCVStatsList* KeyWordStatsList(const TKeyWordList& list);
 
 // ---------------------------------------------------------------------------
-// Carried lists (plots, links, link clusters)
+// The carried plot list
 // ---------------------------------------------------------------------------
 
 // One carried row: its stored form, byte for byte.
@@ -86,24 +93,20 @@ class TKWCarriedRow : public TCVBaseListObject {
  public:
   TKWCarriedRow(TCVBaseDataClass* parent, bool use_Unicode);
   TCVBaseListObject* ResetData() override;
-  // Reads one row of the owning list's kind (list type 11 plot row, 18 link
-  // row, 24 cluster row) and keeps its bytes. False on any short or bad
-  // read. Never raises.
+  // Reads one plot row and keeps its bytes. False on any short or bad read.
+  // Never raises.
   bool ReadFromStream(TStream& Stream, bool use_Unicode) override;
   bool SaveToStream(TStream& Stream, bool use_Unicode) override;
 
   std::vector<std::uint8_t> raw;
 };
 
-// A carried list: the lemma-capable list stream of list type 11 (plots),
-// 18 (links) or 24 (link clusters) with carried rows. The plot list adds
-// its overall row (version 16 and later) and its 60-byte plot settings
-// (version 17 and later) and keeps words_in_file.
+// The carried plot list: the lemma-capable list stream of list type 11 with
+// carried rows, then its overall row (version 16 and later) and its 60-byte
+// plot settings (version 17 and later); it keeps words_in_file.
 class TKWCarriedList : public TCVBaseLemmaMatchCapableList {
  public:
   static constexpr Byte kPlots = 11;
-  static constexpr Byte kLinks = 18;
-  static constexpr Byte kClusters = 24;
 
   TKWCarriedList(TCVBaseHolder* holder, Byte list_type, std::int32_t signature);
   ~TKWCarriedList() override;
@@ -114,6 +117,8 @@ class TKWCarriedList : public TCVBaseLemmaMatchCapableList {
   bool SaveToStream(TStream& Stream) override;
 
   // Appends a carried row holding these bytes (tests and merging).
+  // Plot rows: fixed part (link_tokens @12, hits @20, wd_entry_number @28),
+  // then the word and the positions.
   std::int32_t AddRaw(std::vector<std::uint8_t> bytes);
   TKWCarriedRow* Row(std::int32_t i) const { return static_cast<TKWCarriedRow*>(GetEntry(i)); }
 
@@ -155,8 +160,9 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   // --- lists ---------------------------------------------------------------------
   TKeyWordList* KWs() const { return fKWList.get(); }
   TKWCarriedList* KWPlots() const { return fPlots.get(); }
-  TKWCarriedList* KWLinks() const { return fKWLinks.get(); }
-  TKWCarriedList* ClusterList() const { return fClusterList.get(); }
+  TKWLinkList* KWLinks() const { return fKWLinks.get(); }
+  TKWClusterList* ClusterList() const { return fClusterList.get(); }
+  TKWDBList* KWDBList() const { return fKWDBList.get(); }
   // The holder forgets its key-word list without freeing it: the caller
   // owns it from now on.
   std::unique_ptr<TKeyWordList> SetKWsToNil();
@@ -201,6 +207,22 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
                   Byte ABatchMode, Byte Ahandle_amount, Byte AListType, bool can_warn_about_consistency,
                   bool& zip_failure);
 
+  // --- links ------------------------------------------------------------------------------
+  // The links and link clusters of the plotted key words, with the link
+  // settings of the settings buffer (copied into the key-word list's
+  // settings) and the holder's link spans. Without plots both lists stay
+  // empty. Sets links_computed; always true.
+  bool ComputeAllLinks();
+
+  // --- the key-words database (kwdb_compute.cpp) ------------------------------------------
+  // Builds the database from key-word files (or zip archives of them): the
+  // key words of each text, the words key in at least the minimum number
+  // of texts, their associates. False when there was no file, a zip entry
+  // was no key-word file (after the wrong-tool message), or no word was
+  // kept. On success the key-word list shows the database's texts and the
+  // settings of the key-word files.
+  bool ComputeKWDatabase(const std::vector<WideString>& fnames);
+
   // --- fields -----------------------------------------------------------------------------
   std::int32_t fmin_link_span = 0;
   std::int32_t fmax_link_span = 0;
@@ -217,12 +239,21 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
 
  private:
   bool ReadKind1Body(TStream& Stream);
+  bool ReadKind2Body(TStream& Stream);
+  // Settings, colours, notes and text settings of a key-word file; the
+  // lists' locale follows the text settings.
+  bool ReadFileFrame(TStream& Stream);
+  void AddDatabaseNotes();
+  bool AddKeyWordFileToDatabase(WideView fname, CV_keywords_settings_type32& taken, bool& good);
+  bool AddZipToDatabase(WideView fname, CV_keywords_settings_type32& taken);
   void ApplyCustomSortIfAny();
 
   std::unique_ptr<TKWCarriedList> fPlots;
-  std::unique_ptr<TKWCarriedList> fKWLinks;
-  std::unique_ptr<TKWCarriedList> fClusterList;
+  std::unique_ptr<IKWLinkPlotSource> fPlotSource;
+  std::unique_ptr<TKWLinkList> fKWLinks;
+  std::unique_ptr<TKWClusterList> fClusterList;
   std::unique_ptr<TKeyWordList> fKWList;
+  std::unique_ptr<TKWDBList> fKWDBList;
 
   friend class TKeyWordsComputation;
 };

@@ -355,6 +355,12 @@
   X(CVMinimumAssociateStrength, u"minimum associate strength = %.2f", "f") \
   X(CVMinimumAssociateTextsForDatabase, u"minimum texts for associates = %d", "d") \
   X(CVMinimumKWSPerTextForDatabase, u"minimum key words per text = %d", "d") \
+  X(CVKWDBTextsHeading, u"Texts", "") \
+  X(CVKWDBTextX, u" (%d) %s", "ds") \
+  X(CVKWDBHeading, u"Key-words database", "") \
+  X(CVKWDBNWords, u"%d words", "d") \
+  X(CVKWDBWordNIs, u"word %d = %s", "ds") \
+  X(CVKWDBTextFile, u"text file", "") \
   /* Lists loaded through the lemmatiser */ \
   X(_CVListIsLoaded, u"The list is loaded.", "") \
   X(_CVListIsntLoaded, u"The list is not loaded.", "") \

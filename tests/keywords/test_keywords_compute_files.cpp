@@ -118,7 +118,10 @@ class KeyWordsFiles : public ::testing::Test {
 
   // The word-list file of a text, as the word-list tool saves it.
   fs::path MakeList(const std::string& name, const std::string& text) {
-    const fs::path txt = dir_ / (name + ".txt");
+    return MakeListOf(dir_ / (name + ".txt"), name, text);
+  }
+  // The same for a text at txt, saved as lists/<list_name>.lst.
+  fs::path MakeListOf(const fs::path& txt, const std::string& name, const std::string& text) {
     std::ofstream(txt, std::ios::binary) << text;
     SetCurrentTool(0);
     TSharedChosenFilesClass chosen(false, tool_wordlist);
@@ -207,7 +210,7 @@ TEST_F(KeyWordsFiles, EveryTextOfARunUsesTheSettingsReadWhenItStarted) {
   ASSERT_GT(calls, 0);
   SetYieldProcessProc({});
   EXPECT_EQ(KeyWordsOfFile(FileBytes(dir_ / "out" / "a.kws")), want);
-  EXPECT_EQ(KeyWordsOfFile(FileBytes(dir_ / "out" / "a_1.kws")), want);
+  EXPECT_EQ(KeyWordsOfFile(FileBytes(dir_ / "out" / "a(1).kws")), want);
   EXPECT_EQ(during->KWs()->Settings.MaxPValue(), settings_.MaxPValue());
   EXPECT_EQ(during->KWs()->Settings.MinFreq(), settings_.MinFreq());
 }
@@ -279,6 +282,29 @@ TEST_F(KeyWordsFiles, AStudyListThatCannotBeReadEndsTheRun) {
     EXPECT_TRUE(zip_failure_);
     EXPECT_EQ(z->KWs()->Count(), 0);
   }
+}
+
+TEST_F(KeyWordsFiles, AStopAskedBeforeTheRunIsKept) {
+  // Neither making the holder nor starting the run wipes the stop: the run
+  // answers false with no key words.
+  StopProcessing();
+  auto h = NewHolder();
+  EXPECT_EQ(panic_mode.load(), 2);
+  EXPECT_FALSE(Run(*h, {W(a_)}));
+  EXPECT_EQ(h->KWs()->Count(), 0);
+}
+
+TEST_F(KeyWordsFiles, ARepeatedTextNameIsSavedUnderTheNameTheRunReports) {
+  fs::create_directories(dir_ / "other");
+  const fs::path other_a = MakeListOf(dir_ / "other" / "a.txt", "other_a", Repeat("the storm and the sea ", 30));
+  auto h = NewHolder();
+  const fs::path out = dir_ / "out";
+  ASSERT_TRUE(Run(*h, {W(a_), W(other_a)}, 1, out));
+  EXPECT_TRUE(fs::exists(out / "a.kws"));
+  EXPECT_TRUE(fs::exists(out / "a(1).kws"));
+  EXPECT_FALSE(fs::exists(out / "a_1.kws"));
+  ASSERT_EQ(h->renamed_study_texts.size(), 1u);
+  EXPECT_EQ(h->renamed_study_texts[0].second, u"a(1).kws");
 }
 
 }  // namespace

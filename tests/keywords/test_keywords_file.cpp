@@ -62,9 +62,9 @@ class KeyWordsFile : public ::testing::Test {
     h->KWs()->AddKeyword(Rec(u"whale", 40, 120.5f));
     h->KWs()->AddKeyword(Rec(u"the", 2, -33.25f));
     h->KWs()->Settings.SetMaxWanted(0);
-    h->ClusterList()->AddRaw(ClusterRow(u"white whale", 7));
+    EXPECT_TRUE(kwtest::AddRowFromBytes(*h->ClusterList(), ClusterRow(u"white whale", 7)));
     h->KWPlots()->AddRaw(PlotRow(u"whale", 40));
-    h->KWLinks()->AddRaw(LinkRow(40, u"whale", {{2, 5}}));
+    EXPECT_TRUE(kwtest::AddRowFromBytes(*h->KWLinks(), LinkRow(40, u"whale", {{2, 5}})));
     h->KWPlots()->words_in_file = 1234;
     h->KWs()->Settings.SetPlotsComputed(true);
     h->KWs()->Settings.SetLinksComputed(true);
@@ -130,11 +130,11 @@ TEST_F(KeyWordsFile, KindOneRoundTrip) {
   EXPECT_EQ(back->KWs()->Settings.MaxWanted(), 1);  // 0 is stored as -1
   EXPECT_GE(back->KWs()->Settings.Version(), 7);
   ASSERT_EQ(back->ClusterList()->Count(), 1);
-  EXPECT_EQ(back->ClusterList()->Row(0)->raw, ClusterRow(u"white whale", 7));
+  EXPECT_EQ(kwtest::RowBytes(*back->ClusterList(), 0), ClusterRow(u"white whale", 7));
   ASSERT_EQ(back->KWPlots()->Count(), 1);
   EXPECT_EQ(back->KWPlots()->Row(0)->raw, PlotRow(u"whale", 40));
   ASSERT_EQ(back->KWLinks()->Count(), 1);
-  EXPECT_EQ(back->KWLinks()->Row(0)->raw, LinkRow(40, u"whale", {{2, 5}}));
+  EXPECT_EQ(kwtest::RowBytes(*back->KWLinks(), 0), LinkRow(40, u"whale", {{2, 5}}));
   EXPECT_EQ(back->KWPlots()->words_in_file, 1234);
   EXPECT_TRUE(back->KWs()->Settings.PlotsComputed());
   EXPECT_TRUE(back->KWs()->Settings.LinksComputed());
@@ -145,7 +145,7 @@ TEST_F(KeyWordsFile, KindOneRoundTrip) {
   auto third = NewHolder();
   ASSERT_TRUE(ReadBytes(*third, again));
   EXPECT_EQ(third->KWs()->Count(), 2);
-  EXPECT_EQ(third->KWLinks()->Row(0)->raw, LinkRow(40, u"whale", {{2, 5}}));
+  EXPECT_EQ(kwtest::RowBytes(*third->KWLinks(), 0), LinkRow(40, u"whale", {{2, 5}}));
   EXPECT_EQ(third->KWPlots()->words_in_file, 1234);
 }
 
@@ -246,9 +246,51 @@ TEST_F(KeyWordsFile, AFailedSaveAnswersFalseAndTheLogSaysWhereAndWhy) {
   EXPECT_EQ(text, "T_WholeKeywordsHolder::SaveToStream: Stream write error\n");
 }
 
+TEST_F(KeyWordsFile, MergedKeyWordsAreInTheOrderTheListDescribes) {
+  auto words_of = [](const T_WholeKeywordsHolder& h) {
+    std::vector<WideString> words;
+    for (std::int32_t i = 0; i < h.KWs()->Count(); ++i) {
+      WideString w;
+      h.KWs()->KeywordAsString(i, w);
+      words.push_back(w);
+    }
+    return words;
+  };
+  auto holder = [](std::initializer_list<TKeyword_entry_rec> rows) {
+    auto h = NewHolder();
+    h->KWs()->SetCodepageAndUnicode(true, 1252);
+    for (const auto& r : rows) h->KWs()->AddKeyword(r);
+    // As a computation leaves it: by keyness, highest first.
+    h->KWs()->Settings.SetMaxWanted(100);
+    h->KWs()->TrimToMaxWanted(true);
+    return h;
+  };
+  auto read_back = [](T_WholeKeywordsHolder& h) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(h.SaveWholeToBytes(bytes));
+    auto back = NewHolder();
+    EXPECT_TRUE(ReadBytes(*back, bytes));
+    return back;
+  };
+  // Two files' lists known to be in the same order (by keyness): the merged
+  // list is in that order too, not the other's rows after this one's.
+  auto a = read_back(*holder({Rec(u"whale", 40, 50.0f), Rec(u"sea", 10, 10.0f)}));
+  auto b = read_back(*holder({Rec(u"ship", 20, 30.0f), Rec(u"cod", 5, 5.0f)}));
+  ASSERT_TRUE(a->MergeWith(b.get(), u"/b.kws"));
+  EXPECT_EQ(words_of(*a), (std::vector<WideString>{u"whale", u"ship", u"sea", u"cod"}));
+  // Lists not known to be in the same order are put in alphabetical order
+  // first; so is the merged list.
+  auto c = holder({Rec(u"whale", 40, 50.0f), Rec(u"sea", 10, 10.0f)});
+  auto d = holder({Rec(u"ship", 20, 30.0f), Rec(u"cod", 5, 5.0f)});
+  ASSERT_TRUE(c->MergeWith(d.get(), u"/d.kws"));
+  EXPECT_EQ(words_of(*c), (std::vector<WideString>{u"cod", u"sea", u"ship", u"whale"}));
+  WideString cod = u"cod";
+  EXPECT_EQ(c->KWs()->Find_WordStr(cod, false), 0);
+}
+
 TEST_F(KeyWordsFile, EmptyPlotsWithClustersMeanLinksButNoPlots) {
   auto h = NewHolder();
-  h->ClusterList()->AddRaw(ClusterRow(u"a b", 2));
+  EXPECT_TRUE(kwtest::AddRowFromBytes(*h->ClusterList(), ClusterRow(u"a b", 2)));
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(h->SaveWholeToBytes(bytes));
   auto back = NewHolder();

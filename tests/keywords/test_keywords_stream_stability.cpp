@@ -154,9 +154,9 @@ TEST_F(KeyWordsStreamStability, KeyWordsFileSavesTheSameBytesAfterReading) {
          h.KWs()->AddKeyword(Rec(u"the", 2, -33.25f));
          AddStudyText(*h.KWs());
          h.KWs()->Settings.SetMaxWanted(500);
-         h.ClusterList()->AddRaw(ClusterRow(u"white whale", 7));
+         EXPECT_TRUE(kwtest::AddRowFromBytes(*h.ClusterList(), ClusterRow(u"white whale", 7)));
          h.KWPlots()->AddRaw(PlotRow(u"whale", 40));
-         h.KWLinks()->AddRaw(LinkRow(40, u"whale", {{2, 5}}));
+         EXPECT_TRUE(kwtest::AddRowFromBytes(*h.KWLinks(), LinkRow(40, u"whale", {{2, 5}})));
          h.KWPlots()->words_in_file = 1234;
          h.KWs()->Settings.SetPlotsComputed(true);
          h.KWs()->Settings.SetLinksComputed(true);
