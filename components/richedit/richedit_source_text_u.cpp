@@ -64,6 +64,9 @@ void TSourceTextRichEdit::PublishProperties() {
 bool TSourceTextRichEdit::LoadedASourceText(const std::filesystem::path& file_name, LCID language,
                                             TProgressChangedFunct progress, bool separate) {
   greyed_out = false;
+  // Positions found in the text shown before would point into the new one.
+  fKW_Positions.Clear();
+  SelectedHighlight = 0;
   fsource_txt->Clear();
   if (!fProgress) fProgress = progress;
   fsource_txt->SetProgressProc(progress);
