@@ -8,6 +8,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/rtf_writer.h"
+#include "suite/general/tms_utils.h"
 
 namespace cv7 {
 
@@ -271,6 +272,14 @@ void TSourceTextRichEdit::SetNegativeColours(TColor text, TColor background, TFo
   fCorNegativeTextoKW = text;
   fCorNegativeTextoFundoKW = background;
   fEstiloNegativeTextoKW = style;
+}
+
+void TSourceTextRichEdit::SetComponentStyle(int style) {
+  fDefTextColour = GetABaseTMSTextColour(style);
+  Color = fDefTextFundoColour = GetABaseTMSBackgroundColour(style);
+  fCorTextoKW = GetAHighlightedTMSTextColour(style);
+  fCorTextoFundoKW = GetAHighlightTMSBackgroundColour(style);
+  Invalidate();
 }
 
 void TSourceTextRichEdit::SetFont(WideView name, std::int32_t size, std::int32_t /*pixels_per_inch*/) {

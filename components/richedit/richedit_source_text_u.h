@@ -74,6 +74,9 @@ class TSourceTextRichEdit : public TRichEdit {
   // --- appearance ---
   void SetColoursEtc(TNormalOrSpecial which, TColor text, TColor background, TFontStyles style);
   void SetNegativeColours(TColor text, TColor background, TFontStyles style);
+  // The colours of an office style (tms_utils): normal text and background
+  // from its base colours, key words from its highlight colours.
+  void SetComponentStyle(int style);
   void SetFont(WideView name, std::int32_t size, std::int32_t pixels_per_inch);
   void SetBaseFontSize(std::int32_t size);
   // Nothing when the viewer takes its parent's font or neither the scale

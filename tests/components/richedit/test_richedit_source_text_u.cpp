@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "suite/general/mykpsmall.h"
+#include "suite/general/tms_utils.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {
@@ -243,6 +244,15 @@ TEST_F(SourceTextViewer, SavesItsTextAsRichText) {
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(rtf.find("one\\par\r\n"), std::string::npos);
   EXPECT_FALSE(viewer_.SaveAsRTF(folder_ / "no" / "such" / "folder.rtf"));
+}
+
+TEST_F(SourceTextViewer, AnOfficeStyleSetsTheNormalAndKeyWordColours) {
+  viewer_.SetComponentStyle(5);
+  EXPECT_EQ(viewer_.fDefTextColour, GetABaseTMSTextColour(5));
+  EXPECT_EQ(viewer_.Color, GetABaseTMSBackgroundColour(5));
+  EXPECT_EQ(viewer_.fDefTextFundoColour, GetABaseTMSBackgroundColour(5));
+  EXPECT_EQ(viewer_.fCorTextoKW, GetAHighlightedTMSTextColour(5));
+  EXPECT_EQ(viewer_.fCorTextoFundoKW, GetAHighlightTMSBackgroundColour(5));
 }
 
 TEST_F(SourceTextViewer, FontFollowsTheScreenResolution) {
