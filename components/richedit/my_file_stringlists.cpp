@@ -3,10 +3,12 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 
 #include "platform/code_pages.h"
+#include "platform/large_arrays.h"
 #include "platform/locales.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
@@ -119,16 +121,19 @@ bool TCVSourceTextFileStringList::LoadFromStream(TStream& stream) {
     const std::int64_t start = stream.Position();
     Size_in_Bytes = stream.Size() - start;
     if (Size_in_Bytes < 0 || Size_in_Bytes > kMaxSourceTextBytes) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Size_in_Bytes));
-    if (stream.Read(bytes.data(), Size_in_Bytes) != Size_in_Bytes) return false;
-    return LoadBytes(bytes);
+    // Whole UTF-16 units, left uninitialised: the read fills them, and a
+    // UTF-16 text is then read in place.
+    std::vector<char16_t, TLargeArrayAllocator<char16_t, true>> buffer(static_cast<std::size_t>(Size_in_Bytes + 1) / 2);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
+    if (stream.Read(bytes, Size_in_Bytes) != Size_in_Bytes) return false;
+    return LoadBytes(std::span<std::uint8_t>(bytes, static_cast<std::size_t>(Size_in_Bytes)));
   });
   if (!ok) Clear();
   if (fProgressProc) fProgressProc(0);
   return ok;
 }
 
-bool TCVSourceTextFileStringList::LoadBytes(std::vector<std::uint8_t>& bytes) {
+bool TCVSourceTextFileStringList::LoadBytes(std::span<std::uint8_t> bytes) {
   if (!encrypted) return DecodeAndFill(bytes, 0);
   std::size_t plain_size = 0;
   if (!StagedIsIt(bytes, plain_size)) {
@@ -150,14 +155,21 @@ bool TCVSourceTextFileStringList::DecodeAndFill(std::span<const std::uint8_t> te
   WideString units;
   if (SaveUnicode) {
     const std::size_t n = (text.size() - 2) / 2;  // an odd last byte is no unit
+    layout.base = base + 2;
+    layout.bytes_per_unit = 2;
+    layout.end = layout.base + 2 * static_cast<std::int64_t>(n);
+    const bool in_place = le && std::endian::native == std::endian::little &&
+                          reinterpret_cast<std::uintptr_t>(text.data()) % alignof(char16_t) == 0;
+    if (in_place) {
+      // The bytes were read into char16_t storage: the units are there.
+      FillList(WideView(reinterpret_cast<const char16_t*>(text.data() + 2), n), std::move(layout));
+      return true;
+    }
     units.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint8_t a = text[2 + 2 * k], b = text[3 + 2 * k];
       units[k] = le ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
     }
-    layout.base = base + 2;
-    layout.bytes_per_unit = 2;
-    layout.end = layout.base + 2 * static_cast<std::int64_t>(n);
   } else {
     const bool utf8_signature = text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
     const std::size_t skip = utf8_signature ? 3 : 0;

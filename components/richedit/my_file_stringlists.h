@@ -91,7 +91,7 @@ class TCVSourceTextFileStringList {
     std::vector<std::int64_t> offsets;   // per unit, when not a fixed width
     std::int64_t end = 0;                // file offset after the last unit
   };
-  bool LoadBytes(std::vector<std::uint8_t>& bytes);
+  bool LoadBytes(std::span<std::uint8_t> bytes);
   bool DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base);
   void FillList(WideView text, TLayout layout);
   std::int64_t FileOffsetOfUnit(std::size_t unit) const;

@@ -216,9 +216,8 @@ void TSourceTextRichEdit::GreyOutAnyMarkup(TWhereAreWeEvent found_one, TProgress
     const TStopLevelKept stop_level;
     greying_text = true;
     // The model counts a line break as one character already, so the text
-    // needs no carriage returns taken out.
-    const WideString text = Text();
-    ColourTagsFrom(text, found_one, progress);
+    // needs no carriage returns taken out; colouring leaves it as it is.
+    ColourTagsFrom(Text(), found_one, progress);
     greying_text = false;
   }
   SetSel(0, 0);
@@ -230,7 +229,7 @@ void TSourceTextRichEdit::GreyOutAnyMarkup(TWhereAreWeEvent found_one, TProgress
 void TSourceTextRichEdit::ColourTagsFrom(WideView text, const TWhereAreWeEvent& found_one,
                                          const TProgressChangedFunct& progress) {
   const auto length = static_cast<std::int32_t>(text.size());
-  const std::vector<std::int32_t> next_close = NextClosingTable(text, fmarkup_off);
+  TNextClosingFinder next_close(text, fmarkup_off);
   std::int32_t last_percent = -1;
   for (std::size_t from = 0; panic_mode.load() < 2 && greying_text;) {
     const std::size_t open = text.find(fmarkup_on, from);
@@ -243,7 +242,7 @@ void TSourceTextRichEdit::ColourTagsFrom(WideView text, const TWhereAreWeEvent& 
     MyYieldProcess();
     if (found_one) found_one(here, length);
     if (panic_mode.load() >= 2 || !greying_text) break;
-    const std::int32_t close = next_close[open + 1];
+    const std::int32_t close = next_close.After(here);
     if (close < length && close - here <= fmarkup_span) {
       RichEdit_ColourASection(*this, here, close - here + 1, kGreyedMarkupColour, fDefTextFundoColour,
                               fEstiloTextoDefault);

@@ -8,8 +8,8 @@
 // Colouring is one pass over the text through the search-word sets; the
 // positions it finds are kept in text order (start ascending, then
 // key-word number), which GotoNextKW follows. Greying finds each tag's
-// closing character in one precomputed table of next-closing positions, so
-// it stays linear however many opening characters have no closing one.
+// closing character with a finder whose answer only moves forward, so it
+// stays linear however many opening characters have no closing one.
 //
 // Safety rules of this unit:
 //  1. A file that cannot be read or deciphered answers false from

@@ -43,7 +43,23 @@ std::int32_t WebAddressLengthAt(WideView text, std::int32_t pos) {
 
 TRichEdit::TRichEdit(TComponent* owner, WideView name) : TControl(owner, name, TComponentKind::RichEdit) {
   Color = clWindow;
-  runs_.emplace(0, DefaultAttributes());
+  runs_.emplace(0, Stored(DefaultAttributes()));
+}
+
+std::uint32_t TRichEdit::FaceIndex(WideView face) {
+  for (std::size_t i = 0; i < faces_.size(); ++i) {
+    if (faces_[i] == face) return static_cast<std::uint32_t>(i);
+  }
+  faces_.emplace_back(face);
+  return static_cast<std::uint32_t>(faces_.size() - 1);
+}
+
+TRichEdit::TRunFormat TRichEdit::Stored(const TCharAttributes& a) {
+  return {a.effects, a.text_colour, a.back_colour, FaceIndex(a.face)};
+}
+
+TCharAttributes TRichEdit::Shown(const TRunFormat& f) const {
+  return {f.effects, f.text_colour, f.back_colour, faces_[f.face]};
 }
 
 TCharAttributes TRichEdit::DefaultAttributes() const {
@@ -58,18 +74,22 @@ TCharAttributes TRichEdit::DefaultAttributes() const {
 }
 
 void TRichEdit::SetText(WideView text) {
-  text_.clear();
-  text_.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      text_.push_back(u'\n');
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    } else {
-      text_.push_back(text[i]);
+  if (text.find(u'\r') == WideView::npos) {
+    text_.assign(text);
+  } else {
+    text_.clear();
+    text_.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r') {
+        text_.push_back(u'\n');
+        if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      } else {
+        text_.push_back(text[i]);
+      }
     }
   }
   runs_.clear();
-  runs_.emplace(0, DefaultAttributes());
+  runs_.emplace(0, Stored(DefaultAttributes()));
   bullets_.clear();
   sel_start_ = sel_length_ = 0;
   TopLine = 0;
@@ -97,12 +117,12 @@ void TRichEdit::ReplaceSel(WideView text) {
   }
   const std::int32_t start = sel_start_, removed = sel_length_;
   const auto added = static_cast<std::int32_t>(clean.size());
-  const TCharAttributes inherited = AttributesAt(start > 0 ? start - 1 : 0);
+  const TRunFormat inherited = std::prev(runs_.upper_bound(start > 0 ? start - 1 : 0))->second;
   // The runs after the replaced range move by the difference; those inside
   // it go, and the new text takes the format before it.
   SplitRunAt(start);
   SplitRunAt(start + removed);
-  std::map<std::int32_t, TCharAttributes> moved;
+  std::map<std::int32_t, TRunFormat> moved;
   for (auto& [at, attributes] : runs_) {
     if (at < start) {
       moved.emplace(at, attributes);
@@ -111,7 +131,7 @@ void TRichEdit::ReplaceSel(WideView text) {
     }
   }
   if (added > 0) moved[start] = inherited;
-  if (moved.empty() || moved.begin()->first != 0) moved[0] = DefaultAttributes();
+  if (moved.empty() || moved.begin()->first != 0) moved[0] = Stored(DefaultAttributes());
   runs_ = std::move(moved);
   text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(removed), clean);
   // Runs at or past the end of the text hold nothing.
@@ -233,12 +253,13 @@ void TRichEdit::FormatRange(std::int32_t start, std::int32_t length, const TChar
   SplitRunAt(from);
   SplitRunAt(to);
   const std::uint32_t effect_bits = format.mask & (kStyleEffects | CFE_LINK);
-  WideString face = format.face.substr(0, kMaxFaceNameChars);
+  const std::uint32_t face = (format.mask & CFM_FACE) ? FaceIndex(WideView(format.face).substr(0, kMaxFaceNameChars)) : 0;
+  const TColor text_colour = ColorToRGB(format.text_colour), back_colour = ColorToRGB(format.back_colour);
   for (auto it = runs_.lower_bound(from); it != runs_.end() && it->first < to; ++it) {
-    TCharAttributes& a = it->second;
+    TRunFormat& a = it->second;
     a.effects = (a.effects & ~effect_bits) | (format.effects & effect_bits);
-    if (format.mask & CFM_COLOR) a.text_colour = ColorToRGB(format.text_colour);
-    if (format.mask & CFM_BACKCOLOR) a.back_colour = ColorToRGB(format.back_colour);
+    if (format.mask & CFM_COLOR) a.text_colour = text_colour;
+    if (format.mask & CFM_BACKCOLOR) a.back_colour = back_colour;
     if (format.mask & CFM_FACE) a.face = face;
   }
   MergeRunsAround(from, to);
@@ -256,7 +277,7 @@ void TRichEdit::FormatSelection(const TCharFormat& format, bool word_when_empty)
 TCharAttributes TRichEdit::AttributesAt(std::int32_t pos) const {
   auto it = runs_.upper_bound(std::max(pos, 0));
   --it;
-  return it->second;
+  return Shown(it->second);
 }
 
 std::vector<TCharRun> TRichEdit::Runs() const {
@@ -264,7 +285,7 @@ std::vector<TCharRun> TRichEdit::Runs() const {
   for (auto it = runs_.begin(); it != runs_.end(); ++it) {
     const auto next = std::next(it);
     const std::int32_t end = next == runs_.end() ? GetTextLen() : next->first;
-    if (end > it->first) out.push_back({it->first, end - it->first, it->second});
+    if (end > it->first) out.push_back({it->first, end - it->first, Shown(it->second)});
   }
   return out;
 }

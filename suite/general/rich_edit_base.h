@@ -163,6 +163,18 @@ class TRichEdit : public TControl {
   virtual void TextChanged();
 
  private:
+  // A run's attributes as stored: the face as an index into faces_, so
+  // that runs are small and compare cheaply.
+  struct TRunFormat {
+    std::uint32_t effects = 0;
+    TColor text_colour = clBlack;
+    TColor back_colour = clWhite;
+    std::uint32_t face = 0;
+    friend bool operator==(const TRunFormat&, const TRunFormat&) = default;
+  };
+  TRunFormat Stored(const TCharAttributes& a);
+  TCharAttributes Shown(const TRunFormat& f) const;
+  std::uint32_t FaceIndex(WideView face);
   void SplitRunAt(std::int32_t pos);
   void MergeRunsAround(std::int32_t from, std::int32_t to);
   void RebuildLineStarts() const;
@@ -170,7 +182,8 @@ class TRichEdit : public TControl {
   std::int32_t update_count_ = 0;
 
   WideString text_;
-  std::map<std::int32_t, TCharAttributes> runs_;  // run start -> attributes; 0 always present
+  std::map<std::int32_t, TRunFormat> runs_;  // run start -> attributes; 0 always present
+  std::vector<WideString> faces_;
   std::set<std::int32_t> bullets_;
   std::vector<std::pair<std::int32_t, std::int32_t>> addresses_;
   std::int32_t sel_start_ = 0;

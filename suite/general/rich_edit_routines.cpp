@@ -27,25 +27,14 @@ bool KeyWordSet(const TSimpleSearchlist& kws, TSearchWordItems& set, std::vector
 
 }  // namespace
 
-std::vector<std::int32_t> NextClosingTable(WideView text, char16_t markup_off) {
-  std::vector<std::int32_t> next(text.size() + 1);
-  auto at = static_cast<std::int32_t>(text.size());
-  next[text.size()] = at;
-  for (std::size_t i = text.size(); i-- > 0;) {
-    if (text[i] == markup_off) at = static_cast<std::int32_t>(i);
-    next[i] = at;
-  }
-  return next;
-}
-
 WideString WithoutMarkup(WideView text, char16_t markup_on, char16_t markup_off, std::int32_t markup_span) {
-  const std::vector<std::int32_t> next_close = NextClosingTable(text, markup_off);
+  TNextClosingFinder next_close(text, markup_off);
   const auto n = static_cast<std::int32_t>(text.size());
   WideString out;
   out.reserve(text.size());
   for (std::int32_t i = 0; i < n; ++i) {
-    if (text[static_cast<std::size_t>(i)] == markup_on && i + 1 <= n) {
-      const std::int32_t close = next_close[static_cast<std::size_t>(i + 1)];
+    if (text[static_cast<std::size_t>(i)] == markup_on) {
+      const std::int32_t close = next_close.After(i);
       if (close < n && close - i <= markup_span) {
         i = close;
         continue;

@@ -28,10 +28,27 @@ using TProgressPercentFunct = std::function<void(std::int32_t percent)>;
 using TLineShowMessageEvent = std::function<void(TRichEdit& sender, std::int32_t index, std::int32_t count,
                                                  std::int32_t line, std::int32_t lines)>;
 
-// For every position of text, where the next closing character at or after
-// it is (text.size() when none is): one backward pass, so that tag finding
-// stays linear however many opening characters lack a closing one.
-std::vector<std::int32_t> NextClosingTable(WideView text, char16_t markup_off);
+// Where the first closing character after a position is, for positions
+// asked in ascending order (text.size() when there is none). The answer
+// only moves forward, so a walk over all opening characters reads each
+// character once however many of them lack a closing one, and nothing is
+// allocated.
+class TNextClosingFinder {
+ public:
+  TNextClosingFinder(WideView text, char16_t markup_off) : text_(text), off_(markup_off) {}
+  std::int32_t After(std::int32_t pos) {
+    if (at_ <= pos) {
+      const std::size_t found = text_.find(off_, static_cast<std::size_t>(pos) + 1);
+      at_ = found == WideView::npos ? static_cast<std::int32_t>(text_.size()) : static_cast<std::int32_t>(found);
+    }
+    return at_;
+  }
+
+ private:
+  WideView text_;
+  char16_t off_;
+  std::int32_t at_ = -1;
+};
 
 // text with every tag removed.
 WideString WithoutMarkup(WideView text, char16_t markup_on, char16_t markup_off, std::int32_t markup_span);

@@ -33,12 +33,17 @@ TEST(Markup, WithoutMarkupRemovesTagsWithinTheSpanOnly) {
   }
 }
 
-TEST(Markup, NextClosingTableIsLinearAndPointsAtTheNextClosing) {
-  EXPECT_EQ(NextClosingTable(u"a>b>c", u'>'), (std::vector<std::int32_t>{1, 1, 3, 3, 5, 5}));
-  // Many opening characters with no closing one: still one entry each.
-  const std::u16string many(100000, u'<');
-  const auto table = NextClosingTable(many, u'>');
-  EXPECT_EQ(table.front(), 100000);
+TEST(Markup, TheNextClosingFinderAgreesWithAPlainSearch) {
+  const std::u16string text = u"<a>><b <c>d<<e>f>g<";
+  for (std::int32_t step = 1; step <= 3; ++step) {
+    TNextClosingFinder finder(text, u'>');
+    for (std::int32_t pos = 0; pos < static_cast<std::int32_t>(text.size()); pos += step) {
+      const std::size_t found = text.find(u'>', static_cast<std::size_t>(pos) + 1);
+      const auto expected = found == std::u16string::npos ? static_cast<std::int32_t>(text.size())
+                                                          : static_cast<std::int32_t>(found);
+      EXPECT_EQ(finder.After(pos), expected) << pos << " step " << step;
+    }
+  }
 }
 
 TEST(Trimming, BlankLinesGoOrShrinkToOne) {
