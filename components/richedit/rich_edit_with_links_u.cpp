@@ -128,6 +128,12 @@ std::size_t RenderPage(TCanvas& canvas, const TFont& base, const std::vector<TPr
 TRichEditWithLinks::TRichEditWithLinks(TComponent* owner, WideView name) : TRichEdit(owner, name) {
   SetMargins(1.0f, 1.5f, 1.0f, 1.0f, 0, printer_info);
   AutoUrlDetect = true;
+  Publish(u"PrintHeader", {[this] { return TPropValue(fPrintHeader); },
+                           [this](const TPropValue& v) {
+                             if (!std::holds_alternative<WideString>(v)) return false;
+                             fPrintHeader = std::get<WideString>(v);
+                             return true;
+                           }});
   LinkNotice = [this](std::int32_t cp_min, std::int32_t cp_max, bool double_click) {
     OnLinkNotice(cp_min, cp_max, double_click);
   };

@@ -33,6 +33,8 @@ TEST_F(RichEditWithLinks, CreatedWithItsPrinterMarginsAndAddressRecognition) {
   EXPECT_EQ(edit_.printer_info.Units(), 0);
   EXPECT_EQ(edit_.printer_info.PrinterPixelsPerInch(), 0);
   EXPECT_TRUE(edit_.AutoUrlDetect);
+  EXPECT_TRUE(edit_.SetProperty(u"PrintHeader", TPropValue(WideString(u"H"))));
+  EXPECT_EQ(edit_.fPrintHeader, u"H");
 }
 
 TEST_F(RichEditWithLinks, MailAddressesBecomeLinksBetweenBlanksAndBrackets) {
