@@ -255,8 +255,8 @@ std::int32_t TCVSourceTextFileStringList::RichedCharacterPosition(std::int64_t f
     if (beyond != starts_.end()) p -= beyond - starts_.begin();
   }
   if (encrypted) p = std::max<std::int64_t>(p, 0);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 WideString TCVSourceTextFileStringList::Text() const {

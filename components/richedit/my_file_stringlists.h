@@ -86,10 +86,10 @@ class TCVSourceTextFileStringList {
  private:
   // Where each decoded unit came from in the file.
   struct TLayout {
-    std::int64_t base = 0;               // file offset of the first unit
-    std::int32_t bytes_per_unit = 1;     // 2 for UTF-16, 1 otherwise
-    std::vector<std::int64_t> offsets;   // per unit, when not a fixed width
-    std::int64_t end = 0;                // file offset after the last unit
+    std::int64_t base = 0;              // file offset of the first unit
+    std::int32_t bytes_per_unit = 1;    // 2 for UTF-16, 1 otherwise
+    std::vector<std::int64_t> offsets;  // per unit, when not a fixed width
+    std::int64_t end = 0;               // file offset after the last unit
   };
   bool LoadBytes(std::span<std::uint8_t> bytes);
   bool DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base);

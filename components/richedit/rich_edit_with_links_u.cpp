@@ -201,10 +201,12 @@ void TRichEditWithLinks::FindAndSelectMailtos() {
   std::size_t start = 0;
   for (std::size_t at; (at = text.find(u'@', start)) != WideString::npos;) {
     auto begin = static_cast<std::int32_t>(at);
-    while (begin > 0 && text[static_cast<std::size_t>(begin - 1)] > u' ' && text[static_cast<std::size_t>(begin - 1)] != u'<')
+    while (begin > 0 && text[static_cast<std::size_t>(begin - 1)] > u' ' &&
+           text[static_cast<std::size_t>(begin - 1)] != u'<')
       --begin;
     auto end = static_cast<std::int32_t>(at) + 1;
-    while (end < length && text[static_cast<std::size_t>(end)] > u' ' && text[static_cast<std::size_t>(end)] != u'>') ++end;
+    while (end < length && text[static_cast<std::size_t>(end)] > u' ' && text[static_cast<std::size_t>(end)] != u'>')
+      ++end;
     SetSel(begin, end - begin);
     SetSelectionHyperlink(true);
     start = static_cast<std::size_t>(end) + 1;

@@ -253,7 +253,8 @@ void TRichEdit::FormatRange(std::int32_t start, std::int32_t length, const TChar
   SplitRunAt(from);
   SplitRunAt(to);
   const std::uint32_t effect_bits = format.mask & (kStyleEffects | CFE_LINK);
-  const std::uint32_t face = (format.mask & CFM_FACE) ? FaceIndex(WideView(format.face).substr(0, kMaxFaceNameChars)) : 0;
+  const std::uint32_t face =
+      (format.mask & CFM_FACE) ? FaceIndex(WideView(format.face).substr(0, kMaxFaceNameChars)) : 0;
   const TColor text_colour = ColorToRGB(format.text_colour), back_colour = ColorToRGB(format.back_colour);
   for (auto it = runs_.lower_bound(from); it != runs_.end() && it->first < to; ++it) {
     TRunFormat& a = it->second;

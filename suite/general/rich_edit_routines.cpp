@@ -72,7 +72,8 @@ void TrimAStringlist(std::vector<WideString>& lines, bool& go_on, const TProgres
     WideString trimmed = Trim(lines[i]);
     if (!trimmed.empty()) kept.push_back(std::move(trimmed));
     if (progress) {
-      const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * 100 / std::max<std::size_t>(lines.size(), 1));
+      const auto percent =
+          static_cast<std::int32_t>(static_cast<std::int64_t>(i) * 100 / std::max<std::size_t>(lines.size(), 1));
       if (percent != last_percent) progress(last_percent = percent);
     }
     MyYieldProcess();
@@ -92,8 +93,8 @@ void RichEdit_ColourASection(TRichEdit& edit, std::int32_t start, std::int32_t l
 }
 
 std::int32_t RichEdit_ColourAllTheseWords(TRichEdit& edit, WideView header_end, TColor kw_text, TColor kw_back,
-                                          TColor neg_text, TColor neg_back, TFontStyles kw_style,
-                                          TFontStyles neg_style, const TSimpleSearchlist& kws, T3LongintList& positions,
+                                          TColor neg_text, TColor neg_back, TFontStyles kw_style, TFontStyles neg_style,
+                                          const TSimpleSearchlist& kws, T3LongintList& positions,
                                           const TProgressPercentFunct& progress, bool& go_on) {
   positions.Clear();
   TSearchWordItems set(kws.SyntaxChars(), kws.Locale());

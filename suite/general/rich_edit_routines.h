@@ -75,8 +75,8 @@ void RichEdit_ColourASection(TRichEdit& edit, std::int32_t start, std::int32_t l
 // ascending, then key-word number). Answers the number of positions, or -1
 // when none was found; a stop leaves the occurrences coloured so far.
 std::int32_t RichEdit_ColourAllTheseWords(TRichEdit& edit, WideView header_end, TColor kw_text, TColor kw_back,
-                                          TColor neg_text, TColor neg_back, TFontStyles kw_style,
-                                          TFontStyles neg_style, const TSimpleSearchlist& kws, T3LongintList& positions,
+                                          TColor neg_text, TColor neg_back, TFontStyles kw_style, TFontStyles neg_style,
+                                          const TSimpleSearchlist& kws, T3LongintList& positions,
                                           const TProgressPercentFunct& progress, bool& go_on);
 
 // Scrolls so that line is in the middle of the lines shown (or as near as

@@ -92,7 +92,8 @@ std::string RtfOf(const TRichEdit& edit) {
       if (line_start && edit.IsBulleted(line)) out += "\\bullet\\tab ";
       line_start = false;
       const std::size_t brk = text.find(u'\n', static_cast<std::size_t>(at));
-      const std::int32_t piece_end = std::min<std::int32_t>(end, brk == WideView::npos ? end : static_cast<std::int32_t>(brk));
+      const std::int32_t piece_end =
+          std::min<std::int32_t>(end, brk == WideView::npos ? end : static_cast<std::int32_t>(brk));
       if (piece_end > at) {
         out += Switches(run.attributes, indexes[r].font, indexes[r].text, indexes[r].back);
         AppendEscaped(out, text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(piece_end - at)));
@@ -112,8 +113,8 @@ std::string RtfOf(const TRichEdit& edit) {
 
 bool SaveRichEditAsRtf(const TRichEdit& edit, const std::filesystem::path& path) {
   const std::string rtf = RtfOf(edit);
-  return ReplaceFileContents(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rtf.data()),
-                                                                 rtf.size()));
+  return ReplaceFileContents(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
 }
 
 }  // namespace cv7

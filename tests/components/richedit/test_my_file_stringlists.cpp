@@ -1,5 +1,3 @@
-#include "components/richedit/my_file_stringlists.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "components/richedit/bare_assemb2.h"
+#include "components/richedit/my_file_stringlists.h"
 #include "suite/general/enciphered_texts.h"
 #include "suite/general/mykpsmall.h"
 #include "tests/support/test_folder.h"
@@ -115,7 +114,9 @@ TEST_F(SourceTextLoader, SingleByteTextsUseTheLanguagesCodePage) {
 }
 
 TEST_F(SourceTextLoader, Utf8SignatureIsDecodedAsUtf8WithEveryCharacterAtItsPosition) {
-  ASSERT_TRUE(Load(BytesOf("\xEF\xBB\xBF" "caf\xC3\xA9")));
+  ASSERT_TRUE(
+      Load(BytesOf("\xEF\xBB\xBF"
+                   "caf\xC3\xA9")));
   EXPECT_EQ(list_.Lines(), (Lines{u"caf\u00E9"}));
   const std::int64_t byte_of_char[] = {3, 4, 5, 6};
   for (std::int32_t k = 0; k < 4; ++k) EXPECT_EQ(list_.RichedCharacterPosition(byte_of_char[k]), k) << k;
@@ -143,9 +144,9 @@ TEST_F(SourceTextLoader, BreakCorrectionGivesScanForIntBiggersAnswers) {
   const auto starts = Starts();
   for (std::int64_t byte = 0; byte < 80; ++byte) {
     const std::int32_t expected =
-        static_cast<std::int32_t>(byte / 2 - 1) -
-        ScanForIntBigger(static_cast<std::uint32_t>(byte), std::span<const std::int32_t>(starts),
-                         static_cast<std::int32_t>(starts.size()));
+        static_cast<std::int32_t>(byte / 2 - 1) - ScanForIntBigger(static_cast<std::uint32_t>(byte),
+                                                                   std::span<const std::int32_t>(starts),
+                                                                   static_cast<std::int32_t>(starts.size()));
     EXPECT_EQ(list_.RichedCharacterPosition(byte), expected) << byte;
   }
 }

@@ -1,5 +1,3 @@
-#include "components/richedit/rich_edit_with_links_u.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/richedit/rich_edit_with_links_u.h"
 #include "platform/ui/cairo/pdf_print_target.h"
 #include "platform/unicode.h"
 #include "tests/support/test_folder.h"
@@ -44,10 +43,10 @@ TEST_F(RichEditWithLinks, MailAddressesBecomeLinksBetweenBlanksAndBrackets) {
   };
   const Case cases[] = {
       {u"write to joe@x.org now", {9, 17}},
-      {u"mail a@b.org", {5, 11}},     // ending the text: the final "g" too
+      {u"mail a@b.org", {5, 11}},  // ending the text: the final "g" too
       {u"see <ann@y.com> here", {5, 13}},
-      {u"bob@z.net first", {0, 8}},   // at the very start
-      {u" a@b", {1, 3}},              // the blank at index 0 is not taken
+      {u"bob@z.net first", {0, 8}},  // at the very start
+      {u" a@b", {1, 3}},             // the blank at index 0 is not taken
       {u"x\ty@q.r\nz", {2, 6}},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
-#include "components/richedit/richedit_source_text_u.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "components/richedit/richedit_source_text_u.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/tms_utils.h"
 #include "tests/support/test_folder.h"
@@ -102,7 +101,9 @@ TEST_F(SourceTextViewer, GotoNextKWFollowsThePositionsInOrder) {
 
   std::vector<std::int32_t> shown;
   viewer_.fOnLineShowMessage = [&](TRichEdit&, std::int32_t index, std::int32_t count, std::int32_t line,
-                                   std::int32_t lines) { shown.insert(shown.end(), {index, count, line, lines}); };
+                                   std::int32_t lines) {
+    shown.insert(shown.end(), {index, count, line, lines});
+  };
   viewer_.SelectedHighlight = 2;
   EXPECT_EQ(viewer_.GotoNextKW(false, -1), (T3Longint{0, 3, 0}));
   EXPECT_EQ(shown, (std::vector<std::int32_t>{0, 3, 0, 1}));

@@ -1,10 +1,9 @@
-#include "suite/general/rich_edit_base.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "suite/general/rich_edit_base.h"
 #include "suite/general/rtf_writer.h"
 
 namespace cv7 {
@@ -102,11 +101,12 @@ TEST(RichEditBase, TheWordAtTheCaretIsARunOfLettersAndDigits) {
 
 TEST(RichEditBase, WebAddressesAreRecognisedAsTheTextChanges) {
   const std::pair<std::u16string, std::int32_t> cases[] = {
-      {u"http://a.org/x", 14}, {u"https://b.c", 11},     {u"ftp://f.g", 9},   {u"www.x.org.", 9},
-      {u"mailto:j@x.org", 14}, {u"WWW.Y.ORG>", 9},       {u"http://", 0},     {u"ww.x.org", 0},
+      {u"http://a.org/x", 14}, {u"https://b.c", 11},     {u"ftp://f.g", 9},      {u"www.x.org.", 9},
+      {u"mailto:j@x.org", 14}, {u"WWW.Y.ORG>", 9},       {u"http://", 0},        {u"ww.x.org", 0},
       {u"www.a.b\"c", 7},      {u"https://x.y/(z)", 14}, {u"https://x.y).", 11},
   };
-  for (const auto& [text, length] : cases) EXPECT_EQ(WebAddressLengthAt(text, 0), length) << std::string(text.begin(), text.end());
+  for (const auto& [text, length] : cases)
+    EXPECT_EQ(WebAddressLengthAt(text, 0), length) << std::string(text.begin(), text.end());
 
   TRichEdit edit(nullptr, u"e");
   edit.AutoUrlDetect = true;

@@ -1,11 +1,10 @@
-#include "suite/general/rich_edit_routines.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "suite/general/mykpsmall.h"
+#include "suite/general/rich_edit_routines.h"
 #include "suite/general/search_word_items.h"
 
 namespace cv7 {
@@ -21,10 +20,10 @@ TEST(Markup, WithoutMarkupRemovesTagsWithinTheSpanOnly) {
   };
   const Case cases[] = {
       {u"<b>x</b>", 500, u"x"},
-      {u"a < b", 500, u"a < b"},                 // a lone opening character is text
-      {u"a < b <i>c", 500, u"a c"},              // "< b <i>" is one tag from the first "<"
-      {u"<abcdef>x", 3, u"<abcdef>x"},           // longer than the span
-      {u"<ab>x", 3, u"x"},                       // closing exactly span after the opening
+      {u"a < b", 500, u"a < b"},        // a lone opening character is text
+      {u"a < b <i>c", 500, u"a c"},     // "< b <i>" is one tag from the first "<"
+      {u"<abcdef>x", 3, u"<abcdef>x"},  // longer than the span
+      {u"<ab>x", 3, u"x"},              // closing exactly span after the opening
       {u"x>y<", 500, u"x>y<"},
       {u"", 500, u""},
   };
@@ -39,8 +38,8 @@ TEST(Markup, TheNextClosingFinderAgreesWithAPlainSearch) {
     TNextClosingFinder finder(text, u'>');
     for (std::int32_t pos = 0; pos < static_cast<std::int32_t>(text.size()); pos += step) {
       const std::size_t found = text.find(u'>', static_cast<std::size_t>(pos) + 1);
-      const auto expected = found == std::u16string::npos ? static_cast<std::int32_t>(text.size())
-                                                          : static_cast<std::int32_t>(found);
+      const auto expected =
+          found == std::u16string::npos ? static_cast<std::int32_t>(text.size()) : static_cast<std::int32_t>(found);
       EXPECT_EQ(finder.After(pos), expected) << pos << " step " << step;
     }
   }
@@ -145,8 +144,8 @@ TEST_F(Colouring, AStopKeepsWhatWasColouredSoFar) {
                                                             if (++calls == 2) *flag = false;
                                                           },
                                                           nullptr, 0});
-  const std::int32_t found = RichEdit_ColourAllTheseWords(edit_, u"", clRed, clWhite, clBlue, clWhite, 0, 0, kws_,
-                                                          positions_, nullptr, go_on);
+  const std::int32_t found =
+      RichEdit_ColourAllTheseWords(edit_, u"", clRed, clWhite, clBlue, clWhite, 0, 0, kws_, positions_, nullptr, go_on);
   SetYieldProcessProc(previous);
   EXPECT_EQ(found, 256);
   EXPECT_EQ(edit_.AttributesAt(255 * 3).text_colour, clRed);
