@@ -25,6 +25,7 @@
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/stats_unit.h"
 #include "platform/stream.h"
+#include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/enciphered_texts.h"
 #include "suite/general/my_types.h"
@@ -364,6 +365,26 @@ void EncipheredSeeds() {
   ClearTextDecipherKey();
 }
 
+void SourceTextSeeds() {
+  const std::string tagged = "<v 1:1> In the beginning\r\n\r\n<v 1:2> and the earth\r\nkw\xEE\x80\x8A body";
+  Bytes utf16 = {0xFF, 0xFE};
+  for (char16_t c : Utf8ToUtf16(tagged)) {
+    utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    utf16.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  Seed("fuzz_source_text", "utf16_tagged", WithSelector(0x41, utf16));
+  Seed("fuzz_source_text", "utf8_signature", WithSelector(1, BytesOf("\xEF\xBB\xBF" + tagged)));
+  Seed("fuzz_source_text", "shift_jis", WithSelector(2, BytesOf("\x93\xFA\x96\x7B\r\na\x83\x4A <t>")));
+  std::array<std::uint8_t, kTextDecipherKeyBytes> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+  SetTextDecipherKey(key);
+  const std::array<std::uint8_t, kEncipheredNonceBytes> nonce = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Bytes file;
+  EncipherTextBytes(utf16, nonce, file);
+  Seed("fuzz_source_text", "enciphered", WithSelector(0x81, file));
+  ClearTextDecipherKey();
+}
+
 void CacheSeeds() {
   for (int i = 0; i < 2; ++i) {
     fuzz::ResetForInput();
@@ -404,7 +425,7 @@ int main(int argc, char** argv) {
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
                                           StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds,      ConcordanceSeeds};
+                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();
