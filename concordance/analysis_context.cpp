@@ -24,13 +24,19 @@ WideString TAnalysisContext::SearchWordOf(const TConcordEntryRec& line) const {
 
 WideString TAnalysisContext::WordAt(const TConcordEntryRec& line, std::int32_t position, bool keep_case,
                                     bool& lemmatised) const {
+  return TLineWords(*this, line, keep_case).At(position, lemmatised);
+}
+
+TLineWords::TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case)
+    : context_(context), line_(line) {
+  if (!context.lines) return;
+  text_ = line.conc_line.ToWide(context.lines->Codepage);
+  if (!keep_case) text_ = CapitalisedWord(text_, context.lcid);
+}
+
+WideString TLineWords::At(std::int32_t position, bool& lemmatised) const {
   lemmatised = false;
-  if (!lines) return {};
-  WideString word = lines->WordAtPosition(line, position, lemmatised);
-  // A head word replaces the line's form as the lemma list spells it.
-  const bool replaced = lemmatised && position != kNodeSpan;
-  if (!keep_case && !replaced && !word.empty()) word = CapitalisedWord(word, lcid);
-  return word;
+  return context_.lines ? context_.lines->WordAtPosition(line_, text_, position, lemmatised) : WideString();
 }
 
 }  // namespace cv7

@@ -52,11 +52,25 @@ struct TAnalysisContext {
   std::int32_t LineCount() const { return lines ? lines->Count() : 0; }
   // The search-word text of a line.
   WideString SearchWordOf(const TConcordEntryRec& line) const;
-  // The word at a position of a line, capitalised unless case is kept
-  // (keep_case) and with lemma forms replaced by their heads except at the
-  // node; lemmatised reports that the word was found in the lemma list.
+  // The word at a position of a line, taken from the line capitalised unless
+  // case is kept (keep_case), with lemma forms (looked up as capitalised)
+  // replaced by their heads except at the node; lemmatised reports that the
+  // word was found in the lemma list.
   WideString WordAt(const TConcordEntryRec& line, std::int32_t position, bool keep_case, bool& lemmatised) const;
   bool StopRequested() const { return stop_requested && stop_requested(); }
+};
+
+// The words of one line: its text converted (and capitalised unless case is
+// kept) once, then any position's word as WordAt gives it.
+class TLineWords {
+ public:
+  TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case);
+  WideString At(std::int32_t position, bool& lemmatised) const;
+
+ private:
+  const TAnalysisContext& context_;
+  const TConcordEntryRec& line_;
+  WideString text_;
 };
 
 // A copy of the word upper-cased in the locale (length kept).

@@ -59,10 +59,10 @@ void CountLine(const TAnalysisContext& context, const TClusterLimits& l, const T
   const std::size_t n = static_cast<std::size_t>(l.right - l.left + 1);
   std::vector<WideString> words(n);
   std::vector<Byte> barriers(n, 0);
-  const bool keep_case = context.settings.KeepCase();
+  const TLineWords line_words(context, line, context.settings.KeepCase());
   for (std::int32_t p = l.left; p <= l.right; ++p) {
     bool lemmatised = false;
-    words[static_cast<std::size_t>(p - l.left)] = context.WordAt(line, p, keep_case, lemmatised);
+    words[static_cast<std::size_t>(p - l.left)] = line_words.At(p, lemmatised);
     barriers[static_cast<std::size_t>(p - l.left)] = SortInfoAtPosition(line, p).barrier;
   }
   auto barrier_breaks = [&](Byte b) { return b != 0 && (l.stop_level == 0 || b >= l.stop_level); };

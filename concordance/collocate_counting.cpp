@@ -86,10 +86,10 @@ void TCollocateCounter::CountLine(const TConcordEntryRec& line) {
   std::int32_t right = kNodeSpan;
   while (right < span_.right && !Stops(line, right)) ++right;
   const WideString search_w = context_.SearchWordOf(line);
-  const bool keep_case = context_.settings.KeepCase();
+  const TLineWords words(context_, line, context_.settings.KeepCase());
   for (std::int32_t p = left; p <= right; ++p) {
     bool lemmatised = false;
-    WideString word = context_.WordAt(line, p, keep_case, lemmatised);
+    WideString word = words.At(p, lemmatised);
     if (word.empty()) continue;
     if (!context_.numbers_included && HoldsDigit(word)) word = u"#";
     const bool ignore_freq = lemmatised && p == kNodeSpan;

@@ -193,9 +193,10 @@ bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
       if (context.StopRequested()) break;
       const TConcordanceEntry* e = context.lines->Entry(i);
       if (e->IsDeleted() || e->fData.conc_line.Empty()) continue;
+      const TLineWords words(context, e->fData, keep_case);
       for (std::int32_t slot = 0; slot < kPatternPositions; ++slot) {
         bool lemmatised = false;
-        WideString word = context.WordAt(e->fData, kFirstPosition + slot, keep_case, lemmatised);
+        WideString word = words.At(kFirstPosition + slot, lemmatised);
         if (!word.empty()) ++counts[static_cast<std::size_t>(slot)][std::move(word)];
       }
     }

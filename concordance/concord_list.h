@@ -147,6 +147,10 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   // WordAtPosition in the source), or empty; found_in_lemma_list reports a
   // lemma look-up that succeeded.
   WideString WordAtPosition(const TConcordEntryRec& line, std::int32_t position, bool& found_in_lemma_list) const;
+  // The same from the line's text already as UTF-16 (text: the line's
+  // characters, possibly capitalised, of the same length).
+  WideString WordAtPosition(const TConcordEntryRec& line, WideView text, std::int32_t position,
+                            bool& found_in_lemma_list) const;
 
   // --- overrides ---------------------------------------------------------------
   using TCVBaseDataClass::Add;

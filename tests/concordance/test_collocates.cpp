@@ -146,7 +146,7 @@ TEST_F(Collocates, ThresholdsOfZeroListNoWordThatWasNotCounted) {
 }
 
 TEST_F(Collocates, LemmatisedNodeIsExemptAndShowsNoSearchWord) {
-  owner.heads = {{u"cats", u"CAT"}, {u"dogs", u"DOG"}};
+  owner.heads = {{u"CATS", u"CAT"}, {u"DOGS", u"DOG"}};  // looked up as capitalised
   owner.settings.SetMinCollocateFrequency(2);
   owner.search_words = {u"cats"};
   lines->AddLine(Line(u"two cats and dogs", 1));
