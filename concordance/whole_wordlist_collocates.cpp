@@ -17,7 +17,6 @@ namespace cv7 {
 namespace {
 
 constexpr std::int16_t kLogLikelihoodKey = 7;
-constexpr std::int32_t kLogLikelihood = 4;
 constexpr std::int32_t kColumnTexts = 11;
 constexpr std::int32_t kColumnTotal = 12;
 constexpr std::size_t kLongestMessage = 100;
