@@ -17,7 +17,8 @@ WideString CapitalisedWord(WideView word, LCID lcid) {
 
 WideString TAnalysisContext::SearchWordOf(const TConcordEntryRec& line) const {
   const std::int32_t n = line.sw_number;
-  if (n >= 0 && n < static_cast<std::int32_t>(search_words.size()) && !search_words[static_cast<std::size_t>(n)].empty())
+  if (n >= 0 && n < static_cast<std::int32_t>(search_words.size()) &&
+      !search_words[static_cast<std::size_t>(n)].empty())
     return search_words[static_cast<std::size_t>(n)];
   return lines ? lines->NodeText(line) : WideString();
 }

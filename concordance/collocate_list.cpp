@@ -160,8 +160,12 @@ void TCollocateEntry::SetAWordAsString(std::int32_t, std::int32_t TrueCol, WideV
   if (TrueCol == 1) SetWord(Value);
 }
 
-WideString TCollocateEntry::GetAPrefixAsString(std::int32_t TrueCol) { return TrueCol == 1 ? rec_.prefix : WideString(); }
-WideString TCollocateEntry::GetASuffixAsString(std::int32_t TrueCol) { return TrueCol == 1 ? rec_.suffix : WideString(); }
+WideString TCollocateEntry::GetAPrefixAsString(std::int32_t TrueCol) {
+  return TrueCol == 1 ? rec_.prefix : WideString();
+}
+WideString TCollocateEntry::GetASuffixAsString(std::int32_t TrueCol) {
+  return TrueCol == 1 ? rec_.suffix : WideString();
+}
 
 void TCollocateEntry::SetAPrefixAsString(std::int32_t, std::int32_t TrueCol, WideView Value, bool) {
   if (TrueCol == 1) rec_.prefix = WideString(Value);
@@ -481,8 +485,8 @@ void TCollocateList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   base_key_ = SortStage < kSortLevels ? level_keys_[SortStage] : std::int16_t{ck_word};
   base_compare_pointer = e->StoredWord();
   base_compare_wordlength = e->WordLength(OperatingInUnicode());
-  base_compare_string = base_key_ == ck_custom ? CustomSortNormalised(CustomSortStringList.Items(), d.word)
-                                               : d.sw_string;
+  base_compare_string =
+      base_key_ == ck_custom ? CustomSortNormalised(CustomSortStringList.Items(), d.word) : d.sw_string;
   base_compare_int = base_key_ == ck_capital ? (FirstCharIsUpperCase(e->StoredWord()) ? 1 : 0) : IntKey(d, base_key_);
   base_compare_float = FloatKey(d, base_key_);
 }
@@ -507,8 +511,8 @@ void TCollocateList::BeforeSorting() {
 }
 
 std::int32_t TCollocateList::CompareWord(TCVBaseListObject* entry) {
-  std::int32_t r = comparefunct(GetLCID(), Codepage, AsCollocate(entry)->StoredWord(), base_compare_pointer,
-                                CompareFlags());
+  std::int32_t r =
+      comparefunct(GetLCID(), Codepage, AsCollocate(entry)->StoredWord(), base_compare_pointer, CompareFlags());
   if (r != 0 && typed_search != nullptr && !CVSortSettings.ascending_orders[0]) r = -r;
   return r;
 }

@@ -69,7 +69,8 @@ bool TPatternEntry::ReadFromStream(TStream& Stream, bool) {
     const std::int32_t v = Parent ? Parent->VersionNumber() : TPatternsList::kLowestVersionWritten;
     for (auto& f : data_.freqs) f = Stream.ReadInt32();
     for (std::size_t p = 0; p < data_.ws.size(); ++p) {
-      data_.ws[p] = unicode_ ? ReadUnknownLengthWide(Stream) : CodePageToWide(CodePage(), ReadUnknownLengthAnsi(Stream));
+      data_.ws[p] =
+          unicode_ ? ReadUnknownLengthWide(Stream) : CodePageToWide(CodePage(), ReadUnknownLengthAnsi(Stream));
       if (Parent) {
         TCloudDataRec& cloud = Parent->cloudData;
         cloud.lowest_frequency = std::min(cloud.lowest_frequency, data_.freqs[p]);
@@ -103,9 +104,8 @@ bool TPatternEntry::SaveToStream(TStream& Stream, bool) {
 // TPatternsList
 // ---------------------------------------------------------------------------
 
-TPatternsList::TPatternsList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid,
-                             std::uint16_t code_page, bool in_unicode, std::int32_t signature,
-                             TCVBaseListObjectClass entries_class)
+TPatternsList::TPatternsList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
+                             bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
     : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TPatternEntry>, signature,
                                    in_unicode, code_page, lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };

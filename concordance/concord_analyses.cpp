@@ -19,8 +19,7 @@ TConcordanceAnalysesDone ComputeAnalyses(const TAnalysisContext& context, const 
   }
   if (lists.clusters) {
     TClusterComputation clusters;
-    GuardedCall("ComputeAnalyses.clusters", false,
-                [&] { return ComputeClusters(context, *lists.clusters, clusters); });
+    GuardedCall("ComputeAnalyses.clusters", false, [&] { return ComputeClusters(context, *lists.clusters, clusters); });
     done.clusters_computed = clusters.computed;
     done.max_clusters_found = clusters.max_found;
   }

@@ -10,9 +10,9 @@ namespace cv7 {
 
 // Modifying source texts (part of the concordance list: concord_list.h).
 
-bool TConcordanceList::ModifyOneSourceText(std::int32_t row, TModifySourceTexts how, char16_t joiner,
-                                           WideView initials, const WideString& stamp, std::int32_t changes,
-                                           TSourceTextEditor& editor, std::int64_t& inserted) {
+bool TConcordanceList::ModifyOneSourceText(std::int32_t row, TModifySourceTexts how, char16_t joiner, WideView initials,
+                                           const WideString& stamp, std::int32_t changes, TSourceTextEditor& editor,
+                                           std::int64_t& inserted) {
   inserted = 0;
   const TConcordEntryRec& line = Entry(row)->fData;
   const std::int32_t text_row = TextRowOf(line);
@@ -52,13 +52,12 @@ bool TConcordanceList::ModifyOneSourceText(std::int32_t row, TModifySourceTexts 
   return inserted > 0 || how == mst_search_word;
 }
 
-std::int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, char16_t SW_char, bool initials,
-                                                 bool dated) {
+std::int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, char16_t SW_char, bool initials, bool dated) {
   return ModifySourceTexts(how, SW_char, initials ? WideView(modification_initials) : WideView(), dated, nullptr);
 }
 
-std::int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, char16_t joiner, WideView initials,
-                                                 bool dated, TSourceTextEditor* editor) {
+std::int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, char16_t joiner, WideView initials, bool dated,
+                                                 TSourceTextEditor* editor) {
   if (how == mst_none || how == mst_undo || !FilenameList()) return 0;
   std::unique_ptr<TSourceTextEditor> own;
   if (!editor) {

@@ -1,8 +1,8 @@
 #include "concordance/concord_plot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -39,8 +39,7 @@ std::array<std::uint8_t, TVersion21PlotEntryRec::kFixedBytes> FixedBytes(const T
   return b;
 }
 
-void TakeFixedBytes(const std::array<std::uint8_t, TVersion21PlotEntryRec::kFixedBytes>& b,
-                    TVersion21PlotEntryRec& d) {
+void TakeFixedBytes(const std::array<std::uint8_t, TVersion21PlotEntryRec::kFixedBytes>& b, TVersion21PlotEntryRec& d) {
   using concord_bytes::Get;
   d.dispersion_value = Get<Single>(&b[0]);
   d.divisions = Get<std::int32_t>(&b[4]);
@@ -120,8 +119,9 @@ void TConcordancePlotEntry::ReadOldest(TStream& Stream, std::int32_t version) {
     data.plot_search_word_number = -1;
   }
   data.divisions = 8;
-  data.plot_filename = version <= kLastVersionWithShortNames ? CodePageToWide(Parent ? Parent->Codepage : 0, ReadShortString(Stream))
-                                                             : ReadAString(Stream);
+  data.plot_filename = version <= kLastVersionWithShortNames
+                           ? CodePageToWide(Parent ? Parent->Codepage : 0, ReadShortString(Stream))
+                           : ReadAString(Stream);
   data.IsOverallEntry = data.plot_filename == kStatsOverallLabel;
 }
 
@@ -167,11 +167,10 @@ bool TConcordancePlotEntry::SaveToStream(TStream& Stream, bool) {
 // TConcPlotList
 // ---------------------------------------------------------------------------
 
-TConcPlotList::TConcPlotList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid,
-                             std::uint16_t code_page, bool in_unicode, std::int32_t signature,
-                             TCVBaseListObjectClass entries_class)
-    : TCVPlottingList(holder, entries_class ? entries_class : &NewEntryOf<TConcordancePlotEntry>, signature,
-                      in_unicode, code_page, lcid, list_type, grid_kind) {
+TConcPlotList::TConcPlotList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
+                             bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
+    : TCVPlottingList(holder, entries_class ? entries_class : &NewEntryOf<TConcordancePlotEntry>, signature, in_unicode,
+                      code_page, lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   OverallPlotEntry = std::make_unique<TConcordancePlotEntry>(this, true, in_unicode, TVersion21PlotEntryRec{});
 }

@@ -123,9 +123,8 @@ bool TTimeLineEntry::SaveToStream(TStream& Stream, bool) {
 // TTimelineList
 // ---------------------------------------------------------------------------
 
-TTimelineList::TTimelineList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid,
-                             std::uint16_t code_page, bool in_unicode, std::int32_t signature,
-                             TCVBaseListObjectClass entries_class)
+TTimelineList::TTimelineList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
+                             bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
     : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TTimeLineEntry>, signature,
                                    in_unicode, code_page, lcid, list_type, grid_kind),
       OverallTimeLineEntry(std::make_unique<TTimeLineEntry>(this, in_unicode)) {
@@ -288,7 +287,7 @@ std::int64_t PeriodOf(double date, const TTimeLineDataRec& overall) {
 const TAnalysisText* TextOfLine(const TAnalysisContext& context, const TConcordEntryRec& line) {
   const std::int64_t t = std::int64_t{line.filename_num_original} - 1;
   return t >= 0 && t < static_cast<std::int64_t>(context.texts.size()) ? &context.texts[static_cast<std::size_t>(t)]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 // Visits every line that counts: not deleted, of a known text and with a

@@ -73,8 +73,8 @@ std::int32_t TCVPlottingList::WordNumFromPlotPixelPosition(const TGeneralPlotDat
                                                            std::int32_t width, std::int32_t pixel,
                                                            std::int32_t words_in_text) const {
   if (width == 0) return 0;
-  const Single scale = static_cast<Single>(is_overall ? positions.range_of_words : words_in_text) /
-                       static_cast<Single>(std::abs(width));
+  const Single scale =
+      static_cast<Single>(is_overall ? positions.range_of_words : words_in_text) / static_cast<Single>(std::abs(width));
   return static_cast<std::int32_t>(std::lround(static_cast<double>(pixel) * scale));
 }
 

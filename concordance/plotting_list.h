@@ -27,8 +27,8 @@ struct TContextHitnumAndWordnum_rec {
 
 class TCVPlottingList : public TCVBaseLemmaMatchCapableList {
  public:
-  TCVPlottingList(TCVBaseHolder* holder, TCVBaseListObjectClass entries_class, std::int32_t signature,
-                  bool in_unicode, std::uint16_t code_page, LCID lcid, Byte list_type, Byte grid_kind);
+  TCVPlottingList(TCVBaseHolder* holder, TCVBaseListObjectClass entries_class, std::int32_t signature, bool in_unicode,
+                  std::uint16_t code_page, LCID lcid, Byte list_type, Byte grid_kind);
   void AfterConstruction() override;
 
   // The position list of a grid row; none in the base.
@@ -50,9 +50,8 @@ class TCVPlottingList : public TCVBaseLemmaMatchCapableList {
   const TGeneralPlotDataList* NextGeneralPlotList(std::int32_t step, std::int32_t& grid_row);
   // pixel x (range of words, for the overall row, else words in text) /
   // |width|, rounded.
-  std::int32_t WordNumFromPlotPixelPosition(const TGeneralPlotDataList& positions, bool is_overall,
-                                            std::int32_t width, std::int32_t pixel,
-                                            std::int32_t words_in_text) const;
+  std::int32_t WordNumFromPlotPixelPosition(const TGeneralPlotDataList& positions, bool is_overall, std::int32_t width,
+                                            std::int32_t pixel, std::int32_t words_in_text) const;
 
   // The owner's plot settings, raw; true when all 60 bytes moved. Without
   // settings to fill, a read still takes the 60 bytes.

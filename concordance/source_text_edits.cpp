@@ -201,15 +201,15 @@ bool TSourceTextEditor::JoinHit(const std::filesystem::path& file, std::int64_t 
   return ReplaceFileContents(file, bytes);
 }
 
-WideString TSourceTextEditor::AddModificationRecord(WideView set_or_search_word, WideView file_name,
-                                                    WideView initials, WideView stamp, WideView marker,
-                                                    std::int64_t position, TModifySourceTexts action) {
+WideString TSourceTextEditor::AddModificationRecord(WideView set_or_search_word, WideView file_name, WideView initials,
+                                                    WideView stamp, WideView marker, std::int64_t position,
+                                                    TModifySourceTexts action) {
   std::vector<WideString> lines = RecordLines(record_file_);
   const WideString number = IntToStr(static_cast<std::int64_t>(lines.size()));
   const WideString tag = WrappedAsTag(initials.empty() ? u"_" + number : WideString(initials) + number);
   WideString line = initials.empty() ? CurrentUserName() : WideString(initials);
-  for (const WideString& field : {WideString(stamp), WideString(file_name), tag, ModificationActionName(action),
-                                  IntToStr(position)})
+  for (const WideString& field :
+       {WideString(stamp), WideString(file_name), tag, ModificationActionName(action), IntToStr(position)})
     line += u"\t" + field;
   if (action == mst_set) line += u"\t\t\t" + WrappedAsTag(set_or_search_word);
   if (action == mst_search_word) line += u"\t" + WideString(set_or_search_word) + u"\t" + WideString(marker);

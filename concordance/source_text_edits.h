@@ -82,9 +82,8 @@ class TSourceTextEditor {
   bool JoinHit(const std::filesystem::path& file, std::int64_t byte_position, std::int64_t hit_bytes,
                const TEncodedText& encoding, char16_t joiner);
   // Appends a record line and answers the modification's tag (tag form).
-  WideString AddModificationRecord(WideView set_or_search_word, WideView file_name, WideView initials,
-                                   WideView stamp, WideView marker, std::int64_t position,
-                                   TModifySourceTexts action);
+  WideString AddModificationRecord(WideView set_or_search_word, WideView file_name, WideView initials, WideView stamp,
+                                   WideView marker, std::int64_t position, TModifySourceTexts action);
 
  private:
   std::filesystem::path record_file_;

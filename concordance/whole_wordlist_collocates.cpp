@@ -29,7 +29,8 @@ WideString PositionCaption(std::int32_t position) {
 }
 
 WideString Cell(Extended value, bool percentage) {
-  return percentage ? FloatToStrF(value, TFloatFormat::ffFixed, 15, 2) : IntToStr(static_cast<std::int64_t>(std::llround(value)));
+  return percentage ? FloatToStrF(value, TFloatFormat::ffFixed, 15, 2)
+                    : IntToStr(static_cast<std::int64_t>(std::llround(value)));
 }
 
 // Highest log-likelihood first, then the word.
@@ -58,8 +59,8 @@ bool SaveUtf16Lines(const std::filesystem::path& file, const std::vector<WideStr
 TCollocateScriptLimits TCollocateScriptLimits::FromBytes(const std::uint8_t* b) {
   using concord_bytes::Get;
   TCollocateScriptLimits l;
-  std::int32_t* fields[] = {&l.longest_word,  &l.shortest_word, &l.highest_frequency, &l.lowest_frequency,
-                            &l.most_texts,    &l.fewest_texts,  &l.highest_total,     &l.lowest_total,
+  std::int32_t* fields[] = {&l.longest_word,    &l.shortest_word,    &l.highest_frequency, &l.lowest_frequency,
+                            &l.most_texts,      &l.fewest_texts,     &l.highest_total,     &l.lowest_total,
                             &l.most_collocates, &l.fewest_collocates};
   for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = Get<std::int32_t>(b + 4 * i);
   return l;
@@ -78,7 +79,8 @@ std::vector<WideString> CollocateTableLines(TCollocateList& list, WideView node,
   const std::int32_t positions =
       list.CollocateSettings.setting_of_spans[1] - list.CollocateSettings.setting_of_spans[0] + 1;
   WideString heading = u"\tCollocate\tTexts\tTotal\tTotal Left\tTotal Right";
-  for (std::int32_t p = 0; p < positions; ++p) heading += u"\t" + PositionCaption(list.CollocateSettings.setting_of_spans[0] + p);
+  for (std::int32_t p = 0; p < positions; ++p)
+    heading += u"\t" + PositionCaption(list.CollocateSettings.setting_of_spans[0] + p);
   for (int k = 0; k < 7; ++k) heading += u"\t" + WideString(MutualInfoChoices(k));
   std::vector<WideString> lines{heading};
   const bool saved_values = list.CollocateSettings.saved_relationships_computed;
@@ -100,8 +102,7 @@ std::vector<WideString> CollocateTableLines(TCollocateList& list, WideView node,
   return lines;
 }
 
-std::filesystem::path TableFileName(const std::filesystem::path& folder, WideView word,
-                                    std::set<WideString>& names) {
+std::filesystem::path TableFileName(const std::filesystem::path& folder, WideView word, std::set<WideString>& names) {
   const WideString safe = AcceptableFilename(word);
   WideString name = safe;
   for (std::int32_t n = 2; !names.insert(name).second; ++n) name = safe + u"_" + IntToStr(n);

@@ -63,8 +63,7 @@ std::vector<WideString> CollocateTableLines(TCollocateList& list, WideView node,
                                             const TRelationshipChecks& checks, bool& other_word_written);
 
 // The file of a word's table, unique in the run (names holds those used).
-std::filesystem::path TableFileName(const std::filesystem::path& folder, WideView word,
-                                    std::set<WideString>& names);
+std::filesystem::path TableFileName(const std::filesystem::path& folder, WideView word, std::set<WideString>& names);
 
 struct TWholeWordListRun {
   std::filesystem::path output_folder;

@@ -40,7 +40,7 @@ class Owner : public IConcordanceListOwner, public ICollocateListOwner {
   std::int32_t TextsWithSearchWord() const override { return texts; }
   WideString SearchWordText(std::int32_t n) const override {
     return n >= 0 && n < static_cast<std::int32_t>(search_words.size()) ? search_words[static_cast<std::size_t>(n)]
-                                                                         : WideString();
+                                                                        : WideString();
   }
   std::int32_t SearchWordCount() const override { return static_cast<std::int32_t>(search_words.size()); }
 

@@ -1,11 +1,10 @@
-#include "concordance/cluster_computation.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "concordance/cluster_computation.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {
@@ -126,7 +125,8 @@ TEST_F(Clusters, KeepCaseAndEqualLengthsSkipRelated) {
 }
 
 TEST(RelatedClusters, WordAlignedInRowOrder) {
-  const std::vector<std::vector<WideString>> words = {{u"a", u"b"}, {u"a", u"b", u"a", u"b"}, {u"b", u"a"}, {u"ab", u"b"}};
+  const std::vector<std::vector<WideString>> words = {
+      {u"a", u"b"}, {u"a", u"b", u"a", u"b"}, {u"b", u"a"}, {u"ab", u"b"}};
   const auto related = RelatedClusters(words, {5, 4, 3, 2});
   EXPECT_EQ(related[0], u"a b a b (4)");
   EXPECT_EQ(related[1], u"a b (5),b a (3)") << "a part met twice is listed once";

@@ -1,9 +1,8 @@
-#include "concordance/collocate_association.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "concordance/collocate_association.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {

@@ -50,11 +50,11 @@ TEST(CollocateEntry, GoldenBytes) {
   PutI32(want, 8, 3);
   PutI32(want, 12, 1);
   PutI32(want, 20, 1);
-  PutI32(want, 28, 7);         // lemma_total
-  want[48] = 1;                // lemmatised
+  PutI32(want, 28, 7);           // lemma_total
+  want[48] = 1;                  // lemmatised
   PutI32(want, 60, 0x3FC00000);  // MI = 1.5 (record offset 84)
-  for (std::uint8_t x : Bytes{2, 0, 0, 0, 'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'c', 0, 2, 0, 0, 0, 1,
-                              0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0})
+  for (std::uint8_t x : Bytes{2, 0,   0, 0, 'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                              0, 'c', 0, 2, 0,   0, 0,   1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0})
     want.push_back(x);
   EXPECT_EQ(SavedRow(*list, 0), want);
 }
@@ -81,8 +81,7 @@ TEST(CollocateList, StreamIsStableKeepsEveryFieldAndCutAnywhereFails) {
   second.lemma_freqs = {4, 5, 6};
   second.association_values = {1, 2, 3, 4, 5, 6, 7};
   list->AddCollocate(second);
-  stability::ExpectListStable<TCollocateList>(
-      *list, [&] { return TCollocateList::Make(&owner, 1033, 1252, true, 0); });
+  stability::ExpectListStable<TCollocateList>(*list, [&] { return TCollocateList::Make(&owner, 1033, 1252, true, 0); });
   EXPECT_GE(list->VersionNumber(), TCollocateList::kLowestVersionWritten);
   const Bytes full = stability::SaveListBytes(*list);
   auto back = TCollocateList::Make(&owner, 1033, 1252, true, 0);

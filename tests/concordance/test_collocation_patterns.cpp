@@ -1,10 +1,9 @@
-#include "concordance/collocation_patterns.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "concordance/collocation_patterns.h"
 #include "suite/general/stream_forms.h"
 #include "tests/concordance/analysis_fixture.h"
 #include "tests/support/stream_stability.h"

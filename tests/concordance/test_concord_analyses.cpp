@@ -1,7 +1,6 @@
-#include "concordance/concord_analyses.h"
-
 #include <gtest/gtest.h>
 
+#include "concordance/concord_analyses.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {

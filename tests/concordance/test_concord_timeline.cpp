@@ -1,10 +1,9 @@
-#include "concordance/concord_timeline.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "concordance/concord_timeline.h"
 #include "suite/general/julian_date_routines.h"
 #include "tests/concordance/analysis_fixture.h"
 #include "tests/support/stream_stability.h"

@@ -1,5 +1,3 @@
-#include "concordance/source_text_edits.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
+#include "concordance/source_text_edits.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
 #include "suite/settings/ravelbank.h"

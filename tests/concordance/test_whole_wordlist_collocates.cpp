@@ -1,5 +1,3 @@
-#include "concordance/whole_wordlist_collocates.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <map>
 
 #include "concordance/collocate_counting.h"
+#include "concordance/whole_wordlist_collocates.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {

@@ -1,5 +1,3 @@
-#include "suite/general/file_insertions.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "suite/general/file_insertions.h"
 #include "suite/general/relationship_checks.h"
 
 namespace cv7 {
@@ -53,9 +52,13 @@ TEST_F(FileInsertions, BytesGoInAtThePositionAndNothingElseChanges) {
 }
 
 TEST_F(FileInsertions, WideUnitsAtATwoBytePosition) {
-  const fs::path p = Write("w.txt", std::string("\xFF\xFE" "a\0b\0", 6));
+  const fs::path p = Write("w.txt", std::string("\xFF\xFE"
+                                                "a\0b\0",
+                                                6));
   ASSERT_TRUE(InsertIntoFileW(p, u"\u00e9", 2));
-  EXPECT_EQ(Read(p), std::string("\xFF\xFE" "a\0\xE9\0b\0", 8));
+  EXPECT_EQ(Read(p), std::string("\xFF\xFE"
+                                 "a\0\xE9\0b\0",
+                                 8));
 }
 
 TEST_F(FileInsertions, RefusedEditsLeaveTheFileAsItWas) {
