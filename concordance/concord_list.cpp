@@ -121,11 +121,15 @@ WideString TConcordanceList::NodeText(const TConcordEntryRec& line) const {
 // (never for the node).
 WideString TConcordanceList::WordAtPosition(const TConcordEntryRec& line, std::int32_t position,
                                             bool& found_in_lemma_list) const {
+  return WordAtPosition(line, line.conc_line.ToWide(Codepage), position, found_in_lemma_list);
+}
+
+WideString TConcordanceList::WordAtPosition(const TConcordEntryRec& line, WideView text, std::int32_t position,
+                                            bool& found_in_lemma_list) const {
   found_in_lemma_list = false;
   const TSortInfoRec r = SortInfoAtPosition(line, position);
   const std::int64_t start = std::int64_t{line.midpoint} + r.start_position;
   const std::int64_t end = start + r.coll_length;
-  const WideString text = line.conc_line.ToWide(Codepage);
   if (r.coll_length <= 0 || start < 0 || end > static_cast<std::int64_t>(text.size())) return WideString();
   std::size_t from = static_cast<std::size_t>(start);
   std::size_t to = static_cast<std::size_t>(end);
@@ -145,7 +149,7 @@ WideString TConcordanceList::WordAtPosition(const TConcordEntryRec& line, std::i
     }
   }
   while (to > from && !IsLetterOrDigit(text[to - 1])) --to;
-  WideString word = text.substr(from, to - from);
+  WideString word(text.substr(from, to - from));
   if (word.empty() || !owner_ || !owner_->UsesLemmaList()) return word;
   WideString head;
   if (owner_->LemmaHeadOf(word, head)) {

@@ -31,6 +31,7 @@
 
 #include "concordance/concord_entry.h"
 #include "concordance/concord_tagging.h"
+#include "concordance/source_text_edits.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -92,6 +93,12 @@ class IConcordanceListOwner {
   // The lemma list of the current tool: whether one is used, and the head
   // of a word (false when the word is in no lemma).
   virtual bool UsesLemmaList() const { return false; }
+  // Whether a text is among the current chosen texts: only those may be
+  // modified (ModifySourceTexts). None without a holder that says so.
+  virtual bool IsChosenText(WideView full_name) const {
+    (void)full_name;
+    return false;
+  }
   virtual bool LemmaHeadOf(WideView word, WideString& head) const {
     (void)word;
     head.clear();
@@ -140,6 +147,10 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   // WordAtPosition in the source), or empty; found_in_lemma_list reports a
   // lemma look-up that succeeded.
   WideString WordAtPosition(const TConcordEntryRec& line, std::int32_t position, bool& found_in_lemma_list) const;
+  // The same from the line's text already as UTF-16 (text: the line's
+  // characters, possibly capitalised, of the same length).
+  WideString WordAtPosition(const TConcordEntryRec& line, WideView text, std::int32_t position,
+                            bool& found_in_lemma_list) const;
 
   // --- overrides ---------------------------------------------------------------
   using TCVBaseDataClass::Add;
@@ -167,6 +178,15 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   void RemoveAStopListWord(WideView word, bool is_unicode, bool with_affixes, std::int32_t current,
                            std::int32_t total) override;
   bool MergeWith(TCVBaseDataClass* Another) override;
+  // Marks each hit of a set (set column text) or joins each multi-word hit
+  // with joiner in the source texts (source_text_edits.h for what is
+  // checked first); dated changes are recorded. Lines after an insertion in
+  // the same text move by the bytes inserted. Answers the lines changed.
+  // editor: the run's backups and record (null: one with the default record).
+  std::int32_t ModifySourceTexts(TModifySourceTexts how, char16_t joiner, WideView initials, bool dated,
+                                 TSourceTextEditor* editor);
+  // The same with modification_initials when initials is true.
+  std::int32_t ModifySourceTexts(TModifySourceTexts how, char16_t SW_char, bool initials, bool dated) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 
@@ -238,6 +258,8 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   std::int32_t left_padding = 0;
   bool sw_limit_reached = false;
   std::vector<std::int32_t> sws_found_counter = std::vector<std::int32_t>(1, 0);
+  // The user's initials for tags written into source texts.
+  WideString modification_initials;
 
  private:
   // One line's key at one level, computed before a sort.
@@ -260,6 +282,10 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   // Number of a line's text in the file-name list (0-based), checked: -1
   // when the list has no such text.
   std::int32_t TextRowOf(const TConcordEntryRecBase& line) const;
+  // One line's change; the bytes inserted go to inserted.
+  bool ModifyOneSourceText(std::int32_t row, TModifySourceTexts how, char16_t joiner, WideView initials,
+                           const WideString& stamp, std::int32_t changes, TSourceTextEditor& editor,
+                           std::int64_t& inserted);
 
   IConcordanceListOwner* owner_ = nullptr;
   std::array<concordance_sort_type, kSortLevels> sort_codes_{};

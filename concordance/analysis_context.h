@@ -1,0 +1,79 @@
+// What the concordance analyses (collocates, clusters, patterns, plot,
+// timeline) take from the concordance they work on: the lines, a copy of
+// the concordance settings, the few text settings they read, the search
+// words by number, the stop list and a way to ask whether to stop. The
+// holder fills one and hands it over; the analyses never see the holder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "concordance/concord_list.h"
+#include "suite/settings/settings_records.h"
+
+namespace cv7 {
+
+// A text of the concordance: its full name, its running words and its date
+// (a Julian date, 0 for none).
+struct TAnalysisText {
+  WideString name;
+  std::int32_t words = 0;
+  double date = 0;
+};
+
+struct TAnalysisContext {
+  const TConcordanceList* lines = nullptr;
+  TConcSettingsRec32 settings;
+  // Text settings: numbers count as words (otherwise a word holding a digit
+  // counts as "#"), and the locale capitalising follows.
+  bool numbers_included = true;
+  LCID lcid = 1033;
+  // The typed search words by number; a line whose number has no typed
+  // word takes the characters of its hit.
+  std::vector<WideString> search_words;
+  // Whether a word is in the current tool's stop list; empty: no stop list.
+  std::function<bool(WideView word)> in_stop_list;
+  // The texts that contain a search word, by a line's file number - 1, and
+  // the chosen texts without hits (the timeline's overall words).
+  std::vector<TAnalysisText> texts;
+  std::vector<TAnalysisText> texts_without_hits;
+  // Plot: the stored context with each hit, the segments of a row's
+  // dispersion (2 at least), and whether rows run text by text.
+  TPlotSettingsRec plot_settings;
+  std::int32_t plot_divisions = 8;
+  bool rows_text_by_text = true;
+  // Timeline: wanted at all, and its period unit (TTimeBasis).
+  bool timeline_wanted = true;
+  Byte time_basis = 3;
+  // Asked once per line; true ends the walk (rows found so far stay).
+  std::function<bool()> stop_requested;
+
+  std::int32_t LineCount() const { return lines ? lines->Count() : 0; }
+  // The search-word text of a line.
+  WideString SearchWordOf(const TConcordEntryRec& line) const;
+  // The word at a position of a line, taken from the line capitalised unless
+  // case is kept (keep_case), with lemma forms (looked up as capitalised)
+  // replaced by their heads except at the node; lemmatised reports that the
+  // word was found in the lemma list.
+  WideString WordAt(const TConcordEntryRec& line, std::int32_t position, bool keep_case, bool& lemmatised) const;
+  bool StopRequested() const { return stop_requested && stop_requested(); }
+};
+
+// The words of one line: its text converted (and capitalised unless case is
+// kept) once, then any position's word as WordAt gives it.
+class TLineWords {
+ public:
+  TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case);
+  WideString At(std::int32_t position, bool& lemmatised) const;
+
+ private:
+  const TAnalysisContext& context_;
+  const TConcordEntryRec& line_;
+  WideString text_;
+};
+
+// A copy of the word upper-cased in the locale (length kept).
+WideString CapitalisedWord(WideView word, LCID lcid);
+
+}  // namespace cv7
