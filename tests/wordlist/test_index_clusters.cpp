@@ -265,6 +265,58 @@ TEST_F(IndexClustersTest, PhraseFramesFromIndexClusters) {
   EXPECT_EQ(shared, std::vector<std::string>{"in * end"});
 }
 
+TEST_F(IndexClustersTest, TheHoldersClusterWordListsOnePerTextAndTheirFiles) {
+  const fs::path base = dir_ / "held";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"}), Words({u"a", u"b", u"#"})}));
+  auto holder = NewHolder(lt_wordlist_index);
+  holder->StartAnIndexHandler(W(base), ifom_read_only);
+  TIndexHandler& h = *holder->IndexHandler();
+  ASSERT_TRUE(h.LoadedTheFiles());
+  for (const char16_t* name : {u"/c/one.txt", u"/c/two.txt"}) {
+    TOne_text_stats_rec d;
+    d.file_name = name;
+    holder->Stats().Add(std::make_unique<TStatsEntry>(d, &holder->Stats(), false));
+  }
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetIncludeDispersion(false);
+  h.IndexSettings.SetOmitPhraseFrames(true);
+  h.IndexSettings.SetMinClusterSize(2);
+  h.IndexSettings.SetMaxClusterSize(2);
+  h.IndexSettings.SetClusterBoundaryLevel(0);
+  TMutual_info_settings32 a = h.IndexSettings.Association();
+  a.SetOmitNumbers(true);
+  h.IndexSettings.SetAssociation(a);
+  const auto rows = [](TCVWordList& list) {
+    Clusters out;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+      out[Utf16ToUtf8(list.GetMainWord(i))] = {list.Item(i)->data.f, list.Item(i)->data.n_files};
+    return out;
+  };
+
+  h.IndexSettings.SetClustersPerText(false);
+  holder->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  ASSERT_EQ(holder->ClusterWordlistCount(), 1);
+  // "b #" is left out: numbers are omitted.
+  EXPECT_EQ(rows(holder->ClusterWordlist(0)), (Clusters{{"a b", {3, 2}}, {"b a", {1, 1}}}));
+
+  h.IndexSettings.SetClustersPerText(true);
+  holder->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  ASSERT_EQ(holder->ClusterWordlistCount(), 2);
+  EXPECT_EQ(rows(holder->ClusterWordlist(0)), (Clusters{{"a b", {2, 1}}, {"b a", {1, 1}}}));
+  EXPECT_EQ(rows(holder->ClusterWordlist(1)), (Clusters{{"a b", {1, 1}}}));
+  std::vector<WideString> saved;
+  ASSERT_TRUE(holder->SaveTempClusterWordlists(W(dir_), &saved));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(fs::exists(dir_ / "one_clusters.lst"));
+  EXPECT_TRUE(fs::exists(dir_ / "two_clusters.lst"));
+  // The lists lent for saving are back.
+  EXPECT_EQ(holder->ClusterWordlist(1).Count(), 1);
+}
+
 TEST_F(IndexClustersTest, RelationshipsStopAtTheStopLevel) {
   // A sentence end right after the base: nothing on the right.
   auto h = Open({Words({u"x.", u"y", u"z"})});
