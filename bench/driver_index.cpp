@@ -5,9 +5,19 @@
 //   driver_index build INDEX TEXT_OR_FOLDER...   a new index (replaces INDEX)
 //   driver_index add INDEX TEXT_OR_FOLDER...     texts added to INDEX
 //   driver_index window INDEX SIZE RUNS          the moving window of INDEX
+//   driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv
+//                                                clusters of MIN..MAX words of
+//                                                every type, through the
+//                                                holder's cluster word lists;
+//                                                one row per cluster:
+//                                                words<TAB>freq<TAB>texts
+//   driver_index relationships INDEX             every type's relationships
+//                                                at the default settings
 //
 // build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
-// window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S".
+// window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S";
+// clusters prints "clusters<TAB>N<TAB>seconds<TAB>S" (the file written
+// included), relationships "pairs<TAB>N<TAB>seconds<TAB>S".
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
 #include <chrono>
 #include <cstdio>
@@ -78,12 +88,70 @@ int Window(const std::string& index, int size, int runs) {
   return 0;
 }
 
+std::unique_ptr<cv7::T_WholeWordlistHolder> OpenIndex(const std::string& index) {
+  auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
+  holder->StartAnIndexHandler(cv7::Utf8ToUtf16(index), cv7::ifom_read_only);
+  if (!holder->IndexHandler()->LoadedTheFiles()) return nullptr;
+  return holder;
+}
+
+int Clusters(const std::string& index, int min, int max, int min_freq, int level, const std::string& out) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto holder = OpenIndex(index);
+  if (!holder) {
+    std::cerr << "driver_index: the index could not be opened\n";
+    return 1;
+  }
+  cv7::TIndexHandler& handler = *holder->IndexHandler();
+  cv7::TWordlistIndexSettingsRec32& s = handler.IndexSettings;
+  s.SetMinClusterSize(min);
+  s.SetMaxClusterSize(max);
+  s.SetMinFrequency(min_freq);
+  s.SetClusterBoundaryLevel(static_cast<cv7::Byte>(level));
+  s.SetClusterMaxPercent(100);
+  s.SetProcessAll(true);
+  s.SetClustersPerText(false);
+  s.SetIncludeDispersion(false);
+  s.SetOmitPhraseFrames(true);
+  s.SetTimeLimitSeconds(0);
+  holder->SetupIndexClusterProcess(0);
+  if (!handler.ComputeClusters()) {
+    std::cerr << "driver_index: the clusters could not be computed\n";
+    return 1;
+  }
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr) return 1;
+  std::int64_t rows = 0;
+  for (std::int32_t l = 0; l < holder->ClusterWordlistCount(); ++l) {
+    cv7::TCVWordList& list = holder->ClusterWordlist(l);
+    for (std::int32_t i = 0; i < list.Count(); ++i, ++rows) {
+      cv7::TWordlistEntry* e = list.Item(i);
+      std::fprintf(f, "%s\t%d\t%d\n", cv7::Utf16ToUtf8(list.GetMainWord(i)).c_str(), e->data.f, e->data.n_files);
+    }
+  }
+  if (std::fclose(f) != 0) return 1;
+  std::printf("clusters\t%lld\tseconds\t%.3f\n", static_cast<long long>(rows), Since(t0));
+  return 0;
+}
+
+int Relationships(const std::string& index) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto holder = OpenIndex(index);
+  if (!holder || !holder->IndexHandler()->ComputeMIAssociation()) {
+    std::cerr << "driver_index: the relationships could not be computed\n";
+    return 1;
+  }
+  std::printf("pairs\t%d\tseconds\t%.3f\n", holder->IndexHandler()->fMutualInfoList->Count(), Since(t0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string usage =
-      "usage: driver_index build|add INDEX TEXT_OR_FOLDER... | driver_index window INDEX SIZE RUNS\n";
-  if (argc < 4) {
+      "usage: driver_index build|add INDEX TEXT_OR_FOLDER... | driver_index window INDEX SIZE RUNS\n"
+      "       driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv | driver_index relationships INDEX\n";
+  if (argc < 3) {
     std::cerr << usage;
     return 2;
   }
@@ -92,6 +160,13 @@ int main(int argc, char** argv) {
   cv7::SetCurrentTool(cv7::tool_wordlist);
   const std::string verb = argv[1];
   if (verb == "build" || verb == "add") return Build(argv[2], argc - 3, argv + 3, verb == "add");
+  if (verb == "clusters" && argc == 8)
+    return Clusters(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
+  if (verb == "relationships" && argc == 3) return Relationships(argv[2]);
+  if (argc < 4) {
+    std::cerr << usage;
+    return 2;
+  }
   if (verb == "window" && argc == 5) return Window(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   std::cerr << usage;
   return 2;

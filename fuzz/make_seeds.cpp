@@ -21,6 +21,7 @@
 #include "concordance/concord_holder.h"
 #include "fuzz/cache_texts.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/index_samples.h"
 #include "keywords/keywords_holder.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/stats_unit.h"
@@ -37,6 +38,7 @@
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
 #include "text_input/chosen_files.h"
+#include "wordlist/relationships_list.h"
 #include "wordlist/wordlist_holder.h"
 
 using namespace cv7;
@@ -414,6 +416,47 @@ void ImageSeeds() {
   Seed("fuzz_image_files", "png", WithSelector(0, png));
 }
 
+// The files of a small index, the plot data of its moving window and a
+// relationships stream.
+void IndexSeeds() {
+  const fs::path base = fuzz::FuzzFolder() / "seed_index";
+  if (!fuzz::BuildSampleIndex(base)) {
+    std::fprintf(stderr, "the sample index cannot be built\n");
+    std::exit(1);
+  }
+  const Bytes types = FileBytes(base.string() + ".types");
+  const Bytes tokens = FileBytes(base.string() + ".tokens");
+  Seed("fuzz_index_files", "types", WithSelector(0, types));
+  Seed("fuzz_index_files", "tokens", WithSelector(1, tokens));
+  Seed("fuzz_index_files", "types_as_utf16", WithSelector(2, types));
+
+  textsett_rec32 settings;
+  GetTextSettings(settings);
+  TIndexHandler index(nullptr, fuzz::WideOf(base), ifom_read_only, settings);
+  if (index.LoadedTheFiles()) {
+    if (auto window = index.ComputeMovingWindow(3, 2, {})) {
+      TMemoryStream plot;
+      window->Data().SavePlotDataToStream(plot);
+      Seed("fuzz_index_streams", "plotdata", WithSelector(0, plot.Bytes()));
+    }
+  }
+  auto list = CreateList<TMutualInfoList>(nullptr, u"/corpora/c.tokens", TMutual_info_settings32{}, 1252, 1033,
+                                          CurrentSignature(tool_wordlist));
+  TMutual_info_recFeb2016 r;
+  r.n_texts = 2;
+  r.freq1 = 5;
+  r.freq2 = 3;
+  r.joint = 2;
+  r.distance = 1;
+  r.scores = {0.5f, 3.25f, 4.0f, 1.5f, 7.0f, 1.2f, 0.75f};
+  r.type2 = 1;
+  list->AddPair(r, u"cat", u"dog");
+  list->AddPair(r, u"caf\u00e9", u"the");
+  TMemoryStream stream;
+  list->SaveToStream(stream);
+  Seed("fuzz_index_streams", "relationships", WithSelector(1, stream.Bytes()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -425,7 +468,7 @@ int main(int argc, char** argv) {
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
                                           StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds};
+                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();

@@ -168,8 +168,14 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
     got.recs[static_cast<std::size_t>(k)] = r;
   }
   TMemoryStream rest(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end()));
-  if (!got.headings.ReadFromStream(rest) || !got.notes.LoadFromStream(rest))
-    return Fail(reason, u"headings or notes cannot be read");
+  // The heading list raises on a count its bytes cannot hold.
+  bool tail_read = false;
+  try {
+    tail_read = got.headings.ReadFromStream(rest) && got.notes.LoadFromStream(rest);
+  } catch (const std::exception&) {
+    tail_read = false;
+  }
+  if (!tail_read) return Fail(reason, u"headings or notes cannot be read");
   out = std::move(got);
   return true;
 }

@@ -544,24 +544,6 @@ std::uint32_t TIndexHandler::WordNumberFromWord(WideView w) {
   return same == by_key_.end() ? 0xFFFFFFFF : same->second;
 }
 
-bool TIndexHandler::AddListOfAllContextsTo(WideView w, TConcordJumpToList& list) {
-  const std::uint32_t k = WordNumberFromWord(w);
-  if (k == 0xFFFFFFFF) return true;
-  const TIndexTypeRec& r = types_.recs[k];
-  std::int64_t at = r.first_token_place;
-  for (std::int32_t seen = 0; at >= 0; ++seen) {
-    TTokensFileRec t;
-    // A chain moves forward, stays among the tokens, and has as many links
-    // as the type's frequency.
-    if (seen >= r.freq || !reader_.ReadTokenRec(at, t)) return false;
-    if (TypeRecWithoutTextMarker(t.word_type_number) != k) return false;
-    list.Add(TConcordJumpTo{t.file_number - 1, static_cast<std::uint32_t>(t.file_byte_position)});
-    if (t.next_known_token >= 0 && t.next_known_token <= at) return false;
-    at = t.next_known_token;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Moving window
 // ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "platform/base_types.h"
 #include "suite/general/section_starts.h"
 #include "suite/settings/settings_records.h"
+#include "wordlist/index_clusters.h"
 #include "wordlist/index_files.h"
 #include "wordlist/relationships_list.h"
 #include "wordlist/wordlist_tree.h"
@@ -70,6 +71,16 @@ class TConcordJumpToList {
  private:
   std::vector<TConcordJumpTo> items_;
 };
+
+// One occurrence of a word: its token index and record.
+struct TTokenAndPlaceRec {
+  std::int64_t place = 0;
+  TTokensFileRec rec;
+};
+using TTokenRecAndPlaceList = std::vector<TTokenAndPlaceRec>;
+
+// What ExportData reports besides the text lengths.
+enum TIndexExportStats : Byte { ies_texts_only = 0, ies_sentences = 1 };
 
 class TIndexHandler {
  public:
@@ -124,6 +135,23 @@ class TIndexHandler {
   // Every place of word w (text from 0, position) added to list; false when
   // the chain cannot be read or leaves its bounds.
   bool AddListOfAllContextsTo(WideView w, TConcordJumpToList& list);
+  // Every occurrence of w in corpus order (none for an unknown word); false
+  // when the chain cannot be read or leaves its bounds.
+  bool ListOfAllContextsToAWord(WideView w, TTokenRecAndPlaceList& out);
+  // The places of the phrase w (words split at spaces, marks ignored): each
+  // occurrence of its first word followed by the others in order. False as
+  // AddListOfAllContextsTo.
+  bool AllContextsOf(WideView w, TConcordJumpToList& out);
+  // Lemma support of a saved index word list: the type number of the head
+  // word, and the variant's place among the types sorted by word; -1 for a
+  // word the index lacks. Nothing is kept.
+  std::int32_t AddHeadWordToExtras(WideView head_word, std::int32_t total);
+  std::int32_t AddVariantToExtras(WideView variant, std::int32_t head_word_number, std::int32_t freq);
+  // Text lengths in tokens, with ies_sentences the sentence lengths too, and
+  // when word is given the byte positions of its occurrences text by text,
+  // saved as UTF-16 lines to filename. False when the tokens cannot be read
+  // or the file cannot be written (nothing is then left at filename).
+  bool ExportData(WideView filename, TIndexExportStats stats, WideView word);
   TTokenFileReader& Tokens() { return reader_; }
   std::int64_t CurrentTokenIndexSize() const { return reader_.Count(); }
   std::uint32_t TotalTokensInIndex = 0;
@@ -135,6 +163,44 @@ class TIndexHandler {
   // the index cannot be read or the size or runs are below 1.
   std::unique_ptr<TMovingWindow> ComputeMovingWindow(std::int32_t window_size, std::int32_t planned_runs,
                                                      const std::vector<WideString>& excluded_words);
+
+  // --- clusters and relationships (index_clusters.cpp) ------------------------------------
+  // Clusters of the selected types (frequency at least the minimum, share of
+  // tokens at most the working percentage, all types or ItemsToProcess, the
+  // "#" type left out when numbers are omitted), each type in word order;
+  // every cluster of at least the minimum frequency goes to
+  // fOnClusterAddToWordlist, and fOnClustersDoneFindPhrases follows. With
+  // ProcessAll off, a cluster counts once per (start, size) and only when it
+  // covers an occurrence of the base type. False when the cluster sizes are
+  // not 1 <= smallest <= largest <= 102, the tokens cannot be read, or a
+  // chain breaks its bounds.
+  bool ComputeClusters();
+  // Pairs of each selected type with the types within the span (to the
+  // right, or both sides) into fMutualInfoList, sorted; on_pair (default
+  // MIClusterAddToMIList) receives each pair. False as ComputeClusters
+  // (span above 101 included); the list is then empty.
+  bool ComputeMIAssociation(TOnClusterIdentified on_pair = {});
+  void MIClusterAddToMIList(std::uint32_t base, const TPairRec& pair, std::int32_t base_freq);
+  // The seven scores into r; true when all (threshold mode 0) or any reach
+  // their thresholds.
+  bool PassesThresholds(TMutual_info_recFeb2016& r) const;
+  // The words of a pattern joined by blanks ("*" for the wildcard); found
+  // false when a number has no word.
+  struct TStringAndBooleanRec {
+    WideString text;
+    bool found = true;
+  };
+  TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray& nr) const;
+  // Upper-cases w and adds it to the words clusters are limited to.
+  void AddToItemsToProcess(WideView w);
+  std::vector<WideString> ItemsToProcess;
+  TOnClusterAddToWordlist fOnClusterAddToWordlist;
+  TOnClustersDone fOnClustersDoneFindPhrases;
+  std::int32_t fMost_frequent_cluster = 0;
+  std::int32_t stoplist_MI_words_found = 0;
+  std::int32_t HashNumber = -1;
+  bool ClustersComputed = false;
+  bool RelationshipsComputed = false;
 
   // --- state -----------------------------------------------------------------------------
   TWordlistIndexSettingsRec32 IndexSettings;
@@ -171,6 +237,16 @@ class TIndexHandler {
   void RemoveTemps();
   std::filesystem::path TempOf(WideView ext) const;
   void Warn(WideView text) const;
+  // Calls visit for each occurrence of type k along its chain; false when
+  // the chain leaves its bounds or a token cannot be read.
+  template <typename Visit>
+  bool WalkChain(std::uint32_t k, Visit&& visit);
+  void SetupSortedWords();
+  // The types clusters or relationships work on, in word order.
+  std::vector<std::uint32_t> SelectedTypes(float max_percent);
+  bool ClustersOfType(const TTokensInMemory& tokens, std::uint32_t k, std::int32_t walk_position,
+                      std::int32_t selected);
+  bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
 
   WideString fFilename;
   textsett_rec32 text_settings_;
@@ -182,6 +258,8 @@ class TIndexHandler {
   TIndexTypes types_;
   std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
   std::unordered_map<std::string, std::uint32_t> by_key_;
+  // Type numbers in word order (built on demand for the lemma lookups).
+  std::vector<std::uint32_t> sorted_words_;
   std::int64_t running_offset_ = 0;
   std::int64_t run_ws_atFileStart = 0;
   std::int32_t text_offset_ = 0;

@@ -26,19 +26,21 @@ constexpr std::size_t kLanguageNameShown = 51;
 bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
   return GuardedCall("T_WholeWordlistHolder::SaveToStream", false, [&] {
     const Byte lt = HolderListType();
-    // A detailed-consistency list and an index are not written through
-    // this stream; a relationships list needs its index open.
-    if (lt == lt_detailed_consistency || lt == lt_wordlist_index) return false;
+    // An index is not written through this stream; a relationships list
+    // needs its index open.
+    if (lt == lt_wordlist_index) return false;
     TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
     if (lt == lt_relationships && relationships == nullptr) return false;
-    SetCorvantisHolderMainListCount(lt == lt_word_list       ? fWLWords->Count()
-                                    : lt == lt_relationships ? relationships->Count()
-                                                             : 0);
+    SetCorvantisHolderMainListCount(lt == lt_word_list                ? fWLWords->Count()
+                                    : lt == lt_relationships          ? relationships->Count()
+                                    : lt == lt_detailed_consistency ? fDetailedConsistency->Count()
+                                                                      : 0);
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     Stream.WriteBuffer(fWordlistSettings.data(), wordlist_settings_rec::kSize);
     fNotes.SaveToStream(Stream);
     if (!SavedTextSettings(Stream)) return false;
     if (lt == lt_relationships) return relationships->SaveToStream(Stream);
+    if (lt == lt_detailed_consistency) return fDetailedConsistency->SaveToStream(Stream) && fStats->SaveToStream(Stream);
     if (lt != lt_word_list) return true;
     if (fWLWords->VersionNumber() < kFirstVersionOfWordlistInFile)
       fWLWords->SetVersionNumber(kFirstVersionOfWordlistInFile);
@@ -55,8 +57,8 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
   try {
     result = TCorvantisholder::ReadWholeFromStream(Stream);
     if (result) {
-      // Word lists and, with an index open, its relationships list are read
-      // here; a detailed-consistency list (4) fails cleanly.
+      // Word lists, detailed-consistency lists and, with an index open, its
+      // relationships list are read here.
       TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
       if (HolderListType() == lt_relationships && relationships != nullptr) {
         wordlist_settings_rec ws;
@@ -64,6 +66,19 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
         if (result) fWordlistSettings = ws;
         result = result && fNotes.LoadFromStream(Stream) && ReadTextSettings(Stream) &&
                  relationships->ReadFromStream(Stream);
+      } else if (HolderListType() == lt_detailed_consistency) {
+        wordlist_settings_rec ws;
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        if (result) fWordlistSettings = ws;
+        result = result && fNotes.LoadFromStream(Stream) && ReadTextSettings(Stream);
+        if (result) SetCVBaseListsLCIDToTextSettingsLCID();
+        result = result && fDetailedConsistency->ReadFromStream(Stream);
+        if (result) fWLWords->SetCodepageAndUnicode(fDetailedConsistency->OperatingInUnicode(), TextCodePage());
+        result = result && fStats->ReadFromStream(Stream);
+        if (result) {
+          fStats->SetSortToFNameSort();
+          fStats->DoASort(-1, 0, fStats->Count() - 1, false);
+        }
       } else if (HolderListType() == lt_word_list) {
         // The whole 24-byte settings record must be there.
         wordlist_settings_rec ws;
@@ -113,6 +128,7 @@ bool T_WholeWordlistHolder::SaveToFile(WideView fname, std::int32_t cheight, std
       // The open index saves itself under the name: its index word list's
       // headings and the holder's notes go into the new type file.
       if (!fIndexHandler || fIndexHandler->fIndexMode < ifom_read_only) return false;
+      CopyLemmasToIndex();
       if (!fIndexHandler->SaveReadOnlyAs(fname, fNotes, fIndexWords->GridHeadings())) return false;
       SavedFilename = WideString(fname);
       fIndexWords->ListModified = 0;

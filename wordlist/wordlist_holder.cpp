@@ -70,6 +70,7 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(Byte list_type, TTagsToTranslateLis
     fKeywordsList->SetCustomSorting(custom);
   }
   fStats = TCVStatsList::Create(this, &NewEntryOf<TStatsEntry>, signature);
+  fDetailedConsistency = CreateList<TDetailedConsistencyList>(this, signature, TextCodePage(), ftextsettings.LocaleId());
   SetStandardGridHeadings();
   RebuildCVBaseLists();
 }
@@ -77,6 +78,8 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(Byte list_type, TTagsToTranslateLis
 T_WholeWordlistHolder::~T_WholeWordlistHolder() {
   fIndexHandler.reset();
   fCVBaseLists.Clear();
+  fClusterWordlists.clear();
+  fDetailedConsistency.reset();
   fStats.reset();
   fKeywordsList.reset();
   fIndexWords.reset();

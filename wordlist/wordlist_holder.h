@@ -44,9 +44,11 @@
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
 #include "text_input/work_derived.h"
+#include "wordlist/detailed_consistency.h"
 #include "wordlist/index_handler.h"
 #include "wordlist/moving_window.h"
 #include "wordlist/per_text_names.h"
+#include "wordlist/phrase_frames.h"
 #include "wordlist/word_list.h"
 #include "wordlist/wordlist_tree.h"
 
@@ -166,6 +168,43 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // number of texts each lemma's forms occur in, set as the rows' texts for
   // rows with joined forms. False without an index.
   bool CheckLemmasForConsistency(WideView index_filename);
+  // Hands the open index each lemma of the index word list: the head word
+  // with its frequency and joined total, each joined form with its
+  // frequency as -|f|. Answers how many of those words the index knows
+  // (0 without an index).
+  std::int32_t CopyLemmasToIndex();
+
+  // --- analyses (wordlist_analyses.cpp) ------------------------------------------------
+  // Stage 0 binds this holder's cluster callbacks to the open index and
+  // makes the cluster word lists; stage 1 marks the word list's lemma texts
+  // checked when the statistics hold exactly one text.
+  void SetupIndexClusterProcess(Byte stage);
+  // Empties the phrase frames and makes one cluster word list per text of
+  // the index when its clusters are per text, else one.
+  void SetupTempWordlists();
+  std::int32_t ClusterWordlistCount() const { return static_cast<std::int32_t>(fClusterWordlists.size()); }
+  TCVWordList& ClusterWordlist(std::int32_t i) const { return *fClusterWordlists.at(static_cast<std::size_t>(i)); }
+  TPhraseFramesList& PhraseFramesList() { return fPhraseFrames; }
+  // The index's cluster callback: the cluster's words as one row (its
+  // frequency, texts and, with dispersion, the dispersion of its places)
+  // in the cluster word list of its text; clusters holding "#" are left out
+  // when the index omits numbers. Unless phrase frames are switched off the
+  // row is also a phrase-frame candidate.
+  void ClusterAddToWordlist(TIndexHandler& index, std::int32_t tree_index, const TNeighbourRec& cluster);
+  // After the clusters: every phrase frame shared by more than one cluster
+  // becomes a row of the first cluster word list (its pattern with "*").
+  void ClustersDoneFindPhrases(TIndexHandler& index);
+  // Saves each non-empty cluster word list into folder as "<text>_clusters.lst"
+  // (the text's base name from the statistics list; "clusters" when there
+  // is none); the names saved go to saved. False when a list cannot be saved.
+  bool SaveTempClusterWordlists(WideView folder, std::vector<WideString>* saved = nullptr);
+  // Detailed consistency over saved word-list files (zip archives of them
+  // count each entry): see detailed_consistency.h. The list becomes this
+  // holder's list type 4. False when no list could be read.
+  bool MakeDetailedConsistencyList(const std::vector<WideString>& files);
+  TDetailedConsistencyList& DetailedConsistency() const { return *fDetailedConsistency; }
+  bool ComputedDetConsistRelations() const { return true; }
+  bool ComputedDispersion() const { return false; }
 
   // --- overrides of the holder base -----------------------------------------------
   void AddSettingsNotes() override;
@@ -273,6 +312,13 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   std::unique_ptr<TKeyWordList> fKeywordsList;
   std::unique_ptr<TCVWordList> fIndexWords;
   std::unique_ptr<TCVWordList> fWLWords;
+  std::unique_ptr<TDetailedConsistencyList> fDetailedConsistency;
+  std::vector<std::unique_ptr<TCVWordList>> fClusterWordlists;
+  TPhraseFramesList fPhraseFrames;
+  // One word-list file (or zip entry bytes) counted into the consistency tree.
+  bool ConsistencyListRead(TStream& stream, WideView name, TDetailedConsistencyTree& tree, std::int32_t& counter,
+                           std::vector<WideString>& captions, std::vector<std::int32_t>& totals,
+                           textsett_rec32& first_settings);
   // The overall unit counts (sentences, paragraphs, headings, sections,
   // tokens) when the current text started.
   std::array<std::int32_t, 5> start_counts_{};

@@ -2,6 +2,7 @@
 // handler, handing it the tokens of a build, opening an index into the index
 // word list, the moving window and the lemma checks against an index.
 #include <algorithm>
+#include <cstdlib>
 
 #include "list_foundation/headings_u.h"
 #include "suite/general/index_backup.h"
@@ -118,6 +119,26 @@ bool T_WholeWordlistHolder::CheckLemmasForConsistency(WideView index_filename) {
     e->data.n_files = static_cast<std::int32_t>(places.Filenumbers().size());
   }
   return true;
+}
+
+std::int32_t T_WholeWordlistHolder::CopyLemmasToIndex() {
+  if (!fIndexHandler) return 0;
+  TIndexHandler& index = *fIndexHandler;
+  TCVWordList& list = *fIndexWords;
+  std::int32_t known = 0;
+  for (std::int32_t row = 0; row < list.Count(); ++row) {
+    TWordlistEntry* e = list.Item(row);
+    if (e == nullptr || !e->HasJoined()) continue;
+    const std::int32_t head =
+        index.AddHeadWordToExtras(list.GetMainWord(row), e->data.f + list.GetTotalJoinedFrequency(row));
+    if (head >= 0) ++known;
+    const TJoinlist* joined = e->OwnJoinlist();
+    for (std::int32_t j = 0; joined != nullptr && j < joined->Count(); ++j) {
+      TCVBaseListObject* v = (*joined)[j];
+      if (index.AddVariantToExtras(v->MainWordOnly(true), head, -std::abs(v->GetFreq())) >= 0) ++known;
+    }
+  }
+  return known;
 }
 
 }  // namespace cv7

@@ -336,6 +336,19 @@ TEST_F(IndexDamageTest, EveryCutOfEitherFileFailsCleanly) {
   EXPECT_TRUE(OpensReadOnly());
 }
 
+// A damaged count in the headings after the records made the heading list
+// raise out of the reader, which promises an answer.
+TEST_F(IndexDamageTest, EveryByteOfTheTypesFileDamagedGivesAnAnswer) {
+  for (std::size_t at = 0; at < types_.size(); ++at) {
+    Bytes damaged = types_;
+    damaged[at] = 0xFF;
+    Put(".types", damaged);
+    TIndexTypes types;
+    WideString reason;
+    EXPECT_NO_THROW(ReadTypesFile(Base().string() + ".types", false, 1 << 20, types, reason)) << at;
+  }
+}
+
 TEST_F(IndexDamageTest, OutOfRangeFieldsAreRefused) {
   struct Damage {
     const char* what;

@@ -217,9 +217,10 @@ TEST_F(HolderTest, AFailedSaveLeavesTheOldListFile) {
   ASSERT_TRUE(TinyHolder()->SaveToFile(W(path), 0, 0, 0));
   const std::vector<std::uint8_t> before = FileBytes(path);
   ASSERT_FALSE(before.empty());
-  // A detailed-consistency holder cannot write its body.
-  auto holder = NewHolder(lt_detailed_consistency);
-  EXPECT_FALSE(holder->SaveToFile(W(path), 0, 0, 0));
+  // An index holder cannot write its body through the list stream (an index
+  // saves as its own files): the base's safe save of the list file fails.
+  auto holder = NewHolder(lt_wordlist_index);
+  EXPECT_FALSE(holder->TCorvantisholder::SaveToFile(W(path), 0, 0, 0));
   EXPECT_EQ(FileBytes(path), before);
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;

@@ -1,0 +1,398 @@
+// Clusters and relationships over a word-list index, and the phrase-frame
+// pieces they feed: boundaries by level, the restricted word set, the
+// pair distances and thresholds, gapped variants, pattern order, shared
+// frames and cluster dispersion.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+
+#include "stats_headings_dialogs/dispersion_stats.h"
+#include "tests/wordlist/test_index_support.h"
+#include "wordlist/index_handler.h"
+#include "wordlist/phrase_frames.h"
+
+namespace cv7::wlhtest {
+namespace {
+
+// --- phrase frames ---------------------------------------------------------------------------
+
+constexpr std::uint32_t X = kWildcardType;
+
+TEST(PhraseFrames, GappedVariantsInTheirOrder) {
+  TGappedComb comb;
+  comb.Generate({1, 2, 3});
+  EXPECT_EQ(comb.combis, (std::vector<TTypeRecArray>{{1, X, 3}, {1, 2, X}}));
+  comb.Generate({1, 2, 3, 4});
+  EXPECT_EQ(comb.combis, (std::vector<TTypeRecArray>{
+                             {1, X, 3, 4}, {1, 2, X, 4}, {1, 2, 3, X}, {1, X, 3}, {2, X, 4}, {1, 2, X}, {2, 3, X}}));
+  comb.Generate({1, 2});
+  EXPECT_TRUE(comb.combis.empty());
+}
+
+TEST(PhraseFrames, PatternOrder) {
+  EXPECT_LT(CompareTypeArrays({5}, {1, 2}), 0);
+  EXPECT_LT(CompareTypeArrays({1, 2}, {1, 3}), 0);
+  EXPECT_GT(CompareTypeArrays({1, 3}, {1, 2}), 0);
+  EXPECT_GT(CompareTypeArrays({0x80000000u}, {1}), 0);  // unsigned
+  EXPECT_EQ(CompareTypeArrays({1, 2}, {1, 2}), 0);
+}
+
+TEST(PhraseFrames, ClustersDifferingInOneInnerWordShareAFrame) {
+  TPhraseFramesList list;
+  TNeighbourRec a, b, c;
+  a.neighbours = {1, 2, 3};
+  a.freq = 2;
+  b.neighbours = {1, 4, 3};
+  b.freq = 3;
+  c.neighbours = {7, 8};
+  auto* entry_a = reinterpret_cast<TCVBaseListObject*>(0x10);
+  auto* entry_b = reinterpret_cast<TCVBaseListObject*>(0x20);
+  list.AddANeighbourRec(entry_a, a);
+  list.AddANeighbourRec(entry_b, b);
+  list.AddANeighbourRec(nullptr, c);
+  EXPECT_EQ(list.shortest_inserted, 2);
+  EXPECT_EQ(list.longest_inserted, 3);
+  EXPECT_EQ(list.lowest_inserted, 1u);
+  EXPECT_EQ(list.highest_inserted, 7u);
+  std::vector<TPhraseFrame_Rec> reported;
+  auto tree = list.PhraseFrames([&](const TPhraseFrame_Rec& f) { reported.push_back(f); });
+  EXPECT_EQ(tree->Walk(), 1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].neighbour_pattern, (TTypeRecArray{1, X, 3}));
+  EXPECT_EQ(reported[0].frequency, 5);
+  EXPECT_EQ(reported[0].linked_WL_entries, (std::vector<TCVBaseListObject*>{entry_a, entry_b}));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.shortest_inserted, 2147483647);
+}
+
+TEST(NeighbourTree, CountsOccurrencesTextsAndHitsAndKeepsTheFrequentInOrder) {
+  TNeighbourTree tree(true, 2, 2, 3);
+  const std::uint32_t ab[] = {1, 2}, b9[] = {0, 9}, abc[] = {1, 2, 3};
+  tree.Add(ab, 1, 0);
+  tree.Add(ab, 1, 10);
+  tree.Add(ab, 2, 5);
+  tree.Add(abc, 2, 5);
+  tree.Add(b9, 1, 3);
+  tree.Add(b9, 1, 7);
+  const auto kept = tree.Walk();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]->neighbours, (TTypeRecArray{0, 9}));
+  EXPECT_EQ(kept[0]->neighbour_n_files, 1);
+  EXPECT_EQ(kept[1]->freq, 3);
+  EXPECT_EQ(kept[1]->neighbour_n_files, 2);
+  ASSERT_EQ(kept[1]->hits_info.size(), 3u);
+  EXPECT_EQ(kept[1]->hits_info[2].file_number, 2);
+  EXPECT_EQ(tree.MostFrequentCluster(), 3);
+}
+
+TEST(NeighbourTree, DispersionOverTwoTextsIsAHandCountOfDivisions) {
+  SetAllDefaults();
+  auto stats = TCVStatsList::Create();
+  for (const char16_t* name : {u"/c/one.txt", u"/c/two.txt"}) {
+    TOne_text_stats_rec d;
+    d.file_name = name;
+    d.text_size = 100;
+    stats->Add(std::make_unique<TStatsEntry>(d, stats.get(), false));
+  }
+  stats->Overall_stats.text_size = 200;
+  TNeighbourRec e;
+  // Eight divisions of 25 bytes: 10 -> 0, 60 -> 2, 100 + 10 -> 4, 100 + 90 -> 7.
+  e.hits_info = {{1, 10}, {1, 60}, {2, 10}, {2, 90}};
+  EXPECT_FLOAT_EQ(ClusterDispersion(*stats, e), DispersionValue(std::vector<std::int32_t>{1, 0, 1, 0, 1, 0, 0, 1}));
+  e.hits_info = {{1, 10}, {1, 11}, {1, 12}, {1, 13}};
+  EXPECT_NEAR(ClusterDispersion(*stats, e), 0.0f, 1e-6);
+  e.hits_info.clear();
+  EXPECT_EQ(ClusterDispersion(*stats, e), 0.0f);
+}
+
+// --- index clusters and relationships ------------------------------------------------------------
+
+// Words with a trailing "." end a sentence, "," carry a punctuation mark,
+// "/" end a paragraph.
+bool BuildMarked(const fs::path& base, const std::vector<std::vector<WideString>>& texts) {
+  TIndexHandler h(nullptr, W(base), ifom_new, Settings());
+  if (!h.LoadedTheFiles() || !h.ReadyToStartComputing()) return false;
+  std::int32_t running = 0, types = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    h.SetRunningWordsAtFileStart(running);
+    std::int64_t pos = 0;
+    for (const WideString& marked : texts[t]) {
+      WideString w = marked;
+      std::int32_t flags = 0;
+      if (!w.empty() && w.back() == u'.') flags = 2;
+      if (!w.empty() && w.back() == u',') flags = 1;
+      if (!w.empty() && w.back() == u'/') flags = 4;
+      if (flags != 0) w.pop_back();
+      TIndexTokenArgs a;
+      a.text = w;
+      a.text_number = static_cast<std::int32_t>(t) + 1;
+      a.byte_position = pos;
+      a.running_words = ++running;
+      a.boundary_flags = flags;
+      pos += static_cast<std::int64_t>(w.size()) + 1;
+      if (!h.HandleAWord(types, a)) return false;
+    }
+    if (!h.MakeLastEntryEOT()) return false;
+  }
+  return h.ProcessAfterWordHandling(static_cast<float>(texts.size()), u"test");
+}
+
+using Clusters = std::map<std::string, std::pair<std::int32_t, std::int32_t>>;  // words -> freq, texts
+
+class IndexClustersTest : public HolderTest {
+ protected:
+  std::unique_ptr<TIndexHandler> Open(const std::vector<std::vector<WideString>>& texts) {
+    const fs::path base = dir_ / ("corpus" + std::to_string(++n_));
+    EXPECT_TRUE(BuildMarked(base, texts));
+    auto h = std::make_unique<TIndexHandler>(nullptr, W(base), ifom_read_only, Settings());
+    EXPECT_TRUE(h->LoadedTheFiles());
+    h->IndexSettings.SetMinFrequency(1);
+    h->IndexSettings.SetClusterMaxPercent(100);
+    h->IndexSettings.SetProcessAll(true);
+    h->IndexSettings.SetClustersPerText(false);
+    h->IndexSettings.SetIncludeDispersion(false);
+    h->IndexSettings.SetTimeLimitSeconds(0);
+    return h;
+  }
+  static Clusters ClustersOf(TIndexHandler& h, std::int32_t min, std::int32_t max, Byte level, bool* ok = nullptr) {
+    h.IndexSettings.SetMinClusterSize(min);
+    h.IndexSettings.SetMaxClusterSize(max);
+    h.IndexSettings.SetClusterBoundaryLevel(level);
+    Clusters out;
+    h.fOnClusterAddToWordlist = [&out](TIndexHandler& index, const TIndexTypeRec&, std::int32_t, std::int32_t,
+                                       std::int32_t, std::int32_t, const TNeighbourRec& c, float) {
+      const auto words = index.TypeRecArrayToString(c.neighbours);
+      EXPECT_TRUE(words.found);
+      auto& slot = out[Utf16ToUtf8(words.text)];
+      slot.first += c.freq;
+      slot.second += c.neighbour_n_files;
+    };
+    const bool done = h.ComputeClusters();
+    if (ok != nullptr) *ok = done;
+    else EXPECT_TRUE(done);
+    return out;
+  }
+  // The pairs of base word `base`: other word -> (joint, texts, distance of most meetings).
+  static std::map<std::string, std::tuple<std::int32_t, std::int32_t, std::int32_t>> PairsOf(TIndexHandler& h,
+                                                                                             WideView base) {
+    std::map<std::string, std::tuple<std::int32_t, std::int32_t, std::int32_t>> out;
+    const std::uint32_t b = h.WordNumberFromWord(base);
+    EXPECT_TRUE(h.ComputeMIAssociation([&](TIndexHandler& index, std::uint32_t k, const TPairRec& p, std::int32_t) {
+      if (k != b) return;
+      std::int32_t best = 0, at = 0;
+      for (std::size_t d = 1; d < p.gaps.size(); ++d)
+        if (p.gaps[d] > best) best = p.gaps[d], at = static_cast<std::int32_t>(d);
+      out[Utf16ToUtf8(index.WordFromWordType(p.word_type_number))] = {p.joint_freq_over_span, p.n_files, at};
+    }));
+    return out;
+  }
+  static void Association(TIndexHandler& h, std::uint16_t span, Byte stop_level, bool look_left) {
+    TMutual_info_settings32 a = h.IndexSettings.Association();
+    a.SetSpan(span);
+    a.SetStopLevel(stop_level);
+    a.SetLookLeftAndRight(look_left);
+    a.SetOmitSelfPairs(false);
+    a.SetOmitNumbers(false);
+    a.SetMaxPercent(100);
+    a.SetMinTexts(1);
+    h.IndexSettings.SetAssociation(a);
+  }
+  int n_ = 0;
+};
+
+TEST_F(IndexClustersTest, ASentenceEndStopsClustersStartingBeforeItButMayEndOne) {
+  auto h = Open({Words({u"a.", u"b", u"c.", u"d"})});
+  EXPECT_EQ(ClustersOf(*h, 2, 3, 2), (Clusters{{"b c", {1, 1}}}));
+  // Level 1 stops at punctuation too; levels 0 and 6 only at the text end.
+  auto p = Open({Words({u"a,", u"b", u"c"})});
+  EXPECT_EQ(ClustersOf(*p, 2, 3, 1), (Clusters{{"b c", {1, 1}}}));
+  EXPECT_EQ(ClustersOf(*p, 2, 3, 6), (Clusters{{"a b", {1, 1}}, {"a b c", {1, 1}}, {"b c", {1, 1}}}));
+}
+
+TEST_F(IndexClustersTest, ClustersNeverCrossATextEnd) {
+  auto h = Open({Words({u"a", u"b"}), Words({u"a", u"b"})});
+  EXPECT_EQ(ClustersOf(*h, 2, 4, 0), (Clusters{{"a b", {2, 2}}}));
+}
+
+TEST_F(IndexClustersTest, ARestrictedWordSetCountsEachClusterOnceAndOnlyWhereItCoversTheWord) {
+  auto h = Open({Words({u"a", u"b", u"a", u"b"})});
+  h->IndexSettings.SetProcessAll(false);
+  h->AddToItemsToProcess(u"b");
+  EXPECT_EQ(ClustersOf(*h, 2, 3, 6),
+            (Clusters{{"a b", {2, 1}}, {"b a", {1, 1}}, {"a b a", {1, 1}}, {"b a b", {1, 1}}}));
+  auto x = Open({Words({u"x", u"y", u"b"})});
+  x->IndexSettings.SetProcessAll(false);
+  x->AddToItemsToProcess(u"B");
+  EXPECT_EQ(ClustersOf(*x, 2, 3, 6), (Clusters{{"y b", {1, 1}}, {"x y b", {1, 1}}}));
+}
+
+TEST_F(IndexClustersTest, AllTypesCountEachClusterUnderItsFirstWord) {
+  auto h = Open({Words({u"a", u"b", u"a", u"b"})});
+  EXPECT_EQ(ClustersOf(*h, 2, 2, 0), (Clusters{{"a b", {2, 1}}, {"b a", {1, 1}}}));
+  EXPECT_EQ(h->fMost_frequent_cluster, 2);
+  EXPECT_TRUE(h->ClustersComputed);
+}
+
+TEST_F(IndexClustersTest, ClusterSizesOutsideTheBufferAreRefused) {
+  auto h = Open({Words({u"a", u"b"})});
+  for (auto [min, max] : {std::pair{0, 2}, {3, 2}, {1, 103}, {-1, -1}}) {
+    bool ok = true;
+    EXPECT_TRUE(ClustersOf(*h, min, max, 0, &ok).empty());
+    EXPECT_FALSE(ok) << min << ".." << max;
+    EXPECT_FALSE(h->ClustersComputed);
+  }
+  bool ok = false;
+  EXPECT_FALSE(ClustersOf(*h, 102, 102, 0, &ok).size());
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(IndexClustersTest, PhraseFramesFromIndexClusters) {
+  auto h = Open({Words({u"in", u"the", u"end", u"in", u"an", u"end"})});
+  TPhraseFramesList frames;
+  h->fOnClusterAddToWordlist = [&](TIndexHandler&, const TIndexTypeRec&, std::int32_t, std::int32_t, std::int32_t,
+                                   std::int32_t, const TNeighbourRec& c, float) {
+    frames.AddANeighbourRec(nullptr, c);
+  };
+  h->IndexSettings.SetMinClusterSize(3);
+  h->IndexSettings.SetMaxClusterSize(3);
+  ASSERT_TRUE(h->ComputeClusters());
+  std::vector<std::string> shared;
+  frames.PhraseFrames([&](const TPhraseFrame_Rec& f) {
+    shared.push_back(Utf16ToUtf8(h->TypeRecArrayToString(f.neighbour_pattern).text));
+  })->Walk();
+  EXPECT_EQ(shared, std::vector<std::string>{"in * end"});
+}
+
+TEST_F(IndexClustersTest, TheHoldersClusterWordListsOnePerTextAndTheirFiles) {
+  const fs::path base = dir_ / "held";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"}), Words({u"a", u"b", u"#"})}));
+  auto holder = NewHolder(lt_wordlist_index);
+  holder->StartAnIndexHandler(W(base), ifom_read_only);
+  TIndexHandler& h = *holder->IndexHandler();
+  ASSERT_TRUE(h.LoadedTheFiles());
+  for (const char16_t* name : {u"/c/one.txt", u"/c/two.txt"}) {
+    TOne_text_stats_rec d;
+    d.file_name = name;
+    holder->Stats().Add(std::make_unique<TStatsEntry>(d, &holder->Stats(), false));
+  }
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetIncludeDispersion(false);
+  h.IndexSettings.SetOmitPhraseFrames(true);
+  h.IndexSettings.SetMinClusterSize(2);
+  h.IndexSettings.SetMaxClusterSize(2);
+  h.IndexSettings.SetClusterBoundaryLevel(0);
+  TMutual_info_settings32 a = h.IndexSettings.Association();
+  a.SetOmitNumbers(true);
+  h.IndexSettings.SetAssociation(a);
+  const auto rows = [](TCVWordList& list) {
+    Clusters out;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+      out[Utf16ToUtf8(list.GetMainWord(i))] = {list.Item(i)->data.f, list.Item(i)->data.n_files};
+    return out;
+  };
+
+  h.IndexSettings.SetClustersPerText(false);
+  holder->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  ASSERT_EQ(holder->ClusterWordlistCount(), 1);
+  // "b #" is left out: numbers are omitted.
+  EXPECT_EQ(rows(holder->ClusterWordlist(0)), (Clusters{{"a b", {3, 2}}, {"b a", {1, 1}}}));
+
+  h.IndexSettings.SetClustersPerText(true);
+  holder->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  ASSERT_EQ(holder->ClusterWordlistCount(), 2);
+  EXPECT_EQ(rows(holder->ClusterWordlist(0)), (Clusters{{"a b", {2, 1}}, {"b a", {1, 1}}}));
+  EXPECT_EQ(rows(holder->ClusterWordlist(1)), (Clusters{{"a b", {1, 1}}}));
+  std::vector<WideString> saved;
+  ASSERT_TRUE(holder->SaveTempClusterWordlists(W(dir_), &saved));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(fs::exists(dir_ / "one_clusters.lst"));
+  EXPECT_TRUE(fs::exists(dir_ / "two_clusters.lst"));
+  // The lists lent for saving are back.
+  EXPECT_EQ(holder->ClusterWordlist(1).Count(), 1);
+}
+
+TEST_F(IndexClustersTest, RelationshipsStopAtTheStopLevel) {
+  // A sentence end right after the base: nothing on the right.
+  auto h = Open({Words({u"x.", u"y", u"z"})});
+  Association(*h, 5, 2, false);
+  EXPECT_TRUE(PairsOf(*h, u"x").empty());
+  // After the second token to the right: tokens 1 and 2 only.
+  auto g = Open({Words({u"x", u"y", u"z.", u"w"})});
+  Association(*g, 5, 2, false);
+  const auto pairs = PairsOf(*g, u"x");
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(std::get<2>(pairs.at("y")), 1);
+  EXPECT_EQ(std::get<2>(pairs.at("z")), 2);
+  // A text end stops level 0 as well.
+  auto t = Open({Words({u"x", u"y"}), Words({u"z"})});
+  Association(*t, 5, 0, false);
+  EXPECT_EQ(PairsOf(*t, u"x").size(), 1u);
+  EXPECT_TRUE(PairsOf(*t, u"y").empty());
+}
+
+TEST_F(IndexClustersTest, LookingLeftFromTheSecondTokenExaminesOnlyTheFirst) {
+  auto h = Open({Words({u"a", u"x", u"b", u"c", u"d", u"e"})});
+  Association(*h, 3, 0, true);
+  const auto pairs = PairsOf(*h, u"x");
+  EXPECT_EQ(pairs.size(), 4u);  // a on the left; b, c, d within 3 on the right
+  EXPECT_EQ(std::get<2>(pairs.at("a")), 1);
+  EXPECT_FALSE(pairs.contains("e"));
+  // A mark on the token left of the base stops the left side there.
+  auto m = Open({Words({u"a.", u"x", u"b"})});
+  Association(*m, 3, 2, true);
+  EXPECT_FALSE(PairsOf(*m, u"x").contains("a"));
+}
+
+TEST_F(IndexClustersTest, TwoWordsMeetingOnlyAtDistanceTwoTwiceInOneText) {
+  auto h = Open({Words({u"p", u"q", u"r", u"p", u"q", u"r"})});
+  Association(*h, 2, 0, false);
+  TMutual_info_settings32 a = h->IndexSettings.Association();
+  a.SetThresholdMode(1);
+  for (int s = 0; s < 7; ++s) a.SetThreshold(s, -1e30f);
+  h->IndexSettings.SetAssociation(a);
+  ASSERT_TRUE(h->ComputeMIAssociation());
+  TMutualInfoList& list = *h->fMutualInfoList;
+  bool seen = false;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    if (list.Entry(i)->word1 != u"p" || list.Entry(i)->word2 != u"r") continue;
+    seen = true;
+    EXPECT_EQ(list.MIData(i).joint, 2);
+    EXPECT_EQ(list.MIData(i).n_texts, 1);
+    EXPECT_EQ(list.MIData(i).distance, 2);
+    EXPECT_EQ(list.MIData(i).freq1, 2);
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(h->RelationshipsComputed);
+  // "Any" mode with no score reaching its threshold leaves every pair out.
+  for (int s = 0; s < 7; ++s) a.SetThreshold(s, 1e30f);
+  h->IndexSettings.SetAssociation(a);
+  ASSERT_TRUE(h->ComputeMIAssociation());
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(h->RelationshipsComputed);
+}
+
+TEST_F(IndexClustersTest, ASpanPastTheBufferIsRefused) {
+  auto h = Open({Words({u"a", u"b"})});
+  Association(*h, 102, 0, false);
+  EXPECT_FALSE(h->ComputeMIAssociation());
+  Association(*h, 101, 0, false);
+  EXPECT_TRUE(h->ComputeMIAssociation());
+}
+
+TEST_F(IndexClustersTest, PatternWordsWithWildcardAndUnknownNumbers) {
+  auto h = Open({Words({u"a", u"b"})});
+  EXPECT_EQ(h->TypeRecArrayToString({0, X, 1}).text, u"a * b");
+  const auto missing = h->TypeRecArrayToString({0, 99, 1});
+  EXPECT_FALSE(missing.found);
+  EXPECT_EQ(missing.text, u"a");
+  EXPECT_TRUE(h->TypeRecArrayToString({}).found);
+}
+
+}  // namespace
+}  // namespace cv7::wlhtest

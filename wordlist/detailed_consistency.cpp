@@ -1,0 +1,562 @@
+#include "wordlist/detailed_consistency.h"
+
+#include <algorithm>
+#include <array>
+
+#include "list_foundation/headings_u.h"
+#include "platform/code_pages.h"
+#include "platform/collation.h"
+#include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/stream_forms.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr Byte kDCGridKind = 5;
+constexpr Byte kDCRelationsGridKind = 22;
+
+TDetailedConsistencyEntry* AsRow(TCVBaseListObject* item) { return static_cast<TDetailedConsistencyEntry*>(item); }
+TDetailedConsistencyRelationsEntry* AsPair(TCVBaseListObject* item) {
+  return static_cast<TDetailedConsistencyRelationsEntry*>(item);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rows of the main list
+// ---------------------------------------------------------------------------
+
+TDetailedConsistencyEntry::TDetailedConsistencyEntry(TCVBaseDataClass* AParent, bool using_Unicode)
+    : TCVBaseListObject(AParent, using_Unicode) {}
+
+TCVBaseListObject* TDetailedConsistencyEntry::ResetData() {
+  TCVBaseListObject::ResetData();
+  data = TDetailedConsistency_rec{};
+  return this;
+}
+
+Single TDetailedConsistencyEntry::GetAValueAsSingle(std::int32_t RowNum, std::int32_t ColNum) {
+  return Parent ? static_cast<Single>(Parent->NumericalData(ColNum, RowNum)) : Single{0};
+}
+
+WideString TDetailedConsistencyEntry::GetAWordAsString(std::int32_t, std::int32_t ColNum, bool) {
+  if (ColNum == 1) return data.w;
+  if (ColNum == kDCColCategory) return GetCategory(kDCColCategory).text;
+  return {};
+}
+
+void TDetailedConsistencyEntry::SetAWordAsString(std::int32_t, std::int32_t ColNum, WideView Value, bool) {
+  if (ColNum == 1) data.w = WideString(Value);
+  if (ColNum == kDCColCategory) SetCategoryString(Value, kDCColCategory);
+}
+
+bool TDetailedConsistencyEntry::ReadFromStream(TStream& Stream, bool use_unicode) {
+  try {
+    ResetData();
+    auto* list = dynamic_cast<TDetailedConsistencyList*>(Parent);
+    const std::int32_t n = list != nullptr ? list->NTexts() : 0;
+    data.most_frequent_column = Stream.ReadInt32();
+    data.lemma_count = Stream.ReadInt32();
+    data.n_files = Stream.ReadInt32();
+    data.total = Stream.ReadInt32();
+    if (n < 0 || !Stream.CountFits(n, 4)) return false;
+    data.freqs.resize(static_cast<std::size_t>(n));
+    for (std::int32_t& f : data.freqs) {
+      f = Stream.ReadInt32();
+      if (list != nullptr) {
+        list->lowest_freq = std::min(list->lowest_freq, f);
+        list->highest_freq = std::max(list->highest_freq, f);
+      }
+    }
+    const std::uint16_t cp = Parent ? Parent->Codepage : 0;
+    data.w = use_unicode ? ReadUnknownLengthWide(Stream) : CodePageToWide(cp, ReadUnknownLengthAnsi(Stream));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDetailedConsistencyEntry::SaveToStream(TStream& Stream, bool use_unicode) {
+  try {
+    auto* list = dynamic_cast<TDetailedConsistencyList*>(Parent);
+    const std::int32_t n = list != nullptr ? list->NTexts() : static_cast<std::int32_t>(data.freqs.size());
+    Stream.WriteInt32(data.most_frequent_column);
+    Stream.WriteInt32(data.lemma_count);
+    Stream.WriteInt32(data.n_files);
+    Stream.WriteInt32(data.total);
+    for (std::int32_t i = 0; i < n; ++i)
+      Stream.WriteInt32(static_cast<std::size_t>(i) < data.freqs.size() ? data.freqs[static_cast<std::size_t>(i)] : 0);
+    const std::uint16_t cp = Parent ? Parent->Codepage : 0;
+    if (use_unicode)
+      WriteUnknownLengthWide(Stream, data.w);
+    else
+      WriteUnknownLengthAnsi(Stream, WideToCodePage(cp, data.w));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows of the relations list
+// ---------------------------------------------------------------------------
+
+TDetailedConsistencyRelationsEntry::TDetailedConsistencyRelationsEntry(TCVBaseDataClass* AParent, bool using_Unicode)
+    : TCVBaseListObject(AParent, using_Unicode) {}
+
+TCVBaseListObject* TDetailedConsistencyRelationsEntry::ResetData() {
+  TCVBaseListObject::ResetData();
+  dcr_data = TInterFileRelation{};
+  return this;
+}
+
+Single TDetailedConsistencyRelationsEntry::GetAValueAsSingle(std::int32_t RowNum, std::int32_t ColNum) {
+  return Parent ? static_cast<Single>(Parent->NumericalData(ColNum, RowNum)) : Single{0};
+}
+
+WideString TDetailedConsistencyRelationsEntry::GetAWordAsString(std::int32_t, std::int32_t ColNum, bool) {
+  if (ColNum == 1) return dcr_data.file1_name;
+  if (ColNum == 3) return dcr_data.file2_name;
+  if (ColNum == kDCRelationsColCategory) return GetCategory(kDCRelationsColCategory).text;
+  return {};
+}
+
+bool TDetailedConsistencyRelationsEntry::ReadFromStream(TStream& Stream, bool) {
+  try {
+    ResetData();
+    dcr_data.relation = Stream.ReadValue<float>();
+    dcr_data.word_type_matches = Stream.ReadInt32();
+    dcr_data.file1_Total = Stream.ReadInt32();
+    dcr_data.file2_total = Stream.ReadInt32();
+    return ReadAString(Stream, dcr_data.file1_name) && ReadAString(Stream, dcr_data.file2_name);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDetailedConsistencyRelationsEntry::SaveToStream(TStream& Stream, bool) {
+  try {
+    Stream.WriteValue<float>(dcr_data.relation);
+    Stream.WriteInt32(dcr_data.word_type_matches);
+    Stream.WriteInt32(dcr_data.file1_Total);
+    Stream.WriteInt32(dcr_data.file2_total);
+    WriteAString(Stream, dcr_data.file1_name);
+    WriteAString(Stream, dcr_data.file2_name);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The relations list
+// ---------------------------------------------------------------------------
+
+TDetailedConsistencyRelationsList::TDetailedConsistencyRelationsList(TCVBaseHolder* APatrao, std::int32_t signature,
+                                                                     std::uint16_t code_page, LCID lcid,
+                                                                     std::int32_t n)
+    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TDetailedConsistencyRelationsEntry>, signature, false,
+                                   code_page, lcid, lt_detailed_consistency_relations, kDCRelationsGridKind),
+      square_n(n) {
+  OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
+}
+
+TDetailedConsistencyRelationsList::~TDetailedConsistencyRelationsList() {
+  while (Count() > 0) Remove(Count() - 1);
+}
+
+void TDetailedConsistencyRelationsList::AfterConstruction() {
+  TCVBaseLemmaMatchCapableList::AfterConstruction();
+  SetSortSettingsToDefault(true);
+  LastCVSortSettings = CVSortSettings;
+}
+
+void TDetailedConsistencyRelationsList::Remove(std::int32_t index) {
+  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
+  TCVBaseDataClass::Remove(index);
+  delete e;
+}
+
+void TDetailedConsistencyRelationsList::MakePairs(std::int32_t n) {
+  while (Count() > 0) Remove(Count() - 1);
+  square_n = n;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(n) * (n - 1) / 2; ++i) {
+    auto e = std::make_unique<TDetailedConsistencyRelationsEntry>(this, OperatingInUnicode());
+    Add(e.get());
+    e.release();
+  }
+}
+
+Extended TDetailedConsistencyRelationsList::NumericalData(int ACol, int ARow) {
+  if (ARow < 0 || ARow >= Count()) return 0;
+  const TInterFileRelation& r = Entry(ARow)->dcr_data;
+  switch (ACol) {
+    case 0:
+      return ARow + 1;
+    case 2:
+      return r.file1_Total;
+    case 4:
+      return r.file2_total;
+    case 5:
+      return r.word_type_matches;
+    case 6:
+      return r.relation;
+    default:
+      if (ACol >= 8) return TCVBaseLemmaMatchCapableList::NumericalData(ACol, ARow);
+      return 1;
+  }
+}
+
+std::int32_t TDetailedConsistencyRelationsList::CompareRelation(TCVBaseListObject* item) {
+  return FloatComparison(AsPair(item)->dcr_data.relation);
+}
+std::int32_t TDetailedConsistencyRelationsList::CompareMatches(TCVBaseListObject* item) {
+  return IntegerComparison(AsPair(item)->dcr_data.word_type_matches);
+}
+std::int32_t TDetailedConsistencyRelationsList::CompareName1(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), AsPair(item)->dcr_data.file1_name, base_compare_string);
+}
+
+void TDetailedConsistencyRelationsList::Set1Sort(Byte index, std::int16_t Value) {
+  TCVBaseLemmaMatchCapableList::Set1Sort(index, Value);
+  if (index >= kSortLevels) return;
+  TCVBaseListSortCompare c = nullptr;
+  if (Value == 0) c = SortCompare(&TDetailedConsistencyRelationsList::CompareRelation);
+  if (Value == 1) c = SortCompare(&TDetailedConsistencyRelationsList::CompareMatches);
+  if (Value == 4) c = SortCompare(&TDetailedConsistencyRelationsList::CompareName1);
+  if (c == nullptr) return;
+  CVSortSettings.mainsorts[index] = c;
+  CVSortSettings.SortIsPrivate[index] = false;
+}
+
+void TDetailedConsistencyRelationsList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
+  if (!entry || SortStage >= kSortLevels) return;
+  const TInterFileRelation& r = AsPair(entry)->dcr_data;
+  switch (CVSortSettings.true_column_sort_nums[SortStage]) {
+    case 0:
+      base_compare_float = r.relation;
+      break;
+    case 1:
+      base_compare_int = r.word_type_matches;
+      break;
+    case 4:
+      base_compare_string = r.file1_name;
+      break;
+    default:
+      break;
+  }
+}
+
+void TDetailedConsistencyRelationsList::SetSortSettingsToDefault(bool clearing) {
+  TCVBaseLemmaMatchCapableList::SetSortSettingsToDefault(clearing);
+  Set1Sort(0, 0);
+  SetSortAscends(0, false);
+}
+
+bool TDetailedConsistencyRelationsList::SaveToStream(TStream& Stream) {
+  SetVersionNumber(std::max(VersionNumber(), kDCRelationsVersion));
+  return TCVBaseLemmaMatchCapableList::SaveToStream(Stream);
+}
+
+// ---------------------------------------------------------------------------
+// The main list
+// ---------------------------------------------------------------------------
+
+TDetailedConsistencyList::TDetailedConsistencyList(TCVBaseHolder* APatrao, std::int32_t signature,
+                                                   std::uint16_t code_page, LCID lcid)
+    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TDetailedConsistencyEntry>, signature, false, code_page, lcid,
+                                   lt_detailed_consistency, kDCGridKind),
+      fDetailedConsistencyRelationsList(
+          CreateList<TDetailedConsistencyRelationsList>(APatrao, signature, code_page, lcid, 0)) {
+  OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
+  CompareWordsFunct = SortCompare(&TDetailedConsistencyList::CompareWord);
+}
+
+TDetailedConsistencyList::~TDetailedConsistencyList() {
+  while (Count() > 0) Remove(Count() - 1);
+}
+
+void TDetailedConsistencyList::AfterConstruction() {
+  TCVBaseLemmaMatchCapableList::AfterConstruction();
+  SetSortSettingsToDefault(true);
+  LastCVSortSettings = CVSortSettings;
+}
+
+void TDetailedConsistencyList::Remove(std::int32_t index) {
+  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
+  TCVBaseDataClass::Remove(index);
+  delete e;
+}
+
+std::int32_t TDetailedConsistencyList::AddRow(const TDetailedConsistency_rec& rec) {
+  auto entry = std::make_unique<TDetailedConsistencyEntry>(this, OperatingInUnicode());
+  entry->data = rec;
+  const std::int32_t index = Add(entry.get());
+  entry.release();
+  return index;
+}
+
+Extended TDetailedConsistencyList::NumericalData(int ACol, int ARow) {
+  has_col_totals = false;
+  most_frequent = false;
+  if (ARow < 0 || ARow >= Count()) return 0;
+  TDetailedConsistencyEntry* e = Entry(ARow);
+  const TDetailedConsistency_rec& r = e->data;
+  if (r.total == 0 || ACol < 0) return 1;
+  switch (ACol) {
+    case 0:
+      return ARow + 1;
+    case 2:
+      return r.total;
+    case 3:
+      return r.n_files;
+    case 4:
+      return e->JoinCount() + r.lemma_count;
+    default:
+      break;
+  }
+  if (ACol < kDCFirstTextColumn) return 1;
+  const std::int32_t i = ACol - kDCFirstTextColumn;
+  const std::int32_t n = NTexts();
+  if (i >= n) return TCVBaseLemmaMatchCapableList::NumericalData(ACol - n, ARow);
+  Extended value = static_cast<std::size_t>(i) < r.freqs.size() ? r.freqs[static_cast<std::size_t>(i)] : 0;
+  if (DetConsistSettings.ShowAsPercentages()) value = value * 100 / r.total;
+  if (static_cast<std::size_t>(i) < Column_totals.size() && Column_totals[static_cast<std::size_t>(i)] > 0) {
+    has_col_totals = true;
+    value = value * 100 / Column_totals[static_cast<std::size_t>(i)];
+  }
+  most_frequent = i == r.most_frequent_column;
+  return value;
+}
+
+void TDetailedConsistencyList::FinalUpdate(std::int32_t n_texts) {
+  for (std::int32_t row = 0; row < Count(); ++row) {
+    TDetailedConsistency_rec& r = Entry(row)->data;
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(n_texts, 0)), r.freqs.size());
+    double best = 0;
+    std::int32_t best_at = 0;
+    std::int32_t total = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      double value = r.freqs[j];
+      if (j < Column_totals.size() && Column_totals[j] > 0) value = value * 100 / Column_totals[j];
+      if (value > best) {
+        best = value;
+        best_at = static_cast<std::int32_t>(j);
+      }
+      total += r.freqs[j];
+    }
+    r.most_frequent_column = best_at;
+    r.total = total;
+  }
+}
+
+std::int16_t TDetailedConsistencyList::IntegerToDCSort(std::int32_t column, Byte level) {
+  switch (column) {
+    case 0:
+    case 1:
+      return dc_alphabetical;
+    case 2:
+      return dc_total;
+    case 3:
+      return dc_n_files;
+    case 4:
+      return dc_lemmas;
+    case 5:
+      return dc_category;
+    default:
+      break;
+  }
+  if (column - kDCFirstTextColumn < NTexts() && level < kSortLevels) current_dc_freqnum[level] = column - kDCFirstTextColumn;
+  return dc_freq;
+}
+
+std::int32_t TDetailedConsistencyList::CompareWord(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), AsRow(item)->data.w, base_compare_string);
+}
+std::int32_t TDetailedConsistencyList::CompareNFiles(TCVBaseListObject* item) {
+  return IntegerComparison(AsRow(item)->data.n_files);
+}
+std::int32_t TDetailedConsistencyList::CompareTotal(TCVBaseListObject* item) {
+  return IntegerComparison(AsRow(item)->data.total);
+}
+std::int32_t TDetailedConsistencyList::CompareLemmas(TCVBaseListObject* item) {
+  return IntegerComparison(AsRow(item)->data.lemma_count);
+}
+std::int32_t TDetailedConsistencyList::CompareFreq(TCVBaseListObject* item) {
+  const TDetailedConsistency_rec& r = AsRow(item)->data;
+  const auto i = static_cast<std::size_t>(current_dc_freqnum[sort_stage_]);
+  const std::int32_t f = i < r.freqs.size() ? r.freqs[i] : 0;
+  if (DetConsistSettings.ShowAsPercentages())
+    return FloatComparison(static_cast<Single>(f * 100.0 / std::max(r.total, 1)));
+  return IntegerComparison(f);
+}
+
+void TDetailedConsistencyList::Set1Sort(Byte index, std::int16_t Value) {
+  TCVBaseLemmaMatchCapableList::Set1Sort(index, Value);
+  if (index >= kSortLevels) return;
+  TCVBaseListSortCompare c = nullptr;
+  switch (Value) {
+    case dc_alphabetical:
+      c = SortCompare(&TDetailedConsistencyList::CompareWord);
+      break;
+    case dc_n_files:
+      c = SortCompare(&TDetailedConsistencyList::CompareNFiles);
+      break;
+    case dc_total:
+      c = SortCompare(&TDetailedConsistencyList::CompareTotal);
+      break;
+    case dc_freq:
+      c = SortCompare(&TDetailedConsistencyList::CompareFreq);
+      break;
+    case dc_lemmas:
+      c = SortCompare(&TDetailedConsistencyList::CompareLemmas);
+      break;
+    default:
+      return;
+  }
+  CVSortSettings.mainsorts[index] = c;
+  CVSortSettings.SortIsPrivate[index] = false;
+}
+
+void TDetailedConsistencyList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
+  if (!entry || SortStage >= kSortLevels) return;
+  sort_stage_ = SortStage;
+  const TDetailedConsistency_rec& r = AsRow(entry)->data;
+  switch (CVSortSettings.true_column_sort_nums[SortStage]) {
+    case dc_alphabetical:
+      base_compare_string = r.w;
+      break;
+    case dc_n_files:
+      base_compare_int = r.n_files;
+      break;
+    case dc_total:
+      base_compare_int = r.total;
+      break;
+    case dc_lemmas:
+      base_compare_int = r.lemma_count;
+      break;
+    case dc_freq: {
+      const auto i = static_cast<std::size_t>(current_dc_freqnum[SortStage]);
+      const std::int32_t f = i < r.freqs.size() ? r.freqs[i] : 0;
+      base_compare_int = f;
+      base_compare_float = static_cast<Single>(f * 100.0 / std::max(r.total, 1));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TDetailedConsistencyList::SetSortSettingsToDefault(bool clearing) {
+  TCVBaseLemmaMatchCapableList::SetSortSettingsToDefault(clearing);
+  Set1Sort(0, dc_alphabetical);
+  SetSortAscends(0, true);
+}
+
+bool TDetailedConsistencyList::SaveToStream(TStream& Stream) {
+  try {
+    SetVersionNumber(std::max(VersionNumber(), kDetailedConsistencyVersion));
+    Stream.WriteInt32(NTexts());
+    global_DetailedConsistency_files = NTexts();
+    if (!TCVBaseLemmaMatchCapableList::SaveToStream(Stream)) return false;
+    Stream.WriteBuffer(DetConsistSettings.data(), TDetailedConsistencySettingsRec::kSize);
+    return fDetailedConsistencyRelationsList->SaveToStream(Stream);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
+  try {
+    DetConsistSettings = TDetailedConsistencySettingsRec{};
+    std::int32_t n = 0;
+    // Each text has a frequency in every row and a column total.
+    if (!Stream.TryReadBuffer(&n, 4) || n < 0 || !Stream.CountFits(n, 1)) return false;
+    DetConsistSettings.SetNumberOfTexts(n);
+    global_DetailedConsistency_files = n;
+    lowest_freq = 2147483647;
+    highest_freq = 0;
+    if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
+    if (VersionNumber() > 10) {
+      TDetailedConsistencySettingsRec s;
+      if (!Stream.TryReadBuffer(s.data(), TDetailedConsistencySettingsRec::kSize)) return false;
+      DetConsistSettings = s;
+      // The rows were read with the count that came first.
+      DetConsistSettings.SetNumberOfTexts(n);
+    }
+    Column_totals.assign(static_cast<std::size_t>(n), 0);
+    FinalUpdate(n);
+    if (VersionNumber() >= 10) return fDetailedConsistencyRelationsList->ReadFromStream(Stream);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Building rows
+// ---------------------------------------------------------------------------
+
+TDetailedConsistencyTree::TDetailedConsistencyTree(TDetailedConsistencyList& list, std::int32_t n_files)
+    : list_(list), n_(std::max(n_files, 0)) {}
+
+void TDetailedConsistencyTree::Add(WideView w, std::int32_t temp_n, std::int32_t freq, std::int32_t n_files,
+                                   std::int32_t lemma_count) {
+  if (temp_n < 0 || temp_n >= n_) return;
+  auto [it, fresh] = words_.try_emplace(WideString(w));
+  TDetailedCRec& d = it->second;
+  if (fresh) d.freqs.assign(static_cast<std::size_t>(n_), 0);
+  // A word met twice in one list (two tags) adds its frequencies and counts
+  // that list once.
+  d.freqs[static_cast<std::size_t>(temp_n)] += freq;
+  if (d.counted_in != temp_n) {
+    d.n_files += n_files;
+    d.counted_in = temp_n;
+  }
+  d.lemma_count += lemma_count;
+}
+
+void TDetailedConsistencyTree::Finish() {
+  TDetailedConsistencyRelationsList& pairs = list_.Relations();
+  const std::int32_t min_texts = list_.DetConsistSettings.MinTexts();
+  const std::int32_t min_total = list_.DetConsistSettings.MinTotal();
+  std::vector<std::int32_t> listed;
+  for (auto& [w, d] : words_) {
+    MyYieldProcess();
+    listed.clear();
+    std::int64_t sum = 0;
+    std::int32_t smallest = 2147483647, largest = 0, most = -1;
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const std::int32_t f = d.freqs[static_cast<std::size_t>(i)];
+      if (f > 0) {
+        listed.push_back(i);
+        sum += f;
+      }
+      smallest = std::min(smallest, f);
+      if (f > largest) {
+        largest = f;
+        most = i;
+      }
+    }
+    for (std::size_t a = 0; a < listed.size(); ++a)
+      for (std::size_t b = a + 1; b < listed.size(); ++b) {
+        const std::int64_t at = SingleArrayPosForXYValue(listed[a], listed[b], pairs.square_n);
+        if (at >= 0 && at < pairs.Count()) ++pairs.Entry(static_cast<std::int32_t>(at))->dcr_data.word_type_matches;
+      }
+    if (static_cast<std::int32_t>(listed.size()) < min_texts || sum < min_total || most < 0) continue;
+    list_.lowest_freq = std::min(list_.lowest_freq, smallest);
+    list_.highest_freq = std::max(list_.highest_freq, largest);
+    TDetailedConsistency_rec r;
+    r.w = w;
+    r.n_files = d.n_files;
+    r.lemma_count = d.lemma_count;
+    r.freqs = std::move(d.freqs);
+    r.most_frequent_column = most;
+    list_.AddRow(r);
+  }
+  words_.clear();
+}
+
+}  // namespace cv7

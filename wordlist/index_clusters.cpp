@@ -1,0 +1,408 @@
+// The index handler's clusters and relationships: both select word types,
+// walk each selected type's token chain in the tokens held in memory, and
+// look at the tokens around every occurrence (clusters from it, pairs within
+// the span).
+#include "wordlist/index_clusters.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/collation.h"
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "wordlist/index_handler.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr std::int64_t kLoadBlock = 1 << 16;
+constexpr char kClusterProblem[] = "AddNGram cluster problem";
+
+// Follows type k's chain through the tokens held in memory; visit(at)
+// answers false to stop early. False when the chain leaves its bounds:
+// it must move forward, stay among the tokens, carry k and end within the
+// type's frequency.
+template <typename Visit>
+bool WalkChainInMemory(const TTokensInMemory& tokens, const TIndexTypeRec& r, std::uint32_t k, Visit&& visit) {
+  std::int64_t at = r.first_token_place;
+  for (std::int32_t seen = 0; at >= 0; ++seen) {
+    if (seen >= r.freq || at >= tokens.Count()) return false;
+    const TTokensFileRec& t = tokens.At(at);
+    if (TypeRecWithoutTextMarker(t.word_type_number) != k) return false;
+    if (!visit(at)) return true;
+    if (t.next_known_token >= 0 && t.next_known_token <= at) return false;
+    at = t.next_known_token;
+  }
+  return true;
+}
+
+bool ClusterSizesUsable(const TWordlistIndexSettingsRec32& s) {
+  return s.MinClusterSize() >= 1 && s.MinClusterSize() <= s.MaxClusterSize() &&
+         s.MaxClusterSize() <= kMaxTokensAtOnce;
+}
+
+}  // namespace
+
+bool IsClusterBarrier(std::uint32_t marks, Byte level) {
+  if (HasNoTextMarker(marks)) return false;
+  if (HasTextEndMarker(marks)) return true;
+  switch (level) {
+    case 1:
+      return true;
+    case 2:
+      return HasSentenceMarker(marks) || HasParagraphMarker(marks);
+    case 3:
+    case 4:
+    case 5:
+      return HasParagraphMarker(marks);
+    default:
+      return false;
+  }
+}
+
+bool StopsRelationships(std::uint32_t marks, Byte level) {
+  if (HasTextEndMarker(marks)) return true;
+  switch (level) {
+    case 1:
+      return HasPunctuationMarker(marks);
+    case 2:
+      return HasSentenceMarker(marks);
+    case 3:
+    case 4:
+    case 5:
+      return HasParagraphMarker(marks);
+    default:
+      return false;
+  }
+}
+
+bool TTokensInMemory::Load(TTokenFileReader& reader) {
+  recs_.assign(static_cast<std::size_t>(reader.Count()), TTokensFileRec{});
+  for (std::int64_t from = 0; from < reader.Count(); from += kLoadBlock) {
+    MyYieldProcess();
+    const auto n = static_cast<std::size_t>(std::min(kLoadBlock, reader.Count() - from));
+    if (!reader.ReadBlock(from, std::span<TTokensFileRec>(recs_.data() + from, n))) {
+      recs_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Selecting types
+// ---------------------------------------------------------------------------
+
+void TIndexHandler::AddToItemsToProcess(WideView w) {
+  ItemsToProcess.push_back(UpperCaseLocale(text_settings_.LocaleId(), w));
+}
+
+std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent) {
+  const bool omit_numbers = IndexSettings.Association().OmitNumbers();
+  const bool process_all = IndexSettings.ProcessAll();
+  const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
+  const LCID lcid = text_settings_.LocaleId();
+  std::unordered_set<WideString> items;
+  if (!process_all)
+    for (const WideString& w : ItemsToProcess) items.insert(UpperCaseLocale(lcid, w));
+  const double total = std::max<double>(1.0, TotalTokensInIndex);
+  std::vector<std::uint32_t> selected;
+  for (std::int32_t k = 0; k < TypeCount(); ++k) {
+    const TIndexTypeRec& r = types_.recs[static_cast<std::size_t>(k)];
+    if (omit_numbers || !process_all) {
+      const WideString w = WordFromWordType(static_cast<std::uint32_t>(k));
+      if (omit_numbers && w.find(u'#') != WideString::npos) {
+        HashNumber = k;
+        continue;
+      }
+      if (!process_all && !items.contains(UpperCaseLocale(lcid, w))) continue;
+    }
+    const auto p = static_cast<float>(r.freq * 100.0 / total);
+    if (r.freq >= min_freq && p <= max_percent) selected.push_back(static_cast<std::uint32_t>(k));
+  }
+  // The walk goes in word order.
+  std::vector<std::string> keys(selected.size());
+  for (std::size_t i = 0; i < selected.size(); ++i) keys[i] = KeyOf(types_.words[selected[i]]);
+  std::vector<std::size_t> order(selected.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<std::uint32_t> out(selected.size());
+  for (std::size_t i = 0; i < order.size(); ++i) out[i] = selected[order[i]];
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Clusters
+// ---------------------------------------------------------------------------
+
+bool TIndexHandler::ComputeClusters() {
+  HashNumber = -1;
+  ClustersComputed = false;
+  fMost_frequent_cluster = 0;
+  if (!fOk || fIndexMode < ifom_read_only || !ClusterSizesUsable(IndexSettings)) return false;
+  const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
+    TTokensInMemory tokens;
+    if (!tokens.Load(reader_)) return false;
+    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent());
+    for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
+      if (!ClustersOfType(tokens, selected[i], static_cast<std::int32_t>(i) + 1,
+                          static_cast<std::int32_t>(selected.size())))
+        return false;
+    return true;
+  });
+  if (ok && fOnClustersDoneFindPhrases) fOnClustersDoneFindPhrases(*this);
+  ClustersComputed = ok;
+  return ok;
+}
+
+bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t k, std::int32_t walk_position,
+                                   std::int32_t selected) {
+  const TIndexTypeRec& t = types_.recs[k];
+  const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
+  const std::int32_t size_min = IndexSettings.MinClusterSize();
+  const std::int32_t size_max = IndexSettings.MaxClusterSize();
+  const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
+  const Byte level = IndexSettings.ClusterBoundaryLevel();
+  const bool per_text = IndexSettings.ClustersPerText();
+  const bool process_all = IndexSettings.ProcessAll();
+  const std::int32_t n_trees = per_text ? (fStats != nullptr ? fStats->Count() : 0) : 1;
+  if (n_trees < 1) throw std::runtime_error(kClusterProblem);
+  std::vector<TNeighbourTree> trees;
+  trees.reserve(static_cast<std::size_t>(n_trees));
+  for (std::int32_t i = 0; i < n_trees; ++i)
+    trees.emplace_back(IndexSettings.IncludeDispersion(), min_freq, size_min, size_max);
+
+  std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
+  // The clusters from start s of at least `needed` tokens (a cluster must
+  // reach the occurrence it was found from).
+  const auto clusters_from = [&](std::int64_t s, std::int32_t needed) {
+    MyYieldProcess();
+    // A cluster may end on a barrier but not run past one.
+    std::int32_t longest = size_max;
+    for (std::int32_t i = 0; i < size_max; ++i) {
+      const TTokensFileRec& r = tokens.At(s + i);
+      pattern[static_cast<std::size_t>(i)] = TypeRecWithoutTextMarker(r.word_type_number);
+      if (longest == size_max && IsClusterBarrier(r.word_type_number, level)) longest = i + 1;
+    }
+    for (std::int32_t n = size_min; n <= longest; ++n) {
+      if (s + n > tokens.Count()) break;
+      if (n < needed) continue;
+      const TTokensFileRec& first = tokens.At(s);
+      if (first.file_number != tokens.At(s + n - 1).file_number) continue;
+      const std::int32_t tree = per_text ? first.file_number - 1 : 0;
+      if (tree < 0 || tree >= n_trees) throw std::runtime_error(kClusterProblem);
+      trees[static_cast<std::size_t>(tree)].Add(std::span<const std::uint32_t>(pattern.data(), n), first.file_number,
+                                                first.file_byte_position);
+    }
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::uint32_t limit = IndexSettings.TimeLimitSeconds();
+  std::int64_t next_start = 0;
+  const bool chain_ok = WalkChainInMemory(tokens, t, k, [&](std::int64_t at) {
+    if (panic_mode >= 2) return false;
+    if (limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit)) return false;
+    if (process_all) {
+      clusters_from(at, 1);
+    } else {
+      // Each start once, for the first occurrence at or after it.
+      for (std::int64_t s = std::max<std::int64_t>({at - size_max + 1, next_start, 0}); s <= at; ++s)
+        clusters_from(s, static_cast<std::int32_t>(at - s + 1));
+      next_start = at + 1;
+    }
+    return true;
+  });
+  if (!chain_ok) return false;
+  for (std::int32_t i = 0; i < n_trees; ++i) {
+    TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
+    const std::vector<const TNeighbourRec*> kept = tree.Walk();
+    fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.MostFrequentCluster());
+    if (!fOnClusterAddToWordlist) continue;
+    for (const TNeighbourRec* c : kept)
+      if (c->freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, *c, p);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Relationships
+// ---------------------------------------------------------------------------
+
+bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
+  RelationshipsComputed = false;
+  stoplist_MI_words_found = 0;
+  HashNumber = -1;
+  // A handler made without a holder keeps its own list.
+  if (!fMutualInfoList)
+    fMutualInfoList = CreateList<TMutualInfoList>(nullptr, fFilename, IndexSettings.Association(),
+                                                  text_settings_.CodePage(), text_settings_.LocaleId(),
+                                                  CurrentSignature(current_tool_var));
+  fMutualInfoList->ClearButNotGridHeadings();
+  const TMutual_info_settings32 assoc = IndexSettings.Association();
+  if (!fOk || fIndexMode < ifom_read_only || assoc.Span() > kMaxTokensAtOnce - 1) return false;
+  fMutualInfoList->SetCodepageAndUnicode(unicode_, text_settings_.CodePage());
+  if (!on_pair)
+    on_pair = [](TIndexHandler& index, std::uint32_t base, const TPairRec& pair, std::int32_t base_freq) {
+      index.MIClusterAddToMIList(base, pair, base_freq);
+    };
+  const bool ok = GuardedCall("TIndexHandler::ComputeMIAssociation", false, [&] {
+    TTokensInMemory tokens;
+    if (!tokens.Load(reader_)) return false;
+    for (std::uint32_t k : SelectedTypes(assoc.MaxPercent())) {
+      if (panic_mode >= 2) break;
+      if (!PairsOfType(tokens, k, on_pair)) return false;
+    }
+    return true;
+  });
+  if (!ok) {
+    fMutualInfoList->ClearButNotGridHeadings();
+    return false;
+  }
+  if (fMutualInfoList->Count() > 0) {
+    fMutualInfoList->SetSortSettingsToDefault(false);
+    fMutualInfoList->DoASort(-1, 0, fMutualInfoList->Count() - 1, false);
+    RelationshipsComputed = true;
+    fMutualInfoList->ListModified |= 1u << 8;
+  }
+  return true;
+}
+
+bool TIndexHandler::PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair) {
+  const TIndexTypeRec& t = types_.recs[k];
+  const TMutual_info_settings32 assoc = IndexSettings.Association();
+  const std::int32_t w = assoc.Span() + 1;
+  const Byte level = assoc.StopLevel();
+  const bool omit_self = assoc.OmitSelfPairs();
+  const bool omit_numbers = assoc.OmitNumbers();
+  const bool look_left = assoc.LookLeftAndRight();
+  std::unordered_map<std::uint32_t, TPairRec> pairs;
+  const auto add = [&](std::uint32_t o, std::int32_t text, std::int32_t d) {
+    if (d >= w) return;
+    if (omit_self && o == k) return;
+    if (omit_numbers && static_cast<std::int64_t>(o) == HashNumber) return;
+    auto [it, fresh] = pairs.try_emplace(o);
+    TPairRec& p = it->second;
+    if (fresh) {
+      p.word_type_number = o;
+      p.file_number = text;
+      p.joint_freqs.assign(static_cast<std::size_t>(w), 0);
+      p.gaps.assign(static_cast<std::size_t>(w), 0);
+    } else if (p.file_number != text) {
+      ++p.n_files;
+      p.file_number = text;
+    }
+    ++p.joint_freqs[static_cast<std::size_t>(d)];
+    ++p.gaps[static_cast<std::size_t>(d)];
+  };
+  const bool chain_ok = WalkChainInMemory(tokens, t, k, [&](std::int64_t at) {
+    if (panic_mode >= 2) return false;
+    MyYieldProcess();
+    if (look_left) {
+      // A token's own marks tell of the boundary on its right.
+      const std::int64_t count = std::min<std::int64_t>(at, w);
+      for (std::int64_t j = count - 1; j >= 0; --j) {
+        const auto distance = static_cast<std::int32_t>(count - j);
+        if (distance >= w) break;
+        const TTokensFileRec& r = tokens.At(at - count + j);
+        if (!HasNoTextMarker(r.word_type_number) && StopsRelationships(r.word_type_number, level)) break;
+        add(TypeRecWithoutTextMarker(r.word_type_number), r.file_number, distance);
+      }
+    }
+    for (std::int32_t i = 1; i < w && at + i < tokens.Count(); ++i) {
+      const std::uint32_t before = tokens.At(at + i - 1).word_type_number;
+      if (!HasNoTextMarker(before) && StopsRelationships(before, level)) break;
+      const TTokensFileRec& r = tokens.At(at + i);
+      add(TypeRecWithoutTextMarker(r.word_type_number), r.file_number, i);
+    }
+    return true;
+  });
+  if (!chain_ok) return false;
+  std::vector<std::uint32_t> others;
+  others.reserve(pairs.size());
+  for (const auto& [o, p] : pairs) others.push_back(o);
+  std::sort(others.begin(), others.end());
+  const std::int32_t min_show = std::max(1, IndexSettings.MinFrequency());
+  for (std::uint32_t o : others) {
+    TPairRec& p = pairs[o];
+    p.joint_freq_over_span = 0;
+    for (std::int32_t f : p.joint_freqs) p.joint_freq_over_span += f;
+    if (p.joint_freq_over_span >= min_show) on_pair(*this, k, p, t.freq);
+  }
+  return true;
+}
+
+void TIndexHandler::MIClusterAddToMIList(std::uint32_t base, const TPairRec& pair, std::int32_t base_freq) {
+  MyYieldProcess();
+  const std::uint32_t other = pair.word_type_number;
+  if (other >= types_.recs.size() || base >= types_.recs.size() || !fMutualInfoList) return;
+  const TMutual_info_settings32 assoc = IndexSettings.Association();
+  TMutual_info_recFeb2016 r;
+  std::int32_t best = 0;
+  for (std::size_t d = 1; d < pair.gaps.size(); ++d)
+    if (pair.gaps[d] > best) {
+      best = pair.gaps[d];
+      r.distance = static_cast<std::int32_t>(d);
+    }
+  r.freq1 = base_freq;
+  r.freq2 = types_.recs[other].freq;
+  r.n_texts = pair.n_files;
+  if (r.n_texts < assoc.MinTexts()) return;
+  r.joint = pair.joint_freq_over_span;
+  r.type1 = base;
+  r.type2 = other;
+  WideString w1 = WordFromWordType(base);
+  WideString w2 = WordFromWordType(other);
+  if (!PassesThresholds(r)) return;
+  if (keeping_log)
+    AddToLogFile(u"WORD " + Utf8ToUtf16(std::to_string(base)) + u": \r\n" + w1 + u" " + w2 + u" freq = " +
+                 Utf8ToUtf16(std::to_string(r.freq1)) + u" freq = " + Utf8ToUtf16(std::to_string(r.freq2)) +
+                 u" joint = " + Utf8ToUtf16(std::to_string(r.joint)) + u" total tokens = " +
+                 Utf8ToUtf16(std::to_string(TotalTokensInIndex)));
+  fMutualInfoList->AddPair(r, w1, w2);
+  if (assoc.PairsBothWays()) {
+    std::swap(r.freq1, r.freq2);
+    std::swap(r.type1, r.type2);
+    fMutualInfoList->AddPair(r, w2, w1);
+  }
+}
+
+bool TIndexHandler::PassesThresholds(TMutual_info_recFeb2016& r) const {
+  const TMutual_info_settings32 assoc = IndexSettings.Association();
+  const auto span = static_cast<std::int16_t>(assoc.Span());
+  const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(TotalTokensInIndex, 2147483647u));
+  bool all = true, any = false;
+  for (int s = 0; s < 7; ++s) {
+    r.scores[static_cast<std::size_t>(s)] =
+        RelationshipComputation(static_cast<TMutualInfoStats>(s), r.joint, r.freq1, r.freq2, n, {span, span});
+    const bool reaches = r.scores[static_cast<std::size_t>(s)] >= assoc.Threshold(s);
+    all = all && reaches;
+    any = any || reaches;
+  }
+  return assoc.ThresholdMode() == 0 ? all : any;
+}
+
+TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray& nr) const {
+  TStringAndBooleanRec out;
+  for (std::size_t i = 0; i < nr.size(); ++i) {
+    if (i > 0) out.text += u' ';
+    if (nr[i] == kWildcardType) {
+      out.text += u'*';
+    } else if (nr[i] < types_.words.size()) {
+      out.text += WordFromWordType(nr[i]);
+    } else {
+      out.found = false;
+      if (!out.text.empty() && out.text.back() == u' ') out.text.pop_back();
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace cv7

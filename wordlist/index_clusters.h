@@ -1,0 +1,64 @@
+// What the index handler's cluster and relationship computations share
+// with their callers: the pair record of one other word of a base word,
+// the callbacks, the boundary rules of the token marks, and the tokens of
+// an index held in memory for the walks.
+//
+// Boundary levels (clusters' boundary level, relationships' stop level):
+// 0 none, 1 punctuation, 2 sentence, 3 to 5 paragraph (the marks do not
+// tell paragraph, heading and section ends apart), 6 text end only. A text
+// end always stops.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/base_types.h"
+#include "wordlist/index_files.h"
+#include "wordlist/phrase_frames.h"
+
+namespace cv7 {
+
+class TIndexHandler;
+
+// One other word met near a base word.
+struct TPairRec {
+  std::uint32_t word_type_number = 0;
+  std::int32_t file_number = 0;  // text of its latest meeting
+  std::int32_t n_files = 1;
+  std::int32_t joint_freq_over_span = 0;
+  std::vector<std::int32_t> joint_freqs;  // meetings by distance (span + 1 entries)
+  std::vector<std::int32_t> gaps;         // the same, counted alongside
+};
+
+// A cluster found for base type t: the number of neighbour trees, this
+// tree's index, the selected types and the walk position, the cluster and
+// t's share of all tokens in per cent.
+using TOnClusterAddToWordlist =
+    std::function<void(TIndexHandler& index, const TIndexTypeRec& t, std::int32_t n_trees, std::int32_t tree_index,
+                       std::int32_t node_count, std::int32_t walk_position, const TNeighbourRec& cluster, float p)>;
+using TOnClustersDone = std::function<void(TIndexHandler& index)>;
+// A pair with enough meetings: base type number, pair, base frequency.
+using TOnClusterIdentified =
+    std::function<void(TIndexHandler& index, std::uint32_t base, const TPairRec& pair, std::int32_t base_freq)>;
+
+// A token ends a cluster (boundary level 0..6).
+bool IsClusterBarrier(std::uint32_t marks, Byte level);
+// Relationships stop at a token with these marks (stop level 0..6).
+bool StopsRelationships(std::uint32_t marks, Byte level);
+
+// The token records of an index read once in large blocks.
+class TTokensInMemory {
+ public:
+  // False when a block cannot be read.
+  bool Load(TTokenFileReader& reader);
+  std::int64_t Count() const { return static_cast<std::int64_t>(recs_.size()); }
+  // Record i; filler with every mark set past either end.
+  const TTokensFileRec& At(std::int64_t i) const { return i >= 0 && i < Count() ? recs_[i] : filler_; }
+
+ private:
+  std::vector<TTokensFileRec> recs_;
+  TTokensFileRec filler_{0xFFFFFFFF, -1, -1, -1};
+};
+
+}  // namespace cv7

@@ -1,0 +1,138 @@
+// Multi-word units of a word-list index and the phrase frames drawn from
+// them. A cluster is a sequence of word-type numbers (TTypeRecArray);
+// TNeighbourTree counts the clusters met around one word type (how often,
+// in how many texts, and with dispersion where each occurrence lies);
+// TPhraseFramesList gathers finished clusters, each with the word-list row
+// it became; PhraseFrames then replaces each inner position of every
+// cluster in turn by the wildcard (TGappedComb) and counts those frames
+// across clusters, so that a frame two or more clusters share is reported
+// with all their rows and their summed frequency.
+//
+// Order: patterns compare by CompareTypeArrays (a shorter pattern first,
+// equal lengths element by element as unsigned numbers); every walk below
+// goes in that order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "stats_headings_dialogs/association_stats.h"
+
+namespace cv7 {
+
+class TCVBaseListObject;
+class TCVStatsList;
+
+// The wildcard of a phrase frame.
+inline constexpr std::uint32_t kWildcardType = 0x0FFFFFFF;
+
+// -1, 0 or 1 as described above.
+int CompareTypeArrays(const TTypeRecArray& a, const TTypeRecArray& b);
+struct TTypeArrayLess {
+  bool operator()(const TTypeRecArray& a, const TTypeRecArray& b) const { return CompareTypeArrays(a, b) < 0; }
+};
+struct TTypeArrayHash {
+  std::size_t operator()(const TTypeRecArray& a) const;
+};
+
+struct T2_longint_rec {
+  std::int32_t file_number = 0;
+  std::int32_t byte_position = 0;
+};
+
+// One cluster.
+struct TNeighbourRec {
+  std::int32_t neighbour_n_files = 1;
+  std::int32_t file_number = 0;  // text of its latest occurrence (from 1)
+  std::int32_t freq = 1;
+  std::vector<T2_longint_rec> hits_info;  // with dispersion only
+  TTypeRecArray neighbours;
+};
+
+// The clusters around one word type.
+class TNeighbourTree {
+ public:
+  TNeighbourTree(bool include_dispersion, std::int32_t min_freq, std::int32_t cluster_size_min,
+                 std::int32_t cluster_size_max);
+  // One occurrence of pattern starting in text (from 1) at byte_position.
+  void Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position);
+  // The clusters of at least the minimum frequency in pattern order;
+  // MostFrequentCluster then holds the largest frequency of all.
+  std::vector<const TNeighbourRec*> Walk();
+  std::int32_t MostFrequentCluster() const { return most_frequent_cluster_; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(clusters_.size()); }
+  std::int32_t SizeMin() const { return size_min_; }
+  std::int32_t SizeMax() const { return size_max_; }
+
+ private:
+  std::unordered_map<TTypeRecArray, TNeighbourRec, TTypeArrayHash> clusters_;
+  TTypeRecArray key_;
+  bool include_dispersion_;
+  std::int32_t min_show_freq_;
+  std::int32_t size_min_, size_max_;
+  std::int32_t most_frequent_cluster_ = 0;
+};
+
+// The dispersion of a cluster's occurrences over the corpus of stats (its
+// texts in text-number order), cut into the settings' dispersion
+// divisions; 0 without occurrences.
+float ClusterDispersion(TCVStatsList& stats, const TNeighbourRec& e);
+
+// Every variant of a pattern with one inner position replaced by the
+// wildcard: lengths n down to 3, for each the gap positions 1 .. L-1 and
+// the starts 0 .. n-L in that order. None for n <= 2.
+class TGappedComb {
+ public:
+  void Generate(const TTypeRecArray& pattern);
+  std::vector<TTypeRecArray> combis;
+};
+
+struct TPhraseFrame_Rec {
+  std::vector<TCVBaseListObject*> linked_WL_entries;  // not owned
+  std::int32_t frequency = 0;
+  TTypeRecArray neighbour_pattern;
+};
+
+using TAddPhraseFrameToWordlist = std::function<void(const TPhraseFrame_Rec& frame)>;
+
+// The frames counted over the gathered clusters.
+class TPhraseFrameTree {
+ public:
+  TPhraseFrameTree(std::int32_t min_freq, TAddPhraseFrameToWordlist on_add);
+  void AddGappedFrames(const TPhraseFrame_Rec& frame);
+  // Hands each frame of more than one cluster and at least the minimum
+  // frequency to the callback, in pattern order; answers how many.
+  std::int32_t Walk() const;
+  const std::map<TTypeRecArray, TPhraseFrame_Rec, TTypeArrayLess>& Frames() const { return frames_; }
+
+ private:
+  std::map<TTypeRecArray, TPhraseFrame_Rec, TTypeArrayLess> frames_;
+  TGappedComb comb_;
+  std::int32_t min_freq_;
+  TAddPhraseFrameToWordlist on_add_;
+};
+
+class TPhraseFramesList {
+ public:
+  TPhraseFramesList() { Clear(); }
+  void Clear();
+  // A cluster e that became the word-list row entry.
+  void AddANeighbourRec(TCVBaseListObject* entry, const TNeighbourRec& e);
+  std::unique_ptr<TPhraseFrameTree> PhraseFrames(TAddPhraseFrameToWordlist on_add) const;
+  std::int32_t Count() const { return static_cast<std::int32_t>(frames_.size()); }
+  const TPhraseFrame_Rec& Item(std::int32_t i) const { return frames_[static_cast<std::size_t>(i)]; }
+
+  std::int32_t longest_inserted = 0, shortest_inserted = 2147483647;
+  std::uint32_t lowest_inserted = 2147483647, highest_inserted = 0;
+  std::int32_t min_freq = 0;
+
+ private:
+  std::vector<TPhraseFrame_Rec> frames_;
+};
+
+}  // namespace cv7

@@ -1,0 +1,234 @@
+// The word-list holder's analyses beside computing word lists: the cluster
+// word lists and phrase frames an index's clustering fills, and detailed
+// consistency across saved word lists.
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/collation.h"
+#include "platform/locales.h"
+#include "platform/scoped_value.h"
+#include "platform/stream.h"
+#include "platform/wide_path.h"
+#include "platform/zip_archive.h"
+#include "stats_headings_dialogs/association_stats.h"
+#include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr WideView kClustersSuffix = u"_clusters.lst";
+constexpr WideView kDefaultClustersName = u"clusters";
+
+WideString StemOf(WideView name) { return WideFromPath(PathFromWide(name).stem()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cluster word lists
+// ---------------------------------------------------------------------------
+
+void T_WholeWordlistHolder::SetupIndexClusterProcess(Byte stage) {
+  if (stage == 0) {
+    SetupTempWordlists();
+    if (fIndexHandler) {
+      fIndexHandler->fOnClusterAddToWordlist = [this](TIndexHandler& index, const TIndexTypeRec&, std::int32_t,
+                                                      std::int32_t tree_index, std::int32_t, std::int32_t,
+                                                      const TNeighbourRec& cluster, float) {
+        ClusterAddToWordlist(index, tree_index, cluster);
+      };
+      fIndexHandler->fOnClustersDoneFindPhrases = [this](TIndexHandler& index) { ClustersDoneFindPhrases(index); };
+    }
+  } else if (stage == 1 && fStats->Count() == 1) {
+    fWLWords->SetLemma_texts_checked(true);
+  }
+}
+
+void T_WholeWordlistHolder::SetupTempWordlists() {
+  fPhraseFrames.Clear();
+  fClusterWordlists.clear();
+  const bool per_text = fIndexHandler && fIndexHandler->IndexSettings.ClustersPerText();
+  const std::int32_t n = per_text ? std::max(1, fStats->Count()) : 1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    auto list = CreateList<TCVWordList>(this, lt_word_list, CurrentSignature(current_tool_var),
+                                        &NewEntryOf<TWordlistEntry>, static_cast<IWordlistOwner*>(this));
+    // Words reach the cluster lists in UTF-16 whatever the index's mode.
+    list->SetCodepageAndUnicode(true, TextCodePage());
+    fClusterWordlists.push_back(std::move(list));
+  }
+}
+
+void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int32_t tree_index,
+                                                 const TNeighbourRec& cluster) {
+  if (fClusterWordlists.empty()) SetupTempWordlists();
+  const WideString words = index.TypeRecArrayToString(cluster.neighbours).text;
+  if (index.IndexSettings.Association().OmitNumbers() && words.find(u'#') != WideString::npos) return;
+  const std::int32_t which =
+      tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
+  TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];
+  const std::int32_t row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
+  TWordlistEntry* e = list.Item(row);
+  if (e == nullptr) return;
+  if (index.IndexSettings.IncludeDispersion()) e->data.dispersion = ClusterDispersion(*fStats, cluster);
+  if (!index.IndexSettings.OmitPhraseFrames()) fPhraseFrames.AddANeighbourRec(e, cluster);
+}
+
+void T_WholeWordlistHolder::ClustersDoneFindPhrases(TIndexHandler& index) {
+  if (fClusterWordlists.empty() || fPhraseFrames.Count() == 0) return;
+  fPhraseFrames.min_freq = std::max(1, index.IndexSettings.MinFrequency());
+  TCVWordList& first = *fClusterWordlists.front();
+  auto tree = fPhraseFrames.PhraseFrames([&](const TPhraseFrame_Rec& frame) {
+    first.AddRow(index.TypeRecArrayToString(frame.neighbour_pattern).text, frame.frequency,
+                 static_cast<std::int32_t>(frame.linked_WL_entries.size()));
+  });
+  tree->Walk();
+}
+
+bool T_WholeWordlistHolder::SaveTempClusterWordlists(WideView folder, std::vector<WideString>* saved) {
+  for (std::int32_t i = 0; i < ClusterWordlistCount(); ++i) {
+    TCVWordList& clusters = ClusterWordlist(i);
+    if (clusters.Count() == 0) continue;
+    // The name comes from the text's base name only, never a path in a file.
+    WideString stem = i < fStats->Count() ? StemOf(fStats->GetStatsFilename(i)) : WideString();
+    if (stem.empty()) stem = WideString(kDefaultClustersName);
+    const WideString name = WideFromPath(PathFromWide(folder) / PathFromWide(stem + WideString(kClustersSuffix)));
+    auto holder = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
+    holder->adding_cluster_wordlist_notes = true;
+    // The cluster list is lent to the temporary holder and taken back.
+    std::unique_ptr<TCVWordList> own = std::move(fClusterWordlists[static_cast<std::size_t>(i)]);
+    std::unique_ptr<TCVWordList> theirs = holder->SetWordList(lt_word_list, std::move(own));
+    holder->WordList().DoAlphabeticalAscendingSort();
+    holder->Stats().Overall_stats = fStats->Overall_stats;
+    const bool ok = holder->SaveToFile(name, 0, 0, 96);
+    fClusterWordlists[static_cast<std::size_t>(i)] = holder->SetWordList(lt_word_list, std::move(theirs));
+    fClusterWordlists[static_cast<std::size_t>(i)]->SetOwner(this);
+    if (!ok) return false;
+    if (saved) saved->push_back(holder->SavedFilename.empty() ? name : holder->SavedFilename);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Detailed consistency
+// ---------------------------------------------------------------------------
+
+bool T_WholeWordlistHolder::ConsistencyListRead(TStream& stream, WideView name, TDetailedConsistencyTree& tree,
+                                                std::int32_t& counter, std::vector<WideString>& captions,
+                                                std::vector<std::int32_t>& totals, textsett_rec32& first_settings) {
+  auto one = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, Using_Lemmalist, Using_Stoplist);
+  if (!one->StartReadFromStream(stream) || !one->ReadWholeFromStream(stream)) return false;
+  if (one->HolderListType() != lt_word_list) return false;
+  const textsett_rec32& settings = one->TextSettings();
+  if (counter == 0) {
+    first_settings = settings;
+  } else if (PrimaryLanguageOf(settings.LocaleId()) != PrimaryLanguageOf(first_settings.LocaleId())) {
+    fDetailedConsistency->dudfiles.Add(WideString(name));
+    return false;
+  }
+  TCVWordList& words = one->WordList();
+  const bool case_sensitive = fWordlistSettings.CaseSensitive();
+  const LCID lcid = settings.LocaleId();
+  for (std::int32_t row = 0; row < words.Count(); ++row) {
+    TWordlistEntry* e = words.Item(row);
+    if (e == nullptr) continue;
+    const WideString w = words.GetMainWord(row);
+    tree.Add(case_sensitive ? w : UpperCaseLocale(lcid, w), counter, e->data.f, 1,
+             words.GetTotalJoinedFrequency(row));
+  }
+  totals.push_back(words.Count());
+  captions.push_back(StemOf(name));
+  ++counter;
+  return true;
+}
+
+bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const std::vector<WideString>& files) {
+  TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  TDetailedConsistencyList& list = *fDetailedConsistency;
+  list.ClearButNotGridHeadings();
+  list.dudfiles.Clear();
+  list.DetConsistSettings.SetNumberOfTexts(0);
+  // First pass: how many lists.
+  std::int32_t planned = 0;
+  for (const WideString& f : files) {
+    const std::filesystem::path p = PathFromWide(f);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
+    if (IsZipFile(p)) {
+      for (const TZipEntryInfo& e : ZipEntries(p))
+        if (!e.is_directory) ++planned;
+    } else {
+      ++planned;
+    }
+  }
+  if (planned == 0) return false;
+  TDetailedConsistencySettingsRec settings;
+  GetDetailedConsistencySettings(settings);
+  list.DetConsistSettings = settings;
+  list.DetConsistSettings.SetNumberOfTexts(0);
+  list.Relations().MakePairs(planned);
+  TDetailedConsistencyTree tree(list, planned);
+
+  // Second pass: each list counted under its number.
+  std::int32_t counter = 0;
+  std::vector<WideString> captions, names;
+  std::vector<std::int32_t> totals;
+  textsett_rec32 first_settings;
+  const auto read_one = [&](TStream& s, WideView name) {
+    if (counter >= planned) return;
+    if (GuardedCall("MakeDetailedConsistencyList", false,
+                    [&] { return ConsistencyListRead(s, name, tree, counter, captions, totals, first_settings); }))
+      names.emplace_back(name);
+  };
+  for (const WideString& f : files) {
+    MyYieldProcess();
+    const std::filesystem::path p = PathFromWide(f);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
+    if (IsZipFile(p)) {
+      std::vector<TZipEntryInfo> entries = ZipEntries(p);
+      std::sort(entries.begin(), entries.end(),
+                [](const TZipEntryInfo& a, const TZipEntryInfo& b) { return a.name < b.name; });
+      for (const TZipEntryInfo& e : entries) {
+        std::vector<std::uint8_t> bytes;
+        if (e.is_directory || !ReadZipEntry(p, e.index, bytes) || bytes.empty()) continue;
+        TMemoryStream s(std::move(bytes));
+        read_one(s, e.name);
+      }
+    } else {
+      TMemoryStream s;
+      if (s.LoadFromFile(p)) read_one(s, f);
+    }
+  }
+  if (counter == 0) return false;
+
+  list.DetConsistSettings.SetNumberOfTexts(counter);
+  TDetailedConsistencyRelationsList& pairs = list.Relations();
+  if (counter < planned) pairs.MakePairs(counter);
+  tree.Finish();
+  for (std::int32_t i = 0; i < counter; ++i)
+    for (std::int32_t j = i + 1; j < counter; ++j) {
+      const std::int64_t at = SingleArrayPosForXYValue(i, j, counter);
+      if (at < 0 || at >= pairs.Count()) continue;
+      TInterFileRelation& r = pairs.Entry(static_cast<std::int32_t>(at))->dcr_data;
+      r.file1_Total = totals[static_cast<std::size_t>(i)];
+      r.file2_total = totals[static_cast<std::size_t>(j)];
+      r.file1_name = names[static_cast<std::size_t>(i)];
+      r.file2_name = names[static_cast<std::size_t>(j)];
+      r.relation = Dice_Coefficient(r.word_type_matches, r.file1_Total, r.file2_total);
+    }
+  global_DetailedConsistency_files = counter;
+  list.Column_totals.assign(static_cast<std::size_t>(counter), 0);
+  list.FinalUpdate(counter);
+  SetHolderListType(lt_detailed_consistency);
+  list.SetSortSettingsToDefault(false);
+  list.DoASort(-1, 0, list.Count() - 1, false);
+  return true;
+}
+
+}  // namespace cv7
