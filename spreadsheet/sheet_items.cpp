@@ -139,6 +139,14 @@ TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
 
 void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_.RemoveItemByKey(Key(row, col)); }
 
+void TCells::ChangeCellPosition(int index, std::uint16_t row, std::uint16_t col) {
+  TCellRecord& r = items_.Items(index);
+  const std::string old_key = Key(r.Row, r.Col);
+  r.Row = row;
+  r.Col = col;
+  items_.ItemKeyChanged(index, old_key);
+}
+
 int TCells::InheritedXF(std::uint16_t row, std::uint16_t col) {
   const int plain = common_->XFTable.DefaultIndex();
   if (common_->ProcessingState == psReading) return plain;
@@ -259,14 +267,22 @@ void TCell::Clear() { owner_->Remove(row_, col_); }
 
 void TCell::AssignFrom(const TCell& source) {
   const TCellRecord* s = source.Record();
-  TCellValue value = s == nullptr ? TCellValue() : s->Value;
-  std::unique_ptr<TCellExtras> extras =
-      s == nullptr || !s->Extras ? nullptr : std::make_unique<TCellExtras>(*s->Extras);
-  const int xf = source.XFTableIndex();
   if (s == nullptr && Record() == nullptr) return;
+  if (s == nullptr) {
+    AssignFromData(TCellValue(), nullptr, source.XFTableIndex());
+    return;
+  }
+  // Copies first: source may be this very cell.
+  const TCellValue value = s->Value;
+  const std::unique_ptr<TCellExtras> extras = s->Extras ? std::make_unique<TCellExtras>(*s->Extras) : nullptr;
+  AssignFromData(value, extras.get(), s->XF);
+}
+
+void TCell::AssignFromData(const TCellValue& value, const TCellExtras* extras, int xf) {
+  std::unique_ptr<TCellExtras> copy = extras != nullptr ? std::make_unique<TCellExtras>(*extras) : nullptr;
   TCellRecord& d = StoredRecord();
-  d.Value = std::move(value);
-  d.Extras = std::move(extras);
+  d.Value = value;
+  d.Extras = std::move(copy);
   d.XF = xf;
 }
 
@@ -387,13 +403,27 @@ void TRowCol::Reset() {
 }
 
 void TRowCol::AssignFrom(const TRowCol& source) {
+  if (owner_->IsRows() == source.owner_->IsRows()) {
+    AssignFromRecord(source.Data());
+    return;
+  }
   const TRowColRecord s = source.Data();
-  if (owner_->IsRows() == source.owner_->IsRows())
-    SetSize(s.Size);
-  else
-    SetSizePx(s.SizePx);
+  SetSizePx(s.SizePx);
   SetHidden(s.Hidden);
   StoredRecord().XF = s.XF;
+}
+
+void TRowCol::AssignFromRecord(const TRowColRecord& source) {
+  SetSize(source.Size);
+  SetHidden(source.Hidden);
+  StoredRecord().XF = source.XF;
+}
+
+void TCustomRowCols::ChangeIndex(int list_index, std::uint16_t index) {
+  TRowColRecord& r = items_.Items(list_index);
+  const std::string old_key = Key(r.Index);
+  r.Index = index;
+  items_.ItemKeyChanged(list_index, old_key);
 }
 
 void TRowCol::ApplyOwnXF(const TXFChange& change) {

@@ -91,6 +91,8 @@ class TCell : public TFormattingProperties<TCell> {
   // Source's value, properties and format; stores the cell when source is
   // stored.
   void AssignFrom(const TCell& source);
+  // The cell stored with this value, these properties and this format.
+  void AssignFromData(const TCellValue& value, const TCellExtras* extras, int xf);
 
   // For the formatting properties.
   TCommonWorkbookCellData& Common() const;
@@ -127,6 +129,10 @@ class TCells {
   TCommonWorkbookCellData& Common() const { return *common_; }
 
   static std::string Key(std::uint16_t row, std::uint16_t col);
+  // The stored cell at a list position takes another row and column; it
+  // keeps its place in the list. Block moves use it.
+  void ChangeCellPosition(int index, std::uint16_t row, std::uint16_t col);
+  void RemoveCell(std::uint16_t row, std::uint16_t col) { Remove(row, col); }
   // Calls visit with each stored cell of a row (or column), in the order
   // the cells were stored.
   void ForEachInRow(std::uint16_t row, const std::function<void(TCell&)>& visit);
@@ -177,6 +183,9 @@ class TRowCol : public TFormattingProperties<TRowCol> {
   // the two flags stay.
   void Reset();
   void AssignFrom(const TRowCol& source);
+  // The same from a record (of a row when the item is a row, else of a
+  // column).
+  void AssignFromRecord(const TRowColRecord& source);
 
   TCommonWorkbookCellData& Common() const;
   int XFTableIndex() const { return Data().XF; }
@@ -216,6 +225,10 @@ class TCustomRowCols {
   const TRowColRecord* Record(std::uint16_t index) const;
 
   static std::string Key(std::uint16_t index);
+  // The stored item at a list position takes another index; it keeps its
+  // place in the list. Block moves use it.
+  void ChangeIndex(int list_index, std::uint16_t index);
+  void Remove(std::uint16_t index) { items_.RemoveItemByKey(Key(index)); }
 
  private:
   friend class TRowCol;
