@@ -133,6 +133,24 @@ void TSheet::Freeze(std::uint16_t row, std::uint8_t column) {
   WindowOptions.FreezePoint.Column = column;
 }
 
+void TSheet::SaveAsTXT(const AnsiString& file_name, TTXTFileType type) {
+  TRangeRect used{};
+  if (GetUsedRect(used)) SaveRectAsTXT(file_name, type, used);
+}
+
+void TSheet::SaveToStreamAsTXT(TStream& stream, TTXTFileType type) {
+  TRangeRect used{};
+  if (GetUsedRect(used)) SaveRectToStreamAsTXT(stream, type, used);
+}
+
+void TSheet::SaveRectAsTXT(const AnsiString& file_name, TTXTFileType type, const TRangeRect& rect) {
+  TXLSWriterTXT(*this).Save(file_name, type, rect);
+}
+
+void TSheet::SaveRectToStreamAsTXT(TStream& stream, TTXTFileType type, const TRangeRect& rect) {
+  TXLSWriterTXT(*this).SaveToStream(stream, type, rect);
+}
+
 // ---- sheet collection
 
 TSheet& TSheets::GetItem(int index) {

@@ -26,6 +26,7 @@
 #include "spreadsheet/xls_errors.h"
 #include "spreadsheet/xls_images.h"
 #include "spreadsheet/xls_ranges.h"
+#include "spreadsheet/xls_writer_txt.h"
 
 namespace cv7 {
 
@@ -95,6 +96,14 @@ class TSheet {
   bool GetUsedRect(TRangeRect& rect);
   void Freeze(std::uint16_t row, std::uint8_t column);
   void UnFreeze() { Freeze(0, 0); }
+
+  // Text exports of the used area (nothing written, no file made, when the
+  // sheet has no stored cell) or of a given rectangle; files are replaced
+  // through a temporary file (EWriteError on failure).
+  void SaveAsTXT(const AnsiString& file_name, TTXTFileType type);
+  void SaveToStreamAsTXT(TStream& stream, TTXTFileType type);
+  void SaveRectAsTXT(const AnsiString& file_name, TTXTFileType type, const TRangeRect& rect);
+  void SaveRectToStreamAsTXT(TStream& stream, TTXTFileType type, const TRangeRect& rect);
 
  private:
   friend class TSheets;
