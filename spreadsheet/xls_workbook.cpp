@@ -5,6 +5,7 @@
 #include "platform/format.h"
 #include "spreadsheet/xls_containers.h"
 #include "spreadsheet/xls_crypto.h"
+#include "spreadsheet/xls_writer_html.h"
 
 namespace cv7 {
 namespace {
@@ -131,6 +132,24 @@ bool TSheet::GetUsedRect(TRangeRect& rect) {
 void TSheet::Freeze(std::uint16_t row, std::uint8_t column) {
   WindowOptions.FreezePoint.Row = row;
   WindowOptions.FreezePoint.Column = column;
+}
+
+void TSheet::SaveAsHTML(const AnsiString& file_name) {
+  TRangeRect used{};
+  if (GetUsedRect(used)) SaveRectAsHTML(file_name, used);
+}
+
+void TSheet::SaveToStreamAsHTML(TStream& stream) {
+  TRangeRect used{};
+  if (GetUsedRect(used)) SaveRectToStreamAsHTML(stream, used);
+}
+
+void TSheet::SaveRectAsHTML(const AnsiString& file_name, const TRangeRect& rect) {
+  TXLSWriterHTML(*this).Save(file_name, rect);
+}
+
+void TSheet::SaveRectToStreamAsHTML(TStream& stream, const TRangeRect& rect) {
+  TXLSWriterHTML(*this).SaveToStream(stream, rect);
 }
 
 void TSheet::SaveAsTXT(const AnsiString& file_name, TTXTFileType type) {

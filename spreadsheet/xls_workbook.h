@@ -100,6 +100,10 @@ class TSheet {
   // Text exports of the used area (nothing written, no file made, when the
   // sheet has no stored cell) or of a given rectangle; files are replaced
   // through a temporary file (EWriteError on failure).
+  void SaveAsHTML(const AnsiString& file_name);
+  void SaveToStreamAsHTML(TStream& stream);
+  void SaveRectAsHTML(const AnsiString& file_name, const TRangeRect& rect);
+  void SaveRectToStreamAsHTML(TStream& stream, const TRangeRect& rect);
   void SaveAsTXT(const AnsiString& file_name, TTXTFileType type);
   void SaveToStreamAsTXT(TStream& stream, TTXTFileType type);
   void SaveRectAsTXT(const AnsiString& file_name, TTXTFileType type, const TRangeRect& rect);
