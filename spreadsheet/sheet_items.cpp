@@ -133,8 +133,7 @@ TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
   r.Row = row;
   r.Col = col;
   r.XF = xf;
-  items_.Add(std::move(r));
-  return *Record(row, col);
+  return items_.Add(std::move(r));
 }
 
 void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_.RemoveItemByKey(Key(row, col)); }
@@ -150,6 +149,8 @@ void TCells::ChangeCellPosition(int index, std::uint16_t row, std::uint16_t col)
 int TCells::InheritedXF(std::uint16_t row, std::uint16_t col) {
   const int plain = common_->XFTable.DefaultIndex();
   if (common_->ProcessingState == psReading) return plain;
+  // The common case of a sheet without row or column formats: no lookups.
+  if ((rows_ == nullptr || rows_->Count() == 0) && (columns_ == nullptr || columns_->Count() == 0)) return plain;
   const TRowColRecord* r = rows_ == nullptr ? nullptr : rows_->Record(row);
   const TRowColRecord* c = columns_ == nullptr ? nullptr : columns_->Record(col);
   const int row_xf = r == nullptr ? plain : r->XF;
@@ -207,12 +208,16 @@ TCellValue TCell::Value() const {
 
 void TCell::SetValue(const TCellValue& value) {
   if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
-  const TCellRecord* r = Record();
-  const bool was_date = r != nullptr && r->Value.IsDate();
-  if (value.IsDate() && !was_date && FormatStringIndex() == 0) SetFormatStringIndex(13);
-  if (value.IsNull() && Record() == nullptr) return;
-  TCellRecord& stored = StoredRecord();
-  if (!(stored.Value == value)) stored.Value = value;
+  TCellRecord* r = Record();
+  if (value.IsDate() && !(r != nullptr && r->Value.IsDate()) && FormatStringIndex() == 0) {
+    SetFormatStringIndex(13);
+    r = Record();
+  }
+  if (r == nullptr) {
+    if (value.IsNull()) return;
+    r = &owner_->Store(row_, col_, owner_->InheritedXF(row_, col_));
+  }
+  if (!(r->Value == value)) r->Value = value;
 }
 
 std::string TCell::Formula() const {
@@ -327,8 +332,7 @@ TRowColRecord TCustomRowCols::NewRecord(std::uint16_t index) const {
 
 TRowColRecord& TCustomRowCols::Store(std::uint16_t index) {
   if (const TRowColRecord* r = Record(index)) return const_cast<TRowColRecord&>(*r);
-  items_.Add(NewRecord(index));
-  return const_cast<TRowColRecord&>(*Record(index));
+  return items_.Add(NewRecord(index));
 }
 
 const TRowColRecord* TRowCol::Record() const { return owner_->Record(index_); }

@@ -108,11 +108,13 @@ class THashedList {
     HashIndex({}, bucket_count);  // the size check
   }
 
-  void Add(T item) {
+  // Answers the item as stored (valid until the next change of the list).
+  T& Add(T item) {
     std::string key = key_of_(item);
     slots_.push_back(Slot{std::move(key), std::move(item), kNone});
     Link(static_cast<std::uint32_t>(slots_.size() - 1));
     ++live_;
+    return *slots_.back().item;
   }
   int Count() const { return static_cast<int>(live_); }
   // The item at a position, counting only items present.
