@@ -86,15 +86,23 @@ const std::string& TStringStack::Peek() const {
 
 THashedStringList::THashedStringList(std::uint32_t bucket_count) { HashIndex({}, bucket_count); }
 
+namespace {
+auto StringAt(const std::vector<std::string>& items) {
+  return [&items](std::uint32_t i) -> std::string_view { return items[i]; };
+}
+}  // namespace
+
 int THashedStringList::Add(std::string item) {
-  first_.try_emplace(item, Count());
+  const std::uint32_t hash = TKeyIndex::Hash(item);
+  if (first_.Find(item, hash, StringAt(items_)) == TKeyIndex::kNoEntry)
+    first_.InsertNew(hash, static_cast<std::uint32_t>(items_.size()));
   items_.push_back(std::move(item));
   return Count() - 1;
 }
 
 int THashedStringList::IndexByKey(std::string_view key) const {
-  const auto it = first_.find(key);
-  return it == first_.end() ? -1 : it->second;
+  const std::uint32_t i = first_.FindValue(key, TKeyIndex::Hash(key), StringAt(items_));
+  return i == TKeyIndex::kNone ? -1 : static_cast<int>(i);
 }
 
 std::string THashedStringList::ItemByKey(std::string_view key) const {
@@ -104,7 +112,7 @@ std::string THashedStringList::ItemByKey(std::string_view key) const {
 
 void THashedStringList::Clear() {
   items_.clear();
-  first_.clear();
+  first_.Clear();
 }
 
 const std::string& THashedStringList::Strings(int index) const {

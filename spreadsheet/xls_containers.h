@@ -6,8 +6,8 @@
 //
 // The keyed lists keep their items in insertion order (that order is
 // observable: fonts, formats, cells and shared strings are written in it)
-// and find keys through a growable hash map instead of a fixed bucket array:
-// a lookup is O(1) on average at any size. Among items of equal keys a
+// and find keys through a growable open-addressing index (key_index.h)
+// instead of a fixed bucket array: a lookup is O(1) at any size. Among items of equal keys a
 // lookup finds the one indexed first, as a bucket scanned in insertion order
 // would. Removing from a THashedList leaves a hole that the next query by
 // position closes in one pass, so removing many items costs one pass in all
@@ -24,23 +24,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/base_types.h"
+#include "spreadsheet/key_index.h"
 
 namespace cv7 {
 
 [[noreturn]] void RaiseListIndexError(std::int64_t index);
-
-// Lets the keyed lists look a key up by view, without copying it.
-struct TKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-};
-template <typename V>
-using TKeyMap = std::unordered_map<std::string, V, TKeyHash, std::equal_to<>>;
 
 // For each byte b: value = T[(b ^ value) & 0xFF] ^ (value >> 8), T the
 // reflected CRC-32 table (polynomial 0xEDB88320); no inversion.
@@ -105,7 +97,8 @@ class TStack {
 
 // A list of items indexed by an 8-bit key that a function gives for each
 // item. The bucket count of the original tables is kept only for HashIndex
-// and the size check.
+// and the size check. Each slot keeps its item's key beside it (a short key
+// needs no allocation of its own), so a lookup never calls the key function.
 template <typename T>
 class THashedList {
  public:
@@ -115,11 +108,13 @@ class THashedList {
     HashIndex({}, bucket_count);  // the size check
   }
 
-  void Add(T item) {
-    const std::string key = key_of_(item);
-    slots_.push_back(Slot{std::move(item), kNone, true});
-    Link(key, static_cast<std::uint32_t>(slots_.size() - 1));
+  // Answers the item as stored (valid until the next change of the list).
+  T& Add(T item) {
+    std::string key = key_of_(item);
+    slots_.push_back(Slot{std::move(key), std::move(item), kNone});
+    Link(static_cast<std::uint32_t>(slots_.size() - 1));
     ++live_;
+    return *slots_.back().item;
   }
   int Count() const { return static_cast<int>(live_); }
   // The item at a position, counting only items present.
@@ -142,62 +137,72 @@ class THashedList {
   bool RemoveItemByKey(std::string_view key) {
     const std::uint32_t slot = FindSlot(key);
     if (slot == kNone) return false;
-    Unlink(key, slot);
+    Unlink(slot);
     slots_[slot].item.reset();
+    slots_[slot].key = std::string();
     --live_;
     return true;
   }
   // The item at index now has another key than old_key.
-  void ItemKeyChanged(int index, std::string_view old_key) {
+  void ItemKeyChanged(int index, std::string_view /*old_key*/) {
     Compact();
     if (index < 0 || index >= Count()) RaiseListIndexError(index);
     const auto slot = static_cast<std::uint32_t>(index);
-    Unlink(old_key, slot);
-    Link(key_of_(*slots_[slot].item), slot);
+    Unlink(slot);
+    slots_[slot].key = key_of_(*slots_[slot].item);
+    Link(slot);
   }
   void Clear() {
     slots_.clear();
-    heads_.clear();
+    index_.Clear();
     live_ = 0;
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNone = TKeyIndex::kNone;
   struct Slot {
+    std::string key;  // the key the slot is indexed under
     std::optional<T> item;
     std::uint32_t next;  // the next slot indexed under the same key
-    bool linked;
   };
 
-  std::uint32_t FindSlot(std::string_view key) const {
-    const auto it = heads_.find(key);
-    return it == heads_.end() ? kNone : it->second;
+  auto KeyAt() const {
+    return [this](std::uint32_t slot) -> std::string_view { return slots_[slot].key; };
   }
-  void Link(const std::string& key, std::uint32_t slot) {
-    slots_[slot].next = kNone;
-    slots_[slot].linked = true;
-    auto [it, inserted] = heads_.try_emplace(key, slot);
-    if (inserted) return;
-    std::uint32_t at = it->second;
+  std::uint32_t FindSlot(std::string_view key) const {
+    return index_.FindValue(key, TKeyIndex::Hash(key), KeyAt());
+  }
+  // Chains the slot after the slots already indexed under its key.
+  void Link(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    s.next = kNone;
+    const std::uint32_t hash = TKeyIndex::Hash(s.key);
+    const std::uint32_t head = index_.FindValue(s.key, hash, KeyAt());
+    if (head == kNone) {
+      index_.InsertNew(hash, slot);
+      return;
+    }
+    std::uint32_t at = head;
     while (slots_[at].next != kNone) at = slots_[at].next;
     slots_[at].next = slot;
   }
-  void Unlink(std::string_view key, std::uint32_t slot) {
-    const auto it = heads_.find(key);
-    if (it == heads_.end()) return;
-    if (it->second == slot) {
-      if (slots_[slot].next == kNone)
-        heads_.erase(it);
+  void Unlink(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    const std::size_t entry = index_.Find(s.key, TKeyIndex::Hash(s.key), KeyAt());
+    if (entry == TKeyIndex::kNoEntry) return;
+    const std::uint32_t head = index_.ValueAt(entry);
+    if (head == slot) {
+      if (s.next == kNone)
+        index_.EraseAt(entry);
       else
-        it->second = slots_[slot].next;
+        index_.SetValueAt(entry, s.next);
     } else {
-      std::uint32_t at = it->second;
+      std::uint32_t at = head;
       while (at != kNone && slots_[at].next != slot) at = slots_[at].next;
       if (at == kNone) return;
-      slots_[at].next = slots_[slot].next;
+      slots_[at].next = s.next;
     }
-    slots_[slot].next = kNone;
-    slots_[slot].linked = false;
+    s.next = kNone;
   }
   // Closes the holes left by removals, renumbering every link once.
   void Compact() {
@@ -213,12 +218,12 @@ class THashedList {
     slots_.resize(to);
     for (Slot& s : slots_)
       if (s.next != kNone) s.next = renumbered[s.next];
-    for (auto& [key, head] : heads_) head = renumbered[head];
+    index_.Renumber(renumbered);
   }
 
   KeyOf key_of_;
   std::vector<Slot> slots_;
-  TKeyMap<std::uint32_t> heads_;
+  TKeyIndex index_;
   std::size_t live_ = 0;
 };
 
@@ -237,7 +242,7 @@ class THashedStringList {
 
  private:
   std::vector<std::string> items_;
-  TKeyMap<int> first_;
+  TKeyIndex first_;  // the first position of each key
 };
 
 }  // namespace cv7

@@ -1,0 +1,449 @@
+#include "spreadsheet/sheet_items.h"
+
+#include <cmath>
+
+#include "spreadsheet/byte_fields.h"
+#include "spreadsheet/xls_errors.h"
+#include "spreadsheet/xls_settings.h"
+
+namespace cv7 {
+namespace {
+
+// A format index under construction: the formatting properties applied to
+// it change only the index, nothing is stored.
+struct TScratchItem : TFormattingProperties<TScratchItem> {
+  TScratchItem(TCommonWorkbookCellData& d, int x) : data(&d), xf(x) {}
+  TCommonWorkbookCellData& Common() const { return *data; }
+  int XFTableIndex() const { return xf; }
+  void ApplyXF(const TXFChange& c) {
+    if (const auto n = ChangedXF(*data, xf, c)) xf = *n;
+  }
+  void ApplyOwnXF(const TXFChange& c) { ApplyXF(c); }
+  void ApplyFont(const TFontChange& c) {
+    if (const auto n = ChangedFontXF(*data, xf, c)) xf = *n;
+  }
+  TCommonWorkbookCellData* data;
+  int xf;
+};
+
+template <typename V>
+V Either(V row, V column, V unless) {
+  return row != unless ? row : column;
+}
+
+// The format of a cell whose row and column both have formats of their
+// own, built property by property in a fixed order (each step may add a
+// record to the tables, as setting the properties one by one would).
+int CombinedXF(TCommonWorkbookCellData& data, int row_xf, int column_xf) {
+  const TXFData r = data.XFTable.Entry(row_xf);
+  const TXFData c = data.XFTable.Entry(column_xf);
+  const TFontData rf = data.FontTable.Entry(r.FontIndex);
+  const TFontData cf = data.FontTable.Entry(c.FontIndex);
+  TScratchItem cell(data, data.XFTable.DefaultIndex());
+  const TCellBorderIndex edges[] = {xlBorderLeft, xlBorderRight, xlBorderTop, xlBorderBottom};
+  const TScratchItem row_item(data, row_xf), column_item(data, column_xf);
+  for (TCellBorderIndex e : edges)
+    cell.SetBorderColorIndex(
+        e, Either(row_item.GetBorderColorIndex(e), column_item.GetBorderColorIndex(e), TXLColorIndex{58}));
+  for (TCellBorderIndex e : edges)
+    cell.SetBorderStyle(e, Either(row_item.GetBorderStyle(e), column_item.GetBorderStyle(e), bsNone));
+  cell.SetFillPatternBGColorIndex(Either(r.BgColor, c.BgColor, TXLColorIndex{58}));
+  cell.SetFillPatternFGColorIndex(Either(r.FgColor, c.FgColor, TXLColorIndex{57}));
+  cell.SetFontColorIndex(Either(rf.ColorIndex, cf.ColorIndex, TXLColorIndex{57}));
+  cell.SetFillPattern(Either(r.FillPattern, c.FillPattern, xlPatternNone));
+  cell.SetFormatStringIndex(Either<int>(r.FormatIndex, c.FormatIndex, 0));
+  cell.SetHAlign(Either(r.HAlign, c.HAlign, xlHAlignGeneral));
+  cell.SetVAlign(Either(r.VAlign, c.VAlign, xlVAlignTop));
+  cell.SetRotation(Either<std::uint8_t>(r.Rotation, c.Rotation, 0));
+  cell.SetIndent(Either<std::uint8_t>(r.Indent, c.Indent, 0));
+  cell.SetFontUnderlineStyle(Either(rf.UnderlineStyle, cf.UnderlineStyle, xlFontUnderlineNone));
+  cell.SetFontSSStyle(Either(rf.SSStyle, cf.SSStyle, xlFontSSNone));
+  cell.SetWrap(r.Wrap != 0 || c.Wrap != 0);
+  cell.SetFontBold(rf.Bold != 0 || cf.Bold != 0);
+  cell.SetFontItalic(rf.Italic != 0 || cf.Italic != 0);
+  cell.SetFontUnderline(rf.Underline != 0 || cf.Underline != 0);
+  cell.SetFontStrikeOut(rf.StrikeOut != 0 || cf.StrikeOut != 0);
+  cell.SetFontName(Either(FontDataName(rf), FontDataName(cf), WideString(u"Arial")));
+  cell.SetFontHeight(Either<std::uint16_t>(rf.Height, cf.Height, 10));
+  return cell.xf;
+}
+
+}  // namespace
+
+// ---- cells
+
+TCells::TCells(TCommonWorkbookCellData& common)
+    : common_(&common), items_(131071, [](const TCellRecord& c) { return Key(c.Row, c.Col); }) {}
+
+void TCells::SetRowsColumns(TCustomRowCols* rows, TCustomRowCols* columns) {
+  rows_ = rows;
+  columns_ = columns;
+}
+
+std::string TCells::Key(std::uint16_t row, std::uint16_t col) {
+  std::string key;
+  PutWord(key, row);
+  PutWord(key, col);
+  return key;
+}
+
+TCell TCells::GetItem(int row, int column) {
+  if (column > 255) throw EXLSError(TXLSErrorCode::EXLS_BADROWCOL);
+  return TCell(*this, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
+}
+
+std::optional<TCell> TCells::Find(int row, int column) {
+  if (!IsValidRow(row) || !IsValidColumn(column)) return std::nullopt;
+  const auto r = static_cast<std::uint16_t>(row);
+  const auto c = static_cast<std::uint16_t>(column);
+  if (Record(r, c) == nullptr) return std::nullopt;
+  return TCell(*this, r, c);
+}
+
+TCell TCells::ItemAt(int index) {
+  const TCellRecord& r = RecordAt(index);
+  return TCell(*this, r.Row, r.Col);
+}
+
+const TCellRecord& TCells::RecordAt(int index) { return items_.Items(index); }
+
+void TCells::ForEachInRow(std::uint16_t row, const std::function<void(TCell&)>& visit) {
+  for (int i = 0; i < Count(); ++i) {
+    const TCellRecord& r = items_.Items(i);
+    if (r.Row != row) continue;
+    TCell cell(*this, r.Row, r.Col);
+    visit(cell);
+  }
+}
+
+void TCells::ForEachInColumn(std::uint16_t col, const std::function<void(TCell&)>& visit) {
+  for (int i = 0; i < Count(); ++i) {
+    const TCellRecord& r = items_.Items(i);
+    if (r.Col != col) continue;
+    TCell cell(*this, r.Row, r.Col);
+    visit(cell);
+  }
+}
+
+TCellRecord* TCells::Record(std::uint16_t row, std::uint16_t col) { return items_.ItemByKey(Key(row, col)); }
+
+TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
+  if (TCellRecord* r = Record(row, col)) return *r;
+  TCellRecord r;
+  r.Row = row;
+  r.Col = col;
+  r.XF = xf;
+  return items_.Add(std::move(r));
+}
+
+void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_.RemoveItemByKey(Key(row, col)); }
+
+void TCells::ChangeCellPosition(int index, std::uint16_t row, std::uint16_t col) {
+  TCellRecord& r = items_.Items(index);
+  const std::string old_key = Key(r.Row, r.Col);
+  r.Row = row;
+  r.Col = col;
+  items_.ItemKeyChanged(index, old_key);
+}
+
+int TCells::InheritedXF(std::uint16_t row, std::uint16_t col) {
+  const int plain = common_->XFTable.DefaultIndex();
+  if (common_->ProcessingState == psReading) return plain;
+  // The common case of a sheet without row or column formats: no lookups.
+  if ((rows_ == nullptr || rows_->Count() == 0) && (columns_ == nullptr || columns_->Count() == 0)) return plain;
+  const TRowColRecord* r = rows_ == nullptr ? nullptr : rows_->Record(row);
+  const TRowColRecord* c = columns_ == nullptr ? nullptr : columns_->Record(col);
+  const int row_xf = r == nullptr ? plain : r->XF;
+  const int column_xf = c == nullptr ? plain : c->XF;
+  if (row_xf == plain) return column_xf;
+  if (column_xf == plain) return row_xf;
+  return CombinedXF(*common_, row_xf, column_xf);
+}
+
+TCellRecord* TCell::Record() const { return owner_->Record(row_, col_); }
+
+TCellRecord& TCell::StoredRecord() {
+  if (TCellRecord* r = Record()) return *r;
+  return owner_->Store(row_, col_, owner_->InheritedXF(row_, col_));
+}
+
+TCellExtras& TCell::Extras() {
+  TCellRecord& r = StoredRecord();
+  if (!r.Extras) r.Extras = std::make_unique<TCellExtras>();
+  return *r.Extras;
+}
+
+TCommonWorkbookCellData& TCell::Common() const { return owner_->Common(); }
+
+int TCell::XFTableIndex() const {
+  const TCellRecord* r = Record();
+  return r != nullptr ? r->XF : owner_->InheritedXF(row_, col_);
+}
+
+void TCell::SetXFTableIndex(int xf) {
+  Common().XFTable.Entry(xf);  // the range check
+  TakeXF(xf, true);
+}
+
+void TCell::TakeXF(int xf, bool store) {
+  if (TCellRecord* r = Record())
+    r->XF = xf;
+  else if (store)
+    owner_->Store(row_, col_, xf);
+}
+
+void TCell::ApplyXF(const TXFChange& change) {
+  if (const auto n = ChangedXF(Common(), XFTableIndex(), change))
+    TakeXF(*n, change.AlwaysStore || *n != Common().XFTable.DefaultIndex());
+}
+
+void TCell::ApplyFont(const TFontChange& change) {
+  if (const auto n = ChangedFontXF(Common(), XFTableIndex(), change)) TakeXF(*n, true);
+}
+
+TCellValue TCell::Value() const {
+  const TCellRecord* r = Record();
+  return r == nullptr ? TCellValue() : r->Value;
+}
+
+void TCell::SetValue(const TCellValue& value) {
+  if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
+  TCellRecord* r = Record();
+  if (value.IsDate() && !(r != nullptr && r->Value.IsDate()) && FormatStringIndex() == 0) {
+    SetFormatStringIndex(13);
+    r = Record();
+  }
+  if (r == nullptr) {
+    if (value.IsNull()) return;
+    r = &owner_->Store(row_, col_, owner_->InheritedXF(row_, col_));
+  }
+  if (!(r->Value == value)) r->Value = value;
+}
+
+std::string TCell::Formula() const {
+  const TCellRecord* r = Record();
+  return r == nullptr || !r->Extras ? std::string() : r->Extras->Formula;
+}
+
+void TCell::SetFormula(std::string_view formula) {
+  if (Formula() == formula) return;
+  Extras().Formula = std::string(formula);
+}
+
+WideString TCell::Hyperlink() const {
+  const TCellRecord* r = Record();
+  return r == nullptr || !r->Extras ? WideString() : r->Extras->Hyperlink;
+}
+
+void TCell::SetHyperlink(WideView link) {
+  if (Hyperlink() == link) return;
+  Extras().Hyperlink = WideString(link);
+  SetFontColorIndex(5);
+  SetFontUnderline(true);
+  if (Value().IsEmpty()) SetValue(WideString(link));
+}
+
+TCellHyperlinkType TCell::HyperlinkType() const {
+  const TCellRecord* r = Record();
+  return r == nullptr || !r->Extras ? hltAuto : r->Extras->HyperlinkType;
+}
+
+void TCell::SetHyperlinkType(TCellHyperlinkType type) {
+  if (Record() != nullptr) Extras().HyperlinkType = type;
+}
+
+std::string TCell::RichFormat() const {
+  const TCellRecord* r = Record();
+  return r == nullptr || !r->Extras ? std::string() : r->Extras->RichFormat;
+}
+
+void TCell::SetRichFormat(std::string_view rich_format) {
+  if (RichFormat() == rich_format) return;
+  Extras().RichFormat = std::string(rich_format);
+}
+
+WideString TCell::ValueAsString() const {
+  const TNumberFormat f = Common().FormatStringsTable.Formats(FormatStringIndex());
+  const bool whole = Common().ProcessingState == psDataFromFile || IsCustomFormatIndex(f.ifmt);
+  return FormatCellValue(Value().ForFormatting(), f.ifmt, whole ? WideView(f.FormatString) : WideView());
+}
+
+void TCell::Clear() { owner_->Remove(row_, col_); }
+
+void TCell::AssignFrom(const TCell& source) {
+  const TCellRecord* s = source.Record();
+  if (s == nullptr && Record() == nullptr) return;
+  if (s == nullptr) {
+    AssignFromData(TCellValue(), nullptr, source.XFTableIndex());
+    return;
+  }
+  // Copies first: source may be this very cell.
+  const TCellValue value = s->Value;
+  const std::unique_ptr<TCellExtras> extras = s->Extras ? std::make_unique<TCellExtras>(*s->Extras) : nullptr;
+  AssignFromData(value, extras.get(), s->XF);
+}
+
+void TCell::AssignFromData(const TCellValue& value, const TCellExtras* extras, int xf) {
+  std::unique_ptr<TCellExtras> copy = extras != nullptr ? std::make_unique<TCellExtras>(*extras) : nullptr;
+  TCellRecord& d = StoredRecord();
+  d.Value = value;
+  d.Extras = std::move(copy);
+  d.XF = xf;
+}
+
+// ---- rows and columns
+
+TCustomRowCols::TCustomRowCols(TCommonWorkbookCellData& common, TCells& cells, bool is_rows)
+    : common_(&common),
+      cells_(&cells),
+      is_rows_(is_rows),
+      items_(131071, [](const TRowColRecord& r) { return Key(r.Index); }) {}
+
+std::string TCustomRowCols::Key(std::uint16_t index) {
+  std::string key;
+  PutWord(key, index);
+  return key;
+}
+
+bool TCustomRowCols::Exists(int index) const { return Record(static_cast<std::uint16_t>(index)) != nullptr; }
+
+std::optional<TRowCol> TCustomRowCols::Find(int index) {
+  if (!Exists(index)) return std::nullopt;
+  return TRowCol(*this, static_cast<std::uint16_t>(index));
+}
+
+TRowCol TCustomRowCols::ItemAt(int index) { return TRowCol(*this, RecordAt(index).Index); }
+
+const TRowColRecord& TCustomRowCols::RecordAt(int index) { return items_.Items(index); }
+
+const TRowColRecord* TCustomRowCols::Record(std::uint16_t index) const {
+  return const_cast<THashedList<TRowColRecord>&>(items_).ItemByKey(Key(index));
+}
+
+TRowColRecord TCustomRowCols::NewRecord(std::uint16_t index) const {
+  const TXLSScreenMetrics& m = XLSSettings().Screen;
+  TRowColRecord r;
+  r.Index = index;
+  r.XF = common_->XFTable.DefaultIndex();
+  r.SizePx = is_rows_ ? m.DefaultRowHeightPixels : m.DefaultColumnWidthPixels;
+  r.Size = is_rows_ ? PixelsToPoints(r.SizePx) : PixelsToChars(r.SizePx);
+  return r;
+}
+
+TRowColRecord& TCustomRowCols::Store(std::uint16_t index) {
+  if (const TRowColRecord* r = Record(index)) return const_cast<TRowColRecord&>(*r);
+  return items_.Add(NewRecord(index));
+}
+
+const TRowColRecord* TRowCol::Record() const { return owner_->Record(index_); }
+
+TRowColRecord& TRowCol::StoredRecord() { return owner_->Store(index_); }
+
+TRowColRecord TRowCol::Data() const {
+  const TRowColRecord* r = Record();
+  return r != nullptr ? *r : owner_->NewRecord(index_);
+}
+
+TCommonWorkbookCellData& TRowCol::Common() const { return owner_->Common(); }
+
+void TRowCol::ForEachCell(const std::function<void(TCell&)>& visit) const {
+  if (owner_->IsRows())
+    owner_->cells_->ForEachInRow(index_, visit);
+  else
+    owner_->cells_->ForEachInColumn(index_, visit);
+}
+
+void TRowCol::SetHidden(bool hidden) {
+  if (hidden == Hidden()) return;
+  TRowColRecord& r = StoredRecord();
+  r.Hidden = hidden;
+  r.Changed = true;
+}
+
+void TRowCol::IncOutlineLevel() {
+  if (OutlineLevel() > 6) return;
+  TRowColRecord& r = StoredRecord();
+  ++r.OutlineLevel;
+  r.Changed = true;
+}
+
+void TRowCol::DecOutlineLevel() {
+  if (OutlineLevel() == 0) return;
+  TRowColRecord& r = StoredRecord();
+  --r.OutlineLevel;
+  r.Changed = true;
+}
+
+void TRowCol::SetSize(double size) {
+  if (size == Size()) return;
+  TRowColRecord& r = StoredRecord();
+  r.Size = size;
+  r.SizePx = static_cast<int>(std::nearbyint(owner_->IsRows() ? PointsToPixels(size) : CharsToPixels(size)));
+  r.Changed = true;
+  r.SizeChanged = true;
+}
+
+void TRowCol::SetSizePx(int size_px) {
+  if (size_px == SizePx()) return;
+  TRowColRecord& r = StoredRecord();
+  r.SizePx = size_px;
+  r.Size = owner_->IsRows() ? PixelsToPoints(size_px) : PixelsToChars(size_px);
+  r.Changed = true;
+  r.SizeChanged = true;
+}
+
+void TRowCol::AutoFit() {
+  if (Stored()) StoredRecord().SizeChanged = false;
+}
+
+void TRowCol::Reset() {
+  if (!Stored()) return;
+  TRowColRecord& r = StoredRecord();
+  TRowColRecord fresh = owner_->NewRecord(index_);
+  fresh.OutlineLevel = r.OutlineLevel;
+  fresh.Changed = r.Changed;
+  fresh.SizeChanged = r.SizeChanged;
+  r = fresh;
+}
+
+void TRowCol::AssignFrom(const TRowCol& source) {
+  if (owner_->IsRows() == source.owner_->IsRows()) {
+    AssignFromRecord(source.Data());
+    return;
+  }
+  const TRowColRecord s = source.Data();
+  SetSizePx(s.SizePx);
+  SetHidden(s.Hidden);
+  StoredRecord().XF = s.XF;
+}
+
+void TRowCol::AssignFromRecord(const TRowColRecord& source) {
+  SetSize(source.Size);
+  SetHidden(source.Hidden);
+  StoredRecord().XF = source.XF;
+}
+
+void TCustomRowCols::ChangeIndex(int list_index, std::uint16_t index) {
+  TRowColRecord& r = items_.Items(list_index);
+  const std::string old_key = Key(r.Index);
+  r.Index = index;
+  items_.ItemKeyChanged(list_index, old_key);
+}
+
+void TRowCol::ApplyOwnXF(const TXFChange& change) {
+  const auto n = ChangedXF(Common(), XFTableIndex(), change);
+  if (!n) return;
+  if (Stored() || change.AlwaysStore || *n != Common().XFTable.DefaultIndex()) StoredRecord().XF = *n;
+}
+
+void TRowCol::ApplyXF(const TXFChange& change) {
+  ApplyOwnXF(change);
+  ForEachCell([&](TCell& cell) { cell.ApplyXF(change); });
+}
+
+void TRowCol::ApplyFont(const TFontChange& change) {
+  if (const auto n = ChangedFontXF(Common(), XFTableIndex(), change)) StoredRecord().XF = *n;
+  ForEachCell([&](TCell& cell) { cell.ApplyFont(change); });
+}
+
+}  // namespace cv7

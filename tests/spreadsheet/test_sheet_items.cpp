@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "spreadsheet/sheet_items.h"
+#include "spreadsheet/xls_errors.h"
+#include "tests/spreadsheet/xls_test_support.h"
+
+namespace cv7 {
+namespace {
+
+class SheetItems : public test::XlsSettingsTest {
+ protected:
+  SheetItems() { cells.SetRowsColumns(&rows, &columns); }
+  TCommonWorkbookCellData data;
+  TCells cells{data};
+  TCustomRowCols rows{data, cells, true};
+  TCustomRowCols columns{data, cells, false};
+};
+
+TEST_F(SheetItems, ReadingAMissingCellStoresNothing) {
+  TCell c = cells.GetItem(3, 4);
+  EXPECT_TRUE(c.Value().IsEmpty());
+  EXPECT_EQ(c.FormatStringIndex(), 0);
+  EXPECT_EQ(cells.Count(), 0);
+  c.SetValue(1.5);
+  EXPECT_EQ(cells.Count(), 1);
+  EXPECT_EQ(cells.Find(3, 4)->Value(), TCellValue(1.5));
+}
+
+TEST_F(SheetItems, PendingCellsStayValid) {
+  TCell a = cells.GetItem(0, 0);
+  TCell b = cells.GetItem(0, 1);
+  a.SetValue(u"A");
+  b.SetValue(2);
+  ASSERT_EQ(cells.Count(), 2);
+  EXPECT_EQ(cells.Find(0, 0)->Value(), TCellValue(u"A"));
+  EXPECT_EQ(cells.Find(0, 1)->Value(), TCellValue(2));
+}
+
+TEST_F(SheetItems, NullIsNotStoredButTheEmptyStringIs) {
+  cells.GetItem(1, 1).SetValue(TCellValue::Null());
+  EXPECT_EQ(cells.Count(), 0);
+  cells.GetItem(1, 1).SetValue(u"");
+  EXPECT_EQ(cells.Count(), 1);
+  // The kind of a string survives.
+  cells.GetItem(2, 1).SetValue("8-bit");
+  EXPECT_TRUE(cells.Find(2, 1)->Value().IsAnsi());
+  EXPECT_TRUE(cells.Find(1, 1)->Value().IsWide());
+}
+
+TEST_F(SheetItems, DatesTakeTheDateFormatOnlyFromGeneral) {
+  TCell general = cells.GetItem(0, 0);
+  general.SetValue(TDateValue{45000});
+  EXPECT_EQ(general.FormatStringIndex(), 13);
+  TCell fixed = cells.GetItem(0, 1);
+  fixed.SetFormatStringIndex(2);
+  fixed.SetValue(TDateValue{45000});
+  EXPECT_EQ(fixed.FormatStringIndex(), 2);
+}
+
+TEST_F(SheetItems, OverlongStringsAreRefused) {
+  TCell c = cells.GetItem(0, 0);
+  c.SetValue(u"old");
+  EXPECT_THROW(c.SetValue(WideString(65536, u'x')), EXLSError);
+  EXPECT_EQ(c.Value(), TCellValue(u"old"));
+  EXPECT_NO_THROW(c.SetValue(WideString(65535, u'x')));
+  EXPECT_THROW(cells.GetItem(0, 256), EXLSError);
+}
+
+TEST_F(SheetItems, StoreRuleFollowsTheResultingFormat) {
+  TCell c = cells.GetItem(5, 5);
+  c.SetFillPattern(xlPatternNone);  // already so: nothing
+  EXPECT_FALSE(c.Stored());
+  c.SetVAlign(xlVAlignBottom);
+  EXPECT_FALSE(c.Stored());
+  // Top alignment is not the default format, whatever its ordinal: stored.
+  c.SetVAlign(xlVAlignTop);
+  ASSERT_TRUE(c.Stored());
+  EXPECT_EQ(c.VAlign(), xlVAlignTop);
+  TCell d = cells.GetItem(6, 6);
+  d.SetIndent(20);
+  EXPECT_EQ(d.Indent(), 15);
+  EXPECT_TRUE(d.Stored());
+  // Back to the default format: still stored.
+  d.SetIndent(0);
+  EXPECT_TRUE(d.Stored());
+  EXPECT_EQ(d.XFTableIndex(), data.XFTable.DefaultIndex());
+}
+
+TEST_F(SheetItems, FormatStringIndexIsRangeChecked) {
+  TCell c = cells.GetItem(0, 0);
+  EXPECT_THROW(c.SetFormatStringIndex(data.FormatStringsTable.FormatsCount()), EListError);
+  EXPECT_FALSE(c.Stored());
+}
+
+TEST_F(SheetItems, BordersOneEdgeOrAll) {
+  TCell c = cells.GetItem(0, 0);
+  c.SetBorderStyle(xlBorderAll, bsThin);
+  for (TCellBorderIndex e : {xlBorderLeft, xlBorderRight, xlBorderTop, xlBorderBottom})
+    EXPECT_EQ(c.GetBorderStyle(e), bsThin);
+  EXPECT_EQ(c.GetBorderStyle(xlBorderAll), bsNone);
+  c.SetBorderColorIndex(xlBorderTop, 10);
+  EXPECT_EQ(c.GetBorderColorIndex(xlBorderTop), 10);
+  EXPECT_EQ(c.GetBorderColorIndex(xlBorderLeft), 58);
+  EXPECT_EQ(c.GetBorderColorIndex(xlBorderAll), 58);
+}
+
+TEST_F(SheetItems, SystemColourIndexesHaveTheirColours) {
+  TCell c = cells.GetItem(0, 0);
+  EXPECT_EQ(c.FontColorRGB(), 0x000000u);           // 57: window text
+  EXPECT_EQ(c.FillPatternBGColorRGB(), 0xFFFFFFu);  // 58: window
+  EXPECT_EQ(c.FillPatternFGColorRGB(), 0x000000u);
+  c.SetFillPatternFGColorIndex(3);
+  EXPECT_EQ(c.FillPatternFGColorRGB(), data.Palette.XLSColorIndexToColorRGB(3));
+}
+
+TEST_F(SheetItems, FontsAreSharedAndNamed) {
+  TCell a = cells.GetItem(0, 0);
+  TCell b = cells.GetItem(0, 1);
+  a.SetFontBold(true);
+  b.SetFontBold(true);
+  EXPECT_EQ(a.FontTableIndex(), b.FontTableIndex());
+  EXPECT_EQ(a.XFTableIndex(), b.XFTableIndex());
+  a.SetFontName(u"Tahoma");
+  EXPECT_EQ(a.FontName(), u"Tahoma");
+  EXPECT_TRUE(a.FontBold());
+  EXPECT_EQ(b.FontName(), u"Arial");
+  a.SetFontHeight(14);
+  EXPECT_EQ(a.FontHeight(), 14);
+}
+
+TEST_F(SheetItems, RowFormatsPassToStoredCellsAndNewCellsInheritThem) {
+  cells.GetItem(2, 0).SetValue(1);
+  cells.GetItem(3, 0).SetValue(1);
+  rows.GetItem(2).SetFontBold(true);
+  EXPECT_TRUE(cells.Find(2, 0)->FontBold());
+  EXPECT_FALSE(cells.Find(3, 0)->FontBold());
+  // Merged changes the row alone.
+  rows.GetItem(2).SetMerged(true);
+  EXPECT_FALSE(cells.Find(2, 0)->Merged());
+  columns.GetItem(3).SetFontItalic(true);
+  TCell both = cells.GetItem(2, 3);
+  EXPECT_TRUE(both.FontBold());
+  EXPECT_TRUE(both.FontItalic());
+  EXPECT_FALSE(both.Merged());
+  EXPECT_TRUE(cells.GetItem(9, 3).FontItalic());
+  EXPECT_TRUE(cells.GetItem(2, 9).FontBold());
+  both.SetValue(u"x");
+  EXPECT_TRUE(cells.Find(2, 3)->FontBold());
+  EXPECT_TRUE(cells.Find(2, 3)->FontItalic());
+}
+
+TEST_F(SheetItems, NoInheritanceWhileReading) {
+  rows.GetItem(1).SetFontBold(true);
+  data.ProcessingState = psReading;
+  EXPECT_FALSE(cells.GetItem(1, 1).FontBold());
+}
+
+TEST_F(SheetItems, HyperlinkGivesValueColourAndUnderline) {
+  TCell c = cells.GetItem(0, 0);
+  c.SetHyperlink(u"https://example.org/");
+  EXPECT_EQ(c.Value(), TCellValue(u"https://example.org/"));
+  EXPECT_EQ(c.FontColorIndex(), 5);
+  EXPECT_TRUE(c.FontUnderline());
+  c.SetHyperlinkType(hltURL);
+  EXPECT_EQ(c.HyperlinkType(), hltURL);
+  // A cell with a value keeps it.
+  TCell d = cells.GetItem(1, 0);
+  d.SetValue(7);
+  d.SetHyperlink(u"x.xls");
+  EXPECT_EQ(d.Value(), TCellValue(7));
+}
+
+TEST_F(SheetItems, PropertiesThatHoldMarkersSurvive) {
+  // Formula, hyperlink and runs are fields of their own: a value holding
+  // the old tag marker bytes breaks nothing.
+  TCell c = cells.GetItem(0, 0);
+  const std::string marker("\xFF\x00\xFF\x63", 4);
+  c.SetFormula("=A1&\"" + marker + "\"");
+  c.SetRichFormat("1-2(font:" + marker + ";);");
+  EXPECT_EQ(c.Formula(), "=A1&\"" + marker + "\"");
+  EXPECT_EQ(c.RichFormat(), "1-2(font:" + marker + ";);");
+  c.SetFormula("");
+  EXPECT_EQ(c.Formula(), "");
+  EXPECT_TRUE(c.Stored());
+}
+
+TEST_F(SheetItems, ValueAsStringUsesTheNumberFormat) {
+  TCell c = cells.GetItem(0, 0);
+  c.SetValue(1234.5);
+  EXPECT_EQ(c.ValueAsString(), u"1234.5");
+  const int custom = data.FormatStringsTable.AddFormat(u"0.00");
+  c.SetFormatStringIndex(custom);
+  EXPECT_EQ(c.ValueAsString(), u"1234.50");
+}
+
+TEST_F(SheetItems, ClearAndAssign) {
+  TCell a = cells.GetItem(0, 0);
+  a.SetValue(u"a");
+  a.SetFontBold(true);
+  TCell b = cells.GetItem(5, 5);
+  b.AssignFrom(a);
+  EXPECT_EQ(b.Value(), TCellValue(u"a"));
+  EXPECT_TRUE(b.FontBold());
+  a.Clear();
+  EXPECT_FALSE(a.Stored());
+  EXPECT_TRUE(a.Value().IsEmpty());
+  EXPECT_EQ(cells.Count(), 1);
+  EXPECT_EQ(cells.ItemAt(0).Row(), 5);
+  // A pending source into a pending cell leaves nothing behind.
+  cells.GetItem(7, 7).AssignFrom(cells.GetItem(8, 8));
+  EXPECT_EQ(cells.Count(), 1);
+}
+
+TEST_F(SheetItems, RowSizesAndFlags) {
+  TRow r = rows.GetItem(4);
+  EXPECT_EQ(r.SizePx(), 17);
+  EXPECT_DOUBLE_EQ(r.Size(), 12.75);
+  EXPECT_FALSE(r.Stored());
+  r.SetSize(15);
+  EXPECT_EQ(r.SizePx(), 20);
+  EXPECT_TRUE(r.SizeChanged());
+  TColumn c = columns.GetItem(2);
+  EXPECT_EQ(c.SizePx(), 64);
+  c.SetSizePx(100);
+  EXPECT_TRUE(c.Changed());
+  EXPECT_EQ(columns.Count(), 1);
+  r.AutoFit();
+  EXPECT_FALSE(r.SizeChanged());
+  EXPECT_TRUE(r.Changed());
+}
+
+TEST_F(SheetItems, HiddenFalseUnhides) {
+  TRow never = rows.GetItem(1);
+  never.SetHidden(false);
+  EXPECT_FALSE(never.Stored());
+  TRow r = rows.GetItem(2);
+  r.SetHidden(true);
+  EXPECT_EQ(r.VisibleSizePx(), 0);
+  r.SetHidden(false);
+  EXPECT_FALSE(r.Hidden());
+  EXPECT_EQ(r.VisibleSizePx(), 17);
+  EXPECT_TRUE(r.Changed());
+}
+
+TEST_F(SheetItems, OutlineLevelsStayWithin0To7) {
+  TRow r = rows.GetItem(0);
+  r.DecOutlineLevel();
+  EXPECT_FALSE(r.Stored());
+  for (int i = 0; i < 9; ++i) r.IncOutlineLevel();
+  EXPECT_EQ(r.OutlineLevel(), 7);
+  r.Reset();
+  EXPECT_EQ(r.OutlineLevel(), 7);
+  r.DecOutlineLevel();
+  EXPECT_EQ(r.OutlineLevel(), 6);
+}
+
+}  // namespace
+}  // namespace cv7
