@@ -41,6 +41,7 @@ namespace cv7 {
 
 class TCVBaseDataClass;
 class TCVLongintList;
+class Voice;
 
 inline constexpr std::uint32_t kGridCommandMessage = WM_USER + 764;  // 1788
 inline constexpr std::uint32_t kGridHelpMessage = 1168;
@@ -167,6 +168,8 @@ class TCVAdvStringGrid : public TControl {
 
   // --- clipboard and speech -----------------------------------------------------
   void SaveToClipboard();
+  // Speaks the display text of a cell (nothing for an empty one).
+  bool SpeakALine(std::int32_t col, std::int32_t row, Voice& voice);
   // The text lines a copy of the selection gives (one a selected row, plus
   // the heading line under that switch).
   std::vector<WideString> ClipboardLines();

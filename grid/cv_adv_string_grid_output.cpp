@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "grid/cv_adv_string_grid.h"
+#include "grid/voice.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
@@ -97,6 +98,10 @@ void TCVAdvStringGrid::SaveToClipboard() {
     }
   }
   Invalidate();
+}
+
+bool TCVAdvStringGrid::SpeakALine(std::int32_t col, std::int32_t row, Voice& voice) {
+  return cv7::SpeakALine(CellText(col, row), voice);
 }
 
 GridPictureFactory& GridPictureMaker() {
