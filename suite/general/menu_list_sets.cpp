@@ -6,8 +6,8 @@ namespace cv7 {
 
 bool Global_Reserved_For_Next_version = false;
 
-TListTypeSet StandardLemmatisableListTypes() {
-  TListTypeSet s;
+TListTypeBits StandardLemmatisableListTypes() {
+  TListTypeBits s;
   for (int t : {0, 1, 5, 6, 7, 8, 9, 13, 23, 24, 33}) s.set(static_cast<std::size_t>(t));
   return s;
 }
@@ -19,8 +19,8 @@ TMenuTagSet StandardCheckableMenuItems() {
   return s;
 }
 
-TListTypeSet& LemmatisableListTypes() {
-  static TListTypeSet set = StandardLemmatisableListTypes();
+TListTypeBits& LemmatisableListTypes() {
+  static TListTypeBits set = StandardLemmatisableListTypes();
   return set;
 }
 

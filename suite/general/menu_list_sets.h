@@ -21,15 +21,15 @@ namespace cv7 {
 // Menu tags run 0..231; list types 0..255 (a list type is one byte).
 inline constexpr std::size_t kMenuTagCount = 232;
 using TMenuTagSet = std::bitset<kMenuTagCount>;
-using TListTypeSet = std::bitset<256>;
+using TListTypeBits = std::bitset<256>;
 
-TListTypeSet& LemmatisableListTypes();
+TListTypeBits& LemmatisableListTypes();
 TMenuTagSet& CheckableMenuItems();
 // Off at start; tools built for trials turn it on.
 extern bool Global_Reserved_For_Next_version;
 
 // The sets as shipped (what the two getters hold until changed).
-TListTypeSet StandardLemmatisableListTypes();
+TListTypeBits StandardLemmatisableListTypes();
 TMenuTagSet StandardCheckableMenuItems();
 
 }  // namespace cv7

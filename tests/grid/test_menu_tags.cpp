@@ -48,7 +48,7 @@ class MenuTagsTest : public ::testing::Test {
   Byte saved_tool_ = 0;
   bool saved_log_ = false;
   bool saved_next_ = false;
-  TListTypeSet saved_lemma_;
+  TListTypeBits saved_lemma_;
 };
 
 TEST_F(MenuTagsTest, AnUnlistedTypeOffersTheCommonAndToolSetsOnly) {
@@ -100,7 +100,7 @@ TEST_F(MenuTagsTest, AlignerAndTextListsKeepTheirJoiningTagsAsComputed) {
 
 TEST_F(MenuTagsTest, DerivedTypesStartFromTheirBaseType) {
   current_tool_var = tool_keywords;
-  LemmatisableListTypes() = TListTypeSet{};
+  LemmatisableListTypes() = TListTypeBits{};
   const TMenuTagSet kw = MenuTagsForListType(1, 0);
   EXPECT_TRUE(kw.test(194));
   EXPECT_EQ(MenuTagsForListType(2, 0), (kw | Of({45, 175, 211})) & ~Of({164}));
@@ -117,7 +117,7 @@ TEST_F(MenuTagsTest, DerivedTypesStartFromTheirBaseType) {
 }
 
 TEST_F(MenuTagsTest, TheAlignerToolLosesFileCommandsOnAnEmptyPage) {
-  LemmatisableListTypes() = TListTypeSet{};
+  LemmatisableListTypes() = TListTypeBits{};
   current_tool_var = tool_concordance;
   const TMenuTagSet other = MenuTagsForListType(25, 0);
   EXPECT_EQ(other, T() & ~Of({24, 28, 164}));
