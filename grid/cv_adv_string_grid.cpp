@@ -109,6 +109,10 @@ void TCVAdvStringGrid::MatchGridToListType(Byte list_type, Byte kind_of_display,
     SetupHeaderOriginalColumns();
   }
   const std::int32_t shown = std::min<std::int32_t>(n, static_cast<std::int32_t>(grid_headers_.size()));
+  // Columns of the standard count that the list has no heading for show
+  // nothing, as they print nothing.
+  if (kind_ != kKindTransposed)
+    for (std::int32_t i = shown; i < n; ++i) model_.SetColWidth(i, 0);
   for (std::int32_t i = 0; i < shown; ++i) {
     const grid_head_type32& h = grid_headers_[static_cast<std::size_t>(i)];
     if (kind_ == kKindTransposed) {
