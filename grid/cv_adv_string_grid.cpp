@@ -8,6 +8,7 @@
 #include "list_foundation/work_cv_base.h"
 #include "platform/collation.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "stats_headings_dialogs/standard_headings.h"
 #include "suite/general/julian_date_routines.h"
 #include "suite/general/my_types.h"
@@ -343,9 +344,12 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
     displayer_.DrawConcText(canvas, rect, text);
     return;
   }
-  const std::int32_t margin = canvas.TextWidth(u" ");
-  const std::int32_t y = rect.top + std::max(0, (rect.Height() - canvas.TextHeight(u"Yj")) / 2);
-  std::int32_t x = displayer_.GetPlaceXForLineWidth(alignment, rect, canvas.TextWidth(text), margin);
+  const TFontMetrics& metrics = MetricsOf(canvas);
+  const std::int32_t margin = metrics.blank_width;
+  const std::int32_t y = rect.top + std::max(0, (rect.Height() - metrics.line_height) / 2);
+  // Left-aligned text starts at the margin whatever its width: not measured.
+  const std::int32_t width = alignment == 1 ? 0 : canvas.TextWidth(text);
+  std::int32_t x = displayer_.GetPlaceXForLineWidth(alignment, rect, width, margin);
   const TColor main_colour = canvas.Font.Color;
   canvas.Brush.Style = TBrushStyle::bsClear;
   if (rec.show_prefix && !rec.prefix.empty()) {
@@ -361,11 +365,21 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
     displayer_.DrawChunked(canvas, rect, x, y, rec.text);
   else
     canvas.TextRect(rect, x, y, rec.text);
-  x += canvas.TextWidth(rec.text);
   if (rec.show_suffix && !rec.suffix.empty()) {
+    x += canvas.TextWidth(rec.text);
     canvas.Font.Color = WordHandlingColourDetails[kSlotAffix].font_colour;
     canvas.TextRect(rect, x, y, rec.suffix);
   }
+}
+
+const TCVAdvStringGrid::TFontMetrics& TCVAdvStringGrid::MetricsOf(TCanvas& canvas) {
+  if (!keep_metrics_ || metrics_.canvas != &canvas || !(metrics_.font == canvas.Font)) {
+    metrics_.canvas = &canvas;
+    metrics_.font = canvas.Font;
+    metrics_.line_height = canvas.TextHeight(u"Yj");
+    metrics_.blank_width = canvas.TextWidth(u" ");
+  }
+  return metrics_;
 }
 
 void TCVAdvStringGrid::DrawSortMark(TCanvas& canvas, const drawgrid_data_rec& rec, const TRect& rect) {
@@ -398,6 +412,8 @@ void TCVAdvStringGrid::DrawCell(TCanvas& canvas, std::int32_t col, std::int32_t 
 }
 
 void TCVAdvStringGrid::Paint(TCanvas& canvas, std::int32_t view_width, std::int32_t view_height) {
+  metrics_.canvas = nullptr;
+  TScopedValue<bool> keep(keep_metrics_, true);
   const std::int32_t last_row = model_.LastVisibleRow(view_height);
   const std::int32_t last_col = model_.LastVisibleCol(view_width);
   const std::int32_t line = model_.GridLineWidth();

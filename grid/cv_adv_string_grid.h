@@ -262,6 +262,17 @@ class TCVAdvStringGrid : public TControl {
   void DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::int32_t page, bool header, std::int32_t& y);
   std::int32_t OutputRowHeight(std::int32_t row) const;
   void TypedKey(std::uint16_t key);
+  // The height of "Yj" and the width of a blank in the canvas's font, kept
+  // while the font stays the same (painting measures them for every cell).
+  struct TFontMetrics {
+    TFont font;
+    std::int32_t line_height = 0;
+    std::int32_t blank_width = 0;
+    const TCanvas* canvas = nullptr;
+  };
+  const TFontMetrics& MetricsOf(TCanvas& canvas);
+  TFontMetrics metrics_;
+  bool keep_metrics_ = false;  // set while one paint or page runs
 
   GridModel model_;
   TMyTextDrawer displayer_;

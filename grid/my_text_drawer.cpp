@@ -95,6 +95,11 @@ void TMyTextDrawer::DrawChunk(TCanvas& canvas, const TRect& clip, std::int32_t x
 
 void TMyTextDrawer::DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y,
                                 WideView text) const {
+  if (search_words_.empty()) {
+    // One plain chunk: nothing to measure.
+    DrawChunk(canvas, clip, x, y, text, false);
+    return;
+  }
   for (const TChunk& c : Chunks(text)) {
     if (x >= clip.right) break;
     const WideView part = text.substr(c.start, c.length);
