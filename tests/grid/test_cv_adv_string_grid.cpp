@@ -297,6 +297,7 @@ TEST_F(GridTest, InsertKeysRestoreCopyOrHandOnTheLine) {
 
 class ClipboardTest : public GridTest {
  protected:
+  // A 2 x 2 selection of cells a, b / c, d under the headings H1 and H2.
   void SetUp() override {
     list_->AddWord(u"a", 1);
     list_->AddWord(u"c", 3);
@@ -305,35 +306,37 @@ class ClipboardTest : public GridTest {
     list_->GridHeadings()->HeadingAt(gFreq)->caption = u"H2";
     list_->GridHeadings()->HeadingAt(gFreq)->SetNumeric(false);
     grid_.SetupHeaderOriginalColumns();
+    grid_.fOnDataTweak = [this](TCVAdvStringGrid&, std::int32_t, std::int32_t col, std::int32_t row, Byte,
+                                drawgrid_data_rec& d) {
+      if (col == gWord && row == 0 && a_empty_) d.text.clear();
+      if (col == gFreq && row >= 0 && d.is_data_row) d.text = row == 0 ? u"b" : u"d";
+    };
     grid_.Model().SetSelection(TGridRect{1, 1, 2, 2});
   }
+  bool a_empty_ = false;
 };
 
 TEST_F(ClipboardTest, LinesWithAndWithoutTheHeadingAndNumberColumns) {
-  // The second column is the word's frequency shown as text: "1" and "3"
-  // stand for b and d.
   grid_.clipboard_settings.fixed_column = false;
-  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"\tH1\tH2", u"\ta\t", u"\tc\t"}));
+  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"\tH1\tH2", u"\ta\tb", u"\tc\td"}));
   grid_.clipboard_settings.fixed_column = true;
-  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"N\tH1\tH2", u"1\ta\t", u"2\tc\t"}));
+  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"N\tH1\tH2", u"1\ta\tb", u"2\tc\td"}));
   grid_.clipboard_settings.heading_line = false;
-  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"1\ta\t", u"2\tc\t"}));
+  EXPECT_EQ(grid_.ClipboardLines(), (std::vector<WideString>{u"1\ta\tb", u"2\tc\td"}));
 }
 
 TEST_F(ClipboardTest, AnEmptyCellKeepsItsSeparator) {
   grid_.clipboard_settings.fixed_column = false;
   grid_.clipboard_settings.heading_line = false;
-  grid_.Model().SetSelection(TGridRect{2, 1, 3, 1});
-  list_->GridHeadings()->HeadingAt(gFreq)->SetNumeric(true);
-  list_->GridHeadings()->HeadingAt(gFreq)->SetThreshold(100.0f);  // the first cell shows empty
-  grid_.SetupHeaderOriginalColumns();
-  EXPECT_EQ(grid_.ClipboardLines(), std::vector<WideString>{u"\t\t0.25"});
+  grid_.Model().SetSelection(TGridRect{1, 1, 2, 1});
+  a_empty_ = true;
+  EXPECT_EQ(grid_.ClipboardLines(), std::vector<WideString>{u"\t\tb"});
 }
 
 TEST_F(ClipboardTest, TheCopyPutsLinesJoinedByCrLfAndTheOwnerMayChangeTheSwitches) {
   grid_.FonSaveToClipboard = [](TCVAdvStringGrid&, TCVClipboardSettings& s) { s.fixed_column = false; };
   grid_.HandleCommand(5022);
-  EXPECT_EQ(Clipboard().GetText().value_or(u""), u"\tH1\tH2\r\n\ta\t\r\n\tc\t");
+  EXPECT_EQ(Clipboard().GetText().value_or(u""), u"\tH1\tH2\r\n\ta\tb\r\n\tc\td");
   EXPECT_FALSE(list_->DoingClipboardOperation);
 }
 
