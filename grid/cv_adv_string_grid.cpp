@@ -347,8 +347,10 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
   const TFontMetrics& metrics = MetricsOf(canvas);
   const std::int32_t margin = metrics.blank_width;
   const std::int32_t y = rect.top + std::max(0, (rect.Height() - metrics.line_height) / 2);
-  // Left-aligned text starts at the margin whatever its width: not measured.
-  const std::int32_t width = alignment == 1 ? 0 : canvas.TextWidth(text);
+  // Left-aligned text starts at the margin whatever its width: not measured
+  // on screen. Pages measure it, so that a text that fits is not clipped.
+  const bool measure = alignment != 1 || output_mode_ != co_screen;
+  const std::int32_t width = measure ? canvas.TextWidth(text) : 0;
   std::int32_t x = displayer_.GetPlaceXForLineWidth(alignment, rect, width, margin);
   const TColor main_colour = canvas.Font.Color;
   canvas.Brush.Style = TBrushStyle::bsClear;
@@ -361,8 +363,13 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
   const bool chunked = col != 0 && (rec.highlight || (row == 0 && rec.text.find(u' ') != WideString::npos) ||
                                     (alignment != 1 && !rec.show_prefix && !rec.show_suffix &&
                                      list_type_ != lt_filenames));
+  const bool plain_text = !rec.show_prefix && !rec.show_suffix;
+  const std::int32_t known = measure && plain_text ? width : -1;
+  const bool inside = known >= 0 && x >= rect.left && x + known <= rect.right && y + metrics.line_height <= rect.bottom;
   if (chunked)
-    displayer_.DrawChunked(canvas, rect, x, y, rec.text);
+    displayer_.DrawChunked(canvas, rect, x, y, rec.text, inside ? known : -1);
+  else if (inside)
+    canvas.TextOut(x, y, rec.text);
   else
     canvas.TextRect(rect, x, y, rec.text);
   if (rec.show_suffix && !rec.suffix.empty()) {

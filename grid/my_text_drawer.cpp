@@ -74,7 +74,7 @@ std::vector<TMyTextDrawer::TChunk> TMyTextDrawer::Chunks(WideView text) const {
 }
 
 void TMyTextDrawer::DrawChunk(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView part,
-                              bool found) const {
+                              bool found, bool inside) const {
   const TFont saved = canvas.Font;
   const TBrush saved_brush = canvas.Brush;
   if (monochrome) {
@@ -88,16 +88,20 @@ void TMyTextDrawer::DrawChunk(TCanvas& canvas, const TRect& clip, std::int32_t x
   } else {
     canvas.Brush.Style = TBrushStyle::bsClear;
   }
-  canvas.TextRect(clip, x, y, part);
+  if (inside)
+    canvas.TextOut(x, y, part);
+  else
+    canvas.TextRect(clip, x, y, part);
   canvas.Font = saved;
   canvas.Brush = saved_brush;
 }
 
-void TMyTextDrawer::DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y,
-                                WideView text) const {
+void TMyTextDrawer::DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView text,
+                                std::int32_t known_width) const {
   if (search_words_.empty()) {
-    // One plain chunk: nothing to measure.
-    DrawChunk(canvas, clip, x, y, text, false);
+    // One plain chunk: nothing more to measure.
+    const bool inside = known_width >= 0 && x >= clip.left && x + known_width <= clip.right;
+    DrawChunk(canvas, clip, x, y, text, false, inside);
     return;
   }
   for (const TChunk& c : Chunks(text)) {

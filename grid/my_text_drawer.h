@@ -74,8 +74,11 @@ class TMyTextDrawer {
   std::int32_t GetPlaceXForLineWidth(Byte alignment, const TRect& rect, std::int32_t text_width,
                                      std::int32_t margin) const;
 
-  // The text in chunks (rule 2) from (x, y), clipped to clip.
-  void DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView text) const;
+  // The text in chunks (rule 2) from (x, y), clipped to clip. A caller that
+  // measured the text passes its width, so a text inside the clip is drawn
+  // without clipping (clipping costs most on PDF pages).
+  void DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView text,
+                   std::int32_t known_width = -1) const;
   // A concordance line in rect (rule 3); true when some of it was cut.
   bool DrawConcText(TCanvas& canvas, const TRect& rect, WideView text) const;
 
@@ -89,8 +92,8 @@ class TMyTextDrawer {
   std::vector<TChunk> Chunks(WideView text) const;
 
  private:
-  void DrawChunk(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView part,
-                 bool found) const;
+  void DrawChunk(TCanvas& canvas, const TRect& clip, std::int32_t x, std::int32_t y, WideView part, bool found,
+                 bool inside = false) const;
 
   std::vector<WideString> search_words_;
   std::int32_t displacement_ = 0;
