@@ -10,6 +10,7 @@ packages=(
   libicu-dev libzip-dev zlib1g-dev nettle-dev libfontconfig-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  libespeak-ng-dev espeak-ng sox
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

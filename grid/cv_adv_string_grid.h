@@ -1,0 +1,329 @@
+// The result grid: a grid bound to one result list that asks the list for
+// every cell it paints, copies, prints or speaks, and turns menu commands,
+// keys and mouse clicks into calls of its owner's events.
+//
+// The grid stores no cell text and nothing per list row: its geometry and
+// selection are a GridModel, and painting asks the list only for the cells
+// that show. Grid rows map to list rows so: row 0 is the heading row (list
+// row 0); rows 1 .. T (T = the list's ColumnTotalRowsToShow) are the
+// column-total rows, given to the list as -1 .. -T; row r > T is list row
+// r - T, which the list takes as entry r - T - 1 after its overall rows.
+// In the transposed display (kind 8) rows and columns swap for every cell.
+//
+// Row-state strips read the cell record's marks as the list sets them: the
+// first strip is the matched mark, the second the has-joins mark, the third
+// the entry mark (1 first, 2 later).
+//
+// Commands arrive as message kGridCommandMessage (WParam the command, 5000
+// + a menu tag) at the grid's handle; a command that arrives while one runs
+// is dropped. Events are std::function fields; an empty one means the
+// action is not offered. The grid paints, copies and prints on any TCanvas;
+// printing goes to the installed print target (a PDF file in this system).
+#pragma once
+
+#include <cstdint>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "grid/grid_model.h"
+#include "grid/grid_plot_cells.h"
+#include "grid/my_text_drawer.h"
+#include "list_foundation/drawgrid_data.h"
+#include "list_foundation/headings_u.h"
+#include "platform/message_bus.h"
+#include "platform/ui/component.h"
+
+namespace cv7 {
+
+class TCVBaseDataClass;
+class TCVLongintList;
+class Voice;
+
+inline constexpr std::uint32_t kGridCommandMessage = WM_USER + 764;  // 1788
+inline constexpr std::uint32_t kGridHelpMessage = 1168;
+inline constexpr Byte kKindTransposed = 8;
+inline constexpr Byte kKindNoSortMarks = 7;
+
+enum TCVOutput : Byte { co_screen = 0, co_clipboard = 2, co_printer = 3, co_preview = 4 };
+
+// Keys the grid knows (virtual-key codes), and the shift-state bits.
+enum TGridKey : std::uint16_t {
+  vk_Return = 13, vk_Escape = 27, vk_Space = 32, vk_Prior = 33, vk_Next = 34, vk_End = 35, vk_Home = 36,
+  vk_Up = 38, vk_Down = 40, vk_Insert = 45, vk_Delete = 46, vk_Numpad4 = 100, vk_Numpad6 = 102,
+  vk_NextPrintPage = 256, vk_PreviousPrintPage = 257,
+};
+inline constexpr Byte kShift = 1, kAlt = 2, kCtrl = 4;
+
+// The clipboard switches the grid reads (of the 24 the owner may set).
+struct TCVClipboardSettings {
+  bool put_text = true;
+  bool put_picture = true;
+  bool heading_line = true;
+  bool fixed_column = true;
+};
+
+// The printer settings the grid pages and prints with (pixels of the
+// printer; the owner fills them).
+struct TCVPrinterInfo {
+  std::int32_t printable_width = 0;
+  std::int32_t printable_height = 0;
+  std::int32_t ppi = 96;
+  TRect margins;            // in printer pixels, from the page's edges
+  double screen_to_printer = 1.0;
+  bool header_wanted = false;
+  bool footer_wanted = false;
+  WideString header;        // up to 80 characters
+  WideString footer;
+  bool monochrome = false;
+  bool landscape = false;
+};
+
+class TCVAdvStringGrid : public TControl {
+ public:
+  using NotifyEvent = std::function<void(TCVAdvStringGrid&)>;
+  using BoolEvent = std::function<bool(TCVAdvStringGrid&)>;
+  using SelectionEvent = std::function<void(TCVAdvStringGrid&, TGridRect)>;
+  using TagEvent = std::function<void(TCVAdvStringGrid&, std::int32_t)>;
+  using ColAndRowEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t)>;
+  using ColAndRowBoolEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t, std::int32_t)>;
+  using PosOrNegEvent = std::function<void(TCVAdvStringGrid&, bool)>;
+  using DoOrUndoEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, bool)>;
+  using JoinEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, bool, bool)>;
+  using SortEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::int32_t&)>;
+  using DataTweakEvent =
+      std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::int32_t, Byte, drawgrid_data_rec&)>;
+  using StringEvent = std::function<WideString(TCVAdvStringGrid&, const drawgrid_data_rec&, bool)>;
+  using StatusEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, WideView, std::int32_t)>;
+  using KeyEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::uint16_t&)>;
+  using KeyBoolEvent = std::function<bool(TCVAdvStringGrid&, std::uint16_t)>;
+  using SaveDlgEvent = std::function<void(TCVAdvStringGrid&, bool&)>;
+  using SaveAsEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t)>;
+  using ClipboardEvent = std::function<void(TCVAdvStringGrid&, TCVClipboardSettings&)>;
+  using PrinterInfoEvent = std::function<TCVPrinterInfo(TCVAdvStringGrid&)>;
+  using ReadCellEvent = std::function<drawgrid_data_rec(TCVAdvStringGrid&, std::int32_t, std::int32_t)>;
+
+  TCVAdvStringGrid(TComponent* owner, WideView name);
+  ~TCVAdvStringGrid() override;
+
+  GridModel& Model() { return model_; }
+  const GridModel& Model() const { return model_; }
+
+  // --- binding ---------------------------------------------------------------
+  void MatchGridToListType(Byte list_type, Byte kind_of_display, TCVBaseDataClass* list);
+  void MatchRowCountToList(TCVBaseDataClass* list);
+  TCVBaseDataClass* CurrentCVList() const { return list_; }
+  Byte CurrentListType() const { return list_type_; }
+  Byte KindOfDisplay() const { return kind_; }
+  const TGrid_header_array& GridHeaders() const { return grid_headers_; }
+  void SetupHeaderOriginalColumns();
+
+  // The list row of a grid row (negative for total rows, 0 the heading row).
+  std::int32_t ListRowOfGridRow(std::int32_t grid_row) const;
+  // The entry index of the current row.
+  std::int32_t RowToCVBaseListRow() const;
+
+  // --- cells -----------------------------------------------------------------
+  void GetADrawgridDataRec(std::int32_t col, std::int32_t row, drawgrid_data_rec& rec);
+  void GetColumnTotalDataForGrid(std::int32_t col, std::int32_t row, drawgrid_data_rec& rec) const;
+  void DecimalFormatIt(drawgrid_data_rec& rec, std::int32_t col, std::int32_t flag, std::int32_t row);
+  // The formatted record of a grid cell (a total row's or the list's).
+  drawgrid_data_rec CellRecord(std::int32_t col, std::int32_t row);
+  // The text a cell shows, copies and speaks.
+  WideString CellText(std::int32_t col, std::int32_t row);
+
+  // --- drawing ---------------------------------------------------------------
+  void DrawCell(TCanvas& canvas, std::int32_t col, std::int32_t row, const TRect& rect, bool selected);
+  // Paints the cells that show in a view of the given size from the top row
+  // and left column (fixed rows and columns always).
+  void Paint(TCanvas& canvas, std::int32_t view_width, std::int32_t view_height);
+  WideString HintString(std::int32_t col, std::int32_t row) const;
+
+  TMyTextDrawer& Displayer() { return displayer_; }
+  std::int32_t Get_HorizontalConcDisplacement() const { return displayer_.HorizontalDisplacement(); }
+  void Set_HorizontalConcDisplacement(std::int32_t n) { displayer_.SetHorizontalDisplacement(n); }
+  void MoveHorizontalConcDisplacement(std::int32_t delta);
+
+  // --- row geometry ----------------------------------------------------------
+  void ResizeTudo();
+  void Set_PreferredLinesPerRow(std::int32_t n);
+  std::int32_t PreferredLinesPerRow() const { return lines_per_row_; }
+  std::int32_t SingleLineHeight() const { return single_line_height_; }
+  void SaveCurrentPositions();
+  void RestoreCurrentPositions();
+
+  // --- commands, keys, mouse --------------------------------------------------
+  void WndProc(TMessage& message) override;
+  // Runs one command (5000 + tag); false when it was dropped or unknown.
+  bool HandleCommand(std::int32_t command);
+  // Answers whether the key was consumed.
+  bool KeyDown(std::uint16_t& key, Byte shift);
+  void MouseDown(std::int32_t col, std::int32_t row, Byte shift);
+  void SelectCell(std::int32_t col, std::int32_t row);
+  std::int32_t FindNextDeleted();
+  void SortOnColumn(std::int32_t display_col);
+
+  // --- clipboard and speech -----------------------------------------------------
+  void SaveToClipboard();
+  // Speaks the display text of a cell (nothing for an empty one).
+  bool SpeakALine(std::int32_t col, std::int32_t row, Voice& voice);
+  // The text lines a copy of the selection gives (one a selected row, plus
+  // the heading line under that switch).
+  std::vector<WideString> ClipboardLines();
+
+  // --- paging and printing -------------------------------------------------------
+  // Pages the rows for the printer settings; cached while the row heights,
+  // printable height, header and footer, scale and row count stay the same.
+  void ComputePages();
+  std::int32_t PrintTotalPages() const { return print_total_pages_; }
+  const std::vector<std::int32_t>& PageStarts() const { return page_starts_; }
+  std::int32_t CurrentPage() const { return current_page_; }
+  // Renders page p on a canvas (output mode 3 or 4).
+  void RenderPage(TCanvas& canvas, std::int32_t page, Byte output_mode, bool selection_only = false);
+  // Prints pages first..last (0-based, inclusive) to the installed print
+  // target; false when there is none or it failed.
+  bool PrintPages(std::int32_t first, std::int32_t last, WideView title);
+  // Counts the paging runs (for tests: cached runs do not count).
+  std::int32_t PagingRuns() const { return paging_runs_; }
+  TCVPrinterInfo& PrintInfo() { return print_info_; }
+
+  // --- state -----------------------------------------------------------------
+  Byte OutputMode() const { return output_mode_; }
+  void SetOutputMode(Byte mode);
+  Byte fAlphabetical_sort = 0;
+  bool Uniform_plot = false;
+  bool DataIsForStatusbar = false;
+  bool Handling_Message() const { return handling_message_; }
+  TCVClipboardSettings clipboard_settings;
+  TPictureCellStyle picture_style;
+  std::vector<TMyCanvasColourRecAndTypeface> WordHandlingColourDetails;  // 21 slots
+  std::array<TColor, 4> row_state_colours{RGB(0, 160, 0), RGB(0, 0, 200), RGB(230, 140, 0), RGB(200, 0, 0)};
+  TColor fixed_colour_from = RGB(240, 240, 240);
+  TColor fixed_colour_to = RGB(210, 210, 210);
+  TFont FixedFont;
+  std::int32_t _MinimumColumn1Width = 192;
+  bool _SpecialColourOrFontWanted = false;
+
+  // --- events ----------------------------------------------------------------
+  NotifyEvent fOnAssociates, fOnAutoHeight, fOnAutoJoin, fOnAutosizeAllColumns, fOnChangeLanguageNow,
+      fOnCheckLemmasForConsistency, fOnClearSetColumn, fOnClumps, fOnClusters, fOnCollocates, fonColourCategorise,
+      fonComputeConcordance, fonComputeLinks, fOnComputeRelationships, fonComputeTimeline, fOnCopyDataLine,
+      fonComputeWordCloud, fOnDeleteIf, fOnEditLine, fOnEscapePressed, fOnFindDuplicates, fOnFindUnusual,
+      fonFollowCollocates, fOnFreezeColumns, fOnGetStarted, fOnHighLightCollocate, fOnJoinClusters, fOnLayout,
+      fOnLemmas, fOnLoadAKeyWordList, fOnMergeWith, fOnPatterns, fOnPlayMedia, fOnPlot, fOnPlotDisplayChange,
+      fOnRandomReduce, fOnRecomputeTokens, fOnRedo, fOnRefresh, fOnReverseDelete, fOnSaveLemmasAsLemmaFile,
+      fOnSearchAndReplace, fOnSearchAndReplaceFilenames, fOnShowFilenames, fOnSpeakACell, fOnStatistics,
+      fOnSummaryStats, fOnToggleShowRawNumbers, fOnUndo, fOnZap;
+  BoolEvent FOnComputeColumnTotals, fOnIsToolbarShowing;
+  TagEvent fOnComputeRelativeEntropy, fOnFindNextDeleted, fOnMatch, fOnModifySourceTexts, fOnSetKeypressMode,
+      fOnNewFile;
+  SelectionEvent fOnFindFiles, fOnSourceTexts;
+  std::function<void(TCVAdvStringGrid&, TGridRect, bool)> fOnGrowOrShrink;
+  ColAndRowEvent fOnSearch, fOnShowSameFilenameTextFiles;
+  ColAndRowBoolEvent fOnSourceFileNeededAndAvailable, fOnTryStartingNewEdit;
+  ReadCellEvent fOnSourceFileReRead;
+  PosOrNegEvent FOnDeleteOrRestoreRow, fOnShowOrHideToolbar;
+  DoOrUndoEvent FOnDeleteOrRestoreToEnd, fOnMarkOrUnmark;
+  JoinEvent fOnJoinOrUnjoin;
+  SortEvent FOnSort;
+  DataTweakEvent fOnDataTweak;
+  StringEvent fOnGetPlotDataAsString, fonGetTimeLineDataAsString;
+  StatusEvent fOnStatusbarMessage;
+  KeyEvent fOnCategoryChanged, fOnTypedInKey;
+  KeyBoolEvent fOnTypedKeyPreFiltered;
+  std::function<std::int32_t(TCVAdvStringGrid&)> fOnGetKeypressMode;
+  SaveDlgEvent fOnSave, fOnSaveDlg;
+  SaveAsEvent fOnRequestSaveAs;
+  ClipboardEvent FonSaveToClipboard;
+  PrinterInfoEvent fOnGetPrinterInfo;
+  std::function<void(TCVAdvStringGrid&, WideView)> fOnEditSetColumn;
+  // The print dialog's stand-in: given the page count, answers the first
+  // and last page to print (0-based) or false to cancel. None: all pages.
+  std::function<bool(TCVAdvStringGrid&, std::int32_t, std::int32_t&, std::int32_t&)> fOnPrintDialog;
+
+ private:
+  struct TCellState {
+    bool selected = false;
+    bool fixed = false;
+  };
+  void RunCommand(std::int32_t command);
+  void SortCommand(Byte kind);
+  void DeleteOrRestoreRow(bool deleting);
+  void ChooseCellColours(TCanvas& canvas, const drawgrid_data_rec& rec, std::int32_t col, std::int32_t row);
+  void DrawBackground(TCanvas& canvas, const drawgrid_data_rec& rec, std::int32_t col, std::int32_t row,
+                      const TRect& rect, TCellState state);
+  void DrawRowStateStrips(TCanvas& canvas, const drawgrid_data_rec& rec, const TRect& rect);
+  void DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std::int32_t col, std::int32_t row, const TRect& rect,
+                   bool selected);
+  void DrawSortMark(TCanvas& canvas, const drawgrid_data_rec& rec, const TRect& rect);
+  void DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::int32_t page, bool header, std::int32_t& y);
+  std::int32_t OutputRowHeight(std::int32_t row) const;
+  void TypedKey(std::uint16_t key);
+  // The height of "Yj" and the width of a blank in the canvas's font, kept
+  // while the font stays the same (painting measures them for every cell).
+  struct TFontMetrics {
+    TFont font;
+    std::int32_t line_height = 0;
+    std::int32_t blank_width = 0;
+    const TCanvas* canvas = nullptr;
+  };
+  const TFontMetrics& MetricsOf(TCanvas& canvas);
+  TFontMetrics metrics_;
+  bool keep_metrics_ = false;  // set while one paint or page runs
+
+  GridModel model_;
+  TMyTextDrawer displayer_;
+  TCVBaseDataClass* list_ = nullptr;
+  Byte list_type_ = 0;
+  Byte kind_ = 0;
+  TGrid_header_array grid_headers_;
+  Byte output_mode_ = co_screen;
+  bool handling_message_ = false;
+  std::int32_t single_line_height_ = 20;
+  std::int32_t lines_per_row_ = 1;
+  // Saved positions.
+  TGridCoord saved_current_;
+  TGridCoord saved_top_left_;
+  std::vector<std::int32_t> saved_widths_;
+  std::map<std::int32_t, std::int32_t> saved_heights_;
+  bool positions_saved_ = false;
+  // Paging.
+  std::vector<std::int32_t> page_starts_;
+  std::int32_t print_total_pages_ = 0;
+  std::int32_t current_page_ = 0;
+  std::int32_t last_print_col_ = -1;
+  TCVPrinterInfo print_info_;
+  struct TPagingKey {
+    std::map<std::int32_t, std::int32_t> heights;
+    std::int32_t default_height = -1;
+    std::int32_t printable_height = -1;
+    bool header = false, footer = false;
+    double scale = 0;
+    std::int32_t rows = -1;
+    std::int32_t heading_height = -1;
+    bool operator==(const TPagingKey&) const = default;
+  };
+  TPagingKey paging_key_;
+  std::int32_t paging_runs_ = 0;
+};
+
+// A picture the clipboard copy draws on and hands over as SVG; the host
+// installs the maker (none: the copy puts text only).
+class IGridPicture {
+ public:
+  virtual ~IGridPicture() = default;
+  virtual TCanvas& Canvas() = 0;
+  virtual std::string Svg() = 0;
+};
+using GridPictureFactory = std::function<std::unique_ptr<IGridPicture>(std::int32_t width, std::int32_t height)>;
+GridPictureFactory& GridPictureMaker();
+
+// "<page number>" (its first occurrence) replaced by "page / count" (a page
+// number below 1 leaves the text as it was); the rest of the text is taken
+// as it stands, never as a format.
+WideString PageNumberedText(WideView text, std::int32_t page, std::int32_t count);
+
+}  // namespace cv7

@@ -1,0 +1,329 @@
+// The result grid's commands, keys, mouse and cell selection.
+#include <algorithm>
+#include <map>
+
+#include "grid/cv_adv_string_grid.h"
+#include "list_foundation/work_cv_base.h"
+#include "platform/scoped_value.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/my_types.h"
+
+namespace cv7 {
+namespace {
+
+using Notify = TCVAdvStringGrid::NotifyEvent TCVAdvStringGrid::*;
+
+// Commands that only call one notify event.
+const std::map<std::int32_t, Notify>& NotifyCommands() {
+  static const std::map<std::int32_t, Notify> table = {
+      {5000, &TCVAdvStringGrid::fOnGetStarted}, {5011, &TCVAdvStringGrid::fOnZap},
+      {5021, &TCVAdvStringGrid::fOnRandomReduce}, {5025, &TCVAdvStringGrid::fOnLemmas},
+      {5032, &TCVAdvStringGrid::fOnAutoHeight}, {5034, &TCVAdvStringGrid::fOnCollocates},
+      {5035, &TCVAdvStringGrid::fOnCollocates}, {5036, &TCVAdvStringGrid::fOnStatistics},
+      {5037, &TCVAdvStringGrid::fOnSummaryStats}, {5038, &TCVAdvStringGrid::fOnShowFilenames},
+      {5039, &TCVAdvStringGrid::fOnPlot}, {5041, &TCVAdvStringGrid::fonComputeLinks},
+      {5042, &TCVAdvStringGrid::fOnClusters}, {5043, &TCVAdvStringGrid::fOnClumps},
+      {5044, &TCVAdvStringGrid::fOnPatterns}, {5045, &TCVAdvStringGrid::fOnAssociates},
+      {5048, &TCVAdvStringGrid::fOnJoinClusters}, {5050, &TCVAdvStringGrid::fonComputeConcordance},
+      {5053, &TCVAdvStringGrid::fOnComputeRelationships}, {5054, &TCVAdvStringGrid::fOnClearSetColumn},
+      {5058, &TCVAdvStringGrid::fonComputeTimeline}, {5070, &TCVAdvStringGrid::fOnLoadAKeyWordList},
+      {5078, &TCVAdvStringGrid::fOnMergeWith}, {5085, &TCVAdvStringGrid::fOnDeleteIf},
+      {5086, &TCVAdvStringGrid::fOnFindDuplicates}, {5095, &TCVAdvStringGrid::fOnPlayMedia},
+      {5104, &TCVAdvStringGrid::fOnAutoJoin}, {5131, &TCVAdvStringGrid::fOnFindUnusual},
+      {5150, &TCVAdvStringGrid::fOnHighLightCollocate}, {5155, &TCVAdvStringGrid::fonFollowCollocates},
+      {5162, &TCVAdvStringGrid::fOnRecomputeTokens}, {5164, &TCVAdvStringGrid::fOnChangeLanguageNow},
+      {5166, &TCVAdvStringGrid::fOnAutosizeAllColumns}, {5179, &TCVAdvStringGrid::fonComputeWordCloud},
+      {5186, &TCVAdvStringGrid::fOnSpeakACell}, {5193, &TCVAdvStringGrid::fOnSaveLemmasAsLemmaFile},
+      {5194, &TCVAdvStringGrid::fonColourCategorise}, {5195, &TCVAdvStringGrid::fOnFreezeColumns},
+      {5196, &TCVAdvStringGrid::fOnToggleShowRawNumbers}, {5198, &TCVAdvStringGrid::fOnReverseDelete},
+      {5201, &TCVAdvStringGrid::fOnCheckLemmasForConsistency},
+  };
+  return table;
+}
+
+// Sort commands and the sort kind each sets.
+const std::map<std::int32_t, Byte>& SortCommands() {
+  static const std::map<std::int32_t, Byte> table = {{5010, 0}, {5096, 0}, {5097, 1}, {5098, 2},
+                                                     {5099, 3}, {5126, 4}, {5127, 5}};
+  return table;
+}
+
+}  // namespace
+
+void TCVAdvStringGrid::WndProc(TMessage& message) {
+  if (message.Msg == kGridCommandMessage) {
+    HandleCommand(static_cast<std::int32_t>(message.WParam));
+    message.Result = 0;
+    return;
+  }
+  TControl::WndProc(message);
+}
+
+bool TCVAdvStringGrid::HandleCommand(std::int32_t command) {
+  if (handling_message_) return false;
+  TScopedValue<bool> guard(handling_message_, true);
+  RunCommand(command);
+  return true;
+}
+
+void TCVAdvStringGrid::SortCommand(Byte kind) {
+  fAlphabetical_sort = kind;
+  SortOnColumn(model_.Col());
+}
+
+void TCVAdvStringGrid::SortOnColumn(std::int32_t display_col) {
+  if (!FOnSort) return;
+  const std::int32_t col = model_.DisplayToOriginal(display_col);
+  const std::int32_t original = list_ ? list_->Original_Column(col) : col;
+  if (list_) list_->true_current_sort_column = original;
+  std::int32_t ascending = 0;
+  FOnSort(*this, col, original, ascending);
+  Invalidate();
+}
+
+void TCVAdvStringGrid::DeleteOrRestoreRow(bool deleting) {
+  if (!FOnDeleteOrRestoreRow) return;
+  FOnDeleteOrRestoreRow(*this, deleting);
+  const std::int32_t below = model_.Selection().Bottom + 1;
+  if (below < model_.RowCount()) model_.SetCurrent(TGridCoord{model_.Col(), below});
+  Invalidate();
+}
+
+void TCVAdvStringGrid::RunCommand(std::int32_t command) {
+  if (auto it = NotifyCommands().find(command); it != NotifyCommands().end()) {
+    if (const NotifyEvent& event = this->*(it->second)) event(*this);
+    return;
+  }
+  if (auto it = SortCommands().find(command); it != SortCommands().end()) {
+    SortCommand(it->second);
+    return;
+  }
+  const std::int32_t data_row = RowToCVBaseListRow();
+  switch (command) {
+    case 5001:
+      if (fOnSave) {
+        bool ok = true;
+        fOnSave(*this, ok);
+      }
+      break;
+    case 5002: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 0); break;
+    case 5024: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 1); break;
+    case 5028: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 2); break;
+    case 5184: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 3); break;
+    case 5004: {
+      ComputePages();
+      std::int32_t first = 0, last = print_total_pages_ - 1;
+      if (!fOnPrintDialog || fOnPrintDialog(*this, print_total_pages_, first, last)) PrintPages(first, last, Name());
+      break;
+    }
+    case 5006: if (fOnFindFiles) fOnFindFiles(*this, model_.Selection()); break;
+    case 5040: if (fOnSourceTexts) fOnSourceTexts(*this, model_.Selection()); break;
+    case 5007: case 5156: case 5157: case 5158: case 5209:
+      if (fOnMatch) fOnMatch(*this, command - 5000);
+      break;
+    case 5141: case 5142: case 5143:
+      if (fOnModifySourceTexts) fOnModifySourceTexts(*this, command - 5000);
+      break;
+    case 5009: if (fOnNewFile) fOnNewFile(*this, 9); break;
+    case 5012: DeleteOrRestoreRow(true); break;
+    case 5014: DeleteOrRestoreRow(false); break;
+    case 5013: case 5015:
+      if (FOnDeleteOrRestoreToEnd) FOnDeleteOrRestoreToEnd(*this, data_row, command == 5013);
+      Invalidate();
+      break;
+    case 5016: if (fOnSearch) fOnSearch(*this, data_row, model_.Col()); break;
+    case 5017:
+      if (list_type_ == lt_filenames || list_type_ == lt_statistics) {
+        if (fOnSearchAndReplaceFilenames) fOnSearchAndReplaceFilenames(*this);
+      } else if (fOnSearchAndReplace) {
+        fOnSearchAndReplace(*this);
+      }
+      break;
+    case 5018: if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, true); break;
+    case 5167: if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, false); break;
+    case 5019: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, true, false); break;
+    case 5020: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, false); break;
+    case 5047: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, true); break;
+    case 5022: SaveToClipboard(); break;
+    case 5023:
+      if (fOnEditLine)
+        fOnEditLine(*this);
+      else if (fOnSetKeypressMode)
+        fOnSetKeypressMode(*this, 2);
+      break;
+    case 5176: case 5177: case 5178:
+      if (fOnSetKeypressMode) fOnSetKeypressMode(*this, command - 5176);
+      break;
+    case 5029: case 5052: if (fOnLayout) fOnLayout(*this); break;
+    case 5030: case 5031:
+      if (fOnGrowOrShrink) fOnGrowOrShrink(*this, model_.Selection(), command == 5030);
+      break;
+    case 5033: case 5082: case 5083: {
+      const NotifyEvent& e = command == 5033 ? fOnRefresh : command == 5082 ? fOnUndo : fOnRedo;
+      if (e) e(*this);
+      Invalidate();
+      break;
+    }
+    case 5055:
+      Uniform_plot = !Uniform_plot;
+      if (fOnPlotDisplayChange) fOnPlotDisplayChange(*this);
+      Invalidate();
+      break;
+    case 5075: if (fOnShowSameFilenameTextFiles) fOnShowSameFilenameTextFiles(*this, model_.Col(), data_row); break;
+    case 5079: {
+      bool ok = true;
+      if (fOnSaveDlg) fOnSaveDlg(*this, ok);
+      if (ok && fOnSave) fOnSave(*this, ok);
+      break;
+    }
+    case 5103: {
+      const std::int32_t col = model_.Col();
+      const std::int32_t context = col >= 0 && col < static_cast<std::int32_t>(grid_headers_.size())
+                                       ? grid_headers_[static_cast<std::size_t>(col)].HelpContext()
+                                       : 0;
+      PostMessage(0, kGridHelpMessage, static_cast<WPARAM>(context), static_cast<LPARAM>(Handle()));
+      break;
+    }
+    case 5114: if (FOnComputeColumnTotals) FOnComputeColumnTotals(*this); break;
+    case 5165: {
+      const std::int32_t found = FindNextDeleted();
+      if (fOnFindNextDeleted) fOnFindNextDeleted(*this, found);
+      break;
+    }
+    case 5180: if (fOnEditSetColumn) fOnEditSetColumn(*this, u""); break;
+    case 5199: case 5200: {
+      const std::int32_t row = model_.Row();
+      if (row <= 0) break;
+      const std::int32_t h = model_.RowHeight(row);
+      model_.SetRowHeight(row, command == 5199 ? h * 2 : std::max(single_line_height_, h / 2));
+      Invalidate();
+      break;
+    }
+    case 5210: if (fOnComputeRelativeEntropy) fOnComputeRelativeEntropy(*this, model_.Col()); break;
+    default: break;
+  }
+}
+
+std::int32_t TCVAdvStringGrid::FindNextDeleted() {
+  if (!list_) return -1;
+  const std::int32_t last = ListRowOfGridRow(model_.RowCount() - 1) >= 1 ? model_.RowCount() - 1 : -1;
+  for (std::int32_t row = model_.Row() + 1; row <= last; ++row) {
+    MyYieldProcess();
+    if (ListRowOfGridRow(row) < 1) continue;
+    drawgrid_data_rec rec;
+    GetADrawgridDataRec(model_.Col(), ListRowOfGridRow(row), rec);
+    if (!rec.deleted) continue;
+    model_.SetCurrent(TGridCoord{model_.Col(), row});
+    model_.SetTopRow(std::clamp(row - 10, 1, model_.RowCount() - 1));
+    Invalidate();
+    return row;
+  }
+  return -1;
+}
+
+// ===========================================================================
+// Keys, mouse, selection
+// ===========================================================================
+
+bool TCVAdvStringGrid::KeyDown(std::uint16_t& key, Byte shift) {
+  const bool ctrl = (shift & kCtrl) != 0, alt = (shift & kAlt) != 0, shifted = (shift & kShift) != 0;
+  if (key == vk_Return || key == vk_Space || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+    if (!ctrl && !alt) TypedKey(key);
+    return true;
+  }
+  switch (key) {
+    case vk_Escape:
+      if (fOnEscapePressed) {
+        fOnEscapePressed(*this);
+      } else {
+        std::uint8_t level = panic_mode.load();
+        while (level < 3 && !panic_mode.compare_exchange_weak(level, static_cast<std::uint8_t>(level + 1))) {
+        }
+      }
+      return true;
+    case vk_Prior: case vk_Next: case vk_End: case vk_Home: case vk_Up: case vk_Down:
+      model_.ClearSelection();
+      return false;
+    case vk_Insert:
+      if (shifted) {
+        if (fOnCopyDataLine) fOnCopyDataLine(*this);
+        return false;
+      }
+      if (ctrl) {
+        SaveToClipboard();
+        return true;
+      }
+      if (FOnDeleteOrRestoreRow) {
+        FOnDeleteOrRestoreRow(*this, false);
+        return true;
+      }
+      return false;
+    case vk_Delete:
+      if (!FOnDeleteOrRestoreRow) return false;
+      FOnDeleteOrRestoreRow(*this, true);
+      return true;
+    case vk_Numpad4: case vk_Numpad6:
+      MoveHorizontalConcDisplacement(key == vk_Numpad4 ? -1 : 1);
+      Invalidate();
+      return true;
+    case vk_NextPrintPage:
+      if (current_page_ + 1 >= print_total_pages_) return false;
+      ++current_page_;
+      model_.SetTopRow(page_starts_[static_cast<std::size_t>(current_page_)]);
+      model_.SetCurrent(TGridCoord{model_.Col(), model_.TopRow()});
+      return true;
+    case vk_PreviousPrintPage:
+      if (current_page_ <= 0) return false;
+      --current_page_;
+      model_.SetTopRow(std::max(1, page_starts_[static_cast<std::size_t>(current_page_)]));
+      model_.SetCurrent(TGridCoord{model_.Col(), model_.TopRow()});
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TCVAdvStringGrid::TypedKey(std::uint16_t key) {
+  if (fOnTypedKeyPreFiltered && fOnTypedKeyPreFiltered(*this, key)) {
+    Invalidate();
+    return;
+  }
+  const std::int32_t mode = fOnGetKeypressMode ? fOnGetKeypressMode(*this) : 0;
+  if (mode == 1 && fOnCategoryChanged) {
+    const std::int32_t original = list_ ? list_->Original_Column(model_.Col()) : model_.Col();
+    fOnCategoryChanged(*this, RowToCVBaseListRow(), original, key);
+  }
+  if (mode == 2 && (!fOnTryStartingNewEdit || !fOnTryStartingNewEdit(*this, model_.Col(), RowToCVBaseListRow())))
+    return;
+  if (fOnTypedInKey) fOnTypedInKey(*this, RowToCVBaseListRow(), model_.Col(), key);
+  Invalidate();
+}
+
+void TCVAdvStringGrid::MouseDown(std::int32_t col, std::int32_t row, Byte shift) {
+  if (!model_.CellInside(col, row)) return;
+  const bool fixed = row < model_.FixedRows() || col < model_.FixedCols();
+  if (fixed) {
+    if (row != 0 && col == 0 && (shift & kCtrl) != 0 && fOnMarkOrUnmark) {
+      model_.SetCurrent(TGridCoord{model_.Col(), row});
+      // The same data row command 5018 would mark for this row.
+      fOnMarkOrUnmark(*this, RowToCVBaseListRow(), true);
+    }
+    Invalidate();
+  }
+}
+
+void TCVAdvStringGrid::SelectCell(std::int32_t col, std::int32_t row) {
+  if (!model_.CellInside(col, row) || !list_) return;
+  const std::int32_t t = list_->ColumnTotalRowsToShow;
+  if (row < model_.FixedRows() + t || !fOnStatusbarMessage) return;
+  TScopedValue<bool> status(DataIsForStatusbar, true);
+  const drawgrid_data_rec rec = CellRecord(col, row);
+  const WideString text = CellDisplayText(rec);
+  const std::int32_t list_row = ListRowOfGridRow(row);
+  const std::int32_t shown_row = list_row - model_.FixedRows() + 1;
+  const std::int32_t total = model_.RowCount() - model_.FixedRows();
+  if (rec.has_joins) fOnStatusbarMessage(*this, shown_row, total, text, 4);
+  fOnStatusbarMessage(*this, shown_row, total, text, 9);
+}
+
+}  // namespace cv7

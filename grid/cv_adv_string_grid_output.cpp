@@ -1,0 +1,283 @@
+// The result grid's output beyond the screen: clipboard copies, paging and
+// printed pages.
+#include <algorithm>
+#include <cmath>
+
+#include "grid/cv_adv_string_grid.h"
+#include "grid/voice.h"
+#include "list_foundation/work_cv_base.h"
+#include "platform/format.h"
+#include "platform/scoped_value.h"
+#include "platform/ui/ui_services.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/mykpsmall.h"
+
+namespace cv7 {
+namespace {
+
+std::int32_t Scaled(std::int32_t length, double scale) {
+  return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(length) * scale));
+}
+
+constexpr WideView kPageNumberTag = u"<page number>";
+
+}  // namespace
+
+WideString PageNumberedText(WideView text, std::int32_t page, std::int32_t count) {
+  WideString out(text);
+  const std::size_t at = out.find(kPageNumberTag);
+  if (at == WideString::npos || page < 1) return out;
+  out.replace(at, kPageNumberTag.size(), IntToStr(page) + u" / " + IntToStr(count));
+  return out;
+}
+
+// ===========================================================================
+// Clipboard
+// ===========================================================================
+
+std::vector<WideString> TCVAdvStringGrid::ClipboardLines() {
+  std::vector<WideString> lines;
+  if (!list_) return lines;
+  const TGridRect sel = model_.Selection();
+  const bool heading = clipboard_settings.heading_line;
+  const bool fixed_col = clipboard_settings.fixed_column;
+  auto line_of = [&](std::int32_t row, bool headings) {
+    WideString line;
+    if (fixed_col) line = headings ? CellText(0, 0) : CellText(0, row);
+    // One tab before each cell, so an empty cell keeps its place.
+    for (std::int32_t col = sel.Left; col <= sel.Right; ++col) {
+      line += u'\t';
+      line += headings ? CellText(col, 0) : CellText(col, row);
+    }
+    return line;
+  };
+  if (heading) lines.push_back(line_of(0, true));
+  for (std::int32_t row = sel.Top; row <= sel.Bottom; ++row) lines.push_back(line_of(row, false));
+  return lines;
+}
+
+void TCVAdvStringGrid::SaveToClipboard() {
+  if (!list_) return;
+  if (FonSaveToClipboard) FonSaveToClipboard(*this, clipboard_settings);
+  TScopedValue<bool> copying(list_->DoingClipboardOperation, true);
+  const std::vector<WideString> lines = ClipboardLines();
+  if (!clipboard_settings.put_text && !clipboard_settings.put_picture) return;
+  Clipboard().Clear();
+  if (clipboard_settings.put_text) {
+    WideString text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) text += u"\r\n";
+      text += lines[i];
+    }
+    Clipboard().SetText(text);
+  }
+  if (clipboard_settings.put_picture && GridPictureMaker()) {
+    const TGridRect sel = model_.Selection();
+    const bool heading = clipboard_settings.heading_line, fixed_col = clipboard_settings.fixed_column;
+    std::vector<std::int32_t> cols, rows;
+    if (fixed_col) cols.push_back(0);
+    for (std::int32_t c = sel.Left; c <= sel.Right; ++c) cols.push_back(c);
+    if (heading) rows.push_back(0);
+    for (std::int32_t r = sel.Top; r <= sel.Bottom; ++r) rows.push_back(r);
+    std::int32_t width = 0, height = 0;
+    for (std::int32_t c : cols) width += model_.ColWidth(c) + model_.GridLineWidth();
+    for (std::int32_t r : rows) height += model_.RowHeight(r) + model_.GridLineWidth();
+    std::unique_ptr<IGridPicture> picture = GridPictureMaker()(width, height);
+    if (picture) {
+      TScopedValue<Byte> mode(output_mode_, co_clipboard);
+      std::int32_t y = 0;
+      for (std::int32_t r : rows) {
+        std::int32_t x = 0;
+        for (std::int32_t c : cols) {
+          DrawCell(picture->Canvas(), c, r, Rect(x, y, x + model_.ColWidth(c), y + model_.RowHeight(r)), false);
+          x += model_.ColWidth(c) + model_.GridLineWidth();
+        }
+        y += model_.RowHeight(r) + model_.GridLineWidth();
+      }
+      Clipboard().SetPicture(picture->Svg());
+    }
+  }
+  Invalidate();
+}
+
+bool TCVAdvStringGrid::SpeakALine(std::int32_t col, std::int32_t row, Voice& voice) {
+  return cv7::SpeakALine(CellText(col, row), voice);
+}
+
+GridPictureFactory& GridPictureMaker() {
+  static GridPictureFactory factory;
+  return factory;
+}
+
+// ===========================================================================
+// Paging
+// ===========================================================================
+
+std::int32_t TCVAdvStringGrid::OutputRowHeight(std::int32_t row) const {
+  return Scaled(model_.RowHeight(row) + model_.GridLineWidth(), print_info_.screen_to_printer);
+}
+
+void TCVAdvStringGrid::ComputePages() {
+  const std::int32_t printable =
+      print_info_.printable_height - print_info_.margins.top - print_info_.margins.bottom;
+  TPagingKey key{model_.OddRowHeights(), model_.DefaultRowHeight(), printable, print_info_.header_wanted,
+                 print_info_.footer_wanted, print_info_.screen_to_printer, model_.RowCount(),
+                 model_.RowHeight(0)};
+  const std::int32_t current_row = model_.Row();
+  if (key == paging_key_) {
+    // Only the current page can have moved.
+    for (std::int32_t p = 0; p < print_total_pages_; ++p)
+      if (current_row >= page_starts_[static_cast<std::size_t>(p)] &&
+          current_row < page_starts_[static_cast<std::size_t>(p) + 1])
+        current_page_ = p;
+    return;
+  }
+  ++paging_runs_;
+  page_starts_.clear();
+  print_total_pages_ = 0;
+  const std::int32_t h0 = OutputRowHeight(0);
+  const std::int64_t allowance = (print_info_.footer_wanted ? h0 : 0) + (print_info_.header_wanted ? 2 * h0 : 0);
+  std::int64_t running = 0;
+  auto start_page = [&](std::int32_t row) {
+    page_starts_.push_back(row);
+    ++print_total_pages_;
+    running = allowance;
+  };
+  start_page(0);
+  const std::int32_t rows = model_.RowCount();
+  // Rows of the default height page in whole runs; rows that differ one by
+  // one. The page breaks are those of the row-by-row rule.
+  const std::int32_t default_h = Scaled(model_.DefaultRowHeight() + model_.GridLineWidth(), print_info_.screen_to_printer);
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t h = model_.OddRowHeights().count(i) ? OutputRowHeight(i) : default_h;
+    running += h;
+    if (running > printable && i > page_starts_.back()) {
+      start_page(i);
+      running += h;
+    }
+    if (i == current_row) current_page_ = print_total_pages_ - 1;
+  }
+  if (running > 0) {
+    page_starts_.push_back(rows);
+    ++print_total_pages_;
+  }
+  --print_total_pages_;
+  current_page_ = std::clamp(current_page_, 0, std::max(0, print_total_pages_ - 1));
+  paging_key_ = std::move(key);
+}
+
+// ===========================================================================
+// Rendering a page
+// ===========================================================================
+
+void TCVAdvStringGrid::DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::int32_t page, bool header,
+                                          std::int32_t& y) {
+  const WideString line = PageNumberedText(text, page + 1, print_total_pages_);
+  const TFont saved = canvas.Font;
+  if (header) {
+    canvas.Font = Font;
+    canvas.Font.Color = clBlack;
+    canvas.Font.Bold = true;
+  } else {
+    canvas.Font = FixedFont;
+    canvas.Font.Bold = false;
+  }
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  const TSize extent = canvas.TextExtent(line);
+  if (header) {
+    canvas.TextOut(print_info_.margins.left, y, line);
+  } else {
+    const std::int32_t right = print_info_.printable_width - print_info_.margins.right;
+    const std::int32_t bottom = print_info_.printable_height - print_info_.margins.bottom;
+    canvas.TextOut(right - extent.cx, bottom - extent.cy, line);
+  }
+  y += 2 * extent.cy;
+  canvas.Font = saved;
+}
+
+void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte output_mode, bool selection_only) {
+  if (!list_ || page < 0 || page + 1 >= static_cast<std::int32_t>(page_starts_.size())) return;
+  TScopedValue<Byte> mode(output_mode_, output_mode);
+  metrics_.canvas = nullptr;
+  TScopedValue<bool> keep(keep_metrics_, true);
+  SetupHeaderOriginalColumns();
+  const double scale = output_mode == co_printer ? print_info_.screen_to_printer : 1.0;
+  std::int32_t y = print_info_.margins.top;
+  if (print_info_.header_wanted && !print_info_.header.empty())
+    DrawHeaderOrFooter(canvas, print_info_.header, page, true, y);
+  const TGridRect sel = model_.Selection();
+  const std::int32_t right_margin = print_info_.printable_width - print_info_.margins.right;
+  const std::int32_t line = model_.GridLineWidth();
+  std::int32_t last_col = last_print_col_ >= 0 ? last_print_col_ : model_.ColCount() - 1;
+  for (std::int32_t row = page_starts_[static_cast<std::size_t>(page)];
+       row < page_starts_[static_cast<std::size_t>(page) + 1]; ++row) {
+    MyYieldProcess();
+    if (selection_only && row != 0 && (row < sel.Top || row > sel.Bottom)) continue;
+    const std::int32_t h = Scaled(model_.RowHeight(row) + line, scale);
+    std::int32_t x = print_info_.margins.left;
+    const std::int32_t from = selection_only ? sel.Left : 1;
+    const std::int32_t to = selection_only ? std::min(sel.Right, last_col) : last_col;
+    auto draw = [&](std::int32_t col) {
+      if (col >= static_cast<std::int32_t>(grid_headers_.size()) ||
+          !grid_headers_[static_cast<std::size_t>(col)].Visible())
+        return true;
+      const std::int32_t w = Scaled(model_.ColWidth(col) + line, scale);
+      if (x + w >= right_margin) {
+        last_col = last_print_col_ = std::max(0, col - 1);
+        if (output_mode == co_preview) {
+          canvas.Pen.Color = RGB(128, 0, 128);
+          const std::int32_t cut_x = col == 1 ? x + w - 1 : right_margin;
+          canvas.MoveTo(cut_x, y);
+          canvas.LineTo(cut_x, y + h);
+        }
+        return false;
+      }
+      canvas.Font = (row == 0 || col == 0) ? FixedFont : Font;
+      DrawCell(canvas, col, row, Rect(x, y, x + w, y + h), false);
+      canvas.Pen.Color = clSilver;
+      if (model_.VertLines) {
+        canvas.MoveTo(x + w - 1, y);
+        canvas.LineTo(x + w - 1, y + h);
+      }
+      if (model_.HorzLines) {
+        canvas.MoveTo(x, y + h - 1);
+        canvas.LineTo(x + w, y + h - 1);
+      }
+      x += w;
+      return true;
+    };
+    if (draw(0))
+      for (std::int32_t col = std::max(1, from); col <= to; ++col)
+        if (!draw(col)) break;
+    y += h;
+  }
+  if (print_info_.footer_wanted && !print_info_.footer.empty())
+    DrawHeaderOrFooter(canvas, print_info_.footer, page, false, y);
+}
+
+bool TCVAdvStringGrid::PrintPages(std::int32_t first, std::int32_t last, WideView title) {
+  return GuardedCall("TCVAdvStringGrid::PrintPages", false, [&] {
+    if (!list_) return false;
+    if (fOnGetPrinterInfo) print_info_ = fOnGetPrinterInfo(*this);
+    ComputePages();
+    std::unique_ptr<IPrintTarget> target = NewPrintTarget();
+    if (!target) return false;
+    if (!target->BeginDoc(title, print_info_.printable_width, print_info_.printable_height, print_info_.ppi))
+      return false;
+    last_print_col_ = -1;
+    TScopedValue<Byte> mode(output_mode_, co_printer);
+    first = std::max(0, first);
+    last = std::min(last, print_total_pages_ - 1);
+    for (std::int32_t p = first; p <= last; ++p) {
+      TCanvas* canvas = target->NewPage();
+      if (!canvas) return false;
+      canvas->Font = Font;
+      RenderPage(*canvas, p, co_printer);
+    }
+    last_print_col_ = -1;
+    Invalidate();
+    return target->EndDoc();
+  });
+}
+
+}  // namespace cv7
