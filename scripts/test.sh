@@ -15,8 +15,12 @@ flags=(-DCV7_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   bash scripts/deps.sh --fuzz
   build=build-sanitize
+  # -O1 and line tables only, as the sanitizers advise: reports keep their
+  # file and line, and the build takes far less time than -O2 -g.
+  san_flags="-O1 -gline-tables-only -DNDEBUG"
   flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCV7_BUILD_FUZZ=ON
-          -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags")
 else
   bash scripts/deps.sh
 fi
