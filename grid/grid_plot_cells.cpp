@@ -112,7 +112,7 @@ void ReferenceLines(TCanvas& canvas, const TRect& cell, std::int32_t lh, const T
 }
 
 // The long label, shortened to fit a period pw pixels wide.
-WideString FittedLabel(TCanvas& canvas, std::int32_t u, const TTimeLineDataRec& t, std::int32_t pw) {
+WideString FittedLabel(TCanvas& canvas, std::int32_t u, const TTimelineDrawData& t, std::int32_t pw) {
   WideString label = JulianDateStrFromTimelineData(u, t, 0);
   if (canvas.TextWidth(label) < pw - 2) return label;
   const std::int32_t room = pw - 2;
@@ -131,7 +131,7 @@ WideString FittedLabel(TCanvas& canvas, std::int32_t u, const TTimeLineDataRec& 
 
 }  // namespace
 
-void DrawTimelineCell(TCanvas& canvas, const TRect& cell, const TTimeLineDataRec& t, const TPictureCellStyle& style) {
+void DrawTimelineCell(TCanvas& canvas, const TRect& cell, const TTimelineDrawData& t, const TPictureCellStyle& style) {
   const std::int32_t P = t.PeriodCount();
   if (P == 0 || t.start_day == 0) return;
   const TPen saved_pen = canvas.Pen;

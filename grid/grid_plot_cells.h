@@ -18,7 +18,7 @@
 namespace cv7 {
 
 struct TGeneralPlotDataRec;
-struct TTimeLineDataRec;
+struct TTimelineDrawData;
 
 // What the grid lends the two drawings: the plot colours and division
 // count (from the ruler, plot and word-cloud features), the timeline slots
@@ -46,7 +46,7 @@ struct TPictureCellStyle {
 void DrawPlotCell(TCanvas& canvas, const TRect& cell, const std::vector<TGeneralPlotDataRec>& hits,
                   std::int32_t range, std::int32_t largest, const TPictureCellStyle& style);
 
-void DrawTimelineCell(TCanvas& canvas, const TRect& cell, const TTimeLineDataRec& timeline,
+void DrawTimelineCell(TCanvas& canvas, const TRect& cell, const TTimelineDrawData& timeline,
                       const TPictureCellStyle& style);
 
 }  // namespace cv7

@@ -27,7 +27,7 @@ class TExtraFontList;
 // Records of the general package that plot and timeline cells carry; the
 // cell only passes them from the list to the grid's drawing.
 struct TGeneralPlotDataRec;
-struct TTimeLineDataRec;
+struct TTimelineDrawData;
 
 // Kind of a cell's data.
 enum TDrawGridDataType : Byte {
@@ -88,7 +88,7 @@ struct drawgrid_data_rec {
   std::int32_t plot_range = 0;
   std::int32_t plot_largest_range = 0;
   // Timeline cells: a copy of the row's timeline.
-  std::shared_ptr<const TTimeLineDataRec> timeline;
+  std::shared_ptr<const TTimelineDrawData> timeline;
 
   // Back to the all-zero record.
   void Clear() { *this = drawgrid_data_rec{}; }

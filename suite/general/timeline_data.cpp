@@ -33,7 +33,7 @@ std::int64_t MonthsPerPeriod(Byte basis) {
 
 }  // namespace
 
-double TimelinePeriodStart(std::int32_t u, const TTimeLineDataRec& timeline) {
+double TimelinePeriodStart(std::int32_t u, const TTimelineDrawData& timeline) {
   const double first = StartOfPeriod(static_cast<double>(timeline.start_day) - 0.5, timeline.kind);
   const std::int64_t steps = static_cast<std::int64_t>(u) - 1;
   const std::int64_t months = MonthsPerPeriod(timeline.kind);
@@ -42,7 +42,7 @@ double TimelinePeriodStart(std::int32_t u, const TTimeLineDataRec& timeline) {
   return first + static_cast<double>(steps) * days;
 }
 
-std::array<std::int32_t, 5> JulianDateDetails(std::int32_t u, const TTimeLineDataRec& timeline) {
+std::array<std::int32_t, 5> JulianDateDetails(std::int32_t u, const TTimelineDrawData& timeline) {
   const TYearMonthDay d = JulianDateToYearMonthDayRemovingConst(TimelinePeriodStart(u, timeline));
   std::int32_t opens = 0;
   switch (timeline.kind) {
@@ -69,7 +69,7 @@ std::array<std::int32_t, 5> JulianDateDetails(std::int32_t u, const TTimeLineDat
   return {d.year, d.month, d.day, u, opens};
 }
 
-WideString JulianDateStrFromTimelineData(std::int32_t u, const TTimeLineDataRec& timeline, std::int32_t form) {
+WideString JulianDateStrFromTimelineData(std::int32_t u, const TTimelineDrawData& timeline, std::int32_t form) {
   const double start = TimelinePeriodStart(u, timeline);
   if (form == 0) return JulianToStringRemovingConst(start, timeline.kind);
   static constexpr const char16_t* kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",

@@ -30,26 +30,26 @@ struct TTimeLinePeriod {
   friend bool operator==(const TTimeLinePeriod&, const TTimeLinePeriod&) = default;
 };
 
-struct TTimeLineDataRec {
+struct TTimelineDrawData {
   Byte kind = 0;
   std::int32_t start_day = 0;
   std::int32_t largest_first = 0;
   std::int32_t largest_second = 0;
   std::vector<TTimeLinePeriod> periods;
   std::int32_t PeriodCount() const { return static_cast<std::int32_t>(periods.size()); }
-  friend bool operator==(const TTimeLineDataRec&, const TTimeLineDataRec&) = default;
+  friend bool operator==(const TTimelineDrawData&, const TTimelineDrawData&) = default;
 };
 
 // The Julian date of the first midnight of period u (1-based) of a timeline.
-double TimelinePeriodStart(std::int32_t u, const TTimeLineDataRec& timeline);
+double TimelinePeriodStart(std::int32_t u, const TTimelineDrawData& timeline);
 
 // Details of period u: year, month, day of its start, u itself, and 1 when
 // the period opens a higher unit (a new year for months, quarters and weeks;
 // a new month for days; a new decade for years; a new century for decades),
 // else 0.
-std::array<std::int32_t, 5> JulianDateDetails(std::int32_t u, const TTimeLineDataRec& timeline);
+std::array<std::int32_t, 5> JulianDateDetails(std::int32_t u, const TTimelineDrawData& timeline);
 
 // The label of period u: form 0 the long label, form 1 the short one.
-WideString JulianDateStrFromTimelineData(std::int32_t u, const TTimeLineDataRec& timeline, std::int32_t form);
+WideString JulianDateStrFromTimelineData(std::int32_t u, const TTimelineDrawData& timeline, std::int32_t form);
 
 }  // namespace cv7

@@ -88,7 +88,7 @@ class TGridTestList : public TTestList {
 
   std::map<std::int32_t, double> dates;
   std::map<std::int32_t, std::shared_ptr<const std::vector<TGeneralPlotDataRec>>> plots;
-  std::map<std::int32_t, std::shared_ptr<const TTimeLineDataRec>> timelines;
+  std::map<std::int32_t, std::shared_ptr<const TTimelineDrawData>> timelines;
   std::int32_t plot_range = 1000;
   std::int32_t plot_largest = 1000;
   std::int64_t cell_requests = 0;

@@ -62,14 +62,14 @@ class GridPictures : public ::testing::Test {
     for (int i = 0; i < 30; ++i) list_->AddWord(u"word" + IntToStr(i), 1000 - 17 * i);
     list_->SetHits(0, {10, 11, 12, 400, 800, 990});
     list_->SetHits(1, {100, 500, 501, 502, 503, 700});
-    TTimeLineDataRec t;
+    TTimelineDrawData t;
     t.kind = tb_month;
     t.start_day = static_cast<std::int32_t>(YearMonthDayToJulianAddingConst({2023, 10, 1}) + 0.5);
     for (int m = 0; m < 6; ++m) t.periods.push_back({(m * 7) % 5 + 1, 10 + m * 3});
     t.largest_first = 5;
     t.largest_second = 30;
-    list_->timelines[0] = std::make_shared<TTimeLineDataRec>(t);
-    list_->timelines[2] = std::make_shared<TTimeLineDataRec>(t);
+    list_->timelines[0] = std::make_shared<TTimelineDrawData>(t);
+    list_->timelines[2] = std::make_shared<TTimelineDrawData>(t);
     list_->GridHeadings()->HeadingAt(gFreq)->SetSortMark(1);
     list_->ComputeColumnTotals(2);
     grid_.MatchGridToListType(lt_word_list, 0, list_.get());

@@ -103,8 +103,8 @@ TEST(PlotCell, NothingWithoutHitsOrRange) {
   EXPECT_TRUE(canvas.Ops().empty());
 }
 
-TTimeLineDataRec Months(std::int32_t n) {
-  TTimeLineDataRec t;
+TTimelineDrawData Months(std::int32_t n) {
+  TTimelineDrawData t;
   t.kind = tb_month;
   t.start_day = static_cast<std::int32_t>(YearMonthDayToJulianAddingConst({2023, 11, 1}) + 0.5);
   for (std::int32_t i = 0; i < n; ++i) t.periods.push_back({i + 1, 2 * (i + 1)});
@@ -142,10 +142,10 @@ TEST(TimelineCell, LabelsAndTheNewYearLine) {
 
 TEST(TimelineCell, NothingForAnEmptyOrUnplacedTimeline) {
   TRecordingCanvas canvas;
-  TTimeLineDataRec t = Months(2);
+  TTimelineDrawData t = Months(2);
   t.start_day = 0;
   DrawTimelineCell(canvas, Rect(0, 0, 100, 40), t, Style());
-  DrawTimelineCell(canvas, Rect(0, 0, 100, 40), TTimeLineDataRec{}, Style());
+  DrawTimelineCell(canvas, Rect(0, 0, 100, 40), TTimelineDrawData{}, Style());
   EXPECT_TRUE(canvas.Ops().empty());
 }
 
