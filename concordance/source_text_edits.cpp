@@ -26,7 +26,7 @@ constexpr std::int64_t kLargestRecord = std::int64_t{64} << 20;
 
 std::string AsBytes(std::span<const std::uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
-std::size_t UnitSize(const TEncodedText& e) { return e.encoding == TTextEncoding::utf16le ? 2 : 1; }
+std::size_t UnitSize(const TEncodedText& e) { return e.encoding == TSourceTextEncoding::utf16le ? 2 : 1; }
 
 // The unit at i of an encoded stretch (a byte, or a little-endian pair).
 char16_t UnitAt(const std::string& s, std::size_t i, std::size_t unit) {
@@ -87,7 +87,7 @@ WideString WrappedAsTag(WideView text) {
 
 std::string TEncodedText::Encode(WideView text) const {
   switch (encoding) {
-    case TTextEncoding::utf16le: {
+    case TSourceTextEncoding::utf16le: {
       std::string out;
       for (const char16_t c : text) {
         out.push_back(static_cast<char>(c & 0xFF));
@@ -95,7 +95,7 @@ std::string TEncodedText::Encode(WideView text) const {
       }
       return out;
     }
-    case TTextEncoding::utf8:
+    case TSourceTextEncoding::utf8:
       return Utf16ToUtf8(text);
     default:
       return WideToCodePage(code_page, text);
@@ -161,10 +161,10 @@ bool TSourceTextEditor::CheckedHit(const std::filesystem::path& file, std::int64
   const std::string content = AsBytes(bytes);
   std::vector<TEncodedText> candidates;
   if (content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE') {
-    candidates.push_back({TTextEncoding::utf16le, 0});
+    candidates.push_back({TSourceTextEncoding::utf16le, 0});
   } else {
-    if (IsValidUtf8(content)) candidates.push_back({TTextEncoding::utf8, CP_UTF8});
-    candidates.push_back({TTextEncoding::code_page, code_page});
+    if (IsValidUtf8(content)) candidates.push_back({TSourceTextEncoding::utf8, CP_UTF8});
+    candidates.push_back({TSourceTextEncoding::code_page, code_page});
   }
   for (const TEncodedText& c : candidates) {
     const std::string want = c.Encode(hit);
@@ -182,7 +182,7 @@ std::int64_t TSourceTextEditor::InsertTag(const std::filesystem::path& file, Wid
                                           std::int64_t byte_position, const TEncodedText& encoding) {
   text = WrappedAsTag(text);
   const std::string bytes = encoding.Encode(text);
-  const bool ok = encoding.encoding == TTextEncoding::utf16le
+  const bool ok = encoding.encoding == TSourceTextEncoding::utf16le
                       ? byte_position % 2 == 0 && InsertIntoFileW(file, text, byte_position / 2)
                       : InsertIntoFileA(file, bytes, byte_position);
   return ok ? static_cast<std::int64_t>(bytes.size()) : 0;

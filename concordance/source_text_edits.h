@@ -46,10 +46,10 @@ WideString CurrentDateTimeStamp();
 WideString WrappedAsTag(WideView text);
 
 // The encoding a text's bytes are in, for its edits.
-enum class TTextEncoding : Byte { utf16le, utf8, code_page };
+enum class TSourceTextEncoding : Byte { utf16le, utf8, code_page };
 
 struct TEncodedText {
-  TTextEncoding encoding = TTextEncoding::code_page;
+  TSourceTextEncoding encoding = TSourceTextEncoding::code_page;
   std::uint16_t code_page = 0;
   std::string Encode(WideView text) const;
 };

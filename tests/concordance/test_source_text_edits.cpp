@@ -29,11 +29,11 @@ TEST(SourceTextEdits, TagForms) {
 }
 
 TEST(SourceTextEdits, JoiningKeepsBlanksInsideTags) {
-  const TEncodedText bytes{TTextEncoding::utf8, 65001};
+  const TEncodedText bytes{TSourceTextEncoding::utf8, 65001};
   std::string s = "a  b <x y> c";
   EXPECT_EQ(JoinBlanksInStretch(s, bytes, "_"), 4);
   EXPECT_EQ(s, "a__b_<x y>_c") << "two blanks give two joiners; the blank in the tag stays";
-  const TEncodedText wide{TTextEncoding::utf16le, 0};
+  const TEncodedText wide{TSourceTextEncoding::utf16le, 0};
   std::string w = wide.Encode(u"a b");
   EXPECT_EQ(JoinBlanksInStretch(w, wide, wide.Encode(u"+")), 1);
   EXPECT_EQ(w, wide.Encode(u"a+b"));
@@ -155,7 +155,7 @@ TEST_F(ModifySources, TextsThatAreNotAsTheLineSaysAreLeftAlone) {
 }
 
 TEST_F(ModifySources, Utf16TextsTakeTagsInUtf16) {
-  const TEncodedText wide{TTextEncoding::utf16le, 0};
+  const TEncodedText wide{TSourceTextEncoding::utf16le, 0};
   const std::string text = "\xFF\xFE" + wide.Encode(u"a cat");
   const std::int32_t t = AddText("w.txt", text);
   AddHit(t, u"cat", 6, u"pet");
