@@ -226,7 +226,7 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
     }
   }
   TakeProcessTime(kListType);
-  if (ok) ComputeAnalyses();
+  if (ok && HolderListType() == kListType) ComputeAnalyses();
   return ok;
 }
 

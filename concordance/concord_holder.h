@@ -109,7 +109,7 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
 
   TConcSettingsRec32 fSettings;
   TConcordanceWorkDoneRec work_done;
-  // Clusters found before the minimum frequency was applied.
+  // The highest cluster frequency counted, listed or not.
   std::int32_t max_clusters_found = 0;
   // Set by a caller that wants no plot from the analyses.
   bool skip_plot = false;

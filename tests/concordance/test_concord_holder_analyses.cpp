@@ -154,6 +154,22 @@ TEST_F(HolderAnalyses, FastMinimalProcessingRunsNone) {
   EXPECT_EQ(holder->TimelineList().Count(), 0);
 }
 
+// Running the analyses again refills each list instead of adding to it; a
+// holder told to skip the plot runs the rest.
+TEST_F(HolderAnalyses, AnalysesRunAgainRefillTheirListsAndThePlotCanBeSkipped) {
+  auto holder = Run();
+  const std::int32_t collocates = holder->CollocateList().Count();
+  const std::int32_t clusters = holder->ClusterList().Count();
+  holder->skip_plot = true;
+  holder->ComputeAnalyses();
+  EXPECT_EQ(holder->CollocateList().Count(), collocates);
+  EXPECT_EQ(holder->ClusterList().Count(), clusters);
+  EXPECT_EQ(CollocateTotal(*holder, u"LIGHT"), 3);
+  EXPECT_TRUE(holder->work_done.Collocates_computed);
+  EXPECT_TRUE(holder->work_done.Timeline_computed);
+  EXPECT_FALSE(holder->work_done.Plot_computed);
+}
+
 // A holder that uses a stop list hands the current tool's list over: its
 // words are no collocates when the settings want the stop list.
 TEST_F(HolderAnalyses, TheToolsStopListReachesTheCollocates) {
