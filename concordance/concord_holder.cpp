@@ -12,6 +12,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 
 namespace cv7 {
@@ -60,6 +61,19 @@ T_WholeConcordHolder::T_WholeConcordHolder(TGetCentreOfMainFormEvent on_centre,
   fSWs = std::make_unique<TSearchWordItems>(syntax, lcid);
   fContextWords = std::make_unique<TContextWordItems>(syntax, lcid);
   fExclusionWords = std::make_unique<TExclusionWordItems>(syntax, lcid);
+  const bool unicode = ftextsettings.MustUseUnicode();
+  const std::uint16_t code_page = ResolveCodePage(cp);
+  fCollocateList = CreateList<TCollocateList>(static_cast<ICollocateListOwner*>(this), this, TCollocateList::kGridKind,
+                                              TCollocateList::kListType, lcid, code_page, unicode, signature);
+  fClusterList =
+      CreateList<TConcordanceClusterList>(this, TConcordanceClusterList::kListType, TConcordanceClusterList::kListType,
+                                          lcid, code_page, unicode, signature);
+  fPatternsList = CreateList<TPatternsList>(this, TPatternsList::kGridKind, TPatternsList::kListType, lcid, code_page,
+                                            unicode, signature);
+  fConcPlotList = CreateList<TConcPlotList>(this, TConcPlotList::kGridKind, TConcPlotList::kListType, lcid, code_page,
+                                            unicode, signature);
+  fTimeLineList = CreateList<TTimelineList>(this, TTimelineList::kGridKind, TTimelineList::kListType, lcid, code_page,
+                                            unicode, signature);
 }
 
 T_WholeConcordHolder::~T_WholeConcordHolder() = default;
@@ -82,9 +96,87 @@ void T_WholeConcordHolder::CopySearchWords(const TBaseSearchItems& from, TBaseSe
   to.RestrictTo = from.RestrictTo;
 }
 
+WideString T_WholeConcordHolder::SearchWordText(std::int32_t sw_number) const {
+  return sw_number >= 0 && sw_number < fSWs->Count() ? fSWs->GetSWR(sw_number).text : WideString();
+}
+
+std::vector<TAnalysisText> T_WholeConcordHolder::TextsWithLines() const {
+  // A line names its text by the text's number in the file-name list + 1,
+  // so the texts go in by number, whatever order the list is in.
+  const TConcordFilenamelist& names = *fTextFilesWithSearchWord;
+  std::vector<TAnalysisText> texts(static_cast<std::size_t>(names.Count()));
+  for (std::int32_t i = 0; i < names.Count(); ++i) {
+    const TConcordFilenameEntryRecPlus& d = static_cast<TConcordFilenameEntry*>(names.GetEntry(i))->fData;
+    const std::int32_t n =
+        d.zero_based_filename_num >= 0 && d.zero_based_filename_num < names.Count() ? d.zero_based_filename_num : i;
+    texts[static_cast<std::size_t>(n)] = {d.full_filename, d.words_in_source_file, d.TextualDateAndTime};
+  }
+  return texts;
+}
+
+TAnalysisContext T_WholeConcordHolder::AnalysisContext() const {
+  TAnalysisContext c;
+  c.lines = fConcordanceList.get();
+  c.settings = fSettings;
+  c.numbers_included = ftextsettings.NumbersIncluded();
+  c.lcid = ftextsettings.LocaleId();
+  for (std::int32_t i = 0; i < fSWs->Count(); ++i) c.search_words.push_back(fSWs->GetSWR(i).text);
+  if (Using_Stoplist) {
+    const Byte tool = current_tool_var;
+    c.in_stop_list = [tool](WideView word) { return FoundInTheList(tool, word, kStopListKind); };
+  }
+  c.texts = TextsWithLines();
+  for (std::int32_t i = 0; i < fTextFilesWithoutSearchWord.Count(); ++i) {
+    const TUnusedFileRec r = fTextFilesWithoutSearchWord.GetUnusedFile(i);
+    c.texts_without_hits.push_back({r.filename, r.old.wordcount, r.old.Juliandate});
+  }
+  c.plot_settings = plot_settings;
+  TRulerPlotWordCloudFeatures ruler;
+  GetRulerPlotWordCloudFeatures(ruler);
+  c.plot_divisions = ruler.PlotDivisions();
+  c.time_basis = static_cast<Byte>(GetTimeLinePlotBase());
+  c.stop_requested = [] { return panic_mode.load() >= 2; };
+  return c;
+}
+
 void T_WholeConcordHolder::ComputeAnalyses() {
-  // The collocates, clusters, patterns, plot and timeline are computed here
-  // once they exist; until then a search leaves work_done as it is.
+  const std::int64_t search_time = Global_process_times[kListType];
+  ClearProcessTimes();
+  Global_process_times[kListType] = search_time;
+  work_done.Collocates_computed = false;
+  work_done.Clusters_computed = false;
+  work_done.Patterns_computed = false;
+  work_done.Plot_computed = false;
+  work_done.Timeline_computed = false;
+  const bool fast = GetFastMinimalProcessing(current_tool_var);
+  if (fast) return;
+  const TAnalysisContext context = AnalysisContext();
+  // One list at a time, so that each analysis's time is kept under its own
+  // list type.
+  auto run = [&](const TConcordanceAnalysisLists& one, Byte list_type) {
+    const TConcordanceAnalysesDone done = cv7::ComputeAnalyses(context, one, fast);
+    TakeProcessTime(list_type);
+    return done;
+  };
+  TConcordanceAnalysisLists one;
+  one.collocates = fCollocateList.get();
+  work_done.Collocates_computed = run(one, TCollocateList::kListType).collocates_computed;
+  one = {};
+  one.clusters = fClusterList.get();
+  const TConcordanceAnalysesDone clusters = run(one, TConcordanceClusterList::kListType);
+  work_done.Clusters_computed = clusters.clusters_computed;
+  max_clusters_found = clusters.max_clusters_found;
+  one = {};
+  one.patterns = fPatternsList.get();
+  work_done.Patterns_computed = run(one, TPatternsList::kListType).patterns_computed;
+  if (!skip_plot) {
+    one = {};
+    one.plot = fConcPlotList.get();
+    work_done.Plot_computed = run(one, TConcPlotList::kListType).plot_computed;
+  }
+  one = {};
+  one.timeline = fTimeLineList.get();
+  work_done.Timeline_computed = run(one, TTimelineList::kListType).timeline_computed;
 }
 
 bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, const TBaseSearchItems& search_words,
@@ -134,7 +226,7 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
     }
   }
   TakeProcessTime(kListType);
-  if (ok) ComputeAnalyses();
+  if (ok && HolderListType() == kListType) ComputeAnalyses();
   return ok;
 }
 
@@ -144,7 +236,7 @@ TConcordEntryRec T_WholeConcordHolder::ConcordData(std::int32_t row, bool re_rea
   const TConcordEntryRec& stored = list.Entry(row)->fData;
   if (!re_reading_from_source || stored.conc_line_chars >= TConcordanceList::kWideEnoughLine) return stored;
   TConcordFilenamelist& names = *fTextFilesWithSearchWord;
-  const std::int32_t text = stored.filename_num_original;
+  const std::int32_t text = stored.filename_num_original - 1;
   if (text < 0 || text >= names.Count()) return stored;
   auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(text));
   if (entry->fData.filestatus >= kFileMissing) return stored;
@@ -186,7 +278,8 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   setup.exclusion_words = fExclusionWords.get();
   setup.engine = &engine;
   setup.user_line = user_line_.Bound() ? &user_line_ : nullptr;
-  setup.file_number = file_number;
+  // Lines number their text from 1, as the analyses and the list read them.
+  setup.file_number = file_number + 1;
   setup.textfile_date = d.julian_date;
   bool ok = false;
   std::int32_t lines = 0;

@@ -5,8 +5,11 @@
 // text (MadeOneFileConcordance), each text read by a
 // TConcordBufferProcessor (concordance/concord_search.h).
 //
-// The analyses that follow a search (collocates, clusters, patterns, plot,
-// timeline) are run from ComputeAnalyses, which does nothing yet.
+// The holder also owns the five lists of the analyses that follow every
+// concordance (collocates, clusters, patterns, plot, timeline). They are
+// computed from the lines and the texts just searched (concord_analyses.h),
+// unless the settings ask for fast minimal processing for the tool; the
+// computed flags in work_done say which ran.
 //
 // No text is rewritten: a text is read in its own encoding, a request to
 // save it as UTF-16 is withdrawn and logged, and converted is always 0.
@@ -16,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "concordance/analysis_context.h"
+#include "concordance/concord_analyses.h"
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
 #include "concordance/concord_search.h"
@@ -36,7 +41,7 @@ struct TConcordanceWorkDoneRec {
   bool Timeline_computed = false;
 };
 
-class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwner {
+class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwner, public ICollocateListOwner {
  public:
   static constexpr Byte kListType = 10;
   // Names of texts without lines kept for the notes.
@@ -65,8 +70,15 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // keeps its width. A text found missing marks its file-name entry
   // kFileMissing and gives the stored line.
   TConcordEntryRec ConcordData(std::int32_t row, bool re_reading_from_source);
-  // The analyses after a search; a no-op until they are built.
+  // The analyses after a search, each list recomputed in turn and its time
+  // kept under its list type; nothing runs (every computed flag false) with
+  // fast minimal processing for the current tool. A failing analysis only
+  // clears its own flag.
   void ComputeAnalyses();
+  // What the analyses are given: the lines, the settings in force, the
+  // search words, the texts with and without lines, the current tool's stop
+  // list when the holder uses one, and the shared stop level.
+  TAnalysisContext AnalysisContext() const;
 
   TConcordanceList& ConcordanceList() const { return *fConcordanceList; }
   TConcordFilenamelist& TextFilesWithSearchWord() const { return *fTextFilesWithSearchWord; }
@@ -74,6 +86,11 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   const std::vector<WideString>& NotFoundFilesForNotes() const { return NotFoundFilesForNotesList; }
   TSearchWordItems& SearchWords() { return *fSWs; }
   std::vector<std::int32_t> SWSFoundCounter() const { return fConcordanceList->sws_found_counter; }
+  TCollocateList& CollocateList() const { return *fCollocateList; }
+  TConcordanceClusterList& ClusterList() const { return *fClusterList; }
+  TPatternsList& PatternsList() const { return *fPatternsList; }
+  TConcPlotList& PlotList() const { return *fConcPlotList; }
+  TTimelineList& TimelineList() const { return *fTimeLineList; }
   // The user's line library (bound from the settings by MakeConcordance;
   // tests may bind a function).
   TConcordUserLine& UserLine() { return user_line_; }
@@ -84,12 +101,23 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   const TConcSettingsRec32& ConcSettings() const override { return fSettings; }
   TConcordFilenamelist* FilenameList() override { return fTextFilesWithSearchWord.get(); }
   bool SearchWordContainsTag(std::int32_t sw_number, bool& contains) const override;
+  // --- ICollocateListOwner ---
+  std::int32_t ConcordanceLineCount() const override { return fConcordanceList->Count(); }
+  std::int32_t TextsWithSearchWord() const override { return fTextFilesWithSearchWord->Count(); }
+  WideString SearchWordText(std::int32_t sw_number) const override;
+  std::int32_t SearchWordCount() const override { return fSWs->Count(); }
 
   TConcSettingsRec32 fSettings;
   TConcordanceWorkDoneRec work_done;
+  // The highest cluster frequency counted, listed or not.
+  std::int32_t max_clusters_found = 0;
+  // Set by a caller that wants no plot from the analyses.
+  bool skip_plot = false;
 
  private:
   void CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to);
+  // The texts that gave lines, by a line's text number - 1.
+  std::vector<TAnalysisText> TextsWithLines() const;
 
   std::unique_ptr<TConcordFilenamelist> fTextFilesWithSearchWord;
   TUnusedFileList fTextFilesWithoutSearchWord;
@@ -97,6 +125,11 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   std::unique_ptr<TSearchWordItems> fSWs;
   std::unique_ptr<TContextWordItems> fContextWords;
   std::unique_ptr<TExclusionWordItems> fExclusionWords;
+  std::unique_ptr<TCollocateList> fCollocateList;
+  std::unique_ptr<TConcordanceClusterList> fClusterList;
+  std::unique_ptr<TPatternsList> fPatternsList;
+  std::unique_ptr<TConcPlotList> fConcPlotList;
+  std::unique_ptr<TTimelineList> fTimeLineList;
   std::vector<WideString> NotFoundFilesForNotesList;
   TConcordUserLine user_line_;
 };
