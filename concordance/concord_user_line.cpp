@@ -23,26 +23,13 @@ TConcordUserLine::~TConcordUserLine() { Close(); }
 
 bool TConcordUserLine::Load(const std::filesystem::path& file) {
   Close();
-  const TTrustedFileCheck check = CheckTrustedFile(file);
-  if (!check.Trusted()) {
-    LogFailure(check.refusal);
+  TTrustedLibrary lib = OpenTrustedLibrary(file, kHandleConcordanceLineExport);
+  if (lib.handle == nullptr) {
+    LogFailure(lib.failure);
     return false;
   }
-  ::dlerror();
-  void* handle = ::dlopen(check.real_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* err = ::dlerror();
-    LogFailure(file.string() + " cannot be opened: " + (err != nullptr ? err : "unknown error"));
-    return false;
-  }
-  void* sym = ::dlsym(handle, kHandleConcordanceLineExport);
-  if (sym == nullptr) {
-    LogFailure(file.string() + " has no export " + kHandleConcordanceLineExport);
-    ::dlclose(handle);
-    return false;
-  }
-  handle_ = handle;
-  fn_ = reinterpret_cast<THandleConcordanceLineFn>(sym);
+  handle_ = lib.handle;
+  fn_ = reinterpret_cast<THandleConcordanceLineFn>(lib.symbol);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/trusted_file.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,31 @@ TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file) {
   }
   check.real_path = real;
   return check;
+}
+
+TTrustedLibrary OpenTrustedLibrary(const std::filesystem::path& file, const char* export_name) {
+  TTrustedLibrary lib;
+  const TTrustedFileCheck check = CheckTrustedFile(file);
+  if (!check.Trusted()) {
+    lib.failure = check.refusal;
+    return lib;
+  }
+  ::dlerror();
+  void* handle = ::dlopen(check.real_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* err = ::dlerror();
+    lib.failure = file.string() + " cannot be opened: " + (err != nullptr ? err : "unknown error");
+    return lib;
+  }
+  void* symbol = ::dlsym(handle, export_name);
+  if (symbol == nullptr) {
+    lib.failure = file.string() + " has no export " + export_name;
+    ::dlclose(handle);
+    return lib;
+  }
+  lib.handle = handle;
+  lib.symbol = symbol;
+  return lib;
 }
 
 }  // namespace cv7

@@ -42,4 +42,14 @@ struct TTrustedFileCheck {
 // Judges file by the rule above.
 TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file);
 
+// A user's library opened after the check, with the one export the caller
+// runs looked up. On success handle and symbol are set and the caller owns
+// handle (dlclose); otherwise both are null and failure says why.
+struct TTrustedLibrary {
+  void* handle = nullptr;
+  void* symbol = nullptr;
+  std::string failure;
+};
+TTrustedLibrary OpenTrustedLibrary(const std::filesystem::path& file, const char* export_name);
+
 }  // namespace cv7

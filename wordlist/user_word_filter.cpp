@@ -17,26 +17,13 @@ TUserWordFilter::~TUserWordFilter() { Close(); }
 
 bool TUserWordFilter::Load(const std::filesystem::path& file) {
   Close();
-  const TTrustedFileCheck check = CheckTrustedFile(file);
-  if (!check.Trusted()) {
-    LogFailure(check.refusal);
+  TTrustedLibrary lib = OpenTrustedLibrary(file, kWordlistChangeWordExport);
+  if (lib.handle == nullptr) {
+    LogFailure(lib.failure);
     return false;
   }
-  ::dlerror();
-  void* handle = ::dlopen(check.real_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* err = ::dlerror();
-    LogFailure(file.string() + " cannot be opened: " + (err != nullptr ? err : "unknown error"));
-    return false;
-  }
-  void* sym = ::dlsym(handle, kWordlistChangeWordExport);
-  if (sym == nullptr) {
-    LogFailure(file.string() + " has no export " + kWordlistChangeWordExport);
-    ::dlclose(handle);
-    return false;
-  }
-  handle_ = handle;
-  fn_ = reinterpret_cast<TWordlistChangeWordFn>(sym);
+  handle_ = lib.handle;
+  fn_ = reinterpret_cast<TWordlistChangeWordFn>(lib.symbol);
   return true;
 }
 
