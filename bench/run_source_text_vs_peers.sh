@@ -50,12 +50,19 @@ run_one() {
   { printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE "$utf8"; } >"$utf16"
   tr -c "A-Za-z'\n" '\n' <"$utf8" | grep -v '^$' | tr 'A-Z' 'a-z' | sort | uniq -c | sort -k1,1nr -k2 |
     sed -n '51,150p' | awk '{ print $2 }' >"$tmp/words"
-  CV7_SOURCE_TEXT="$utf16" CV7_SOURCE_WORDS="$tmp/words" "$bin" --benchmark_format=csv 2>/dev/null >"$tmp/bench.csv"
+  # JSON, not CSV: the CSV reporter refuses benchmarks with different counters.
+  CV7_SOURCE_TEXT="$utf16" CV7_SOURCE_WORDS="$tmp/words" "$bin" --benchmark_format=json 2>/dev/null >"$tmp/bench.json"
+  ms_of() {  # the real time in ms of the benchmark whose name starts with $1
+    /usr/bin/python3 -c 'import json,sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"].startswith(sys.argv[2]):
+        f={"ns":1e-6,"us":1e-3,"ms":1.0,"s":1e3}[b["time_unit"]]; print(int(b["real_time"]*f)); break' "$tmp/bench.json" "$1"
+  }
   local load map grey colour
-  load="$(awk -F, '/BM_Load/ { printf "%d", $3 }' "$tmp/bench.csv")"
-  map="$(awk -F, '/BM_PositionMappings/ { printf "%d", $3 }' "$tmp/bench.csv")"
-  grey="$(awk -F, '/BM_GreyEveryTag/ { printf "%d", $3 }' "$tmp/bench.csv")"
-  colour="$(awk -F, '/BM_Colour100KeyWords/ { printf "%d", $3 }' "$tmp/bench.csv")"
+  load="$(ms_of BM_Load)"
+  map="$(ms_of BM_PositionMappings)"
+  grey="$(ms_of BM_GreyEveryTag)"
+  colour="$(ms_of BM_Colour100KeyWords)"
   local p_load p_grey p_colour
   p_load="$(best_of_3 "iconv -f UTF-16LE -t UTF-8 '$utf16' | wc -l")"
   p_grey="$(best_of_3 "grep -o '<[^>]*>' '$utf8' | wc -l")"
