@@ -224,7 +224,7 @@ WideString TConcordanceEntry::GetAWordAsString(std::int32_t ARowNum, std::int32_
       const auto* list = dynamic_cast<const TConcordanceList*>(Parent);
       const TConcordFilenamelist* names = list ? list->FilenameList() : nullptr;
       if (!names) return WideString();
-      WideString name = names->GetFullFilenameOf(fData.filename_num_original - 1, true);
+      WideString name = names->GetFullFilenameOf(TextIndexOfNumber(fData.filename_num_original), true);
       if (!list->Settings().ShowFilenamesWithFolders()) {
         const std::size_t slash = name.find_last_of(u'/');
         if (slash != WideString::npos) name.erase(0, slash + 1);
@@ -321,8 +321,11 @@ bool TConcordanceEntry::ReadFromStream(TStream& Stream, bool) {
   }
   if (list) {
     const TConcordFilenamelist* names = list->FilenameList();
-    const std::int32_t text = fData.filename_num_original - 1;
-    if (names && (text < 0 || text >= names->Count())) list->Dud_CNC_Filenames_found = true;
+    // The number comes from the file: any 32-bit value, so taken one down in 64 bits.
+    const std::int64_t number = std::int64_t{fData.filename_num_original} - 1;
+    const bool in_range = names && number >= 0 && number < names->Count();
+    if (names && !in_range) list->Dud_CNC_Filenames_found = true;
+    const std::int32_t text = in_range ? static_cast<std::int32_t>(number) : -1;
     if (fData.byte_size_of_file == 0 && names) {
       std::error_code ec;
       const WideString name = names->GetFullFilenameOf(text, true);

@@ -43,6 +43,10 @@
 
 namespace cv7 {
 
+// The index of a line's text from its 1-based number (as stored in a file,
+// so any 32-bit value); -1 for a number below 1.
+constexpr std::int32_t TextIndexOfNumber(std::int32_t number) { return number > 0 ? number - 1 : -1; }
+
 // Offsets inside extras (the search engine's statistics of the hit).
 inline constexpr std::size_t kExtrasSentence = 4;
 inline constexpr std::size_t kExtrasParagraph = 8;

@@ -236,7 +236,7 @@ TConcordEntryRec T_WholeConcordHolder::ConcordData(std::int32_t row, bool re_rea
   const TConcordEntryRec& stored = list.Entry(row)->fData;
   if (!re_reading_from_source || stored.conc_line_chars >= TConcordanceList::kWideEnoughLine) return stored;
   TConcordFilenamelist& names = *fTextFilesWithSearchWord;
-  const std::int32_t text = stored.filename_num_original - 1;
+  const std::int32_t text = TextIndexOfNumber(stored.filename_num_original);
   if (text < 0 || text >= names.Count()) return stored;
   auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(text));
   if (entry->fData.filestatus >= kFileMissing) return stored;

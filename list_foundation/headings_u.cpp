@@ -448,6 +448,10 @@ bool TGridHeaderList::ReadFromStream(TStream& stream) {
       return false;
     }
     LoadStandardSet(list_type);
+    // The replacing set follows the rule read headings follow, or the next
+    // read would change it (and a second save would differ from the first).
+    if (list_type == kClusterListType && kClusterNonNumericColumn < Count())
+      items_[static_cast<std::size_t>(kClusterNonNumericColumn)].data.SetNumeric(false);
   }
   return true;
 }

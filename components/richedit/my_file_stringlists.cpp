@@ -94,7 +94,13 @@ void TCVSourceTextFileStringList::SetLanguage(LCID lcid) {
   fCodepage = AnsiCodePageFromLCID(lcid);
 }
 
+void TCVSourceTextFileStringList::CountShownUnits() {
+  shown_units_ = lines_.empty() ? 0 : static_cast<std::int64_t>(lines_.size()) - 1;
+  for (const auto& line : lines_) shown_units_ += static_cast<std::int64_t>(line.size());
+}
+
 void TCVSourceTextFileStringList::Clear() {
+  shown_units_ = 0;
   lines_.clear();
   starts_.clear();
   layout_ = TLayout{};
@@ -235,6 +241,7 @@ void TCVSourceTextFileStringList::FillList(WideView text, TLayout layout) {
       if (percent != last_percent) fProgressProc(last_percent = percent);
     }
   }
+  CountShownUnits();
 }
 
 std::int64_t TCVSourceTextFileStringList::UnitOfFileOffset(std::int64_t file_byte) const {
@@ -252,8 +259,13 @@ std::int32_t TCVSourceTextFileStringList::RichedCharacterPosition(std::int64_t f
     // breaks before it, each one character in the rich edit.
     const auto beyond = std::upper_bound(starts_.begin(), starts_.end(), file_byte,
                                          [](std::int64_t v, std::int32_t s) { return v < s; });
-    if (beyond != starts_.end()) p -= beyond - starts_.begin();
+    if (beyond != starts_.end()) {
+      p -= beyond - starts_.begin();
+    }
   }
+  // A byte at or past the end of the text shown (after its last break, or
+  // beyond a NUL that ends it) is the end of that text.
+  p = std::min(p, shown_units_);
   if (encrypted) p = std::max<std::int64_t>(p, 0);
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -281,6 +293,7 @@ void TCVSourceTextFileStringList::SetText(WideView text) {
     if (i < text.size() && text[i] == 13) ++i;
     if (i < text.size() && text[i] == 10) ++i;
   }
+  CountShownUnits();
 }
 
 }  // namespace cv7

@@ -97,7 +97,12 @@ class TCVSourceTextFileStringList {
   std::int64_t FileOffsetOfUnit(std::size_t unit) const;
   std::int64_t UnitOfFileOffset(std::int64_t file_byte) const;
 
+  // The characters the rich edit shows (lines and one break between each):
+  // no byte maps to a position past it.
+  void CountShownUnits();
+
   std::vector<WideString> lines_;
+  std::int64_t shown_units_ = 0;
   std::vector<std::int32_t> starts_;
   TLayout layout_;
   LCID fLCID = 0;

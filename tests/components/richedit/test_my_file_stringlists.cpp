@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -142,11 +143,15 @@ TEST_F(SourceTextLoader, DoubleByteCodePageMapsEveryCharactersByteOffsetToItsPos
 TEST_F(SourceTextLoader, BreakCorrectionGivesScanForIntBiggersAnswers) {
   ASSERT_TRUE(Load(Utf16File(u"one\r\n\r\ntwo three\r\nfour\r\n\r\n\r\nfive")));
   const auto starts = Starts();
+  // Past the text's end the correction gives nothing back: those bytes are
+  // the end of the text shown, not that end plus every break.
+  const auto shown = static_cast<std::int32_t>(list_.Text().size());
   for (std::int64_t byte = 0; byte < 80; ++byte) {
-    const std::int32_t expected =
+    const std::int32_t corrected =
         static_cast<std::int32_t>(byte / 2 - 1) - ScanForIntBigger(static_cast<std::uint32_t>(byte),
                                                                    std::span<const std::int32_t>(starts),
                                                                    static_cast<std::int32_t>(starts.size()));
+    const std::int32_t expected = std::min(corrected, shown);
     EXPECT_EQ(list_.RichedCharacterPosition(byte), expected) << byte;
   }
 }
