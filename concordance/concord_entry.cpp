@@ -321,11 +321,8 @@ bool TConcordanceEntry::ReadFromStream(TStream& Stream, bool) {
   }
   if (list) {
     const TConcordFilenamelist* names = list->FilenameList();
-    // The number comes from the file: any 32-bit value, so taken one down in 64 bits.
-    const std::int64_t number = std::int64_t{fData.filename_num_original} - 1;
-    const bool in_range = names && number >= 0 && number < names->Count();
-    if (names && !in_range) list->Dud_CNC_Filenames_found = true;
-    const std::int32_t text = in_range ? static_cast<std::int32_t>(number) : -1;
+    const std::int32_t text = TextIndexOfNumber(fData.filename_num_original);
+    if (names && (text < 0 || text >= names->Count())) list->Dud_CNC_Filenames_found = true;
     if (fData.byte_size_of_file == 0 && names) {
       std::error_code ec;
       const WideString name = names->GetFullFilenameOf(text, true);

@@ -295,8 +295,8 @@ std::int32_t TConcordanceList::HighlightedCollocateCount(std::int32_t row) {
 void TConcordanceList::RebuildFilenameFilenumbersFromConcLines(TConcordFilenamelist& names) {
   if (names.OriginalFilenumbersKnown) return;
   for (std::int32_t i = 0; i < Count(); ++i) {
-    const std::int64_t n = std::int64_t{Entry(i)->fData.filename_num_original} - 1;
-    names.SetOriginalFilenumber(n >= 0 && n < names.Count() ? static_cast<std::int32_t>(n) : -1);
+    const std::int32_t n = TextIndexOfNumber(Entry(i)->fData.filename_num_original);
+    names.SetOriginalFilenumber(n >= 0 && n < names.Count() ? n : -1);
   }
 }
 
