@@ -6,9 +6,10 @@
 #include <bit>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "platform/code_pages.h"
-#include "platform/large_arrays.h"
 #include "platform/locales.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
@@ -94,16 +95,27 @@ void TCVSourceTextFileStringList::SetLanguage(LCID lcid) {
   fCodepage = AnsiCodePageFromLCID(lcid);
 }
 
-void TCVSourceTextFileStringList::CountShownUnits() {
-  shown_units_ = lines_.empty() ? 0 : static_cast<std::int64_t>(lines_.size()) - 1;
-  for (const auto& line : lines_) shown_units_ += static_cast<std::int64_t>(line.size());
-}
-
 void TCVSourceTextFileStringList::Clear() {
-  shown_units_ = 0;
-  lines_.clear();
+  text_.clear();
+  text_.shrink_to_fit();
+  line_starts_.clear();
+  line_starts_.shrink_to_fit();
   starts_.clear();
   layout_ = TLayout{};
+}
+
+WideView TCVSourceTextFileStringList::Strings(std::int32_t i) const {
+  const auto k = static_cast<std::size_t>(i);
+  if (i < 0 || k >= line_starts_.size()) throw std::out_of_range("source text line out of range");
+  const std::size_t end = k + 1 < line_starts_.size() ? line_starts_[k + 1] - 1 : text_.size();
+  return Text().substr(line_starts_[k], end - line_starts_[k]);
+}
+
+std::vector<WideString> TCVSourceTextFileStringList::Lines() const {
+  std::vector<WideString> lines;
+  lines.reserve(line_starts_.size());
+  for (std::int32_t i = 0; i < Count(); ++i) lines.emplace_back(Strings(i));
+  return lines;
 }
 
 bool TCVSourceTextFileStringList::LoadFromFile(const std::filesystem::path& file_name) {
@@ -128,31 +140,33 @@ bool TCVSourceTextFileStringList::LoadFromStream(TStream& stream) {
     Size_in_Bytes = stream.Size() - start;
     if (Size_in_Bytes < 0 || Size_in_Bytes > kMaxSourceTextBytes) return false;
     // Whole UTF-16 units, left uninitialised: the read fills them, and a
-    // UTF-16 text is then read in place.
-    std::vector<char16_t, TLargeArrayAllocator<char16_t, true>> buffer(static_cast<std::size_t>(Size_in_Bytes + 1) / 2);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
-    if (stream.Read(bytes, Size_in_Bytes) != Size_in_Bytes) return false;
-    return LoadBytes(std::span<std::uint8_t>(bytes, static_cast<std::size_t>(Size_in_Bytes)));
+    // UTF-16 text is then laid out in place.
+    TUnits buffer(static_cast<std::size_t>(Size_in_Bytes + 1) / 2);
+    if (stream.Read(buffer.data(), Size_in_Bytes) != Size_in_Bytes) return false;
+    return LoadBytes(buffer, static_cast<std::size_t>(Size_in_Bytes));
   });
   if (!ok) Clear();
   if (fProgressProc) fProgressProc(0);
   return ok;
 }
 
-bool TCVSourceTextFileStringList::LoadBytes(std::span<std::uint8_t> bytes) {
-  if (!encrypted) return DecodeAndFill(bytes, 0);
+bool TCVSourceTextFileStringList::LoadBytes(TUnits& buffer, std::size_t size) {
+  std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(buffer.data()), size);
+  if (!encrypted) return DecodeAndFill(bytes, 0, &buffer);
   std::size_t plain_size = 0;
   if (!StagedIsIt(bytes, plain_size)) {
     AddToLogFile(std::string_view("source text: an enciphered text could not be deciphered (no key, or not ours)"));
     return false;
   }
+  // The deciphered bytes are wiped below, so the lines get storage of their own.
   const bool ok = DecodeAndFill(std::span<const std::uint8_t>(bytes.data() + kEncipheredTextOffset, plain_size),
-                                static_cast<std::int64_t>(kEncipheredTextOffset));
+                                static_cast<std::int64_t>(kEncipheredTextOffset), nullptr);
   std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
   return ok;
 }
 
-bool TCVSourceTextFileStringList::DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base) {
+bool TCVSourceTextFileStringList::DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base,
+                                                TUnits* buffer) {
   const bool le = text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE;
   const bool be = text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF;
   SaveUnicode = le || be;
@@ -164,11 +178,11 @@ bool TCVSourceTextFileStringList::DecodeAndFill(std::span<const std::uint8_t> te
     layout.base = base + 2;
     layout.bytes_per_unit = 2;
     layout.end = layout.base + 2 * static_cast<std::int64_t>(n);
-    const bool in_place = le && std::endian::native == std::endian::little &&
+    const bool in_place = buffer != nullptr && le && std::endian::native == std::endian::little &&
                           reinterpret_cast<std::uintptr_t>(text.data()) % alignof(char16_t) == 0;
     if (in_place) {
       // The bytes were read into char16_t storage: the units are there.
-      FillList(WideView(reinterpret_cast<const char16_t*>(text.data() + 2), n), std::move(layout));
+      FillList(WideView(reinterpret_cast<const char16_t*>(text.data() + 2), n), std::move(layout), std::move(*buffer));
       return true;
     }
     units.resize(n);
@@ -188,7 +202,7 @@ bool TCVSourceTextFileStringList::DecodeAndFill(std::span<const std::uint8_t> te
       for (auto& at : layout.offsets) at += layout.base;
     }
   }
-  FillList(units, std::move(layout));
+  FillList(units, std::move(layout), TUnits{});
   return true;
 }
 
@@ -197,7 +211,7 @@ void TCVSourceTextFileStringList::SetTextP(WideView text) {
   layout.base = SaveUnicode ? 2 : 0;
   layout.bytes_per_unit = SaveUnicode ? 2 : 1;
   layout.end = layout.base + layout.bytes_per_unit * static_cast<std::int64_t>(text.size());
-  FillList(text, std::move(layout));
+  FillList(text, std::move(layout), TUnits{});
   if (fProgressProc) fProgressProc(0);
 }
 
@@ -206,24 +220,35 @@ std::int64_t TCVSourceTextFileStringList::FileOffsetOfUnit(std::size_t unit) con
   return unit < layout_.offsets.size() ? layout_.offsets[unit] : layout_.end;
 }
 
-void TCVSourceTextFileStringList::FillList(WideView text, TLayout layout) {
+void TCVSourceTextFileStringList::FillList(WideView text, TLayout layout, TUnits storage) {
   layout_ = std::move(layout);
-  lines_.clear();
+  line_starts_.clear();
   starts_.clear();
   starts_.reserve(kInitialStarts);
   windows_format = false;
   const std::size_t n = text.size();
+  // The lines take at most the text's units (a CR LF pair becomes one LF).
+  if (storage.empty()) storage.resize(n);
+  char16_t* const out = storage.data();
+  std::size_t written = 0;
+  const auto begin_line = [&] {
+    if (!line_starts_.empty()) out[written++] = u'\n';
+    line_starts_.push_back(static_cast<std::uint32_t>(written));
+  };
   std::size_t i = 0;
   std::size_t next_yield = kUnitsPerYield;
   std::int32_t last_percent = -1;
   while (i < n && text[i] != 0) {
     const std::size_t line_start = i;
     while (i < n && text[i] != 0 && text[i] != 10 && text[i] != 13) ++i;
-    lines_.emplace_back(text.substr(line_start, i - line_start));
+    begin_line();
+    // The line may overlap where it goes when the text lies in storage.
+    std::char_traits<char16_t>::move(out + written, text.data() + line_start, i - line_start);
+    written += i - line_start;
     // A group of breaks: every break after the first leaves an empty line.
     bool first = true;
     do {
-      if (!first) lines_.emplace_back();
+      if (!first) begin_line();
       first = false;
       if (i < n && text[i] == 13) {
         ++i;
@@ -241,7 +266,8 @@ void TCVSourceTextFileStringList::FillList(WideView text, TLayout layout) {
       if (percent != last_percent) fProgressProc(last_percent = percent);
     }
   }
-  CountShownUnits();
+  storage.resize(written);
+  text_ = std::move(storage);
 }
 
 std::int64_t TCVSourceTextFileStringList::UnitOfFileOffset(std::int64_t file_byte) const {
@@ -265,35 +291,30 @@ std::int32_t TCVSourceTextFileStringList::RichedCharacterPosition(std::int64_t f
   }
   // A byte at or past the end of the text shown (after its last break, or
   // beyond a NUL that ends it) is the end of that text.
-  p = std::min(p, shown_units_);
+  p = std::min(p, static_cast<std::int64_t>(text_.size()));
   if (encrypted) p = std::max<std::int64_t>(p, 0);
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-WideString TCVSourceTextFileStringList::Text() const {
-  std::size_t total = 0;
-  for (const auto& line : lines_) total += line.size() + 1;
-  WideString text;
-  text.reserve(total);
-  for (std::size_t k = 0; k < lines_.size(); ++k) {
-    if (k > 0) text.push_back(u'\n');
-    text += lines_[k];
-  }
-  return text;
-}
-
 void TCVSourceTextFileStringList::SetText(WideView text) {
-  lines_.clear();
+  TUnits lines(text.size());  // text may be a view of text_
+  std::vector<std::uint32_t> line_starts;
+  std::size_t written = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t b = i;
     while (i < text.size() && text[i] != 10 && text[i] != 13) ++i;
-    lines_.emplace_back(text.substr(b, i - b));
+    if (!line_starts.empty()) lines[written++] = u'\n';
+    line_starts.push_back(static_cast<std::uint32_t>(written));
+    std::char_traits<char16_t>::copy(lines.data() + written, text.data() + b, i - b);
+    written += i - b;
     if (i < text.size() && text[i] == 13) ++i;
     if (i < text.size() && text[i] == 10) ++i;
   }
-  CountShownUnits();
+  lines.resize(written);
+  text_ = std::move(lines);
+  line_starts_ = std::move(line_starts);
 }
 
 }  // namespace cv7

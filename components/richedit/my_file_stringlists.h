@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "platform/stream.h"
 
 namespace cv7 {
@@ -65,13 +66,18 @@ class TCVSourceTextFileStringList {
   std::int32_t RichedCharacterPosition(std::int64_t file_byte) const;
 
   // --- the lines ---
-  std::int32_t Count() const { return static_cast<std::int32_t>(lines_.size()); }
-  const WideString& Strings(std::int32_t i) const { return lines_.at(static_cast<std::size_t>(i)); }
-  const std::vector<WideString>& Lines() const { return lines_; }
+  // The lines live in one array, one LF between each. A UTF-16 text is
+  // laid out in the very array its bytes were read into, so a load touches
+  // its memory once, whatever the number of lines (a string per line made
+  // the heap's free lists and fresh pages the cost of a large text).
+  std::int32_t Count() const { return static_cast<std::int32_t>(line_starts_.size()); }
+  // Line i; throws std::out_of_range past the lines.
+  WideView Strings(std::int32_t i) const;
+  std::vector<WideString> Lines() const;
   void Clear();
   // The lines with one line break (LF) between them: the text as the rich
   // edit holds it.
-  WideString Text() const;
+  WideView Text() const { return WideView(text_.data(), text_.size()); }
   // Replaces the lines by the lines of text (breaks of any kind); the
   // paragraph starts stay as loaded.
   void SetText(WideView text);
@@ -91,18 +97,19 @@ class TCVSourceTextFileStringList {
     std::vector<std::int64_t> offsets;  // per unit, when not a fixed width
     std::int64_t end = 0;               // file offset after the last unit
   };
-  bool LoadBytes(std::span<std::uint8_t> bytes);
-  bool DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base);
-  void FillList(WideView text, TLayout layout);
+  using TUnits = std::vector<char16_t, TLargeArrayAllocator<char16_t, true>>;
+  // buffer holds the bytes; a plain UTF-16 text is laid out in it.
+  bool LoadBytes(TUnits& buffer, std::size_t size);
+  bool DecodeAndFill(std::span<const std::uint8_t> text, std::int64_t base, TUnits* buffer);
+  // Lays the lines of text out in storage, which text may lie in (at or
+  // after its start): the lines never take more units than they came from.
+  void FillList(WideView text, TLayout layout, TUnits storage);
   std::int64_t FileOffsetOfUnit(std::size_t unit) const;
   std::int64_t UnitOfFileOffset(std::int64_t file_byte) const;
 
-  // The characters the rich edit shows (lines and one break between each):
-  // no byte maps to a position past it.
-  void CountShownUnits();
 
-  std::vector<WideString> lines_;
-  std::int64_t shown_units_ = 0;
+  TUnits text_;
+  std::vector<std::uint32_t> line_starts_;  // unit in text_ where each line starts
   std::vector<std::int32_t> starts_;
   TLayout layout_;
   LCID fLCID = 0;

@@ -85,7 +85,7 @@ bool TSourceTextRichEdit::LoadedASourceText(const std::filesystem::path& file_na
 }
 
 void TSourceTextRichEdit::SeparateTextInTwo() {
-  const WideString text = fsource_txt->Text();
+  const WideString text(fsource_txt->Text());
   const std::size_t at = text.find(kKWSectionSeparator);
   if (at == WideString::npos) return;
   initial_KW_section_of_text = Trim(WideView(text).substr(0, at));

@@ -234,6 +234,10 @@ void TRichEdit::MergeRunsAround(std::int32_t from, std::int32_t to) {
   auto it = runs_.upper_bound(from);
   if (it != runs_.begin()) --it;
   if (it != runs_.begin()) --it;
+  MergeRunsFrom(it, to);
+}
+
+void TRichEdit::MergeRunsFrom(TRunMap::iterator it, std::int32_t to) {
   while (it != runs_.end() && it->first <= to) {
     auto next = std::next(it);
     if (next == runs_.end()) break;
@@ -250,20 +254,26 @@ void TRichEdit::FormatRange(std::int32_t start, std::int32_t length, const TChar
   const std::int32_t from = std::clamp(start, 0, n);
   const std::int32_t to = std::clamp(start + std::max(length, 0), from, n);
   if (from == to) return;
-  SplitRunAt(from);
-  SplitRunAt(to);
+  // One search for the run that holds from; the runs up to to are walked,
+  // as they are below anyway (a colouring pass formats hundreds of
+  // thousands of short ranges, each over a run or two).
+  auto first = std::prev(runs_.upper_bound(from));
+  if (first->first != from) first = runs_.emplace_hint(std::next(first), from, first->second);
+  auto end = std::next(first);
+  while (end != runs_.end() && end->first < to) ++end;
+  if (to < n && (end == runs_.end() || end->first != to)) end = runs_.emplace_hint(end, to, std::prev(end)->second);
   const std::uint32_t effect_bits = format.mask & (kStyleEffects | CFE_LINK);
   const std::uint32_t face =
       (format.mask & CFM_FACE) ? FaceIndex(WideView(format.face).substr(0, kMaxFaceNameChars)) : 0;
   const TColor text_colour = ColorToRGB(format.text_colour), back_colour = ColorToRGB(format.back_colour);
-  for (auto it = runs_.lower_bound(from); it != runs_.end() && it->first < to; ++it) {
+  for (auto it = first; it != end; ++it) {
     TRunFormat& a = it->second;
     a.effects = (a.effects & ~effect_bits) | (format.effects & effect_bits);
     if (format.mask & CFM_COLOR) a.text_colour = text_colour;
     if (format.mask & CFM_BACKCOLOR) a.back_colour = back_colour;
     if (format.mask & CFM_FACE) a.face = face;
   }
-  MergeRunsAround(from, to);
+  MergeRunsFrom(first == runs_.begin() ? first : std::prev(first), to);
 }
 
 void TRichEdit::FormatSelection(const TCharFormat& format, bool word_when_empty) {

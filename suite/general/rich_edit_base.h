@@ -176,13 +176,16 @@ class TRichEdit : public TControl {
   TCharAttributes Shown(const TRunFormat& f) const;
   std::uint32_t FaceIndex(WideView face);
   void SplitRunAt(std::int32_t pos);
+  using TRunMap = std::map<std::int32_t, TRunFormat>;
   void MergeRunsAround(std::int32_t from, std::int32_t to);
+  // Merges equal neighbours from run it up to the run starting at to.
+  void MergeRunsFrom(TRunMap::iterator it, std::int32_t to);
   void RebuildLineStarts() const;
   void RecogniseAddresses();
   std::int32_t update_count_ = 0;
 
   WideString text_;
-  std::map<std::int32_t, TRunFormat> runs_;  // run start -> attributes; 0 always present
+  TRunMap runs_;  // run start -> attributes; 0 always present
   std::vector<WideString> faces_;
   std::set<std::int32_t> bullets_;
   std::vector<std::pair<std::int32_t, std::int32_t>> addresses_;
