@@ -9,6 +9,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "spreadsheet/unique_tables.h"
@@ -49,12 +50,32 @@ void BM_HashedListAdd(benchmark::State& state) {
 void BM_HashedListLookup(benchmark::State& state) {
   const auto keys = Keys(state.range(0));
   CellList list = Filled(keys);
+  // The probes are copied together, so the caller's own keys (spread over
+  // the whole key vector) do not add their misses to the table's.
   std::mt19937 random(7);
-  std::vector<std::size_t> order(4096);
-  for (auto& o : order) o = random() % keys.size();
+  std::vector<std::string> probes(4096);
+  for (auto& p : probes) p = keys[random() % keys.size()];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(list.IndexByKey(keys[order[i++ & 4095]]));
+    benchmark::DoNotOptimize(list.IndexByKey(probes[i++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The floor for a lookup in a table of this size on this machine: the
+// standard hash map with the same keys and probes. A million keys spread
+// over tens of megabytes cost every table a cache and translation miss or
+// two per lookup; what must stay flat is our cost against this one.
+void BM_StdHashMapLookup(benchmark::State& state) {
+  const auto keys = Keys(state.range(0));
+  std::unordered_map<std::string, std::unique_ptr<Cell>> map(131071);
+  for (const std::string& k : keys) map.emplace(k, std::make_unique<Cell>(Cell{k}));
+  std::mt19937 random(7);
+  std::vector<std::string> probes(4096);
+  for (auto& p : probes) p = keys[random() % keys.size()];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map.find(probes[i++ & 4095]));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -107,6 +128,7 @@ void BM_XFTableDistinct(benchmark::State& state) {
 
 BENCHMARK(BM_HashedListAdd)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashedListLookup)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_StdHashMapLookup)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_HashedListRemoveAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontTableDistinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XFTableDistinct)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,7 @@ void TKeyIndex::Clear() {
 }
 
 void TKeyIndex::Grow() {
-  std::vector<Entry> old = std::move(entries_);
+  TEntries old = std::move(entries_);
   const std::size_t size = old.empty() ? 16 : old.size() * 2;
   entries_.assign(size, Entry{0, kNone});
   mask_ = size - 1;

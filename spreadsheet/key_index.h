@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_arrays.h"
+
 namespace cv7 {
 
 class TKeyIndex {
@@ -62,7 +64,10 @@ class TKeyIndex {
   };
   void Grow();
 
-  std::vector<Entry> entries_;
+  // Large tables get huge pages: at a million keys a lookup's cost is
+  // otherwise mostly address translation.
+  using TEntries = std::vector<Entry, TLargeArrayAllocator<Entry>>;
+  TEntries entries_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };

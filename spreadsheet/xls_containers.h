@@ -222,7 +222,7 @@ class THashedList {
   }
 
   KeyOf key_of_;
-  std::vector<Slot> slots_;
+  std::vector<Slot, TLargeArrayAllocator<Slot>> slots_;  // huge pages when large, as the index
   TKeyIndex index_;
   std::size_t live_ = 0;
 };
