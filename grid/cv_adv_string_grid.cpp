@@ -264,9 +264,14 @@ void TCVAdvStringGrid::DrawBackground(TCanvas& canvas, const drawgrid_data_rec& 
   const bool printing = output_mode_ == co_printer || output_mode_ == co_preview;
   displayer_.monochrome = printing && print_info_.monochrome;
   canvas.Brush.Style = TBrushStyle::bsSolid;
+  // A printed page starts white and no two cells overlap: white needs no
+  // painting there (a fill a cell made the file half as large again).
+  const auto fill = [&] {
+    if (output_mode_ != co_printer || ColorToRGB(canvas.Brush.Color) != clWhite) canvas.FillRect(rect);
+  };
   if (displayer_.monochrome) {
     canvas.Brush.Color = clWhite;
-    canvas.FillRect(rect);
+    fill();
   } else if (state.selected && output_mode_ == co_screen) {
     canvas.Brush.Color = WordHandlingColourDetails[kSlotNormal].selected_background;
     canvas.FillRect(rect);
@@ -278,7 +283,7 @@ void TCVAdvStringGrid::DrawBackground(TCanvas& canvas, const drawgrid_data_rec& 
     displayer_.colours = WordHandlingColourDetails[kSlotNormal];
     canvas.Brush.Color = (rec.heading.OwnColour() || rec.second_colour) ? rec.heading.BackgroundColour()
                                                                          : displayer_.colours.background;
-    canvas.FillRect(rect);
+    fill();
   }
   if (col == 0 && row >= model_.FixedRows() && output_mode_ == co_screen && rec.is_data_row)
     DrawRowStateStrips(canvas, rec, rect);
@@ -380,7 +385,10 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
 }
 
 const TCVAdvStringGrid::TFontMetrics& TCVAdvStringGrid::MetricsOf(TCanvas& canvas) {
-  if (!keep_metrics_ || metrics_.canvas != &canvas || !(metrics_.font == canvas.Font)) {
+  const auto fits = [&](const TFontMetrics& m) { return m.canvas == &canvas && m.font == canvas.Font; };
+  if (keep_metrics_ && !fits(metrics_) && fits(other_metrics_)) std::swap(metrics_, other_metrics_);
+  if (!keep_metrics_ || !fits(metrics_)) {
+    other_metrics_ = metrics_;
     metrics_.canvas = &canvas;
     metrics_.font = canvas.Font;
     metrics_.line_height = canvas.TextHeight(u"Yj");
@@ -419,7 +427,7 @@ void TCVAdvStringGrid::DrawCell(TCanvas& canvas, std::int32_t col, std::int32_t 
 }
 
 void TCVAdvStringGrid::Paint(TCanvas& canvas, std::int32_t view_width, std::int32_t view_height) {
-  metrics_.canvas = nullptr;
+  metrics_.canvas = other_metrics_.canvas = nullptr;
   TScopedValue<bool> keep(keep_metrics_, true);
   const std::int32_t last_row = model_.LastVisibleRow(view_height);
   const std::int32_t last_col = model_.LastVisibleCol(view_width);

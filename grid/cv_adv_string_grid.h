@@ -271,7 +271,9 @@ class TCVAdvStringGrid : public TControl {
     const TCanvas* canvas = nullptr;
   };
   const TFontMetrics& MetricsOf(TCanvas& canvas);
+  // Two fonts take turns on every row (the fixed column's and the body's).
   TFontMetrics metrics_;
+  TFontMetrics other_metrics_;
   bool keep_metrics_ = false;  // set while one paint or page runs
 
   GridModel model_;

@@ -198,7 +198,7 @@ void TCVAdvStringGrid::DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::i
 void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte output_mode, bool selection_only) {
   if (!list_ || page < 0 || page + 1 >= static_cast<std::int32_t>(page_starts_.size())) return;
   TScopedValue<Byte> mode(output_mode_, output_mode);
-  metrics_.canvas = nullptr;
+  metrics_.canvas = other_metrics_.canvas = nullptr;
   TScopedValue<bool> keep(keep_metrics_, true);
   SetupHeaderOriginalColumns();
   const double scale = output_mode == co_printer ? print_info_.screen_to_printer : 1.0;

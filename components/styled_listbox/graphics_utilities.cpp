@@ -43,6 +43,41 @@ void DrawATriangle(TCanvas& canvas, TColor colour, TPoint p, bool down, std::int
   }
 }
 
+namespace {
+
+struct TGradientBands {
+  TColor from;
+  TColor to;
+  std::int32_t n;  // bands less one, at least 1
+  bool across;
+};
+
+void DrawGradientBands(TCanvas& canvas, const TRect& rect, const void* context) {
+  const auto& bands = *static_cast<const TGradientBands*>(context);
+  const TColor from = bands.from, to = bands.to;
+  const std::int32_t n = bands.n;
+  const std::int32_t length = (bands.across ? rect.Width() : rect.Height()) - 1;
+  const double step = static_cast<double>(length) / n;
+  const auto part = [n](int a, int b, int i) { return RoundEven(a + static_cast<double>(i) * (b - a) / n); };
+  for (std::int32_t i = 0; i <= n; ++i) {
+    const TColor c = RGB(part(GetRValue(from), GetRValue(to), i), part(GetGValue(from), GetGValue(to), i),
+                         part(GetBValue(from), GetBValue(to), i));
+    canvas.Pen.Color = c;
+    canvas.Brush.Color = c;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    const auto offset = static_cast<std::int32_t>(std::trunc(i * step));
+    const auto thickness = static_cast<std::int32_t>(std::trunc(step + 1));
+    if (bands.across)
+      canvas.FillRect(
+          Rect(rect.left + offset, rect.top, std::min(rect.left + offset + thickness, rect.right), rect.bottom));
+    else
+      canvas.FillRect(
+          Rect(rect.left, rect.top + offset, rect.right, std::min(rect.top + offset + thickness, rect.bottom)));
+  }
+}
+
+}  // namespace
+
 void MyDrawGradient(TCanvas& canvas, TColor from, TColor to, std::int32_t n, TRect rect, bool across) {
   if (rect.top == rect.bottom) return;
   if (rect.bottom < rect.top) std::swap(rect.top, rect.bottom);
@@ -57,24 +92,16 @@ void MyDrawGradient(TCanvas& canvas, TColor from, TColor to, std::int32_t n, TRe
     return;
   }
   const std::int32_t length = (across ? rect.Width() : rect.Height()) - 1;
-  n = std::max(std::min(n, length), 1);
-  const double step = static_cast<double>(length) / n;
-  const auto part = [n](int a, int b, int i) { return RoundEven(a + static_cast<double>(i) * (b - a) / n); };
-  for (std::int32_t i = 0; i <= n; ++i) {
-    const TColor c = RGB(part(GetRValue(from), GetRValue(to), i), part(GetGValue(from), GetGValue(to), i),
-                         part(GetBValue(from), GetBValue(to), i));
-    canvas.Pen.Color = c;
-    canvas.Brush.Color = c;
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    const auto offset = static_cast<std::int32_t>(std::trunc(i * step));
-    const auto thickness = static_cast<std::int32_t>(std::trunc(step + 1));
-    if (across)
-      canvas.FillRect(
-          Rect(rect.left + offset, rect.top, std::min(rect.left + offset + thickness, rect.right), rect.bottom));
-    else
-      canvas.FillRect(
-          Rect(rect.left, rect.top + offset, rect.right, std::min(rect.top + offset + thickness, rect.bottom)));
+  const TGradientBands bands{from, to, std::max(std::min(n, length), 1), across};
+  if (bands.n > 0x7FFF) {
+    DrawGradientBands(canvas, rect, &bands);
+    return;
   }
+  // The bands depend on the colours, the count, the direction and the
+  // rect's size only: a document keeps one copy for every row.
+  const std::uint64_t key = (static_cast<std::uint64_t>(from & 0xFFFFFF) << 40) | (static_cast<std::uint64_t>(to & 0xFFFFFF) << 16) |
+                            (static_cast<std::uint64_t>(bands.n) << 1) | (across ? 1 : 0);
+  canvas.DrawRepeated(rect, key, &DrawGradientBands, &bands);
 }
 
 std::int32_t MapFontHeight(std::int32_t points) {

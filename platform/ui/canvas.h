@@ -100,6 +100,17 @@ class TCanvas {
   virtual void DrawBitmap(const TRect& dest, const TBitmap& bitmap) = 0;
   // The pixels of a region (white where the canvas holds no pixels).
   virtual TBitmap CopyToBitmap(const TRect& source) = 0;
+
+  // A picture that depends on nothing but its size and its key, drawn at
+  // many places (a fixed cell's shading on every row): draw paints it into
+  // the rect it is given on the canvas it is given, setting every pen and
+  // brush property it uses. A canvas that writes a document keeps one copy
+  // of each picture and points at it, and leaves pen, brush and font as
+  // the first drawing left them; this one draws in place.
+  using TRepeatedPicture = void (*)(TCanvas& canvas, const TRect& rect, const void* context);
+  virtual void DrawRepeated(const TRect& at, std::uint64_t /*key*/, TRepeatedPicture draw, const void* context) {
+    draw(*this, at, context);
+  }
 };
 
 }  // namespace cv7

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "platform/unicode.h"
 
@@ -19,12 +22,31 @@ struct TCairoCanvas::TImpl {
   PangoLayout* layout = nullptr;
   TFont layout_font;
   bool font_set = false;
+  // The layout's text: measuring a text and then drawing it (what a right-
+  // aligned cell does) shapes it once.
+  std::string layout_text;
+  // A document's lines of one pen are stroked as one path, when anything
+  // else is drawn: a grid page has two lines a cell, and a stroke each made
+  // the file (and the time spent writing it) several times larger.
+  bool lines_pending = false;
+  TPen lines_pen;
   std::int32_t width = 0;
   std::int32_t height = 0;
   double pen_x = 0;
   double pen_y = 0;
+  // Pictures drawn once and painted at every use, by key and size.
+  struct TRepeated {
+    std::unique_ptr<TCairoCanvas> recording;
+    cairo_pattern_t* pattern = nullptr;
+    TPen pen;
+    TBrush brush;
+    TFont font;
+  };
+  std::map<std::tuple<std::uint64_t, std::int32_t, std::int32_t>, TRepeated> repeated;
 
   ~TImpl() {
+    for (auto& [key, picture] : repeated) cairo_pattern_destroy(picture.pattern);
+    repeated.clear();
     if (layout) g_object_unref(layout);
     if (cr) cairo_destroy(cr);
     if (surface) {
@@ -110,6 +132,22 @@ PangoLayout* Layout(TCairoCanvas::TImpl& impl, const TFont& font) {
   return impl.layout;
 }
 
+void FlushLines(TCairoCanvas::TImpl& impl) {
+  if (!impl.lines_pending) return;
+  impl.lines_pending = false;
+  cairo_stroke(impl.cr);
+}
+
+PangoLayout* LayoutWithText(TCairoCanvas::TImpl& impl, const TFont& font, WideView text) {
+  PangoLayout* layout = Layout(impl, font);
+  std::string utf8 = Utf16ToUtf8(text);
+  if (utf8 != impl.layout_text) {
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    impl.layout_text = std::move(utf8);
+  }
+  return layout;
+}
+
 std::unique_ptr<TCairoCanvas::TImpl> MakeImpl(TCairoCanvas::TSurfaceKind kind, cairo_surface_t* surface,
                                               std::int32_t width, std::int32_t height) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -178,6 +216,7 @@ std::int32_t TCairoCanvas::Width() const { return impl_->width; }
 std::int32_t TCairoCanvas::Height() const { return impl_->height; }
 
 void TCairoCanvas::FillRect(const TRect& r) {
+  FlushLines(*impl_);
   if (r.IsEmpty()) return;
   cairo_t* cr = impl_->cr;
   cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
@@ -186,6 +225,7 @@ void TCairoCanvas::FillRect(const TRect& r) {
 }
 
 void TCairoCanvas::FrameRect(const TRect& r) {
+  FlushLines(*impl_);
   if (r.IsEmpty()) return;
   cairo_t* cr = impl_->cr;
   SetColour(cr, Brush.Color);
@@ -196,6 +236,7 @@ void TCairoCanvas::FrameRect(const TRect& r) {
 }
 
 void TCairoCanvas::Rectangle(const TRect& r) {
+  FlushLines(*impl_);
   if (r.IsEmpty()) return;
   cairo_t* cr = impl_->cr;
   cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.Width() - 1, r.Height() - 1);
@@ -205,6 +246,7 @@ void TCairoCanvas::Rectangle(const TRect& r) {
 }
 
 void TCairoCanvas::Ellipse(const TRect& r) {
+  FlushLines(*impl_);
   if (r.IsEmpty()) return;
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
@@ -218,6 +260,7 @@ void TCairoCanvas::Ellipse(const TRect& r) {
 }
 
 void TCairoCanvas::Polygon(std::span<const TPoint> points) {
+  FlushLines(*impl_);
   if (points.empty()) return;
   cairo_t* cr = impl_->cr;
   cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
@@ -235,21 +278,26 @@ void TCairoCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 
 void TCairoCanvas::LineTo(std::int32_t x, std::int32_t y) {
   cairo_t* cr = impl_->cr;
-  if (SetPen(cr, Pen)) {
+  if (impl_->lines_pending && !(impl_->lines_pen == Pen)) FlushLines(*impl_);
+  if (impl_->lines_pending || SetPen(cr, Pen)) {
     cairo_move_to(cr, impl_->pen_x + 0.5, impl_->pen_y + 0.5);
     cairo_line_to(cr, x + 0.5, y + 0.5);
-    cairo_stroke(cr);
+    if (impl_->kind == TSurfaceKind::Pdf || impl_->kind == TSurfaceKind::Svg) {
+      impl_->lines_pending = true;
+      impl_->lines_pen = Pen;
+    } else {
+      cairo_stroke(cr);
+    }
   }
   impl_->pen_x = x;
   impl_->pen_y = y;
 }
 
 void TCairoCanvas::TextOut(std::int32_t x, std::int32_t y, WideView text) {
+  FlushLines(*impl_);
   if (text.empty()) return;
   cairo_t* cr = impl_->cr;
-  PangoLayout* layout = Layout(*impl_, Font);
-  const std::string utf8 = Utf16ToUtf8(text);
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoLayout* layout = LayoutWithText(*impl_, Font, text);
   if (Brush.Style != TBrushStyle::bsClear) {
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
@@ -264,6 +312,7 @@ void TCairoCanvas::TextOut(std::int32_t x, std::int32_t y, WideView text) {
 }
 
 void TCairoCanvas::TextRect(const TRect& r, std::int32_t x, std::int32_t y, WideView text) {
+  FlushLines(*impl_);
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
@@ -273,15 +322,14 @@ void TCairoCanvas::TextRect(const TRect& r, std::int32_t x, std::int32_t y, Wide
 }
 
 TSize TCairoCanvas::TextExtent(WideView text) {
-  PangoLayout* layout = Layout(*impl_, Font);
-  const std::string utf8 = Utf16ToUtf8(text.empty() ? WideView(u"") : text);
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoLayout* layout = LayoutWithText(*impl_, Font, text);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   return TSize{w, h};
 }
 
 void TCairoCanvas::SetClipRect(std::optional<TRect> rect) {
+  FlushLines(*impl_);
   cairo_t* cr = impl_->cr;
   cairo_reset_clip(cr);
   if (rect) {
@@ -291,6 +339,7 @@ void TCairoCanvas::SetClipRect(std::optional<TRect> rect) {
 }
 
 void TCairoCanvas::DrawBitmap(const TRect& dest, const TBitmap& bitmap) {
+  FlushLines(*impl_);
   const std::int32_t w = std::min(dest.Width(), bitmap.Width());
   const std::int32_t h = std::min(dest.Height(), bitmap.Height());
   if (w <= 0 || h <= 0) return;
@@ -312,6 +361,7 @@ void TCairoCanvas::DrawBitmap(const TRect& dest, const TBitmap& bitmap) {
 }
 
 TBitmap TCairoCanvas::CopyToBitmap(const TRect& source) {
+  FlushLines(*impl_);
   TBitmap out(source.Width(), source.Height());
   if (impl_->kind != TSurfaceKind::Image) return out;
   cairo_surface_flush(impl_->surface);
@@ -329,21 +379,67 @@ TBitmap TCairoCanvas::CopyToBitmap(const TRect& source) {
   return out;
 }
 
-void TCairoCanvas::ShowPage() { cairo_show_page(impl_->cr); }
+void TCairoCanvas::DrawRepeated(const TRect& at, std::uint64_t key, TRepeatedPicture draw, const void* context) {
+  FlushLines(*impl_);
+  const std::int32_t w = at.Width(), h = at.Height();
+  const bool document = impl_->kind == TSurfaceKind::Pdf || impl_->kind == TSurfaceKind::Svg;
+  if (!document || w <= 0 || h <= 0) {
+    draw(*this, at, context);
+    return;
+  }
+  auto [it, made] = impl_->repeated.try_emplace({key, w, h});
+  TImpl::TRepeated& picture = it->second;
+  if (made) {
+    picture.recording = ForRecording(w, h);
+    if (!picture.recording) {
+      impl_->repeated.erase(it);
+      draw(*this, at, context);
+      return;
+    }
+    TCairoCanvas& r = *picture.recording;
+    r.Pen = Pen;
+    r.Brush = Brush;
+    r.Font = Font;
+    draw(r, Rect(0, 0, w, h), context);
+    picture.pen = r.Pen;
+    picture.brush = r.Brush;
+    picture.font = r.Font;
+    cairo_surface_flush(r.impl_->surface);
+    picture.pattern = cairo_pattern_create_for_surface(r.impl_->surface);
+  }
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_translate(cr, at.left, at.top);
+  cairo_set_source(cr, picture.pattern);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  Pen = picture.pen;
+  Brush = picture.brush;
+  Font = picture.font;
+}
+
+void TCairoCanvas::ShowPage() {
+  FlushLines(*impl_);
+  cairo_show_page(impl_->cr);
+}
 
 bool TCairoCanvas::SavePng(const std::filesystem::path& file) {
+  FlushLines(*impl_);
   if (impl_->kind != TSurfaceKind::Image) return false;
   cairo_surface_flush(impl_->surface);
   return cairo_surface_write_to_png(impl_->surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 bool TCairoCanvas::Finish() {
+  FlushLines(*impl_);
   cairo_surface_flush(impl_->surface);
   cairo_surface_finish(impl_->surface);
   return cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS;
 }
 
 void TCairoCanvas::Replay(TCairoCanvas& recording, double x, double y, double scale) {
+  FlushLines(*impl_);
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   cairo_translate(cr, x, y);

@@ -45,6 +45,8 @@ class TCairoCanvas : public TCanvas {
   void SetClipRect(std::optional<TRect> rect) override;
   void DrawBitmap(const TRect& dest, const TBitmap& bitmap) override;
   TBitmap CopyToBitmap(const TRect& source) override;
+  // A PDF or SVG canvas records each picture once and paints the recording.
+  void DrawRepeated(const TRect& at, std::uint64_t key, TRepeatedPicture draw, const void* context) override;
 
   TSurfaceKind Kind() const;
   std::int32_t Width() const;
