@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "platform/ui/cairo/cairo_canvas.h"
@@ -63,6 +65,72 @@ TEST(CairoCanvas, ARecordingReplaysScaled) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("<svg"), std::string::npos);
   EXPECT_NE(text.str().find("width=\"30"), std::string::npos);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void RedBands(TCanvas& canvas, const TRect& rect, const void* context) {
+  ++*static_cast<int*>(const_cast<void*>(context));
+  canvas.Brush.Color = clRed;
+  canvas.FillRect(Rect(rect.left, rect.top, rect.right, rect.top + 2));
+  canvas.Pen.Color = clBlue;
+}
+
+TEST(CairoCanvas, ADocumentDrawsARepeatedPictureOnceAndAnImageEveryTime) {
+  TestFolder folder("ui");
+  int drawn = 0;
+  auto svg = TCairoCanvas::ForSvg(folder.Path() / "repeated.svg", 40, 40);
+  ASSERT_TRUE(svg);
+  svg->DrawRepeated(Rect(0, 0, 10, 10), 7, &RedBands, &drawn);
+  svg->Pen.Color = clBlack;
+  svg->DrawRepeated(Rect(20, 20, 30, 30), 7, &RedBands, &drawn);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(svg->Pen.Color, clBlue);  // as the drawing left it
+  svg->DrawRepeated(Rect(0, 20, 10, 25), 7, &RedBands, &drawn);  // another size
+  EXPECT_EQ(drawn, 2);
+  ASSERT_TRUE(svg->Finish());
+
+  auto image = TCairoCanvas::ForImage(40, 40);
+  image->DrawRepeated(Rect(0, 0, 10, 10), 7, &RedBands, &drawn);
+  image->DrawRepeated(Rect(20, 20, 30, 30), 7, &RedBands, &drawn);
+  EXPECT_EQ(drawn, 4);
+  const TBitmap b = image->CopyToBitmap(Rect(0, 0, 40, 40));
+  EXPECT_EQ(b.PixelColour(25, 21), clRed);
+  EXPECT_EQ(b.PixelColour(25, 22), clWhite);
+}
+
+TEST(CairoCanvas, ADocumentStrokesLinesOfOnePenTogetherInDrawingOrder) {
+  TestFolder folder("ui");
+  const auto file = folder.Path() / "lines.svg";
+  auto svg = TCairoCanvas::ForSvg(file, 40, 40);
+  ASSERT_TRUE(svg);
+  svg->Pen.Color = clSilver;
+  for (int x : {5, 10, 15}) {
+    svg->MoveTo(x, 0);
+    svg->LineTo(x, 30);
+  }
+  svg->Brush.Color = clRed;
+  svg->FillRect(Rect(0, 32, 4, 36));  // draws the lines first
+  svg->MoveTo(0, 38);
+  svg->LineTo(30, 38);
+  svg->Pen.Color = clBlue;  // another pen: a stroke of its own
+  svg->MoveTo(0, 39);
+  svg->LineTo(30, 39);
+  ASSERT_TRUE(svg->Finish());
+  const std::string text = ReadAll(file);
+  EXPECT_EQ(CountOf(text, "stroke-width"), 3u);
+  EXPECT_LT(text.find("M 5.5 0.5"), text.find("rgb(100%,0%,0%)"));
 }
 
 TEST(CairoCanvas, APdfThatCannotBeMadeGivesNoCanvasOrFailsToFinish) {
