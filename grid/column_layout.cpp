@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "list_foundation/parser.h"
 #include "platform/format.h"
 
 namespace cv7 {
@@ -161,6 +162,21 @@ std::int16_t WidthFromBoxValue(double value, std::int32_t units, std::int32_t pp
   return static_cast<std::int16_t>(std::min(pixels, 32767.0));
 }
 
+WideString StandardFunctionItem(std::int32_t index) {
+  if (index < 0 || index > 7) return {};
+  WideString item = u" " + WideString(maths_functions[static_cast<std::size_t>(index)]);
+  if (index > 0) item += u"(";
+  return item + u" ";
+}
+
+WideString DataColumnItem(WideView heading, bool cumulative) {
+  return u" " + WideString(maths_functions[8]) + (cumulative ? u"C" : u"") + u"(\"" + WideString(heading) + u"\") ";
+}
+
+WideString AbsoluteRowItem(WideView heading, std::int32_t row) {
+  return u" " + WideString(maths_functions[9]) + u"(\"" + WideString(heading) + u"\";" + IntToStr(row) + u") ";
+}
+
 void TColumnLayoutEditor::Assign(const TGrid_header_array& headings, HeadersChangedEvent on_changed) {
   headings_ = previous_ = last_reported_ = headings;
   on_changed_ = std::move(on_changed);
@@ -225,6 +241,94 @@ bool TColumnLayoutEditor::MoveSelected(bool up) {
 void TColumnLayoutEditor::Restore() {
   headings_ = previous_;
   ChangeCheck();
+}
+
+void TColumnLayoutEditor::RestoreAndForget(std::int32_t list_type,
+                                           const std::function<bool(const std::filesystem::path&)>& confirm) {
+  const std::filesystem::path file = TGridHeaderList::CustomisedFileName(list_type);
+  std::error_code ec;
+  if (!file.empty() && std::filesystem::is_regular_file(file, ec) && confirm && confirm(file))
+    std::filesystem::remove(file, ec);
+  Restore();
+}
+
+template <typename Edit>
+void TColumnLayoutEditor::ForSelected(bool visible_only, Edit edit) {
+  for (std::int32_t i : selected) {
+    if (i < 0 || i >= static_cast<std::int32_t>(headings_.size())) continue;
+    grid_head_type32& h = headings_[static_cast<std::size_t>(i)];
+    if (!visible_only || h.Visible()) edit(h);
+  }
+  ChangeCheck();
+}
+
+void TColumnLayoutEditor::SetTypeface(std::uint8_t bit, bool on) {
+  ForSelected(false, [&](grid_head_type32& h) {
+    h.SetTypeface(static_cast<std::uint8_t>(on ? (h.Typeface() | bit) : (h.Typeface() & ~bit)));
+  });
+}
+
+void TColumnLayoutEditor::SetDecimals(std::int32_t places) {
+  ForSelected(false, [&](grid_head_type32& h) { h.SetDecimalPlaces(places); });
+}
+
+void TColumnLayoutEditor::SetCase(std::uint16_t letter_case) {
+  ForSelected(false, [&](grid_head_type32& h) {
+    if (h.CaseAllowed()) h.SetOutputCase(letter_case);
+  });
+}
+
+void TColumnLayoutEditor::SetColour(TColor colour, TColor style_background) {
+  ForSelected(true, [&](grid_head_type32& h) {
+    h.SetBackgroundColour(colour);
+    h.SetOwnColour(colour != style_background);
+  });
+}
+
+void TColumnLayoutEditor::ChangeCaption(std::int32_t index, WideView caption) {
+  if (index < 0 || index >= static_cast<std::int32_t>(headings_.size())) return;
+  grid_head_type32& h = headings_[static_cast<std::size_t>(index)];
+  h.caption = WideString(caption);
+  h.SetCaptionChanged(true);
+  ChangeCheck();
+}
+
+std::optional<WideString> TColumnLayoutEditor::DeleteComputed(std::int32_t index) {
+  if (index < 0 || index >= static_cast<std::int32_t>(headings_.size())) return std::nullopt;
+  const grid_head_type32& h = headings_[static_cast<std::size_t>(index)];
+  if (!h.ComputedColumn() || h.ExtraColumnType() == 1) return std::nullopt;
+  WideString caption = h.caption;
+  std::swap(headings_[static_cast<std::size_t>(index)], headings_.back());
+  headings_.pop_back();
+  selected.erase(static_cast<std::int32_t>(headings_.size()));
+  Global_Update_Parser = true;
+  ChangeCheck();
+  return caption;
+}
+
+std::vector<WideString> TColumnLayoutEditor::HeadingListTexts() const {
+  std::vector<WideString> texts;
+  texts.reserve(headings_.size());
+  for (const auto& h : headings_) texts.push_back(h.Visible() ? h.caption : u"( " + h.caption + u" )");
+  return texts;
+}
+
+std::vector<std::pair<std::int32_t, WideString>> TColumnLayoutEditor::CalculatorListTexts() const {
+  std::vector<std::pair<std::int32_t, WideString>> texts;
+  for (std::size_t i = 0; i < headings_.size(); ++i) {
+    const auto& h = headings_[i];
+    if (!h.Numeric()) continue;
+    const bool by_number = h.ComputedColumn() && h.ExtraColumnType() != 1;
+    texts.emplace_back(static_cast<std::int32_t>(i), by_number ? u"#" + IntToStr(h.OriginalColumn()) : h.caption);
+  }
+  return texts;
+}
+
+std::vector<std::int32_t> TColumnLayoutEditor::SetColumns() const {
+  std::vector<std::int32_t> set;
+  for (std::size_t i = 0; i < headings_.size(); ++i)
+    if (headings_[i].ComputedColumn() && headings_[i].ExtraColumnType() == 1) set.push_back(static_cast<std::int32_t>(i));
+  return set;
 }
 
 }  // namespace cv7

@@ -15,12 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <set>
 #include <vector>
 
 #include "list_foundation/headings_u.h"
 #include "platform/base_types.h"
+#include "platform/ui/ui_types.h"
 
 namespace cv7 {
 
@@ -38,6 +42,18 @@ std::vector<WideString> ThresholdBoxItems(char16_t decimal_separator);
 // pixels: round(ppi * inches), limited to 0..32767 so that a large value
 // never wraps in the heading's 16-bit width.
 std::int16_t WidthFromBoxValue(double value, std::int32_t units, std::int32_t ppi);
+
+// What a double-click inserts into the formula box, a blank each side: a
+// standard function (index into the standard list: "pi" takes no bracket),
+// a column of the data list (relative, or cumulative), a column's cell at
+// an absolute row.
+WideString StandardFunctionItem(std::int32_t index);
+WideString DataColumnItem(WideView heading, bool cumulative);
+WideString AbsoluteRowItem(WideView heading, std::int32_t row);
+
+// The typeface bits of a heading.
+inline constexpr std::uint8_t kTypefaceBold = 1, kTypefaceItalic = 2, kTypefaceUnderline = 4,
+                              kTypefaceStrikeout = 8;
 
 class TColumnLayoutEditor {
  public:
@@ -59,9 +75,40 @@ class TColumnLayoutEditor {
   bool MoveSelected(bool up);
   // Back to the headings as they were assigned.
   void Restore();
+  // Restore after deleting the list type's customised layout file, when
+  // there is one and confirm (given its name) agrees; a file that cannot
+  // be deleted is left.
+  void RestoreAndForget(std::int32_t list_type, const std::function<bool(const std::filesystem::path&)>& confirm);
+  void SetTypeface(std::uint8_t bit, bool on);
+  void SetDecimals(std::int32_t places);
+  // Headings that allow their case to change take case (0 upper, 1 title,
+  // 2 lower, 3 source).
+  void SetCase(std::uint16_t letter_case);
+  // Visible selected headings take the colour; their own-colour flag says
+  // whether it differs from the style's background.
+  void SetColour(TColor colour, TColor style_background);
+  // The "Change Heading" dialog's result: a new caption, marked as changed.
+  void ChangeCaption(std::int32_t index, WideView caption);
+  // Deletes a computed heading that is no set column (it changes place
+  // with the last one first) and tells the formula parser; its caption, or
+  // nothing when the heading is no such column.
+  std::optional<WideString> DeleteComputed(std::int32_t index);
+
+  // The heading list's lines: a hidden heading's caption in "( " and " )".
+  std::vector<WideString> HeadingListTexts() const;
+  // The data list: each numeric heading's index and text (its caption, or
+  // "#" and its true column number for a computed column that is no set
+  // column).
+  std::vector<std::pair<std::int32_t, WideString>> CalculatorListTexts() const;
+  // The set columns the user added: computed headings marked 1.
+  std::vector<std::int32_t> SetColumns() const;
 
  private:
   void ChangeCheck();
+  // Runs edit on every selected heading (the visible ones only, when
+  // asked), then the change check.
+  template <typename Edit>
+  void ForSelected(bool visible_only, Edit edit);
   TGrid_header_array headings_;
   TGrid_header_array previous_;
   TGrid_header_array last_reported_;

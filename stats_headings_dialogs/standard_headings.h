@@ -48,6 +48,7 @@ struct grid_head_type32 {
   static constexpr std::size_t kOriginalColumnOffset = 24;   // int16
   static constexpr std::size_t kWidthOffset = 26;            // int16, screen pixels
   static constexpr std::size_t kOutputCaseOffset = 28;       // 16-bit: 0 upper, 1 title, 2 lower, 3 source
+  static constexpr std::size_t kCaptionChangedOffset = 30;   // byte: the user renamed the column
   static constexpr std::size_t kFileColumnFlagOffset = 32;   // byte: set on the file column of the concordance plot
   static constexpr std::size_t kPercentOffset = 34;          // byte
   static constexpr std::size_t kVersionOffset = 35;          // byte: heading-list version written when saved
@@ -128,6 +129,8 @@ struct grid_head_type32 {
   constexpr void SetWidth(std::int16_t v) { SetUInt16(kWidthOffset, static_cast<std::uint16_t>(v)); }
   constexpr std::uint16_t OutputCase() const { return GetUInt16(kOutputCaseOffset); }
   constexpr void SetOutputCase(std::uint16_t v) { SetUInt16(kOutputCaseOffset, v); }
+  constexpr bool CaptionChanged() const { return GetByte(kCaptionChangedOffset) != 0; }
+  constexpr void SetCaptionChanged(bool v) { SetByte(kCaptionChangedOffset, v ? 1 : 0); }
   constexpr std::uint8_t FileColumnFlag() const { return GetByte(kFileColumnFlagOffset); }
   constexpr void SetFileColumnFlag(std::uint8_t v) { SetByte(kFileColumnFlagOffset, v); }
   constexpr bool Percent() const { return GetByte(kPercentOffset) != 0; }
