@@ -125,6 +125,13 @@ void TCells::ForEachInColumn(std::uint16_t col, const std::function<void(TCell&)
   }
 }
 
+const TCellHyperlinkRange* TCells::HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const {
+  for (auto it = hyperlink_ranges_.rbegin(); it != hyperlink_ranges_.rend(); ++it)
+    if (row >= it->Area.RowFrom && row <= it->Area.RowTo && col >= it->Area.ColumnFrom && col <= it->Area.ColumnTo)
+      return &*it;
+  return nullptr;
+}
+
 TCellRecord* TCells::Record(std::uint16_t row, std::uint16_t col) { return items_.ItemByKey(Key(row, col)); }
 
 TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
@@ -232,7 +239,9 @@ void TCell::SetFormula(std::string_view formula) {
 
 WideString TCell::Hyperlink() const {
   const TCellRecord* r = Record();
-  return r == nullptr || !r->Extras ? WideString() : r->Extras->Hyperlink;
+  if (r != nullptr && r->Extras && !r->Extras->Hyperlink.empty()) return r->Extras->Hyperlink;
+  const TCellHyperlinkRange* range = owner_->HyperlinkRangeOf(row_, col_);
+  return range == nullptr ? WideString() : range->Link;
 }
 
 void TCell::SetHyperlink(WideView link) {
@@ -245,6 +254,9 @@ void TCell::SetHyperlink(WideView link) {
 
 TCellHyperlinkType TCell::HyperlinkType() const {
   const TCellRecord* r = Record();
+  if (r != nullptr && r->Extras && !r->Extras->Hyperlink.empty()) return r->Extras->HyperlinkType;
+  const TCellHyperlinkRange* range = owner_->HyperlinkRangeOf(row_, col_);
+  if (range != nullptr) return range->Type;
   return r == nullptr || !r->Extras ? hltAuto : r->Extras->HyperlinkType;
 }
 

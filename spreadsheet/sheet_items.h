@@ -18,8 +18,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base_types.h"
+#include "spreadsheet/cell_refs.h"
 #include "spreadsheet/cell_value.h"
 #include "spreadsheet/item_formats.h"
 #include "spreadsheet/workbook_cell_data.h"
@@ -35,6 +37,15 @@ struct TCellExtras {
   WideString Hyperlink;
   TCellHyperlinkType HyperlinkType = hltAuto;
   std::string RichFormat;
+};
+
+// A hyperlink over a range of cells, as a file may give one: kept as the
+// rectangle, never as a link per cell. A cell of the range without a link
+// of its own reads as having it.
+struct TCellHyperlinkRange {
+  TRangeRect Area;
+  WideString Link;
+  TCellHyperlinkType Type = hltURL;
 };
 
 struct TCellRecord {
@@ -125,8 +136,14 @@ class TCells {
   TCell ItemAt(int index);
   const TCellRecord& RecordAt(int index);
   int Count() const { return items_.Count(); }
-  void Clear() { items_.Clear(); }
+  void Clear() {
+    items_.Clear();
+    hyperlink_ranges_.clear();
+  }
   TCommonWorkbookCellData& Common() const { return *common_; }
+  std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
+  // The last hyperlink range holding the cell, or nullptr.
+  const TCellHyperlinkRange* HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const;
 
   static std::string Key(std::uint16_t row, std::uint16_t col);
   // The stored cell at a list position takes another row and column; it
@@ -150,6 +167,7 @@ class TCells {
   TCustomRowCols* rows_ = nullptr;
   TCustomRowCols* columns_ = nullptr;
   THashedList<TCellRecord> items_;
+  std::vector<TCellHyperlinkRange> hyperlink_ranges_;
 };
 
 // A row or a column.
