@@ -83,6 +83,7 @@ class TCell : public TFormattingProperties<TCell> {
   // into a "General" cell gives it the format "mm/dd/yy"; any value but
   // null stores the cell.
   void SetValue(const TCellValue& value);
+  void SetValue(TCellValue&& value);
   std::string Formula() const;
   // An empty text removes the formula; stores the cell when it changed.
   void SetFormula(std::string_view formula);
@@ -118,6 +119,9 @@ class TCell : public TFormattingProperties<TCell> {
   TCellRecord& StoredRecord();
   TCellExtras& Extras();
   void TakeXF(int xf, bool store);
+  // The stored record the value goes to (nullptr when a null value leaves
+  // a cell unstored), after a date's format is set.
+  TCellRecord* RecordForValue(const TCellValue& value);
 
   TCells* owner_;
   std::uint16_t row_;
@@ -127,6 +131,9 @@ class TCell : public TFormattingProperties<TCell> {
 class TCells {
  public:
   explicit TCells(TCommonWorkbookCellData& common);
+  TCells(const TCells&) = delete;
+  TCells& operator=(const TCells&) = delete;
+  ~TCells();
   // The rows and columns whose formats new cells take over.
   void SetRowsColumns(TCustomRowCols* rows, TCustomRowCols* columns);
 
@@ -135,11 +142,8 @@ class TCells {
   std::optional<TCell> Find(int row, int column);
   TCell ItemAt(int index);
   const TCellRecord& RecordAt(int index);
-  int Count() const { return items_.Count(); }
-  void Clear() {
-    items_.Clear();
-    hyperlink_ranges_.clear();
-  }
+  int Count() const;
+  void Clear();
   TCommonWorkbookCellData& Common() const { return *common_; }
   std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
   // The last hyperlink range holding the cell, or nullptr.
@@ -163,10 +167,14 @@ class TCells {
   // The format a new cell at (row, col) takes from its row and column.
   int InheritedXF(std::uint16_t row, std::uint16_t col);
 
+  // The stored cells in the order they were stored, indexed by position,
+  // by row and column, and per row and per column (sheet_items.cpp).
+  class TStore;
+
   TCommonWorkbookCellData* common_;
   TCustomRowCols* rows_ = nullptr;
   TCustomRowCols* columns_ = nullptr;
-  THashedList<TCellRecord> items_;
+  std::unique_ptr<TStore> items_;
   std::vector<TCellHyperlinkRange> hyperlink_ranges_;
 };
 
