@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,11 @@ class TCells::TStore {
   static std::uint32_t KeyOf(std::uint16_t row, std::uint16_t col) {
     return (static_cast<std::uint32_t>(row) << 16) | col;
   }
-  std::size_t Home(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+  // A row's cells start at a spread position and take neighbouring
+  // entries, so the cells of one row share cache lines.
+  std::size_t Home(std::uint32_t key) const {
+    return ((((key >> 16) * 0x9E3779B1u) >> shift_) + (key & 0xFFFF)) & mask_;
+  }
 
   // The entry of key (of that slot, unless slot is kNone).
   std::size_t FindEntry(std::uint32_t key, std::uint32_t slot) const {
@@ -220,7 +225,9 @@ class TCells::TStore {
   }
 
   void AddToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
-    if (line_entries_ > 2 * (live_ + 2048)) RebuildLines();
+    // A fresh index holds two entries a cell; twice that means as many
+    // stale entries as live ones.
+    if (line_entries_ > 4 * live_ + 4096) RebuildLines();
     if (rows_.size() <= row) rows_.resize(std::size_t{row} + 1);
     if (columns_.size() <= col) columns_.resize(std::size_t{col} + 1);
     rows_[row].push_back(slot);
@@ -253,7 +260,8 @@ class TCells::TStore {
     RebuildLines();
   }
 
-  std::vector<std::optional<TCellRecord>> slots_;
+  // A deque: growing never moves the records.
+  std::deque<std::optional<TCellRecord>> slots_;
   std::size_t live_ = 0;
   std::vector<Entry> table_;
   std::size_t mask_ = 0;
@@ -413,7 +421,9 @@ TCellRecord* TCell::RecordForValue(const TCellValue& value) {
     SetFormatStringIndex(13);
     r = Record();
   }
-  if (r == nullptr && !value.IsNull()) r = &owner_->Store(row_, col_, owner_->InheritedXF(row_, col_));
+  // Known to be missing: stored without a second look-up.
+  if (r == nullptr && !value.IsNull())
+    r = &owner_->items_->Add(TCellRecord{row_, col_, owner_->InheritedXF(row_, col_), {}, nullptr});
   return r;
 }
 
