@@ -38,7 +38,9 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 void PutZeros(std::vector<std::uint8_t>& out, std::size_t count) { out.insert(out.end(), count, 0); }
-void PutBytes(std::vector<std::uint8_t>& out, std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void PutBytes(std::vector<std::uint8_t>& out, std::string_view bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 void PutUtf16(std::vector<std::uint8_t>& out, WideView text) {
   for (char16_t c : text) Put16(out, c);
 }
@@ -143,11 +145,16 @@ std::size_t EmbeddedHead(int type) {
 
 unsigned EmbeddedVersionInstance(int type) {
   switch (type) {
-    case kBlipEMF: return 0x3D40;
-    case kBlipWMF: return 0x2160;
-    case kBlipJPEG: return 0x46A0;
-    case kBlipPNG: return 0x6E00;
-    default: return 0x7A80;
+    case kBlipEMF:
+      return 0x3D40;
+    case kBlipWMF:
+      return 0x2160;
+    case kBlipJPEG:
+      return 0x46A0;
+    case kBlipPNG:
+      return 0x6E00;
+    default:
+      return 0x7A80;
   }
 }
 
@@ -217,7 +224,7 @@ void TMSOData::AddMSODrawingData(std::span<const std::uint8_t> body, int sheet_i
     const std::size_t end = r.Position() + h.Length;
     if (h.Type == kSp) {
       TMSOShape shape;
-      shape.Kind = h.Instance == kShapeTextBox      ? TMSOShapeKind::Comment
+      shape.Kind = h.Instance == kShapeTextBox        ? TMSOShapeKind::Comment
                    : h.Instance == kShapePictureFrame ? TMSOShapeKind::Image
                                                       : TMSOShapeKind::Plain;
       shape.SheetIndex = sheet_index;
@@ -296,8 +303,9 @@ void TMSOData::AddTextObjectData(std::span<const std::uint8_t> body, int /*sheet
   }
   std::string_view runs(reinterpret_cast<const char*>(body.data()), body.size());
   if (txo_runs_length_ >= 0) {
-    const std::size_t wanted = static_cast<std::size_t>(txo_runs_length_) - std::min<std::size_t>(
-                                   shape->RichFormat.size(), static_cast<std::size_t>(txo_runs_length_));
+    const std::size_t wanted =
+        static_cast<std::size_t>(txo_runs_length_) -
+        std::min<std::size_t>(shape->RichFormat.size(), static_cast<std::size_t>(txo_runs_length_));
     runs = runs.substr(0, wanted);
   } else if (part > 2) {
     return;
@@ -318,9 +326,8 @@ void TMSOData::AddCommentData(std::span<const std::uint8_t> body, int sheet_inde
     const bool wide = r.U8() != 0;
     author = r.Chars(author_length, wide);
   }
-  auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const TMSOShape& s) {
-    return s.SheetIndex == sheet_index && s.ObjectID == object_id;
-  });
+  auto it = std::find_if(shapes_.begin(), shapes_.end(),
+                         [&](const TMSOShape& s) { return s.SheetIndex == sheet_index && s.ObjectID == object_id; });
   if (it == shapes_.end() || it->Kind != TMSOShapeKind::Comment) RaiseInvalidDrawing();
   it->Author = std::move(author);
   it->LinkedToRow = row;
@@ -374,8 +381,8 @@ void TMSOData::PictureToImage(TWorkbook& workbook, const TMSOShape& shape) {
   int left = 0, top = 0, width = 0, height = 0;
   AnchorSizePx(sheet, shape.Anchor, left, top, width, height);
   TEasyStream data(blips_[static_cast<std::size_t>(picture)].ImageData);
-  sheet.Images().AddStretchFromStreamPx(data, 0, data.Size(), shape.Anchor.ColumnFrom, shape.Anchor.RowFrom, left,
-                                        top, std::max(width, 1), std::max(height, 1));
+  sheet.Images().AddStretchFromStreamPx(data, 0, data.Size(), shape.Anchor.ColumnFrom, shape.Anchor.RowFrom, left, top,
+                                        std::max(width, 1), std::max(height, 1));
 }
 
 void TMSOData::CommentShapeToComment(TWorkbook& workbook, const TMSOShape& shape) {
@@ -492,8 +499,7 @@ void TMSOData::AddCommentOfSheet(TWorkbook& workbook, int sheet_index, int comme
   AddShapeComment(sheet_index, row, a, runs, c.Author, c.Text, column);
 }
 
-int TMSOData::AddBLIPData(const AnsiString& file_name, std::string_view image_bytes, int& width_px,
-                          int& height_px) {
+int TMSOData::AddBLIPData(const AnsiString& file_name, std::string_view image_bytes, int& width_px, int& height_px) {
   auto reuse = [&](std::size_t index) {
     width_px = blips_[index].OriginalWidthPx;
     height_px = blips_[index].OriginalHeightPx;
@@ -767,8 +773,7 @@ std::vector<TDrawingRecordBody> TMSOData::WriteMSODataSheet(int sheet_index) con
       Put32(out, sheet_base);
       Put32(out, 5);
     }
-    PutHeader(out, 15, 0, kSpContainer,
-              static_cast<std::uint32_t>(contents[n].size() + (comment ? kHeaderSize : 0)));
+    PutHeader(out, 15, 0, kSpContainer, static_cast<std::uint32_t>(contents[n].size() + (comment ? kHeaderSize : 0)));
     out.insert(out.end(), contents[n].begin(), contents[n].end());
     records.push_back(std::move(drawing));
     records.push_back({kRecordObj, ObjBody(s)});

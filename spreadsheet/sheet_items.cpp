@@ -149,9 +149,8 @@ class TCells::TStore {
     if (line >= lines.size()) return cells;
     std::vector<std::uint32_t>& slots = lines[line];
     const std::size_t before = slots.size();
-    std::erase_if(slots, [&](std::uint32_t s) {
-      return !slots_[s] || (row ? slots_[s]->Row : slots_[s]->Col) != line;
-    });
+    std::erase_if(slots,
+                  [&](std::uint32_t s) { return !slots_[s] || (row ? slots_[s]->Row : slots_[s]->Col) != line; });
     if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     line_entries_ -= before - slots.size();

@@ -112,15 +112,23 @@ WideString CutAtZero(WideString s) {
 
 unsigned DataTypeBits(TCellValidationType type) {
   switch (type) {
-    case cvtIsInteger: return 1;
-    case cvtIsNumber: return 2;
+    case cvtIsInteger:
+      return 1;
+    case cvtIsNumber:
+      return 2;
     case cvtInList:
-    case cvtInExplicitList: return 3;
-    case cvtIsDate: return 4;
-    case cvtIsTime: return 5;
-    case cvtTextLength: return 6;
-    case cvtCustomFormula: return 7;
-    default: return 0;
+    case cvtInExplicitList:
+      return 3;
+    case cvtIsDate:
+      return 4;
+    case cvtIsTime:
+      return 5;
+    case cvtTextLength:
+      return 6;
+    case cvtCustomFormula:
+      return 7;
+    default:
+      return 0;
   }
 }
 
@@ -176,14 +184,22 @@ WideString ReadValidationString(TFieldReader& r) {
 
 TCellValidationType DataTypeOf(std::uint32_t flags) {
   switch (flags & 0x0F) {
-    case 1: return cvtIsInteger;
-    case 2: return cvtIsNumber;
-    case 3: return (flags & (1u << 7)) != 0 ? cvtInExplicitList : cvtInList;
-    case 4: return cvtIsDate;
-    case 5: return cvtIsTime;
-    case 6: return cvtTextLength;
-    case 7: return cvtCustomFormula;
-    default: return cvtNone;
+    case 1:
+      return cvtIsInteger;
+    case 2:
+      return cvtIsNumber;
+    case 3:
+      return (flags & (1u << 7)) != 0 ? cvtInExplicitList : cvtInList;
+    case 4:
+      return cvtIsDate;
+    case 5:
+      return cvtIsTime;
+    case 6:
+      return cvtTextLength;
+    case 7:
+      return cvtCustomFormula;
+    default:
+      return cvtNone;
   }
 }
 
@@ -382,8 +398,7 @@ THyperlinkRecord ReadHyperlink(std::span<const std::uint8_t> body) {
                static_cast<std::uint8_t>(column_first), static_cast<std::uint8_t>(std::min(column_last, 255u)), 0};
   r.Seek(28);
   const std::uint32_t flags = r.U32();
-  if ((flags & (kLinkHasDisplayName | kLinkSiteGaveDisplayName)) ==
-      (kLinkHasDisplayName | kLinkSiteGaveDisplayName))
+  if ((flags & (kLinkHasDisplayName | kLinkSiteGaveDisplayName)) == (kLinkHasDisplayName | kLinkSiteGaveDisplayName))
     r.Utf16(r.U32());
   if ((flags & kLinkHasFrameName) != 0) r.Utf16(r.U32());
   if ((flags & kLinkMonikerSavedAsString) != 0) {

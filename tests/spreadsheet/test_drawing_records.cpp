@@ -222,15 +222,24 @@ void ReadBack(const TMSOData& written, int sheets, TWorkbook& into) {
     int part = 0;
     for (const TDrawingRecordBody& r : written.WriteMSODataSheet(s)) {
       switch (r.Type) {
-        case kRecordMsoDrawing: read.AddMSODrawingData(r.Body, s); break;
-        case kRecordObj: read.AddDescribesObjectData(r.Body, s); break;
+        case kRecordMsoDrawing:
+          read.AddMSODrawingData(r.Body, s);
+          break;
+        case kRecordObj:
+          read.AddDescribesObjectData(r.Body, s);
+          break;
         case kRecordTxo:
           part = 0;
           read.AddTextObjectData(r.Body, s, part);
           break;
-        case kRecordContinueBody: read.AddTextObjectData(r.Body, s, ++part); break;
-        case kRecordNote: read.AddCommentData(r.Body, s); break;
-        default: FAIL() << r.Type;
+        case kRecordContinueBody:
+          read.AddTextObjectData(r.Body, s, ++part);
+          break;
+        case kRecordNote:
+          read.AddCommentData(r.Body, s);
+          break;
+        default:
+          FAIL() << r.Type;
       }
     }
   }
@@ -321,9 +330,10 @@ TEST_F(DrawingRecords, UnconfirmedShapesAreDropped) {
   TMSOData mso;
   // An empty picture, then three shapes: one picture without an OBJ, one
   // naming the empty picture, one plain shape.
-  mso.AddMSODrawingGroupData(Span(Unhex("0F 00 00 F0 00 00 00 00 1F 00 01 F0 00 00 00 00 "
-                                        "62 00 07 F0 24 00 00 00" +
-                                        Zeros(36))));
+  mso.AddMSODrawingGroupData(
+      Span(Unhex("0F 00 00 F0 00 00 00 00 1F 00 01 F0 00 00 00 00 "
+                 "62 00 07 F0 24 00 00 00" +
+                 Zeros(36))));
   ASSERT_EQ(mso.BLIPCount(), 1);
   EXPECT_TRUE(mso.BLIP(0).IsEmpty);
   const std::string sp_picture = "B2 04 0A F0 08 00 00 00 01 04 00 00 00 0A 00 00 ";
@@ -344,8 +354,8 @@ TEST_F(DrawingRecords, DamagedBodiesFailCleanly) {
     const char* what;
     std::function<void(TMSOData&)> call;
   };
-  const std::string huge_bse = "62 00 07 F0 24 00 00 00 06 06" + Zeros(18) + "FF FF FF FF" +
-                               Zeros(12) + "00 6E 1E F0 00 00 00 00";
+  const std::string huge_bse =
+      "62 00 07 F0 24 00 00 00 06 06" + Zeros(18) + "FF FF FF FF" + Zeros(12) + "00 6E 1E F0 00 00 00 00";
   const Case cases[] = {
       {"a BSE claiming 4 GB", [&](TMSOData& m) { m.AddMSODrawingGroupData(Span(Unhex(huge_bse))); }},
       {"a BSE cut short", [&](TMSOData& m) { m.AddMSODrawingGroupData(Span(Unhex("62 00 07 F0 24 00 00 00 06"))); }},

@@ -180,9 +180,12 @@ TEST_F(HyperlinkRecords, AutoTypeByText) {
     std::uint32_t flags;
   };
   const Case cases[] = {
-      {u"Sheet2!A1", hltCurrentWorkbook, 0x08},  {u"\\\\server\\share", hltUNC, 0x103},
-      {u"mailto:me@example.org", hltURL, 0x03},  {u"HTTP://x", hltURL, 0x03},
-      {u"c:\\a.txt", hltFile, 0x03},             {u"a\\b.txt", hltFile, 0x01},
+      {u"Sheet2!A1", hltCurrentWorkbook, 0x08},
+      {u"\\\\server\\share", hltUNC, 0x103},
+      {u"mailto:me@example.org", hltURL, 0x03},
+      {u"HTTP://x", hltURL, 0x03},
+      {u"c:\\a.txt", hltFile, 0x03},
+      {u"a\\b.txt", hltFile, 0x01},
       {u"word", hltURL, 0x03},
   };
   for (const Case& c : cases) {
@@ -202,11 +205,8 @@ TEST_F(HyperlinkRecords, UrlGoldenBytes) {
 
 TEST_F(HyperlinkRecords, EveryTypeRoundTrips) {
   const std::pair<const char16_t*, TCellHyperlinkType> cases[] = {
-      {u"http://example.org/a?b=c", hltURL},
-      {u"c:\\dir\\file \u00e9.txt", hltFile},
-      {u"rel\\file.txt", hltFile},
-      {u"\\\\srv\\share\\x.xls", hltUNC},
-      {u"'Sheet 2'!B7", hltCurrentWorkbook},
+      {u"http://example.org/a?b=c", hltURL}, {u"c:\\dir\\file \u00e9.txt", hltFile}, {u"rel\\file.txt", hltFile},
+      {u"\\\\srv\\share\\x.xls", hltUNC},    {u"'Sheet 2'!B7", hltCurrentWorkbook},
   };
   for (const auto& [text, type] : cases) {
     const THyperlinkRecord link = ReadHyperlink(BuildHLinkBody(7, 3, text, type));
