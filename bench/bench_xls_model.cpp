@@ -106,8 +106,10 @@ void BM_MoveRows10k(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Memory first: memory freed by an earlier benchmark stays with the
+// process and would be counted as no growth.
 BENCHMARK(BM_NumberCellMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FillMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RangeClear10kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeleteRows10k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MoveRows10k)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,85 @@ std::string Gzip(std::string_view bytes) {
   return out;
 }
 
+unsigned BigEndianWord(std::string_view b, std::size_t at) { return (GetByte(b, at) << 8) | GetByte(b, at + 1); }
+
+// A start-of-frame marker: C0-CF except DHT (C4), JPG (C8) and DAC (CC),
+// which share the range but carry tables, not the frame's size.
+bool IsStartOfFrame(unsigned marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Height and width from the first frame header, walking the marker
+// segments from the start of the file; false when there is none before the
+// scan data or the bytes end.
+bool JpegFrameSize(std::string_view b, int& width, int& height) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (GetByte(b, at) != 0xFF) return false;
+    const unsigned marker = GetByte(b, at + 1);
+    if (marker == 0xFF) {  // fill byte before a marker
+      ++at;
+      continue;
+    }
+    // Markers without a length field.
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;
+    const std::size_t length = BigEndianWord(b, at + 2);
+    if (length < 2) return false;
+    if (IsStartOfFrame(marker)) {
+      if (at + 9 > b.size() || length < 7) return false;
+      height = static_cast<int>(BigEndianWord(b, at + 5));
+      width = static_cast<int>(BigEndianWord(b, at + 7));
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+[[noreturn]] void RaiseUnsupportedImage() { throw Exception("Unsupported image file format"); }
+
 }  // namespace
+
+TBLIPPicture PictureToBLIP(std::string_view file_bytes) {
+  TBLIPPicture p;
+  p.BLIPType = DetectBLIPType(file_bytes);
+  switch (p.BLIPType) {
+    case kBlipEMF:
+    case kBlipWMF:
+      p.StoredData.assign(file_bytes.substr(10));
+      p.WidthPx = p.HeightPx = 1;
+      break;
+    case kBlipPNG:
+      if (file_bytes.size() < 24) RaiseUnsupportedImage();
+      p.StoredData.assign(file_bytes);
+      p.WidthPx = static_cast<int>(BigEndianWord(file_bytes, 18));
+      p.HeightPx = static_cast<int>(BigEndianWord(file_bytes, 22));
+      break;
+    case kBlipDIB: {
+      if (file_bytes.size() < 26) RaiseUnsupportedImage();
+      p.StoredData.assign(file_bytes.substr(14));
+      const auto width = static_cast<std::int32_t>(GetDWord(file_bytes, 18));
+      const auto height = static_cast<std::int32_t>(GetDWord(file_bytes, 22));
+      // A negative height marks rows stored top down; INT32_MIN has no
+      // absolute value and is no real size.
+      if (width < 0 || height == INT32_MIN) RaiseUnsupportedImage();
+      p.WidthPx = width;
+      p.HeightPx = height < 0 ? -height : height;
+      break;
+    }
+    case kBlipJPEG:
+      if (!JpegFrameSize(file_bytes, p.WidthPx, p.HeightPx)) throw Exception("Invalid JPEG file format");
+      p.StoredData.assign(file_bytes);
+      break;
+    default:
+      RaiseUnsupportedImage();
+  }
+  return p;
+}
 
 int DetectBLIPType(std::string_view first_bytes) {
   const std::string_view b = first_bytes.substr(0, std::min<std::size_t>(first_bytes.size(), 10));

@@ -1,6 +1,11 @@
 #include "spreadsheet/sheet_items.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/xls_errors.h"
@@ -70,10 +75,213 @@ int CombinedXF(TCommonWorkbookCellData& data, int row_xf, int column_xf) {
 
 }  // namespace
 
+// ---- the cell store
+
+// Slots hold the records in storage order; a removal leaves a hole that
+// the next positional access closes, renumbering everything once. The
+// position index is open addressing from the 32-bit key (row, column) to
+// a slot, probed linearly with backward-shift removal; a key may be held by
+// two slots for a moment while a block moves. Each row and column keeps
+// the slots stored in it, appended as cells are stored or moved there:
+// entries of cells removed or moved away are dropped, and the order
+// restored, when the line is next visited.
+class TCells::TStore {
+ public:
+  int Count() const { return static_cast<int>(live_); }
+
+  TCellRecord* Find(std::uint16_t row, std::uint16_t col) {
+    const std::uint32_t slot = FindSlot(KeyOf(row, col));
+    return slot == kNone ? nullptr : &*slots_[slot];
+  }
+
+  TCellRecord& Add(TCellRecord record) {
+    Reserve();
+    const auto slot = static_cast<std::uint32_t>(slots_.size());
+    const std::uint16_t row = record.Row, col = record.Col;
+    Place(KeyOf(row, col), slot);
+    slots_.emplace_back(std::move(record));
+    ++live_;
+    AddToLines(slot, row, col);
+    return *slots_.back();
+  }
+
+  void Remove(std::uint16_t row, std::uint16_t col) {
+    const std::size_t entry = FindEntry(KeyOf(row, col), kNone);
+    if (entry == kNoEntry) return;
+    const std::uint32_t slot = table_[entry].slot;
+    EraseEntry(entry);
+    slots_[slot].reset();
+    --live_;
+  }
+
+  TCellRecord& At(int index) {
+    Compact();
+    if (index < 0 || index >= Count()) RaiseListIndexError(index);
+    return *slots_[static_cast<std::size_t>(index)];
+  }
+
+  void ChangePosition(int index, std::uint16_t row, std::uint16_t col) {
+    TCellRecord& r = At(index);
+    Reserve();
+    const auto slot = static_cast<std::uint32_t>(index);
+    const std::size_t entry = FindEntry(KeyOf(r.Row, r.Col), slot);
+    if (entry != kNoEntry) EraseEntry(entry);
+    r.Row = row;
+    r.Col = col;
+    Place(KeyOf(row, col), slot);
+    AddToLines(slot, row, col);
+  }
+
+  void Clear() {
+    slots_.clear();
+    live_ = 0;
+    table_.clear();
+    used_ = 0;
+    rows_.clear();
+    columns_.clear();
+    line_entries_ = 0;
+  }
+
+  // The cells of a row (or column), in storage order.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> CellsOfLine(bool row, std::uint16_t line) {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> cells;
+    std::vector<std::vector<std::uint32_t>>& lines = row ? rows_ : columns_;
+    if (line >= lines.size()) return cells;
+    std::vector<std::uint32_t>& slots = lines[line];
+    const std::size_t before = slots.size();
+    std::erase_if(slots,
+                  [&](std::uint32_t s) { return !slots_[s] || (row ? slots_[s]->Row : slots_[s]->Col) != line; });
+    if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    line_entries_ -= before - slots.size();
+    cells.reserve(slots.size());
+    for (std::uint32_t s : slots) cells.emplace_back(slots_[s]->Row, slots_[s]->Col);
+    return cells;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+  struct Entry {
+    std::uint32_t key;
+    std::uint32_t slot;  // kNone: free
+  };
+
+  static std::uint32_t KeyOf(std::uint16_t row, std::uint16_t col) {
+    return (static_cast<std::uint32_t>(row) << 16) | col;
+  }
+  // A row's cells start at a spread position and take neighbouring
+  // entries, so the cells of one row share cache lines.
+  std::size_t Home(std::uint32_t key) const {
+    return ((((key >> 16) * 0x9E3779B1u) >> shift_) + (key & 0xFFFF)) & mask_;
+  }
+
+  // The entry of key (of that slot, unless slot is kNone).
+  std::size_t FindEntry(std::uint32_t key, std::uint32_t slot) const {
+    if (table_.empty()) return kNoEntry;
+    for (std::size_t at = Home(key);; at = (at + 1) & mask_) {
+      const Entry& e = table_[at];
+      if (e.slot == kNone) return kNoEntry;
+      if (e.key == key && (slot == kNone || e.slot == slot)) return at;
+    }
+  }
+  std::uint32_t FindSlot(std::uint32_t key) const {
+    const std::size_t at = FindEntry(key, kNone);
+    return at == kNoEntry ? kNone : table_[at].slot;
+  }
+
+  // Room for one more entry, made before anything changes: a rehash
+  // indexes the slots as they are.
+  void Reserve() {
+    if (2 * (used_ + 1) > table_.size()) Rehash(std::max<std::size_t>(1024, 2 * table_.size()));
+  }
+  void Place(std::uint32_t key, std::uint32_t slot) {
+    std::size_t at = Home(key);
+    while (table_[at].slot != kNone) at = (at + 1) & mask_;
+    table_[at] = {key, slot};
+    ++used_;
+  }
+  void EraseEntry(std::size_t hole) {
+    for (std::size_t next = (hole + 1) & mask_; table_[next].slot != kNone; next = (next + 1) & mask_) {
+      const std::size_t home = Home(table_[next].key);
+      // The entry may move back into the hole when its home is not in the
+      // (cyclic) stretch after the hole up to it.
+      const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+      if (stays) continue;
+      table_[hole] = table_[next];
+      hole = next;
+    }
+    table_[hole].slot = kNone;
+    --used_;
+  }
+  void Rehash(std::size_t size) {
+    table_.assign(size, Entry{0, kNone});
+    mask_ = size - 1;
+    shift_ = 32 - static_cast<unsigned>(std::countr_zero(size));
+    used_ = 0;
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot)
+      if (slots_[slot]) Place(KeyOf(slots_[slot]->Row, slots_[slot]->Col), slot);
+  }
+
+  void AddToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
+    // A fresh index holds two entries a cell; twice that means as many
+    // stale entries as live ones.
+    if (line_entries_ > 4 * live_ + 4096) RebuildLines();
+    if (rows_.size() <= row) rows_.resize(std::size_t{row} + 1);
+    if (columns_.size() <= col) columns_.resize(std::size_t{col} + 1);
+    rows_[row].push_back(slot);
+    columns_[col].push_back(slot);
+    line_entries_ += 2;
+  }
+  void RebuildLines() {
+    for (auto& l : rows_) l.clear();
+    for (auto& l : columns_) l.clear();
+    line_entries_ = 0;
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+      if (!slots_[slot]) continue;
+      rows_[slots_[slot]->Row].push_back(slot);
+      columns_[slots_[slot]->Col].push_back(slot);
+      line_entries_ += 2;
+    }
+  }
+
+  // Closes the holes left by removals; every index is built again.
+  void Compact() {
+    if (live_ == slots_.size()) return;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < slots_.size(); ++from) {
+      if (!slots_[from]) continue;
+      if (to != from) slots_[to] = std::move(slots_[from]);
+      ++to;
+    }
+    slots_.resize(to);
+    Rehash(table_.size());
+    RebuildLines();
+  }
+
+  // A deque: growing never moves the records.
+  std::deque<std::optional<TCellRecord>> slots_;
+  std::size_t live_ = 0;
+  std::vector<Entry> table_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 32;
+  std::size_t used_ = 0;
+  std::vector<std::vector<std::uint32_t>> rows_, columns_;
+  std::size_t line_entries_ = 0;
+};
+
 // ---- cells
 
-TCells::TCells(TCommonWorkbookCellData& common)
-    : common_(&common), items_(131071, [](const TCellRecord& c) { return Key(c.Row, c.Col); }) {}
+TCells::TCells(TCommonWorkbookCellData& common) : common_(&common), items_(std::make_unique<TStore>()) {}
+
+TCells::~TCells() = default;
+
+int TCells::Count() const { return items_->Count(); }
+
+void TCells::Clear() {
+  items_->Clear();
+  hyperlink_ranges_.clear();
+}
 
 void TCells::SetRowsColumns(TCustomRowCols* rows, TCustomRowCols* columns) {
   rows_ = rows;
@@ -105,27 +313,30 @@ TCell TCells::ItemAt(int index) {
   return TCell(*this, r.Row, r.Col);
 }
 
-const TCellRecord& TCells::RecordAt(int index) { return items_.Items(index); }
+const TCellRecord& TCells::RecordAt(int index) { return items_->At(index); }
 
 void TCells::ForEachInRow(std::uint16_t row, const std::function<void(TCell&)>& visit) {
-  for (int i = 0; i < Count(); ++i) {
-    const TCellRecord& r = items_.Items(i);
-    if (r.Row != row) continue;
-    TCell cell(*this, r.Row, r.Col);
+  for (const auto& [r, c] : items_->CellsOfLine(true, row)) {
+    TCell cell(*this, r, c);
     visit(cell);
   }
 }
 
 void TCells::ForEachInColumn(std::uint16_t col, const std::function<void(TCell&)>& visit) {
-  for (int i = 0; i < Count(); ++i) {
-    const TCellRecord& r = items_.Items(i);
-    if (r.Col != col) continue;
-    TCell cell(*this, r.Row, r.Col);
+  for (const auto& [r, c] : items_->CellsOfLine(false, col)) {
+    TCell cell(*this, r, c);
     visit(cell);
   }
 }
 
-TCellRecord* TCells::Record(std::uint16_t row, std::uint16_t col) { return items_.ItemByKey(Key(row, col)); }
+const TCellHyperlinkRange* TCells::HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const {
+  for (auto it = hyperlink_ranges_.rbegin(); it != hyperlink_ranges_.rend(); ++it)
+    if (row >= it->Area.RowFrom && row <= it->Area.RowTo && col >= it->Area.ColumnFrom && col <= it->Area.ColumnTo)
+      return &*it;
+  return nullptr;
+}
+
+TCellRecord* TCells::Record(std::uint16_t row, std::uint16_t col) { return items_->Find(row, col); }
 
 TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
   if (TCellRecord* r = Record(row, col)) return *r;
@@ -133,17 +344,13 @@ TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
   r.Row = row;
   r.Col = col;
   r.XF = xf;
-  return items_.Add(std::move(r));
+  return items_->Add(std::move(r));
 }
 
-void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_.RemoveItemByKey(Key(row, col)); }
+void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_->Remove(row, col); }
 
 void TCells::ChangeCellPosition(int index, std::uint16_t row, std::uint16_t col) {
-  TCellRecord& r = items_.Items(index);
-  const std::string old_key = Key(r.Row, r.Col);
-  r.Row = row;
-  r.Col = col;
-  items_.ItemKeyChanged(index, old_key);
+  items_->ChangePosition(index, row, col);
 }
 
 int TCells::InheritedXF(std::uint16_t row, std::uint16_t col) {
@@ -206,18 +413,27 @@ TCellValue TCell::Value() const {
   return r == nullptr ? TCellValue() : r->Value;
 }
 
-void TCell::SetValue(const TCellValue& value) {
+TCellRecord* TCell::RecordForValue(const TCellValue& value) {
   if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
   TCellRecord* r = Record();
   if (value.IsDate() && !(r != nullptr && r->Value.IsDate()) && FormatStringIndex() == 0) {
     SetFormatStringIndex(13);
     r = Record();
   }
-  if (r == nullptr) {
-    if (value.IsNull()) return;
-    r = &owner_->Store(row_, col_, owner_->InheritedXF(row_, col_));
-  }
-  if (!(r->Value == value)) r->Value = value;
+  // Known to be missing: stored without a second look-up.
+  if (r == nullptr && !value.IsNull())
+    r = &owner_->items_->Add(TCellRecord{row_, col_, owner_->InheritedXF(row_, col_), {}, nullptr});
+  return r;
+}
+
+void TCell::SetValue(const TCellValue& value) {
+  TCellRecord* r = RecordForValue(value);
+  if (r != nullptr && !(r->Value == value)) r->Value = value;
+}
+
+void TCell::SetValue(TCellValue&& value) {
+  TCellRecord* r = RecordForValue(value);
+  if (r != nullptr && !(r->Value == value)) r->Value = std::move(value);
 }
 
 std::string TCell::Formula() const {
@@ -232,7 +448,9 @@ void TCell::SetFormula(std::string_view formula) {
 
 WideString TCell::Hyperlink() const {
   const TCellRecord* r = Record();
-  return r == nullptr || !r->Extras ? WideString() : r->Extras->Hyperlink;
+  if (r != nullptr && r->Extras && !r->Extras->Hyperlink.empty()) return r->Extras->Hyperlink;
+  const TCellHyperlinkRange* range = owner_->HyperlinkRangeOf(row_, col_);
+  return range == nullptr ? WideString() : range->Link;
 }
 
 void TCell::SetHyperlink(WideView link) {
@@ -245,6 +463,9 @@ void TCell::SetHyperlink(WideView link) {
 
 TCellHyperlinkType TCell::HyperlinkType() const {
   const TCellRecord* r = Record();
+  if (r != nullptr && r->Extras && !r->Extras->Hyperlink.empty()) return r->Extras->HyperlinkType;
+  const TCellHyperlinkRange* range = owner_->HyperlinkRangeOf(row_, col_);
+  if (range != nullptr) return range->Type;
   return r == nullptr || !r->Extras ? hltAuto : r->Extras->HyperlinkType;
 }
 

@@ -18,8 +18,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base_types.h"
+#include "spreadsheet/cell_refs.h"
 #include "spreadsheet/cell_value.h"
 #include "spreadsheet/item_formats.h"
 #include "spreadsheet/workbook_cell_data.h"
@@ -35,6 +37,15 @@ struct TCellExtras {
   WideString Hyperlink;
   TCellHyperlinkType HyperlinkType = hltAuto;
   std::string RichFormat;
+};
+
+// A hyperlink over a range of cells, as a file may give one: kept as the
+// rectangle, never as a link per cell. A cell of the range without a link
+// of its own reads as having it.
+struct TCellHyperlinkRange {
+  TRangeRect Area;
+  WideString Link;
+  TCellHyperlinkType Type = hltURL;
 };
 
 struct TCellRecord {
@@ -72,6 +83,7 @@ class TCell : public TFormattingProperties<TCell> {
   // into a "General" cell gives it the format "mm/dd/yy"; any value but
   // null stores the cell.
   void SetValue(const TCellValue& value);
+  void SetValue(TCellValue&& value);
   std::string Formula() const;
   // An empty text removes the formula; stores the cell when it changed.
   void SetFormula(std::string_view formula);
@@ -107,6 +119,9 @@ class TCell : public TFormattingProperties<TCell> {
   TCellRecord& StoredRecord();
   TCellExtras& Extras();
   void TakeXF(int xf, bool store);
+  // The stored record the value goes to (nullptr when a null value leaves
+  // a cell unstored), after a date's format is set.
+  TCellRecord* RecordForValue(const TCellValue& value);
 
   TCells* owner_;
   std::uint16_t row_;
@@ -116,6 +131,9 @@ class TCell : public TFormattingProperties<TCell> {
 class TCells {
  public:
   explicit TCells(TCommonWorkbookCellData& common);
+  TCells(const TCells&) = delete;
+  TCells& operator=(const TCells&) = delete;
+  ~TCells();
   // The rows and columns whose formats new cells take over.
   void SetRowsColumns(TCustomRowCols* rows, TCustomRowCols* columns);
 
@@ -124,9 +142,12 @@ class TCells {
   std::optional<TCell> Find(int row, int column);
   TCell ItemAt(int index);
   const TCellRecord& RecordAt(int index);
-  int Count() const { return items_.Count(); }
-  void Clear() { items_.Clear(); }
+  int Count() const;
+  void Clear();
   TCommonWorkbookCellData& Common() const { return *common_; }
+  std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
+  // The last hyperlink range holding the cell, or nullptr.
+  const TCellHyperlinkRange* HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const;
 
   static std::string Key(std::uint16_t row, std::uint16_t col);
   // The stored cell at a list position takes another row and column; it
@@ -146,10 +167,15 @@ class TCells {
   // The format a new cell at (row, col) takes from its row and column.
   int InheritedXF(std::uint16_t row, std::uint16_t col);
 
+  // The stored cells in the order they were stored, indexed by position,
+  // by row and column, and per row and per column (sheet_items.cpp).
+  class TStore;
+
   TCommonWorkbookCellData* common_;
   TCustomRowCols* rows_ = nullptr;
   TCustomRowCols* columns_ = nullptr;
-  THashedList<TCellRecord> items_;
+  std::unique_ptr<TStore> items_;
+  std::vector<TCellHyperlinkRange> hyperlink_ranges_;
 };
 
 // A row or a column.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "spreadsheet/sheet_items.h"
 #include "spreadsheet/xls_errors.h"
@@ -254,6 +257,78 @@ TEST_F(SheetItems, OutlineLevelsStayWithin0To7) {
   EXPECT_EQ(r.OutlineLevel(), 7);
   r.DecOutlineLevel();
   EXPECT_EQ(r.OutlineLevel(), 6);
+}
+
+// The per-row and per-column indexes against a scan of every stored cell,
+// through stores, removals and position changes (moves onto a position
+// held by a cell that moves on later, as block moves do).
+TEST_F(SheetItems, RowAndColumnVisitsMatchAScanInStorageOrder) {
+  using Cells = std::vector<std::pair<int, int>>;
+  auto scan = [&](bool row, int line) {
+    Cells out;
+    for (int i = 0; i < cells.Count(); ++i) {
+      const TCellRecord& r = cells.RecordAt(i);
+      if ((row ? r.Row : r.Col) == line) out.emplace_back(r.Row, r.Col);
+    }
+    return out;
+  };
+  auto visit = [&](bool row, int line) {
+    Cells out;
+    auto take = [&](TCell& c) { out.emplace_back(c.Row(), c.Col()); };
+    if (row)
+      cells.ForEachInRow(static_cast<std::uint16_t>(line), take);
+    else
+      cells.ForEachInColumn(static_cast<std::uint16_t>(line), take);
+    return out;
+  };
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 4000; ++step) {
+    const int op = pick(10);
+    if (op < 6) {
+      cells.GetItem(pick(12), pick(6)).SetValue(step);
+    } else if (op < 8 && cells.Count() > 0) {
+      const TCellRecord& r = cells.RecordAt(pick(cells.Count()));
+      cells.RemoveCell(r.Row, r.Col);
+    } else if (cells.Count() > 0) {
+      // A move to a free position; now and then a swap of two cells
+      // through a moment where both hold one key.
+      const int a = pick(cells.Count()), b = pick(cells.Count());
+      const TCellRecord ra = {cells.RecordAt(a).Row, cells.RecordAt(a).Col, 0, {}, nullptr};
+      const TCellRecord rb = {cells.RecordAt(b).Row, cells.RecordAt(b).Col, 0, {}, nullptr};
+      if (op == 9) {
+        cells.ChangeCellPosition(a, rb.Row, rb.Col);
+        cells.ChangeCellPosition(b, ra.Row, ra.Col);
+      } else {
+        const auto row = static_cast<std::uint16_t>(pick(12)), col = static_cast<std::uint16_t>(pick(6));
+        if (!cells.Find(row, col)) cells.ChangeCellPosition(a, row, col);
+      }
+    }
+    if (step % 97 != 0) continue;
+    for (int line = 0; line < 12; ++line) ASSERT_EQ(visit(true, line), scan(true, line)) << step;
+    for (int line = 0; line < 6; ++line) ASSERT_EQ(visit(false, line), scan(false, line)) << step;
+    for (int i = 0; i < cells.Count(); ++i) {
+      const TCellRecord& r = cells.RecordAt(i);
+      const std::optional<TCell> found = cells.Find(r.Row, r.Col);
+      ASSERT_TRUE(found);
+      ASSERT_EQ(found->Value(), r.Value);
+    }
+  }
+}
+
+TEST_F(SheetItems, ClearForgetsCellsAndTheirIndexes) {
+  for (int i = 0; i < 3000; ++i) cells.GetItem(i % 300, i / 300).SetValue(i);
+  rows.GetItem(5).SetFontBold(true);
+  EXPECT_TRUE(cells.Find(5, 3)->FontBold());
+  cells.Clear();
+  EXPECT_EQ(cells.Count(), 0);
+  EXPECT_FALSE(cells.Find(5, 3));
+  int visited = 0;
+  cells.ForEachInRow(5, [&](TCell&) { ++visited; });
+  EXPECT_EQ(visited, 0);
+  cells.GetItem(5, 3).SetValue(1);
+  cells.ForEachInRow(5, [&](TCell&) { ++visited; });
+  EXPECT_EQ(visited, 1);
 }
 
 }  // namespace
