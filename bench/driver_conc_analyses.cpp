@@ -7,11 +7,13 @@
 // --width sets the line width (default 80); --dump writes each analysis
 // list's stream to DIR/<list>.bin (compare two builds with cmp); --cnc saves
 // the concordance with its analyses to PATH and reads it back into a new
-// holder. Prints one "name<TAB>seconds" line per step on standard error:
+// holder. Prints one "name<TAB>seconds" line per step on standard error
+// (processor seconds of the process):
 // search, collocates, clusters, patterns, plot, timeline, analyses (the five
 // together), then save and read with --cnc. Exit status 0 on success, 1 on a
 // failure, 2 on bad usage.
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,8 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor seconds of this process: on a shared machine the wall clock
+// says more about the neighbours than about the code.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 void Dump(const fs::path& dir, const char* name, cv7::TCVBaseDataClass& list) {
@@ -73,28 +79,31 @@ int main(int argc, char** argv) {
   if (!chosen.ToolAddAFile(file.u16string())) return 1;
   cv7::T_WholeConcordHolder holder(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
 
-  // The search alone (fast minimal processing), then the analyses over the
-  // lines found, each timed by the holder under its list type.
+  // The search alone (fast minimal processing), then each analysis over
+  // the lines found, as the holder runs them.
   cv7::SetFastMinimalProcessing(cv7::tool_concordance, true);
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   std::int32_t converted = 0;
   if (!holder.MakeConcordance(chosen, set, nullptr, nullptr, converted)) return 1;
-  const double search = Since(start);
+  std::fprintf(stderr, "lines\t%d\nsearch\t%.3f\n", holder.ConcordanceList().Count(), CpuSeconds() - start);
   cv7::SetFastMinimalProcessing(cv7::tool_concordance, false);
-  start = std::chrono::steady_clock::now();
-  holder.ComputeAnalyses();
-  const double analyses = Since(start);
-  std::fprintf(stderr, "lines\t%d\nsearch\t%.3f\n", holder.ConcordanceList().Count(), search);
-  const std::pair<const char*, int> steps[] = {
-      {"collocates", 5}, {"clusters", 13}, {"patterns", 14}, {"plot", 12}, {"timeline", 20}};
-  // The holder stamps each list type with the time since the search began.
-  std::int64_t previous = cv7::Global_process_times[10];
-  for (const auto& [name, type] : steps) {
-    const std::int64_t stamp = cv7::Global_process_times[type];
-    std::fprintf(stderr, "%s\t%.3f\n", name, static_cast<double>(stamp - previous) / 1000.0);
-    previous = stamp;
-  }
-  std::fprintf(stderr, "analyses\t%.3f\n", analyses);
+  const cv7::TAnalysisContext context = holder.AnalysisContext();
+  const double all = CpuSeconds();
+  auto run = [&](const char* name, auto set_list) {
+    cv7::TConcordanceAnalysisLists one;
+    set_list(one);
+    const double begin = CpuSeconds();
+    cv7::ComputeAnalyses(context, one, false);
+    std::fprintf(stderr, "%s\t%.3f\n", name, CpuSeconds() - begin);
+  };
+  run("collocates", [&](cv7::TConcordanceAnalysisLists& l) { l.collocates = &holder.CollocateList(); });
+  run("clusters", [&](cv7::TConcordanceAnalysisLists& l) { l.clusters = &holder.ClusterList(); });
+  run("patterns", [&](cv7::TConcordanceAnalysisLists& l) { l.patterns = &holder.PatternsList(); });
+  run("plot", [&](cv7::TConcordanceAnalysisLists& l) { l.plot = &holder.PlotList(); });
+  run("timeline", [&](cv7::TConcordanceAnalysisLists& l) { l.timeline = &holder.TimelineList(); });
+  std::fprintf(stderr, "analyses\t%.3f\n", CpuSeconds() - all);
+  holder.work_done.Collocates_computed = holder.work_done.Clusters_computed = true;
+  holder.work_done.Patterns_computed = holder.work_done.Plot_computed = holder.work_done.Timeline_computed = true;
 
   if (!dump.empty()) {
     fs::create_directories(dump);
@@ -105,13 +114,13 @@ int main(int argc, char** argv) {
     Dump(dump, "timeline", holder.TimelineList());
   }
   if (!cnc.empty()) {
-    start = std::chrono::steady_clock::now();
+    double file_start = CpuSeconds();
     if (!holder.SaveConcordanceFile(cv7::Utf8ToUtf16(cnc))) return 1;
-    std::fprintf(stderr, "save\t%.3f\n", Since(start));
-    start = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "save\t%.3f\n", CpuSeconds() - file_start);
+    file_start = CpuSeconds();
     cv7::T_WholeConcordHolder back(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
     if (!back.ReadConcordanceFile(cv7::Utf8ToUtf16(cnc))) return 1;
-    std::fprintf(stderr, "read\t%.3f\n", Since(start));
+    std::fprintf(stderr, "read\t%.3f\n", CpuSeconds() - file_start);
     if (back.ConcordanceList().Count() != holder.ConcordanceList().Count()) return 1;
   }
   return 0;
