@@ -20,6 +20,9 @@ namespace cv7 {
 
 namespace {
 
+// Larger files are refused rather than read into memory.
+constexpr std::int64_t kMaxConcordanceFileBytes = std::int64_t{16} << 30;
+
 // The smallest item of a saved-tags block: the fixed record, two empty
 // AStrings and the colouring byte.
 std::int64_t SmallestSavedTag(std::int32_t version) {
@@ -294,8 +297,17 @@ bool T_WholeConcordHolder::ReadWholeFromStream(TStream& Stream) {
 
 bool T_WholeConcordHolder::ReadConcordanceFile(WideView path) {
   if (path.empty()) return false;
-  return GuardedCall("T_WholeConcordHolder.ReadConcordanceFile", false,
-                     [&] { return ReadWholeFromFile(path, tool_concordance); });
+  return GuardedCall("T_WholeConcordHolder.ReadConcordanceFile", false, [&] {
+    // Read whole first: the blocks are read in many small pieces, each
+    // checked against the bytes left, which a file would answer with a
+    // system call every time.
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(PathFromWide(path), bytes, kMaxConcordanceFileBytes)) return false;
+    TMemoryStream m(std::move(bytes));
+    if (!StartReadFromStreamAs(m, tool_concordance) || !ReadWholeFromStream(m)) return false;
+    SavedFilename = WideString(path);
+    return true;
+  });
 }
 
 }  // namespace cv7

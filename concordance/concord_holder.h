@@ -151,7 +151,8 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // through a temporary file renamed over any old one. Signed as the
   // concordance tool's.
   bool SaveConcordanceFile(WideView path);
-  // Reads a ".cnc" file of the concordance tool into this (new) holder.
+  // Reads a ".cnc" file of the concordance tool (read whole into memory,
+  // at most 16 GiB) into this (new) holder; SavedFilename then names it.
   // False for a missing, unreadable, damaged or foreign file.
   bool ReadConcordanceFile(WideView path);
   // The whole file (check record included) as bytes, as SaveToFile writes it.
