@@ -218,6 +218,23 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // Makes every text's number its row, the lines following.
   void NumberTextsByRow();
   std::int32_t IndexOfSearchWord(WideView text) const;
+
+  // ===== copy operations (concord_holder_copy.cpp) =====
+ public:
+  // Takes the set's options and its search words (each typed text once);
+  // the lines seek as many search words as the set plans (1 when it is
+  // restricted to one) and count hits for at least that many.
+  void CopySearchWordItemsToFSWSEtc(const TBaseSearchItems& set);
+  // The text tag handler's tag-file tags become the saved tags (not
+  // coloured); DataHasColourTags says whether any has colours other than
+  // the style's tag colours.
+  void CopyTagFileTagsToArrayOfSavedTags();
+  // Empties set and adds every text with lines that still exists as a
+  // regular file; true when it then holds them all and at least one.
+  bool CopyFilenamesToChosenTexts(TSharedChosenFilesClass& set);
+  // The lines, collocates, patterns, plot and clusters take the text mode
+  // of the other holder's lists.
+  void PairListsWith(TCorvantisholder* another) override;
 };
 
 }  // namespace cv7
