@@ -163,16 +163,34 @@ bool TPatternsList::ReadFromStream(TStream& Stream) {
 
 namespace {
 
-using TPositionCounts = std::unordered_map<WideString, std::int32_t>;
+// The words met at the positions, each numbered once, and each position's
+// count of every word by number.
+struct TPositionCounts {
+  std::unordered_map<WideString, std::uint32_t> number_of;
+  std::vector<const WideString*> words;
+  std::array<std::vector<std::int32_t>, kPatternPositions> counts;
+
+  void Count(std::size_t slot, WideString&& word) {
+    const auto [it, added] = number_of.try_emplace(std::move(word), static_cast<std::uint32_t>(words.size()));
+    if (added) words.push_back(&it->first);
+    std::vector<std::int32_t>& at = counts[slot];
+    if (at.size() <= it->second) at.resize(words.size(), 0);
+    ++at[it->second];
+  }
+};
 
 // A position's kept words, most frequent first, equal counts in word order.
-std::vector<std::pair<WideString, std::int32_t>> Kept(const TPositionCounts& counts, const TAnalysisContext& context) {
+std::vector<std::pair<WideString, std::int32_t>> Kept(const TPositionCounts& counts, std::size_t slot,
+                                                      const TAnalysisContext& context) {
   const std::int32_t minimum = std::max<std::int32_t>(1, context.settings.MinCollocateFrequency());
   const std::size_t min_length = context.settings.MinCollocateLength();
   const bool stop_list = context.settings.StopListWanted() && context.in_stop_list;
   std::vector<std::pair<WideString, std::int32_t>> kept;
-  for (const auto& [word, count] : counts) {
-    if (count < minimum || word.size() <= min_length) continue;
+  const std::vector<std::int32_t>& at = counts.counts[slot];
+  for (std::size_t number = 0; number < at.size(); ++number) {
+    const std::int32_t count = at[number];
+    const WideString& word = *counts.words[number];
+    if (count == 0 || count < minimum || word.size() <= min_length) continue;
     if (stop_list && context.in_stop_list(word)) continue;
     kept.emplace_back(word, count);
   }
@@ -186,7 +204,7 @@ std::vector<std::pair<WideString, std::int32_t>> Kept(const TPositionCounts& cou
 bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
   list.ClearButNotGridHeadings();
   if (context.LineCount() == 0) return false;
-  std::array<TPositionCounts, kPatternPositions> counts;
+  TPositionCounts counts;
   const bool keep_case = context.settings.KeepCase();
   try {
     for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
@@ -197,7 +215,7 @@ bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
       for (std::int32_t slot = 0; slot < kPatternPositions; ++slot) {
         bool lemmatised = false;
         WideString word = words.At(kFirstPosition + slot, lemmatised);
-        if (!word.empty()) ++counts[static_cast<std::size_t>(slot)][std::move(word)];
+        if (!word.empty()) counts.Count(static_cast<std::size_t>(slot), std::move(word));
       }
     }
   } catch (const std::exception&) {
@@ -207,7 +225,7 @@ bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
   std::array<std::vector<std::pair<WideString, std::int32_t>>, kPatternPositions> kept;
   std::size_t rows = 0;
   for (std::size_t slot = 0; slot < kept.size(); ++slot) {
-    kept[slot] = Kept(counts[slot], context);
+    kept[slot] = Kept(counts, slot, context);
     rows = std::max(rows, kept[slot].size());
   }
   for (std::size_t r = 0; r < rows; ++r) {

@@ -21,6 +21,7 @@
 
 #include "concordance/analysis_context.h"
 #include "concordance/concord_analyses.h"
+#include "concordance/concord_file.h"
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
 #include "concordance/concord_search.h"
@@ -132,6 +133,108 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   std::unique_ptr<TTimelineList> fTimeLineList;
   std::vector<WideString> NotFoundFilesForNotesList;
   TConcordUserLine user_line_;
+
+  // ===== the concordance file, ".cnc" (concord_file.cpp) =====
+ public:
+  // The holder's body behind the list-file header (concord_file.h). Saving
+  // stamps the settings record (search words saved, computed flags); a
+  // read fails on another list type and keeps the blocks read before a
+  // failure. Neither raises.
+  bool SaveToStream(TStream& Stream) override;
+  bool ReadWholeFromStream(TStream& Stream) override;
+  // Each line as the grid shows it (centred in the line width, tags and
+  // markers hidden by the display options), UTF-16 with a byte-order mark,
+  // CR LF; written through a temporary file. False when it was not written.
+  bool SaveWholeListAsText(WideView fname) override;
+  // Saves the concordance with its analyses as a ".cnc" file at path (the
+  // extension added when path has none; SavedFilename then names it),
+  // through a temporary file renamed over any old one. Signed as the
+  // concordance tool's.
+  bool SaveConcordanceFile(WideView path);
+  // Reads a ".cnc" file of the concordance tool (read whole into memory,
+  // at most 16 GiB) into this (new) holder; SavedFilename then names it.
+  // False for a missing, unreadable, damaged or foreign file.
+  bool ReadConcordanceFile(WideView path);
+  // The whole file (check record included) as bytes, as SaveToFile writes it.
+  bool SaveWholeToBytes(std::vector<std::uint8_t>& out);
+  bool SaveSavedTags(TStream& stream);
+  bool ReadSavedTags(TStream& stream);
+  // The six computed flags from the settings record.
+  void WorkDoneFromSettings(TConcordanceWorkDoneRec& out) const;
+  // HasMediaTags and the lines' only-on / only-off tag texts from the
+  // saved tags.
+  void UpdateTagOnlyStrings();
+
+  std::int32_t fTagFileTagsVersion = 0;
+  std::vector<TVisibleTagRec> fArrayOfSavedTags;
+  bool HasMediaTags = false;
+  bool DataHasColourTags = false;
+  // Settings bytes 1763 and 1783 of the file read last (or written).
+  Byte search_words_saved = 0;
+  Byte search_words_with_tag_info = 0;
+
+ private:
+  bool ReadSettingsBlocks(TStream& Stream);
+  bool ReadSearchWordsBlock(TStream& Stream);
+  bool ReadLineBlocks(TStream& Stream);
+  bool ReadAnalysisBlocks(TStream& Stream);
+  bool SaveAnalysisBlocks(TStream& Stream);
+  // Lines of a file whose search words lost their tag information take it
+  // from the search words' texts.
+  void TakeLineTagFlagsFromSearchWords();
+
+  // ===== notes, merging and display options (concord_holder_notes.cpp) =====
+ public:
+  // The lines found in all and, with several search words, per word with
+  // its share of the lines; the search words take the per-word counters.
+  void AddNotesOnSWResults();
+  // The base's notes, then the search words, the texts without lines (up
+  // to five named), the line width, context and exclusion words, the
+  // horizons, the text mode and the analyses' settings and results.
+  void AddSettingsNotes() override;
+  void WriteSettingsToLog(bool AResult, WideView aProcedure) override;
+  // Merges another concordance into this one: its lines point at the
+  // merged file-name list (by their text's name) and at the merged search
+  // words (by their text); running words and totals add up. False, nothing
+  // renumbered, when the lists could not merge.
+  bool MergeWith(TCorvantisholder* Another, WideView AnothersFilename) override;
+  // Each text's hits from the lines; a text without lines goes to the list
+  // of texts without lines (once, and never when another row of the same
+  // text has lines).
+  void CheckBothTextFileListsUptoDate();
+  // Menu 100 toggles display bit 0, menus 117..121 hide bits 0..4; the
+  // menu item and the settings buffer follow. Answers the new state (false
+  // for any other menu).
+  bool ToggleHidetags(std::int32_t ATag);
+  // Toggles display bit poss (0..7); answers its new state.
+  bool ToggleSentenceOnly(Byte poss);
+  void CheckMenuItemsAfterLoadFromFile() override;
+  void ModifiedListTypes(list_type_set& out) override;
+  void UpdateSettingsFromTextbuf(std::int32_t ATag) override;
+
+ private:
+  void AddTextsWithoutLinesNotes();
+  void AddAnalysesNotes();
+  // Makes every text's number its row, the lines following.
+  void NumberTextsByRow();
+  std::int32_t IndexOfSearchWord(WideView text) const;
+
+  // ===== copy operations (concord_holder_copy.cpp) =====
+ public:
+  // Takes the set's options and its search words (each typed text once);
+  // the lines seek as many search words as the set plans (1 when it is
+  // restricted to one) and count hits for at least that many.
+  void CopySearchWordItemsToFSWSEtc(const TBaseSearchItems& set);
+  // The text tag handler's tag-file tags become the saved tags (not
+  // coloured); DataHasColourTags says whether any has colours other than
+  // the style's tag colours.
+  void CopyTagFileTagsToArrayOfSavedTags();
+  // Empties set and adds every text with lines that still exists as a
+  // regular file; true when it then holds them all and at least one.
+  bool CopyFilenamesToChosenTexts(TSharedChosenFilesClass& set);
+  // The lines, collocates, patterns, plot and clusters take the text mode
+  // of the other holder's lists.
+  void PairListsWith(TCorvantisholder* another) override;
 };
 
 }  // namespace cv7

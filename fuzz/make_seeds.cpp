@@ -350,6 +350,9 @@ void ConcordanceSeeds() {
     holder.ConcordanceList().SaveToStream(s);
     const bool unicode = holder.ConcordanceList().OperatingInUnicode();
     Seed("fuzz_concordance_list", "lines_" + name, WithSelector(unicode ? 1 : 0, s.Bytes()));
+    // The whole ".cnc" file, with every analysis.
+    Bytes file;
+    if (holder.SaveWholeToBytes(file)) Seed("fuzz_concordance_file", "cnc_" + name, file);
   }
 }
 

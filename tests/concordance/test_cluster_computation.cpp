@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "concordance/cluster_computation.h"
+#include "platform/unicode.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {
@@ -122,6 +123,35 @@ TEST_F(Clusters, KeepCaseAndEqualLengthsSkipRelated) {
   ASSERT_TRUE(Compute());
   EXPECT_EQ(Texts(), (std::vector<WideString>{u"In the", u"the end"}));
   EXPECT_EQ(list->ClusterData(0).related_line, u"");
+}
+
+// A phrase at the node ("a dog") is one word with a space: a run of two
+// words can then read like a run of three. Such runs are one cluster, whose
+// length is that of the run met first; related clusters split the texts at
+// their spaces.
+TEST_F(Clusters, RunsThatReadAlikeAreOneCluster) {
+  // Line 1: the node covers "a dog" and R1 is "ran"; line 2: the node is
+  // "a", then "dog", "ran".
+  TConcordEntryRec phrase = Line(u"x a dog ran", 1);
+  phrase.Node().coll_length = 5;
+  phrase.fixed_sort_positions[static_cast<std::size_t>(51 - 45)] = TSortInfoRec{6, 3, 0, 0};
+  phrase.fixed_sort_positions[static_cast<std::size_t>(52 - 45)] = TSortInfoRec{};
+  lines->AddLine(phrase);
+  lines->AddLine(Line(u"x a dog ran", 1));
+  ASSERT_TRUE(Compute());
+  auto row_of = [&](WideView text) {
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+      if (list->Entry(i)->Text() == text) return i;
+    return -1;
+  };
+  for (WideView text : {WideView(u"X A DOG"), WideView(u"A DOG RAN")}) {
+    const std::int32_t row = row_of(text);
+    ASSERT_GE(row, 0) << Utf16ToUtf8(text);
+    EXPECT_EQ(list->ClusterData(row).frequency, 2) << Utf16ToUtf8(text);
+    EXPECT_EQ(list->ClusterData(row).cluster_length, 2) << "the two-word run came first";
+  }
+  EXPECT_EQ(list->ClusterData(row_of(u"X A DOG RAN")).frequency, 1);
+  EXPECT_EQ(list->ClusterData(row_of(u"A DOG")).related_line, u"A DOG RAN (2),X A DOG (2),X A DOG RAN (1)");
 }
 
 TEST(RelatedClusters, WordAlignedInRowOrder) {

@@ -1,0 +1,186 @@
+// The concordance holder's notes, merging and display options: lines per
+// search word with their share, texts without lines in the settings notes,
+// two concordances merged (lines point at the merged texts and search
+// words), and the display and hide toggles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "concordance/concord_holder.h"
+#include "platform/format.h"
+#include "suite/general/resource_strings.h"
+#include "suite/settings/ravelbank.h"
+#include "tests/wordlist/test_wordlist_holder_support.h"
+
+namespace cv7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<char16_t, 6> kSyntax = {u'*', u'?', u'^', u'/', u'#', u'~'};
+
+class HolderNotes : public wlhtest::HolderTest {
+ protected:
+  void SetUp() override {
+    wlhtest::HolderTest::SetUp();
+    SetCurrentTool(tool_concordance);
+    SetFastMinimalProcessing(tool_concordance, true);
+  }
+  void TearDown() override {
+    SetFastMinimalProcessing(tool_concordance, false);
+    for (int tag : {100, 117, 118, 77}) SetMenuItemChecked(tag, false);
+    wlhtest::HolderTest::TearDown();
+  }
+  std::unique_ptr<T_WholeConcordHolder> Run(const std::vector<fs::path>& files, WideView words) {
+    auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+    TSharedChosenFilesClass chosen(false, tool_concordance);
+    for (const fs::path& p : files) EXPECT_TRUE(chosen.ToolAddAFile(wlhtest::W(p))) << p;
+    TSearchWordItems set(kSyntax, 1033);
+    EXPECT_TRUE(set.AddedSearchWords(words));
+    std::int32_t converted = 0;
+    EXPECT_TRUE(holder->MakeConcordance(chosen, set, nullptr, nullptr, converted));
+    return holder;
+  }
+  static std::vector<WideString> Notes(T_WholeConcordHolder& h) { return h.MainNotes().Items(); }
+  static bool HasNote(T_WholeConcordHolder& h, const WideString& line) {
+    const auto notes = Notes(h);
+    return std::find(notes.begin(), notes.end(), line) != notes.end();
+  }
+  // Each line's text name and search-word text, as the holder resolves them.
+  static std::vector<std::pair<WideString, WideString>> Resolved(T_WholeConcordHolder& h) {
+    std::vector<std::pair<WideString, WideString>> out;
+    TConcordanceList& lines = h.ConcordanceList();
+    for (std::int32_t i = 0; i < lines.Count(); ++i) {
+      const TConcordEntryRec& d = lines.Entry(i)->fData;
+      out.emplace_back(h.TextFilesWithSearchWord().GetFullFilenameOf(TextIndexOfNumber(d.filename_num_original), true),
+                       h.SearchWordText(d.sw_number));
+    }
+    return out;
+  }
+};
+
+// Two search words, 30 lines, 10 from the first: 10 lines, 10 x 100 / 30
+// per cent.
+TEST_F(HolderNotes, LinesPerSearchWordWithTheirShare) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "light sun sun ";
+  auto h = Run({Write("t.txt", text)}, u"light/sun");
+  ASSERT_EQ(h->ConcordanceList().Count(), 30);
+  h->AddNotesOnSWResults();
+  EXPECT_TRUE(HasNote(*h, u"\t30 concordance lines found"));
+  EXPECT_TRUE(HasNote(*h, u"\t10 concordance lines found for light (33%)"));
+  EXPECT_TRUE(HasNote(*h, u"\t20 concordance lines found for sun (66%)"));
+  EXPECT_EQ(h->SearchWords().GetHitsFound(0), 10);
+  EXPECT_EQ(h->SearchWords().GetHitsFound(1), 20);
+
+  // One search word: no share.
+  auto one = Run({Write("u.txt", text)}, u"light");
+  one->AddNotesOnSWResults();
+  EXPECT_TRUE(HasNote(*one, u"\t10 concordance lines found"));
+  EXPECT_EQ(one->MainNotes().Count(), 1);
+}
+
+// Seven texts without lines: total 7, the first five named.
+TEST_F(HolderNotes, TextsWithoutLinesInTheSettingsNotes) {
+  std::vector<fs::path> files = {Write("hit.txt", "light")};
+  for (int i = 0; i < 7; ++i) files.push_back(Write("none" + std::to_string(i) + ".txt", "dark"));
+  auto h = Run(files, u"light");
+  ASSERT_EQ(h->TextFilesWithoutSearchWord().Count(), 7);
+  h->AddSettingsNotes();
+  EXPECT_TRUE(HasNote(*h, u"search word: light"));
+  EXPECT_TRUE(HasNote(*h, u"\ttotal search word not found = 7"));
+  std::int32_t named = 0;
+  for (const WideString& n : Notes(*h)) named += n.rfind(u"\t\tnot found in ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(named, 5);
+  EXPECT_TRUE(HasNote(*h, u"\t\tnot found in " + wlhtest::W(files[1])));
+  EXPECT_TRUE(HasNote(*h, u"\t\t" + WideString(_CVSaveTextFileDataCanList)));
+  EXPECT_TRUE(HasNote(*h, u"\t" + WideString(_CVMinimalProcessing)));
+  EXPECT_FALSE(HasNote(*h, u"\t" + Format(_CVCurrentSettingsForX, {WideView(_CVCollocates)})));
+
+  // With the analyses: their settings and results follow.
+  SetFastMinimalProcessing(tool_concordance, false);
+  auto full = Run({Write("hit2.txt", "the light of the light")}, u"light");
+  full->AddSettingsNotes();
+  EXPECT_FALSE(HasNote(*full, u"\ttotal search word not found = 0"));
+  EXPECT_TRUE(HasNote(*full, u"\t" + Format(_CVCurrentSettingsForX, {WideView(_CVCollocates)})));
+  EXPECT_TRUE(
+      HasNote(*full, u"\t\t" + Format(_CVFunctionNFound, {WideView(_CVCollocates), full->CollocateList().Count()})));
+  EXPECT_TRUE(HasNote(*full, u"\tcollocate horizons L5 to R5"));
+}
+
+// Two concordances of overlapping texts merged: every line still names its
+// own text and search word, now through the merged lists.
+TEST_F(HolderNotes, MergedLinesPointAtTheMergedTextsAndSearchWords) {
+  const fs::path a = Write("a.txt", "light and more light");
+  const fs::path b = Write("b.txt", "the sun and the light");
+  const fs::path c = Write("c.txt", "a sun rose");
+  auto mine = Run({a, b}, u"light");
+  auto theirs = Run({b, c}, u"sun/moon");
+  ASSERT_EQ(mine->ConcordanceList().Count(), 3);
+  ASSERT_EQ(theirs->ConcordanceList().Count(), 2);
+  auto expected = Resolved(*mine);
+  const auto added = Resolved(*theirs);
+  expected.insert(expected.end(), added.begin(), added.end());
+  theirs->fSettings.SetRunningWordsSearched(100);
+  const std::int32_t words_before = mine->fSettings.RunningWordsSearched();
+
+  ASSERT_TRUE(mine->MergeWith(theirs.get(), u"theirs.cnc"));
+  ASSERT_EQ(mine->ConcordanceList().Count(), 5);
+  EXPECT_EQ(Resolved(*mine), expected);
+  ASSERT_EQ(mine->SearchWords().Count(), 3);
+  EXPECT_EQ(mine->SearchWords().GetSWR(1).text, u"sun");
+  EXPECT_EQ(mine->SearchWords().GetSWR(2).text, u"moon");
+  EXPECT_EQ(mine->ConcordanceList().Entry(3)->fData.merge_num, 1);
+  EXPECT_EQ(mine->fSettings.RunningWordsSearched(), words_before + 100);
+  EXPECT_EQ(mine->fSettings.NumberOfLines(), 5);
+  // b.txt is one text with two lines (one from each concordance).
+  TConcordFilenamelist& names = mine->TextFilesWithSearchWord();
+  const std::int32_t row_b = names.IndexOfAFilename(wlhtest::W(b), false);
+  ASSERT_GE(row_b, 0);
+  EXPECT_EQ(names.Entry(row_b)->fData.hits_this_file, 2);
+  EXPECT_EQ(mine->ConcordanceList().sws_found_counter, (std::vector<std::int32_t>{3, 2, 0}));
+  EXPECT_TRUE(mine->TextFilesWithoutSearchWord().Count() == 0) << "a second row of b.txt is no text without lines";
+  EXPECT_NE(Notes(*mine).back().find(u"theirs.cnc"), WideString::npos);
+
+  EXPECT_FALSE(mine->MergeWith(mine.get(), u"self"));
+  EXPECT_FALSE(mine->MergeWith(nullptr, u"none"));
+}
+
+// ToggleHidetags (118) twice leaves hide bit 1 as it was and answers the
+// state each time; the menu item and the settings buffer follow.
+TEST_F(HolderNotes, HideAndDisplayToggles) {
+  auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  const Byte before = h->fSettings.HideOptions();
+  const bool was = (before & 2) != 0;
+  EXPECT_EQ(h->ToggleHidetags(118), !was);
+  EXPECT_EQ(GetMenuItemChecked(118), !was);
+  TConcSettingsRec32 buffer;
+  GetConcSaveRec(buffer);
+  EXPECT_EQ(buffer.HideOptions(), h->fSettings.HideOptions());
+  EXPECT_EQ(h->ToggleHidetags(118), was);
+  EXPECT_EQ(h->fSettings.HideOptions(), before);
+
+  const Byte display = h->fSettings.DisplayOptions();
+  EXPECT_EQ(h->ToggleHidetags(100), (display & 1) == 0);
+  EXPECT_EQ(h->fSettings.DisplayOptions(), display ^ 1);
+  EXPECT_FALSE(h->ToggleHidetags(122));
+  EXPECT_FALSE(h->ToggleHidetags(99));
+  EXPECT_EQ(h->ToggleSentenceOnly(3), (display & 8) == 0);
+  GetConcSaveRec(buffer);
+  EXPECT_EQ(buffer.DisplayOptions(), h->fSettings.DisplayOptions());
+  EXPECT_FALSE(h->ToggleSentenceOnly(8));
+
+  // A file's options and saved tags tick the menus.
+  h->fArrayOfSavedTags.push_back({});
+  h->CheckMenuItemsAfterLoadFromFile();
+  EXPECT_EQ(GetMenuItemChecked(100), (h->fSettings.DisplayOptions() & 1) != 0);
+  EXPECT_TRUE(GetMenuItemChecked(77));
+}
+
+}  // namespace
+}  // namespace cv7
