@@ -196,6 +196,7 @@ class TKeyWordsComputation {
   bool KeepTextResult(const TListSide& study, std::int32_t text_number, Byte ABatchMode, Byte AListType);
   void ClearTextResult();
   void ComputePlotsAfterKWs(Byte ABatchMode);
+  void DropPlotsAndLinks();
 
   void KWPass(TListSide& walked, TListSide& other, bool second, const std::int32_t (&totals)[2]);
   void AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row, bool second, TCVWordList& walked);
@@ -429,7 +430,7 @@ bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t t
     } else {
       ClearProcessTimes();
       TakeProcessTime(1);
-      s.SetPlotsComputed(false);
+      DropPlotsAndLinks();
     }
     h_.AddATimingNote(1);
     if (!GetFastMinimalProcessing(current_tool_var)) h_.AddATimingNote(TKWPlotList::kListType);
@@ -452,10 +453,20 @@ void TKeyWordsComputation::ComputePlotsAfterKWs(Byte ABatchMode) {
   ClearProcessTimes();
   TakeProcessTime(1);
   CV_keywords_settings_type32& s = kw_.Settings;
-  s.SetPlotsComputed(false);
+  DropPlotsAndLinks();
   if (GetFastMinimalProcessing(current_tool_var)) return;
   if (ABatchMode > 0 || FileExists(s.SourceTextName())) h_.ComputePlots();
   if (s.PlotsComputed()) TakeProcessTime(TKWPlotList::kListType);
+}
+
+// Plots, links and clusters of an earlier text never travel with the key
+// words of this one.
+void TKeyWordsComputation::DropPlotsAndLinks() {
+  kw_.Settings.SetPlotsComputed(false);
+  kw_.Settings.SetLinksComputed(false);
+  h_.fPlots->Reset();
+  h_.fKWLinks->ClearButNotGridHeadings();
+  h_.fClusterList->ClearButNotGridHeadings();
 }
 
 void TKeyWordsComputation::ClearTextResult() {

@@ -98,6 +98,15 @@ std::int32_t RulerPlotDivisions() {
   return ruler.PlotDivisions();
 }
 
+// The overall row of a new list: a zero record marked overall, no positions
+// over a range of -1 words.
+TKWPlot_entry_rec NewOverallRow() {
+  TKWPlot_entry_rec r;
+  r.IsOverallEntry = true;
+  r.plot_positions = TGeneralPlotDataList(-1, RulerPlotDivisions());
+  return r;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -177,9 +186,7 @@ TKWPlotList::TKWPlotList(TCVBaseHolder* holder, std::int32_t signature, std::uin
   // Rows made or read one at a time (outside a list stream) take the
   // newest layout.
   SetVersionNumber(kLowestVersionWritten);
-  OverallPlotEntry = std::make_unique<TKWPlotEntry>(this, true);
-  OverallPlotEntry->data.IsOverallEntry = true;
-  OverallPlotEntry->data.plot_positions = TGeneralPlotDataList(-1, RulerPlotDivisions());
+  OverallPlotEntry = std::make_unique<TKWPlotEntry>(this, true, NewOverallRow());
 }
 
 TKWPlotList::~TKWPlotList() { ClearButNotGridHeadings(); }
@@ -215,14 +222,14 @@ WideString TKWPlotList::PlotWordAsString(std::int32_t i) const {
   return i >= 0 && i < Count() ? Entry(i)->data.w : WideString();
 }
 
-void TKWPlotList::ResetRows() {
+void TKWPlotList::EmptyRows() {
   ClearButNotGridHeadings();
-  TKWPlot_entry_rec overall;
-  overall.IsOverallEntry = true;
-  overall.w = WideString(kStatsOverallLabel);
-  overall.divisions = RulerPlotDivisions();
-  overall.plot_positions = TGeneralPlotDataList(-1, overall.divisions);
-  OverallPlotEntry->data = std::move(overall);
+  OverallPlotEntry->data.plot_positions.Clear();
+}
+
+void TKWPlotList::Reset() {
+  ClearButNotGridHeadings();
+  OverallPlotEntry->data = NewOverallRow();
 }
 
 Extended TKWPlotList::NumericalData(int ACol, int ARow) {

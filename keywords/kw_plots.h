@@ -95,10 +95,10 @@ class TKWPlotList : public TCVPlottingList {
   const TGeneralPlotDataList* GetPlotPositions(std::int32_t row) const override;
   // The word of entry i (not grid row); empty outside the entries.
   WideString PlotWordAsString(std::int32_t i) const;
-  // Empties the rows (headings kept) and gives the overall row a fresh
-  // record: the overall text, the divisions of the ruler settings, no
-  // positions over a range of -1 words.
-  void ResetRows();
+  // Empties the rows (headings kept) and the overall row's positions.
+  void EmptyRows();
+  // Empties the rows and puts the overall row back as a new list has it.
+  void Reset();
 
   Extended NumericalData(int ACol, int ARow) override;
   TWordFreqAndSourceNum GetNextCloudDatum() override;

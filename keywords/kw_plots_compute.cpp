@@ -112,7 +112,7 @@ bool T_WholeKeywordsHolder::PlotsFromSource(WideView source) {
   TSearchWordItems& sws = conc.SearchWords();
   AddKeyWordsAsSearchWords(*fKWList, sws);
 
-  fPlots->ResetRows();
+  fPlots->EmptyRows();
   if (sws.Count() == 0) return false;
   TConcordanceList& lines = conc.ConcordanceList();
   lines.sws_found_counter.assign(static_cast<std::size_t>(sws.Count()), 0);
