@@ -3,8 +3,11 @@
 //   driver_kwdb wordlist TEXT OUT.lst
 //       the word-list file of one text (the reference of the next mode)
 //   driver_kwdb keywords REFERENCE.lst OUTDIR TEXT...
-//       per text: its word list, its key words against the reference,
-//       OUTDIR/<name>.kws and OUTDIR/<name>.tsv ("word<TAB>freq<TAB>keyness")
+//       per text: its word list, its key words against the reference with
+//       their plots and links, OUTDIR/<name>.kws, OUTDIR/<name>.tsv
+//       ("word<TAB>freq<TAB>keyness") and OUTDIR/<name>.plots.tsv
+//       ("word<TAB>hits<TAB>positions", comma-separated); the seconds spent
+//       in key words with plots and in links are printed apart
 //   driver_kwdb database OUT.kws OUT.tsv KWS...
 //       the database of the key-word files, saved, and its rows as
 //       "word<TAB>texts<TAB>total<TAB>text numbers" (comma-separated)
@@ -59,7 +62,8 @@ bool MakeListFile(const fs::path& text, const fs::path& out) {
 
 int KeyWords(const fs::path& reference, const fs::path& out, const std::vector<fs::path>& texts) {
   fs::create_directories(out);
-  std::int64_t rows = 0;
+  std::int64_t rows = 0, plot_rows = 0, link_rows = 0;
+  double keywords_seconds = 0, plots_seconds = 0, links_seconds = 0;
   for (const fs::path& text : texts) {
     const fs::path stem = out / text.stem();
     const fs::path lst = stem.string() + ".lst";
@@ -68,13 +72,32 @@ int KeyWords(const fs::path& reference, const fs::path& out, const std::vector<f
       return 1;
     }
     SetCurrentTool(2);
+    const auto started = std::chrono::steady_clock::now();
     auto holder = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
     bool zip_failure = false;
     if (!holder->ComputeKWs({W(lst)}, W(reference), u"", 0, 0, 1, false, zip_failure)) {
       std::cerr << "key words failed: " << text << "\n";
       return 1;
     }
+    keywords_seconds += Seconds(started);
+    // The computation keeps the key-word time and the time at the end of the
+    // plots (milliseconds since it started).
+    if (Global_process_times[11] > 0) plots_seconds += (Global_process_times[11] - Global_process_times[1]) / 1000.0;
+    const auto links_started = std::chrono::steady_clock::now();
+    holder->ComputeAllLinks();
+    links_seconds += Seconds(links_started);
     if (!holder->SaveToFile(W(stem.string() + ".kws"), 0, 0, 0)) return 1;
+    std::ofstream plots_tsv(stem.string() + ".plots.tsv");
+    const TKWPlotList& plots = *holder->KWPlots();
+    for (std::int32_t i = 0; i < plots.Count(); ++i) {
+      const TKWPlot_entry_rec& r = plots.Entry(i)->data;
+      plots_tsv << Utf16ToUtf8(r.w) << "\t" << r.hits << "\t";
+      for (std::int32_t k = 0; k < r.plot_positions.Count(); ++k)
+        plots_tsv << (k ? "," : "") << r.plot_positions.Items(k).data.position;
+      plots_tsv << "\n";
+    }
+    plot_rows += plots.Count();
+    link_rows += holder->KWLinks()->Count();
     std::ofstream tsv(stem.string() + ".tsv");
     const TKeyWordList& kw = *holder->KWs();
     for (std::int32_t i = 0; i < kw.Count(); ++i) {
@@ -84,7 +107,10 @@ int KeyWords(const fs::path& reference, const fs::path& out, const std::vector<f
     }
     rows += kw.Count();
   }
-  std::cout << "texts " << texts.size() << ", key words " << rows << "\n";
+  std::cout << "texts " << texts.size() << ", key words " << rows << ", plot rows " << plot_rows << ", link rows "
+            << link_rows << "\n";
+  std::printf("key words with plots %.3f s (plots %.3f s), links %.3f s\n", keywords_seconds, plots_seconds,
+              links_seconds);
   return 0;
 }
 

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: ReadAndCheck<TCVWordList>(input, [] { return WordList(false); }); break;
     case 2: ReadAndCheck<TKeyWordList>(input, [] { return TKeyWordList::Make(nullptr, 0); }); break;
     case 3: ReadAndCheck<TCVStatsList>(input, [] { return TCVStatsList::Create(); }); break;
-    case 4: ReadAndCheck<TKWCarriedList>(input, [] { return TKWCarriedList::Make(nullptr, TKWCarriedList::kPlots); }); break;
+    case 4: ReadAndCheck<TKWPlotList>(input, [] { return TKWPlotList::Make(nullptr); }); break;
     case 5: ReadAndCheck<TKWLinkList>(input, [] { return TKWLinkList::Make(nullptr, nullptr); }); break;
     case 6: ReadAndCheck<TKWClusterList>(input, [] { return TKWClusterList::Make(nullptr); }); break;
     default:

@@ -147,7 +147,7 @@ void KeyWordSeeds() {
   h->KWs()->AddKeyword(KeyWord(u"whale", 40, 120.5f));
   h->KWs()->AddKeyword(KeyWord(u"the", 2, -33.25f));
   kwtest::AddRowFromBytes(*h->ClusterList(), kwtest::ClusterRow(u"white whale", 7));
-  h->KWPlots()->AddRaw(kwtest::PlotRow(u"whale", 40));
+  kwtest::AddRowFromBytes(*h->KWPlots(), kwtest::PlotRow(u"whale", 40));
   kwtest::AddRowFromBytes(*h->KWLinks(), kwtest::LinkRow(40, u"whale", {{2, 5}}));
   h->KWPlots()->words_in_file = 1234;
   Bytes bytes;

@@ -195,6 +195,8 @@ class TKeyWordsComputation {
   bool MismatchStopsTheRun(const TCVWordList& study);
   bool KeepTextResult(const TListSide& study, std::int32_t text_number, Byte ABatchMode, Byte AListType);
   void ClearTextResult();
+  void ComputePlotsAfterKWs(Byte ABatchMode);
+  void DropPlotsAndLinks();
 
   void KWPass(TListSide& walked, TListSide& other, bool second, const std::int32_t (&totals)[2]);
   void AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row, bool second, TCVWordList& walked);
@@ -423,21 +425,48 @@ bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t t
     h_.StartStandardNotes(Format(u"%d", {study.n_texts}), CVKeyWordList,
                           Format(CVBasedOnNmanyFiles, {static_cast<double>(study.n_texts)}));
   if (ABatchMode == 0) {
-    ClearProcessTimes();
-    TakeProcessTime(1);
-    s.SetPlotsComputed(false);
+    if (kw_.Count() > 0) {
+      ComputePlotsAfterKWs(ABatchMode);
+    } else {
+      ClearProcessTimes();
+      TakeProcessTime(1);
+      DropPlotsAndLinks();
+    }
     h_.AddATimingNote(1);
+    if (!GetFastMinimalProcessing(current_tool_var)) h_.AddATimingNote(TKWPlotList::kListType);
     return true;
   }
   if (ABatchMode > 2) return true;
   bool ok = true;
   if (AListType == 1 && kw_.Count() > 0) {
-    ClearProcessTimes();
-    TakeProcessTime(1);
+    ComputePlotsAfterKWs(ABatchMode);
     ok = BatchSaveToTempDir(h_, last_result_name_, text_number, h_.TotalTextsToProcess());
   }
   ClearTextResult();
   return ok;
+}
+
+// The plots of a text's key words, made when its source text is there (in
+// batch mode a missing one is reported by ComputePlots); the key-word and
+// plot times are kept apart.
+void TKeyWordsComputation::ComputePlotsAfterKWs(Byte ABatchMode) {
+  ClearProcessTimes();
+  TakeProcessTime(1);
+  CV_keywords_settings_type32& s = kw_.Settings;
+  DropPlotsAndLinks();
+  if (GetFastMinimalProcessing(current_tool_var)) return;
+  if (ABatchMode > 0 || FileExists(s.SourceTextName())) h_.ComputePlots();
+  if (s.PlotsComputed()) TakeProcessTime(TKWPlotList::kListType);
+}
+
+// Plots, links and clusters of an earlier text never travel with the key
+// words of this one.
+void TKeyWordsComputation::DropPlotsAndLinks() {
+  kw_.Settings.SetPlotsComputed(false);
+  kw_.Settings.SetLinksComputed(false);
+  h_.fPlots->Reset();
+  h_.fKWLinks->ClearButNotGridHeadings();
+  h_.fClusterList->ClearButNotGridHeadings();
 }
 
 void TKeyWordsComputation::ClearTextResult() {

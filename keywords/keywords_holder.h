@@ -26,12 +26,9 @@
 // A key-word file of the second kind holds a key-words database
 // (keywords/kwdb_list.h) after the text settings instead of the lists.
 //
-// The link and link-cluster lists are keywords/kw_links.h. The plot list is
-// carried here as a faithful stream carrier: its rows are read, kept and
-// written back byte for byte (the fixed parts and texts are parsed to find
-// where a row ends), but nothing computes plots yet, so a new holder's are
-// empty. The links read the carried rows' words, hits, positions and
-// key-word numbers.
+// The plot list is keywords/kw_plots.h (computed after the key words of one
+// text, ComputePlots), the link and link-cluster lists keywords/kw_links.h
+// (computed from the plot rows, ComputeAllLinks).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +36,7 @@
 #include <vector>
 
 #include "keywords/kw_links.h"
+#include "keywords/kw_plots.h"
 #include "keywords/kwdb_list.h"
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/stats_unit.h"
@@ -49,6 +47,8 @@
 namespace cv7 {
 
 class TCVWordList;
+class TConcPlotList;
+class TSearchWordItems;
 
 // ---------------------------------------------------------------------------
 // The statistics list of a key-word list
@@ -85,50 +85,6 @@ void EnsureKeyWordStatsMaker();
 TCVStatsList* KeyWordStatsList(const TKeyWordList& list);
 
 // ---------------------------------------------------------------------------
-// The carried plot list
-// ---------------------------------------------------------------------------
-
-// One carried row: its stored form, byte for byte.
-class TKWCarriedRow : public TCVBaseListObject {
- public:
-  TKWCarriedRow(TCVBaseDataClass* parent, bool use_Unicode);
-  TCVBaseListObject* ResetData() override;
-  // Reads one plot row and keeps its bytes. False on any short or bad read.
-  // Never raises.
-  bool ReadFromStream(TStream& Stream, bool use_Unicode) override;
-  bool SaveToStream(TStream& Stream, bool use_Unicode) override;
-
-  std::vector<std::uint8_t> raw;
-};
-
-// The carried plot list: the lemma-capable list stream of list type 11 with
-// carried rows, then its overall row (version 16 and later) and its 60-byte
-// plot settings (version 17 and later); it keeps words_in_file.
-class TKWCarriedList : public TCVBaseLemmaMatchCapableList {
- public:
-  static constexpr Byte kPlots = 11;
-
-  TKWCarriedList(TCVBaseHolder* holder, Byte list_type, std::int32_t signature);
-  ~TKWCarriedList() override;
-  static std::unique_ptr<TKWCarriedList> Make(TCVBaseHolder* holder, Byte list_type);
-
-  void Remove(std::int32_t index) override;
-  bool ReadFromStream(TStream& Stream) override;
-  bool SaveToStream(TStream& Stream) override;
-
-  // Appends a carried row holding these bytes (tests and merging).
-  // Plot rows: fixed part (link_tokens @12, hits @20, wd_entry_number @28),
-  // then the word and the positions.
-  std::int32_t AddRaw(std::vector<std::uint8_t> bytes);
-  TKWCarriedRow* Row(std::int32_t i) const { return static_cast<TKWCarriedRow*>(GetEntry(i)); }
-
-  // Plot list only.
-  std::vector<std::uint8_t> overall_row;   // empty: a zeroed overall row is written
-  TPlotSettingsRec plot_settings;
-  std::int32_t words_in_file = 0;
-};
-
-// ---------------------------------------------------------------------------
 // The holder
 // ---------------------------------------------------------------------------
 
@@ -159,7 +115,7 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
 
   // --- lists ---------------------------------------------------------------------
   TKeyWordList* KWs() const { return fKWList.get(); }
-  TKWCarriedList* KWPlots() const { return fPlots.get(); }
+  TKWPlotList* KWPlots() const { return fPlots.get(); }
   TKWLinkList* KWLinks() const { return fKWLinks.get(); }
   TKWClusterList* ClusterList() const { return fClusterList.get(); }
   TKWDBList* KWDBList() const { return fKWDBList.get(); }
@@ -207,6 +163,17 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
                   Byte ABatchMode, Byte Ahandle_amount, Byte AListType, bool can_warn_about_consistency,
                   bool& zip_failure);
 
+  // --- plots (kw_plots_compute.cpp) -------------------------------------------------------
+  // The plots of the key words in their source text (source_text_name of
+  // the key-word list's settings): a concordance of the key words (negative
+  // and deleted ones left out) over that one text, one plot row per key word
+  // found, and the overall row. False for key words of several texts (the
+  // plot list is left as it was), a missing source text (reported once per
+  // holder), a busy plot list, no search words, or a concordance that
+  // failed. The settings buffer is left as it was. Stores the result in
+  // plots_computed.
+  bool ComputePlots();
+
   // --- links ------------------------------------------------------------------------------
   // The links and link clusters of the plotted key words, with the link
   // settings of the settings buffer (copied into the key-word list's
@@ -247,8 +214,11 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   bool AddKeyWordFileToDatabase(WideView fname, CV_keywords_settings_type32& taken, bool& good);
   bool AddZipToDatabase(WideView fname, CV_keywords_settings_type32& taken);
   void ApplyCustomSortIfAny();
+  // ComputePlots once the source text is known to be there.
+  bool PlotsFromSource(WideView source);
+  void CopyConcordancePlot(TConcPlotList& from, const TSearchWordItems& sws, std::int32_t words, bool limit_reached);
 
-  std::unique_ptr<TKWCarriedList> fPlots;
+  std::unique_ptr<TKWPlotList> fPlots;
   std::unique_ptr<IKWLinkPlotSource> fPlotSource;
   std::unique_ptr<TKWLinkList> fKWLinks;
   std::unique_ptr<TKWClusterList> fClusterList;

@@ -63,7 +63,7 @@ class KeyWordsFile : public ::testing::Test {
     h->KWs()->AddKeyword(Rec(u"the", 2, -33.25f));
     h->KWs()->Settings.SetMaxWanted(0);
     EXPECT_TRUE(kwtest::AddRowFromBytes(*h->ClusterList(), ClusterRow(u"white whale", 7)));
-    h->KWPlots()->AddRaw(PlotRow(u"whale", 40));
+    EXPECT_TRUE(kwtest::AddRowFromBytes(*h->KWPlots(), PlotRow(u"whale", 40)));
     EXPECT_TRUE(kwtest::AddRowFromBytes(*h->KWLinks(), LinkRow(40, u"whale", {{2, 5}})));
     h->KWPlots()->words_in_file = 1234;
     h->KWs()->Settings.SetPlotsComputed(true);
@@ -132,7 +132,7 @@ TEST_F(KeyWordsFile, KindOneRoundTrip) {
   ASSERT_EQ(back->ClusterList()->Count(), 1);
   EXPECT_EQ(kwtest::RowBytes(*back->ClusterList(), 0), ClusterRow(u"white whale", 7));
   ASSERT_EQ(back->KWPlots()->Count(), 1);
-  EXPECT_EQ(back->KWPlots()->Row(0)->raw, PlotRow(u"whale", 40));
+  EXPECT_EQ(kwtest::RowBytes(*back->KWPlots(), 0), PlotRow(u"whale", 40));
   ASSERT_EQ(back->KWLinks()->Count(), 1);
   EXPECT_EQ(kwtest::RowBytes(*back->KWLinks(), 0), LinkRow(40, u"whale", {{2, 5}}));
   EXPECT_EQ(back->KWPlots()->words_in_file, 1234);

@@ -155,7 +155,7 @@ TEST_F(KeyWordsStreamStability, KeyWordsFileSavesTheSameBytesAfterReading) {
          AddStudyText(*h.KWs());
          h.KWs()->Settings.SetMaxWanted(500);
          EXPECT_TRUE(kwtest::AddRowFromBytes(*h.ClusterList(), ClusterRow(u"white whale", 7)));
-         h.KWPlots()->AddRaw(PlotRow(u"whale", 40));
+         kwtest::AddRowFromBytes(*h.KWPlots(), PlotRow(u"whale", 40));
          EXPECT_TRUE(kwtest::AddRowFromBytes(*h.KWLinks(), LinkRow(40, u"whale", {{2, 5}})));
          h.KWPlots()->words_in_file = 1234;
          h.KWs()->Settings.SetPlotsComputed(true);

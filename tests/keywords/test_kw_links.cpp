@@ -34,12 +34,6 @@ std::vector<std::uint8_t> Plot(WideView word, const std::vector<std::int32_t>& p
   return m.TakeBytes();
 }
 
-std::int32_t FixedInt(const std::vector<std::uint8_t>& raw, std::size_t at) {
-  std::int32_t v = 0;
-  std::memcpy(&v, raw.data() + at, 4);
-  return v;
-}
-
 class KeyWordLinks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +59,7 @@ class KeyWordLinks : public ::testing::Test {
   static std::unique_ptr<T_WholeKeywordsHolder> Holder(
       const std::vector<std::pair<WideString, std::vector<std::int32_t>>>& rows) {
     auto h = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
-    for (const auto& [word, positions] : rows) h->KWPlots()->AddRaw(Plot(word, positions));
+    for (const auto& [word, positions] : rows) EXPECT_TRUE(kwtest::AddRowFromBytes(*h->KWPlots(), Plot(word, positions)));
     h->KWs()->Settings.SetPlotsComputed(true);
     return h;
   }
@@ -112,11 +106,11 @@ TEST_F(KeyWordLinks, OneCooccurrenceWithinTheSpan) {
   EXPECT_EQ(h->KWLinks()->Entry(0)->data.w, u"sea");
   EXPECT_EQ(h->KWLinks()->LinkedWordsText(0), u"whale");
   // Each of the two gains one link token; the far word none.
-  EXPECT_EQ(FixedInt(h->KWPlots()->Row(0)->raw, 12), 1);
-  EXPECT_EQ(FixedInt(h->KWPlots()->Row(1)->raw, 12), 1);
-  EXPECT_EQ(FixedInt(h->KWPlots()->Row(2)->raw, 12), 0);
+  EXPECT_EQ(h->KWPlots()->Entry(0)->data.link_tokens, 1);
+  EXPECT_EQ(h->KWPlots()->Entry(1)->data.link_tokens, 1);
+  EXPECT_EQ(h->KWPlots()->Entry(2)->data.link_tokens, 0);
   // Rows without a number got theirs: their place + 1.
-  EXPECT_EQ(FixedInt(h->KWPlots()->Row(2)->raw, 28), 3);
+  EXPECT_EQ(h->KWPlots()->Entry(2)->data.wd_entry_number, 3);
   EXPECT_TRUE(h->KWs()->Settings.LinksComputed());
 }
 
@@ -172,7 +166,7 @@ TEST_F(KeyWordLinks, AWordWithTooManyPositionsTakesNoPart) {
   EXPECT_TRUE(h->KWLinks()->links_limit_reached);
   EXPECT_EQ(LinkOf(*h, u"often"), nullptr);
   EXPECT_EQ(Clusters(*h), std::vector<WideString>{u"once twice=1"});
-  EXPECT_EQ(FixedInt(h->KWPlots()->Row(0)->raw, 12), 0);
+  EXPECT_EQ(h->KWPlots()->Entry(0)->data.link_tokens, 0);
 }
 
 TEST_F(KeyWordLinks, WithoutPlotsBothListsAreEmpty) {
@@ -208,7 +202,7 @@ TEST_F(KeyWordLinks, OlderLinkRowsAndNumbersNotTrusted) {
   // layout (numbers, then frequencies when the hits are negative), and the
   // linked words dropped afterwards.
   auto h = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
-  h->KWPlots()->SetVersionNumber(21);
+  h->KWPlots()->reliable_Kwlink_numbers = false;
   TMemoryStream older;
   older.WriteInt32(-7);
   WriteUnknownLengthWide(older, u"whale");
@@ -243,7 +237,7 @@ TEST_F(KeyWordLinks, OlderLinkRowsAndNumbersNotTrusted) {
 
   // Every cut of a row fails cleanly.
   const std::vector<std::uint8_t> whole = kwtest::LinkRow(40, u"whale", {{2, 5}, {3, 1}});
-  h->KWPlots()->SetVersionNumber(22);
+  h->KWPlots()->reliable_Kwlink_numbers = true;
   for (std::size_t n = 0; n < whole.size(); ++n) {
     TMemoryStream cut(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
     EXPECT_FALSE(row->ReadFromStream(cut, true)) << n;
