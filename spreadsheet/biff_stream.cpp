@@ -9,6 +9,23 @@ namespace {
 constexpr std::size_t kBlock = kRC4BlockSize;
 }  // namespace
 
+std::size_t PlainDataBytes(std::uint16_t rec_num, std::size_t size) {
+  switch (rec_num) {
+    case biff::kBof:
+    case biff::kFilePass:
+    case biff::kInterfaceHdr:
+    case biff::kUsrExcl:
+    case biff::kFileLock:
+    case biff::kRRDInfo:
+    case biff::kRRDHead:
+      return size;
+    case biff::kBoundSheet:
+      return std::min<std::size_t>(4, size);
+    default:
+      return 0;
+  }
+}
+
 const std::uint8_t* TBIFFStream::CryptBlock(std::size_t block) {
   if (block != crypt_block_number_) {
     // A short last block is deciphered as if zeros filled it, so each byte
@@ -64,7 +81,9 @@ bool TBIFFStream::ReadBIFFRecord() {
   record_.RecNum = rec_num;
   record_.Offset = position_;
   record_.Data.resize(size);
-  CopyOut(position_ + 4, size, encrypted_, record_.Data.data());
+  const std::size_t plain = encrypted_ ? PlainDataBytes(rec_num, size) : size;
+  CopyOut(position_ + 4, plain, false, record_.Data.data());
+  CopyOut(position_ + 4 + plain, size - plain, true, record_.Data.data() + plain);
   position_ += 4 + size;
   return true;
 }
@@ -114,7 +133,7 @@ void TBIFFBlockWriter::WriteBIFFRecord(std::uint16_t rec_num, std::string_view d
                                   static_cast<std::uint8_t>(data.size() >> 8)};
   Add(header, 4, true);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  std::size_t plain = rec_num == biff::kBoundSheet ? std::min<std::size_t>(4, data.size()) : 0;
+  std::size_t plain = PlainDataBytes(rec_num, data.size());
   Add(bytes, plain, true);
   Add(bytes + plain, data.size() - plain, false);
 }

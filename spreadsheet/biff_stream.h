@@ -3,9 +3,11 @@
 // memory, read one record at a time, and written through the block cipher
 // of password-protected workbooks (MS-XLS, RC4 of MS-OFFCRYPTO): the stream
 // is enciphered in blocks of 1024 bytes aligned on the stream's start, each
-// with the key of its number (xls_crypto), while record headers and the
-// first 4 data bytes of BOUNDSHEET stay plain. Every byte meets the key
-// stream byte of its own position within its block, plain or not.
+// with the key of its number (xls_crypto), while record headers, the first
+// 4 data bytes of BOUNDSHEET and the whole data of the records MS-XLS never
+// enciphers (BOF, FILEPASS, INTERFACEHDR, USREXCL, FILELOCK, RRDINFO,
+// RRDHEAD) stay plain, in both directions. Every byte meets the key stream
+// byte of its own position within its block, plain or not.
 //
 // CONTINUE records are not joined here: the records that need them (SST,
 // STRING, drawings, text objects) take them one after another.
@@ -48,10 +50,15 @@ inline constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kProtect = 0x00
                                kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRow = 0x0208,
                                kBof = 0x0809, kIndex = 0x020B, kDefaultRowHeight = 0x0225, kWindow2 = 0x023E,
                                kRk = 0x027E, kStyle = 0x0293, kFormat = 0x041E, kShrFmla = 0x04BC,
-                               kFeatHeadr = 0x0867;
+                               kFeatHeadr = 0x0867, kUsrExcl = 0x0194, kFileLock = 0x0195, kRRDInfo = 0x0196,
+                               kRRDHead = 0x0138;
 // The most data the writer puts into one SST, MSODRAWINGGROUP or CONTINUE.
 inline constexpr std::size_t kMaxContinuedData = 8224;
 }  // namespace biff
+
+// How many of a record's first data bytes stay plain in an encrypted
+// stream.
+std::size_t PlainDataBytes(std::uint16_t rec_num, std::size_t size);
 
 struct TBIFFRecord {
   std::uint16_t RecNum = 0;
@@ -122,8 +129,8 @@ class TBIFFBlockWriter {
 };
 
 // The records of a plain Workbook stream rewritten through the block
-// cipher: BOF, FILEPASS and the record after it stay plain, everything
-// later is enciphered as MS-XLS prescribes. Records are taken up to the end
+// cipher: everything after FILEPASS and the record after it is enciphered
+// but what PlainDataBytes keeps plain. Records are taken up to the end
 // or the first one cut short; padding zeros pass as records 0 of length 0.
 // The result is a multiple of 1024 bytes.
 std::vector<std::uint8_t> EncryptBIFFStream(std::span<const std::uint8_t> plain, const TMD5Digest& digest);

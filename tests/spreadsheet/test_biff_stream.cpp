@@ -46,6 +46,7 @@ std::vector<Rec> RecordsWithHeaderAt1023() {
   std::size_t used = 20 + 58 + 6;
   records.push_back({0x0099, Filler(1023 - used - 4, 4)});
   records.push_back({biff::kBoundSheet, Filler(30, 5)});
+  records.push_back({biff::kBof, Filler(16, 6)});
   records.push_back({biff::kEof, ""});
   return records;
 }
@@ -69,10 +70,12 @@ TEST(BIFFStream, HeaderAcrossABlockBoundaryIsReadEncrypted) {
   std::vector<std::uint8_t> plain = Plain(records);
   std::vector<std::uint8_t> encrypted = EncryptBIFFStream(plain, digest);
   ASSERT_EQ(encrypted.size(), 2048u);
-  // Headers and the first 4 bytes of BOUNDSHEET stay as they were; the
-  // first three records stay plain whole.
+  // Headers and the first 4 bytes of BOUNDSHEET stay as they were; BOF,
+  // FILEPASS and INTERFACEHDR stay plain whole.
   EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 84, encrypted.begin()));
   EXPECT_TRUE(std::equal(plain.begin() + 1023, plain.begin() + 1031, encrypted.begin() + 1023));
+  // A sheet's BOF, far after FILEPASS, stays plain too (peers read it so).
+  EXPECT_TRUE(std::equal(plain.begin() + 1057, plain.begin() + 1077, encrypted.begin() + 1057));
   EXPECT_NE(encrypted[1031], plain[1031]);
 
   TBIFFStream stream(encrypted);
@@ -82,15 +85,10 @@ TEST(BIFFStream, HeaderAcrossABlockBoundaryIsReadEncrypted) {
     if (stream.BIFFRecord().RecNum == biff::kFilePass) stream.SetBIFF8Encryption(digest);
   }
   ASSERT_EQ(read.size(), records.size());
-  for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].num, records[i].num) << i;
-  // The record after FILEPASS was written plain, so it reads enciphered.
-  EXPECT_NE(read[2].data, records[2].data);
-  EXPECT_EQ(read[3].data, records[3].data);
-  EXPECT_EQ(read[5].data, records[5].data);
-  // BOUNDSHEET's position field was left plain, so the reader (which
-  // ignores it) gets noise there and the rest right.
-  EXPECT_NE(read[4].data.substr(0, 4), records[4].data.substr(0, 4));
-  EXPECT_EQ(read[4].data.substr(4), records[4].data.substr(4));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].num, records[i].num) << i;
+    EXPECT_EQ(read[i].data, records[i].data) << i;
+  }
 }
 
 TEST(BIFFStream, StreamNotAMultipleOfABlockIsReadToItsEnd) {
