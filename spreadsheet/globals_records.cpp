@@ -128,6 +128,14 @@ bool ReadXF(std::string_view body, const TFormatStrings& formats, TXFData& xf) {
   TXFData read;
   if (!BiffToXFData(body, read)) return false;
   if (read.FontIndex > 3) --read.FontIndex;
+  // A side without a border is written with colour bits 0; it takes the
+  // model's default colour back, so that a default format read from a file
+  // equals the model's default format (no XF is added at each read).
+  const TXFData defaults;
+  if (read.LeftBorderStyle == bsNone) read.LeftBorderColor = defaults.LeftBorderColor;
+  if (read.RightBorderStyle == bsNone) read.RightBorderColor = defaults.RightBorderColor;
+  if (read.TopBorderStyle == bsNone) read.TopBorderColor = defaults.TopBorderColor;
+  if (read.BottomBorderStyle == bsNone) read.BottomBorderColor = defaults.BottomBorderColor;
   int position = formats.IndexOfIfmt(read.FormatIndex);
   read.FormatIndex = static_cast<std::uint16_t>(position < 0 ? 0 : position);
   xf = read;
