@@ -413,14 +413,18 @@ void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf,
   TSheet* sheet = CurrentSheet();
   if (sheet == nullptr || !IsValidColumn(col)) return;
   TCell cell = sheet->Cells().GetItem(row, col);
-  cell.SetValue(value);
-  ApplyCellFormat(cell, xf);
+  // The date conversion is decided before the value is stored, so that the
+  // cell is written once.
+  if (IsDateXF(xf) && value.IsNumber())
+    cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
+  else
+    cell.SetValue(value);
+  if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
 }
 
-void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
+bool TXLSReader::IsDateXF(std::uint16_t xf) {
   TVirtualXFTable& xfs = workbook_.XFTable();
-  if (xf >= xfs.Count()) return;
-  cell.SetXFTableIndex(xf);
+  if (xf >= xfs.Count()) return false;
   if (xf != cache_xf_) {
     cache_xf_ = xf;
     cache_is_date_ = false;
@@ -432,8 +436,15 @@ void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
       cache_is_date_ = type == u"date";
     }
   }
+  return cache_is_date_;
+}
+
+void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
+  if (xf >= workbook_.XFTable().Count()) return;
+  cell.SetXFTableIndex(xf);
+  if (!IsDateXF(xf)) return;
   const TCellValue value = cell.Value();
-  if (cache_is_date_ && value.IsNumber()) cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
+  if (value.IsNumber()) cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
 }
 
 void TXLSReader::ReadFormulaRecord(const std::string& data) {

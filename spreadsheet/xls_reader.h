@@ -80,6 +80,9 @@ class TXLSReader {
   void ReadBlank(std::uint16_t row, std::uint16_t col, std::uint16_t xf);
   void SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf, const TCellValue& value);
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
+  // The cell format's number format is a date format (cached for the last
+  // index asked).
+  bool IsDateXF(std::uint16_t xf);
   TSheet* CurrentSheet();
   void AfterRead();
   void NamesToRanges();
