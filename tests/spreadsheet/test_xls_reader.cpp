@@ -190,6 +190,24 @@ TEST_F(XlsReaderTest, EveryCutOfAStreamFailsCleanly) {
   }
 }
 
+TEST_F(XlsReaderTest, ColInfoWithAnXFOutsideTheTableKeepsTheColumnFormat) {
+  TWorkbook source(1);
+  source.Sheets().GetItem(0).Columns().GetItem(2).SetSize(15);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  TBIFFStream records(stream);
+  std::size_t at = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == biff::kColInfo) at = records.BIFFRecord().Offset;
+  ASSERT_GT(at, 0u);
+  stream[at + 4 + 6] = 0xFF;
+  stream[at + 4 + 7] = 0xFF;
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(DocumentOf(stream), u"");
+  TColumn column = read.Sheets().GetItem(0).Columns().GetItem(2);
+  EXPECT_NEAR(column.Size(), 15, 0.01);
+  EXPECT_LT(column.XFTableIndex(), read.XFTable().Count());
+}
+
 TEST_F(XlsReaderTest, MissingWorkbookStream) {
   TCFileBuilder builder;
   builder.AddNewStream("Book", {1, 2, 3});

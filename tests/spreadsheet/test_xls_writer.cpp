@@ -262,6 +262,19 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   EXPECT_EQ(Hex(First(plain, biff::kProtect)->data), "01 00");
 }
 
+TEST_F(XlsWriterTest, AFailedSaveLeavesTheOldFile) {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("cv7_keep_" + std::to_string(::getpid()) + ".xls");
+  std::ofstream(path) << "old";
+  TWorkbook workbook(1);
+  TXLSWriter writer(workbook);
+  EXPECT_THROW(writer.SaveAsProtected(path, u"sixteen chars!!!"), Exception);
+  std::ifstream in(path);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "old");
+  std::filesystem::remove(path);
+}
+
 // ---- Peers -----------------------------------------------------------------
 
 struct PythonResult {
