@@ -4,6 +4,11 @@
 // the workbook filled or with the library's own failures (EXLSError,
 // ECFileError, the FILEPASS Exceptions); a workbook that was read must save
 // again and read back.
+//
+// Seeds: any .xls file with the byte 0 before it (bench/driver_xls writes
+// some), or a Workbook stream with the byte 1 before it. make_seeds.cpp
+// cannot make them: its picture headers and the spreadsheet headers each
+// declare their own TColor.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

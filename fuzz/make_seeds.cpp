@@ -35,7 +35,6 @@
 #include "suite/general/stream_forms.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
-#include "spreadsheet/xls_writer.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
 #include "text_input/chosen_files.h"
@@ -458,22 +457,6 @@ void IndexSeeds() {
   Seed("fuzz_index_streams", "relationships", WithSelector(1, stream.Bytes()));
 }
 
-// Workbook files: a small one written whole, and its Workbook stream alone.
-void XlsFileSeeds() {
-  TWorkbook workbook(2);
-  TCells& cells = workbook.Sheets().GetItem(0).Cells();
-  cells.GetItem(0, 0).SetValue(u"text \u0101");
-  cells.GetItem(1, 0).SetValue(2.5);
-  cells.GetItem(1, 1).SetFormula("=A2*2+Sheet2!A1");
-  cells.GetItem(1, 1).SetValue(5.0);
-  cells.GetItem(2, 0).SetValue(true);
-  workbook.Sheets().GetItem(0).Freeze(1, 0);
-  TXLSWriter writer(workbook);
-  Seed("fuzz_xls_file", "document", WithSelector(0, writer.SaveToBytes()));
-  Seed("fuzz_xls_file", "stream", WithSelector(1, writer.WorkbookStream(u"")));
-  Seed("fuzz_xls_file", "encrypted", WithSelector(1, writer.WorkbookStream(kBIFF8DefaultPassword)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -485,8 +468,7 @@ int main(int argc, char** argv) {
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
                                           StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds,
-                                          XlsFileSeeds};
+                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();
