@@ -94,8 +94,7 @@ void TBIFFStream::SetBIFF8Encryption(const TMD5Digest& digest) {
   crypt_block_number_ = SIZE_MAX;
 }
 
-TBIFFBlockWriter::TBIFFBlockWriter(std::vector<std::uint8_t>& out)
-    : out_(out), raw_(kBlock, 0), mask_(kBlock, 0) {}
+TBIFFBlockWriter::TBIFFBlockWriter(std::vector<std::uint8_t>& out) : out_(out), raw_(kBlock, 0), mask_(kBlock, 0) {}
 
 void TBIFFBlockWriter::FlushBlock() {
   if (encrypted_) {
@@ -129,8 +128,7 @@ void TBIFFBlockWriter::Add(const std::uint8_t* bytes, std::size_t count, bool pl
 
 void TBIFFBlockWriter::WriteBIFFRecord(std::uint16_t rec_num, std::string_view data) {
   const std::uint8_t header[4] = {static_cast<std::uint8_t>(rec_num), static_cast<std::uint8_t>(rec_num >> 8),
-                                  static_cast<std::uint8_t>(data.size()),
-                                  static_cast<std::uint8_t>(data.size() >> 8)};
+                                  static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
   Add(header, 4, true);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   std::size_t plain = PlainDataBytes(rec_num, data.size());
@@ -157,8 +155,7 @@ std::vector<std::uint8_t> EncryptBIFFStream(std::span<const std::uint8_t> plain,
     std::uint16_t rec_num = static_cast<std::uint16_t>(plain[at] | (plain[at + 1] << 8));
     std::size_t size = static_cast<std::size_t>(plain[at + 2] | (plain[at + 3] << 8));
     if (plain.size() - at - 4 < size) break;
-    writer.WriteBIFFRecord(rec_num,
-                           std::string_view(reinterpret_cast<const char*>(plain.data()) + at + 4, size));
+    writer.WriteBIFFRecord(rec_num, std::string_view(reinterpret_cast<const char*>(plain.data()) + at + 4, size));
     at += 4 + size;
     if (after_file_pass) {
       writer.SetBIFF8EncryptionForWrite(digest);

@@ -216,8 +216,8 @@ std::vector<std::pair<std::uint16_t, std::string>> SheetProtectionRecords(std::u
   PutDWord(feat, 0xFFFFFFFF);
   PutWord(feat, mode);
   PutWord(feat, 0);
-  return {{0x0012, WordBody(1)}, {0x00DD, WordBody(1)}, {0x0063, WordBody(1)}, {0x0013, WordBody(hash)},
-          {0x0867, feat}};
+  return {
+      {0x0012, WordBody(1)}, {0x00DD, WordBody(1)}, {0x0063, WordBody(1)}, {0x0013, WordBody(hash)}, {0x0867, feat}};
 }
 
 bool ReadFeatHeadr(std::string_view body, std::uint16_t& mode) {

@@ -54,8 +54,7 @@ int TXLSReader::GetFileVersion(const std::filesystem::path& path) {
 
 void TXLSReader::ReadDocument(const TCFile& document) {
   const TCFileItem* item = document.Root().FindItem("Workbook");
-  if (item == nullptr || item->IsStorage)
-    throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
+  if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
   std::vector<std::uint8_t> stream = document.ReadStream(*item, kMaxWorkbookStream);
   ReadWorkbookStream(stream);
   AfterRead();
@@ -504,10 +503,8 @@ void TXLSReader::NamesToRanges() {
     if (name.BuiltInName == binPrintArea) {
       sheet.PageSetup().PrintArea().AddRangeRects(area);
     } else if (name.BuiltInName == binPrintTitles) {
-      if (area.RectsCount() > 0)
-        sheet.PageSetup().PrintTitleRows(area.Rects(0).RowFrom, area.Rects(0).RowTo);
-      if (area.RectsCount() > 1)
-        sheet.PageSetup().PrintTitleColumns(area.Rects(1).ColumnFrom, area.Rects(1).ColumnTo);
+      if (area.RectsCount() > 0) sheet.PageSetup().PrintTitleRows(area.Rects(0).RowFrom, area.Rects(0).RowTo);
+      if (area.RectsCount() > 1) sheet.PageSetup().PrintTitleColumns(area.Rects(1).ColumnFrom, area.Rects(1).ColumnTo);
     } else if (name.BuiltInName == binNoName) {
       // A name the model refuses (one holding a blank) is left out.
       if (name.Name.find(u' ') != WideString::npos) continue;
@@ -532,9 +529,9 @@ void TXLSReader::FormulasToTexts() {
       const std::string& entry = formulas_[index];
       int result = -1;
       try {
-        result = ptg_parser_->Parse(static_cast<std::uint16_t>(s), cell.Row(), std::string_view(entry).substr(2),
-                                    static_cast<std::uint16_t>(GetWord(entry, 0)),
-                                    static_cast<std::uint8_t>(cell.Col()));
+        result =
+            ptg_parser_->Parse(static_cast<std::uint16_t>(s), cell.Row(), std::string_view(entry).substr(2),
+                               static_cast<std::uint16_t>(GetWord(entry, 0)), static_cast<std::uint8_t>(cell.Col()));
       } catch (const std::exception&) {
         result = -1;
       }

@@ -296,7 +296,8 @@ void TXLSWriter::WritePageSetup(TSheet& sheet) {
   Record(biff::kPrintHeaders, WordBody(setup.PrintRowColLabels ? 1 : 0));
   Record(biff::kPrintGridlines, WordBody(setup.PrintGrid ? 1 : 0));
   int row_level = 0, column_level = 0;
-  for (int i = 0; i < sheet.Rows().Count(); ++i) row_level = std::max<int>(row_level, sheet.Rows().RecordAt(i).OutlineLevel);
+  for (int i = 0; i < sheet.Rows().Count(); ++i)
+    row_level = std::max<int>(row_level, sheet.Rows().RecordAt(i).OutlineLevel);
   for (int i = 0; i < sheet.Columns().Count(); ++i)
     column_level = std::max<int>(column_level, sheet.Columns().RecordAt(i).OutlineLevel);
   Record(biff::kGuts, GutsBody(row_level, column_level));

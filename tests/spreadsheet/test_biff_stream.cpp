@@ -1,10 +1,9 @@
-#include "spreadsheet/biff_stream.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 
 namespace cv7 {
@@ -40,9 +39,8 @@ std::vector<Rec> ReadAll(TBIFFStream& stream) {
 // BOF, FILEPASS, INTERFACEHDR, then records sized so that the header of the
 // last one begins at offset 1023 of the stream.
 std::vector<Rec> RecordsWithHeaderAt1023() {
-  std::vector<Rec> records = {{biff::kBof, Filler(16, 1)},
-                              {biff::kFilePass, Filler(54, 2)},
-                              {biff::kInterfaceHdr, Filler(2, 3)}};
+  std::vector<Rec> records = {
+      {biff::kBof, Filler(16, 1)}, {biff::kFilePass, Filler(54, 2)}, {biff::kInterfaceHdr, Filler(2, 3)}};
   std::size_t used = 20 + 58 + 6;
   records.push_back({0x0099, Filler(1023 - used - 4, 4)});
   records.push_back({biff::kBoundSheet, Filler(30, 5)});

@@ -1,5 +1,3 @@
-#include "spreadsheet/compound_storage.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "spreadsheet/compound_storage.h"
 
 namespace cv7 {
 namespace {

@@ -1,5 +1,3 @@
-#include "spreadsheet/globals_records.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
+#include "spreadsheet/globals_records.h"
 #include "spreadsheet/xls_workbook.h"
 #include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/xls_test_support.h"
@@ -136,8 +135,8 @@ TEST_F(GlobalsRecordsTest, LongStringsContinueWithTheirWidth) {
 TEST_F(GlobalsRecordsTest, EightThenSixteenBitPiecesReadAsOneWideString) {
   // "ab" in the SST record, then "\u0101c" as 16-bit characters in a
   // CONTINUE record, then "d" as 8-bit in another.
-  std::vector<std::string> bodies = {Unhex("01 00 00 00 01 00 00 00 05 00 00 61 62"),
-                                     Unhex("01 01 01 63 00"), Unhex("00 64")};
+  std::vector<std::string> bodies = {Unhex("01 00 00 00 01 00 00 00 05 00 00 61 62"), Unhex("01 01 01 63 00"),
+                                     Unhex("00 64")};
   std::vector<std::string> strings;
   ASSERT_TRUE(ReadSST(Views(bodies), strings));
   ASSERT_EQ(strings.size(), 1u);
@@ -165,9 +164,9 @@ TEST_F(GlobalsRecordsTest, ManyStringsRoundTripAcrossRecords) {
   std::vector<std::string> expected;
   for (int i = 0; i < 3000; ++i) {
     bool wide = i % 3 == 0;
-    std::string chars = wide ? Wide(static_cast<std::size_t>(i % 17 + 1), static_cast<char16_t>(0x400 + i))
-                             : std::string(static_cast<std::size_t>(i % 23 + 1), static_cast<char>('a' + i % 26)) +
-                                   std::to_string(i);
+    std::string chars =
+        wide ? Wide(static_cast<std::size_t>(i % 17 + 1), static_cast<char16_t>(0x400 + i))
+             : std::string(static_cast<std::size_t>(i % 23 + 1), static_cast<char>('a' + i % 26)) + std::to_string(i);
     std::string runs = i % 5 == 0 ? Unhex("00 00 01 00") : std::string();
     table.Add(SSTStringBody(chars, wide, runs));
     expected.push_back(std::string(1, wide ? '\x01' : '\x00') + chars);

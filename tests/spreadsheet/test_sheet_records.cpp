@@ -1,10 +1,9 @@
-#include "spreadsheet/sheet_records.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "spreadsheet/byte_fields.h"
+#include "spreadsheet/sheet_records.h"
 #include "spreadsheet/xls_workbook.h"
 #include "tests/spreadsheet/xls_test_support.h"
 

@@ -1,5 +1,3 @@
-#include "spreadsheet/xls_file.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/compound_storage.h"
+#include "spreadsheet/xls_file.h"
 #include "spreadsheet/xls_settings.h"
 #include "tests/spreadsheet/xls_test_support.h"
 

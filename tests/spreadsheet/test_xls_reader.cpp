@@ -1,5 +1,3 @@
-#include "spreadsheet/xls_reader.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/compound_storage.h"
+#include "spreadsheet/xls_reader.h"
 #include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/xls_test_support.h"
 

@@ -1,5 +1,3 @@
-#include "spreadsheet/xls_writer.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "spreadsheet/compound_storage.h"
 #include "spreadsheet/globals_records.h"
 #include "spreadsheet/sheet_records.h"
+#include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/xls_test_support.h"
 
 namespace cv7 {
@@ -66,9 +65,9 @@ TEST_F(XlsWriterTest, NewWorkbookWithOneEmptySheet) {
   std::size_t globals_end = 0;
   while (records[globals_end].num != biff::kEof) ++globals_end;
   std::vector<std::uint16_t> globals = Numbers(records, 0, globals_end + 1);
-  std::vector<std::uint16_t> expected = {biff::kBof,       biff::kInterfaceHdr, biff::kMms,     biff::kInterfaceEnd,
-                                         biff::kExcel9File, biff::kDsf,         biff::kTabId,   biff::kWinProtect,
-                                         biff::kProtect,   biff::kWindow1,      biff::kHideObj, biff::kDateMode};
+  std::vector<std::uint16_t> expected = {biff::kBof,        biff::kInterfaceHdr, biff::kMms,     biff::kInterfaceEnd,
+                                         biff::kExcel9File, biff::kDsf,          biff::kTabId,   biff::kWinProtect,
+                                         biff::kProtect,    biff::kWindow1,      biff::kHideObj, biff::kDateMode};
   for (int i = 0; i < workbook.FontTable().Count(); ++i) expected.push_back(biff::kFont);
   for (int i = 0; i < kDefaultXFCount + workbook.XFTable().Count(); ++i) expected.push_back(biff::kXF);
   for (int i = 0; i < 6; ++i) expected.push_back(biff::kStyle);
@@ -81,17 +80,28 @@ TEST_F(XlsWriterTest, NewWorkbookWithOneEmptySheet) {
   EXPECT_EQ(Hex(First(records, biff::kSst)->data), "00 00 00 00 00 00 00 00");
 
   std::vector<std::uint16_t> sheet = Numbers(records, globals_end + 1, records.size());
-  const std::vector<std::uint16_t> expected_sheet = {
-      biff::kBof,        biff::kIndex,      biff::kHorizontalPageBreaks, biff::kVerticalPageBreaks,
-      biff::kSetup,      biff::kWsBool,     biff::kPrintHeaders,         biff::kPrintGridlines,
-      biff::kGuts,       biff::kTopMargin,  biff::kBottomMargin,         biff::kLeftMargin,
-      biff::kRightMargin, biff::kHCenter,   biff::kVCenter,              biff::kDefaultRowHeight,
-      biff::kWindow2,    biff::kEof};
+  const std::vector<std::uint16_t> expected_sheet = {biff::kBof,
+                                                     biff::kIndex,
+                                                     biff::kHorizontalPageBreaks,
+                                                     biff::kVerticalPageBreaks,
+                                                     biff::kSetup,
+                                                     biff::kWsBool,
+                                                     biff::kPrintHeaders,
+                                                     biff::kPrintGridlines,
+                                                     biff::kGuts,
+                                                     biff::kTopMargin,
+                                                     biff::kBottomMargin,
+                                                     biff::kLeftMargin,
+                                                     biff::kRightMargin,
+                                                     biff::kHCenter,
+                                                     biff::kVCenter,
+                                                     biff::kDefaultRowHeight,
+                                                     biff::kWindow2,
+                                                     biff::kEof};
   EXPECT_EQ(sheet, expected_sheet);
   // The sheet's BOUNDSHEET points at its BOF.
   EXPECT_EQ(GetDWord(First(records, biff::kBoundSheet)->data, 0), records[globals_end + 1].offset);
-  EXPECT_EQ(Hex(First(records, biff::kBoundSheet)->data.substr(4)),
-            "00 00 06 01 53 00 68 00 65 00 65 00 74 00 31 00");
+  EXPECT_EQ(Hex(First(records, biff::kBoundSheet)->data.substr(4)), "00 00 06 01 53 00 68 00 65 00 65 00 74 00 31 00");
 }
 
 TEST_F(XlsWriterTest, TwoSavesAreIdenticalAndTheDocumentHoldsTheStream) {
@@ -176,7 +186,8 @@ TEST_F(XlsWriterTest, MergedRectanglesGoInRecordsOf1024) {
   TWorkbook workbook(1);
   TSheet& sheet = workbook.Sheets().GetItem(0);
   TRange& range = sheet.Ranges().Add();
-  for (int i = 0; i < 1030; ++i) range.AddRect(static_cast<std::uint16_t>(2 * i), static_cast<std::uint16_t>(2 * i), 0, 25);
+  for (int i = 0; i < 1030; ++i)
+    range.AddRect(static_cast<std::uint16_t>(2 * i), static_cast<std::uint16_t>(2 * i), 0, 25);
   range.MergeCells();
   TXLSWriter writer(workbook);
   std::vector<Rec> records = Records(writer.WorkbookStream(u""));
@@ -334,8 +345,8 @@ for sheet in book.sheets():
 std::filesystem::path WriteTemp(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("cv7_peer_" + std::to_string(::getpid()) + "_" + name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
