@@ -9,7 +9,7 @@ namespace cv7 {
 
 namespace {
 
-constexpr std::array<const char*, 17> kMessages = {
+constexpr std::array<const char*, 18> kMessages = {
     "",
     "Buffer size is too small.",
     "Stream not found: %s. File format is not Excel 97 or higher.",
@@ -27,6 +27,7 @@ constexpr std::array<const char*, 17> kMessages = {
     "Invalid data. Error in link table.",
     "Invalid data. Error in drawing stream.",
     "Invalid data. Error in hyperlink.",
+    "Invalid data. The file is damaged.",
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ enum class TXLSErrorCode : std::uint8_t {
   EXLS_INVALIDLINKTABLE,
   EXLS_INVALIDDRAWING,
   EXLS_INVALIDHLINK,
+  // A record cut by the end of the Workbook stream.
+  EXLS_DAMAGEDFILE,
 };
 
 // The table text of a code (UTF-8; three hold one "%s").

@@ -114,6 +114,10 @@ class TRange : public TRangeRects {
   // Removes the stored cells of every rectangle.
   void Clear();
   void MergeCells();
+  // Merged without touching the cells: for a file's merged areas, whose
+  // cell formats already carry the merge (a merge over whole columns stays
+  // one rectangle).
+  void MarkMerged() { merged_ = true; }
   void UnMergeCells();
   // The outer edges of every rectangle: style first, then colour.
   void BordersOutline(TXLColorIndex color, TXLBorderStyle style);

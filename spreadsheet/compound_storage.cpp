@@ -1,0 +1,234 @@
+#include "spreadsheet/compound_storage.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+
+#include <mutex>
+#include <set>
+
+#include "platform/safe_file.h"
+#include "platform/unicode.h"
+
+namespace cv7 {
+
+namespace {
+
+void InitGsfOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gsf_init();
+    // A damaged document makes libgsf's checks complain on stderr; the
+    // failure reaches the caller as ECFileError instead.
+    for (const char* domain : {"libgsf:msole", "libgsf"})
+      g_log_set_handler(
+          domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
+}
+
+// Drops one reference of a GObject when it goes.
+template <typename T>
+struct TGObjectRef {
+  T* p = nullptr;
+  TGObjectRef() = default;
+  explicit TGObjectRef(T* object) : p(object) {}
+  TGObjectRef(const TGObjectRef&) = delete;
+  TGObjectRef& operator=(const TGObjectRef&) = delete;
+  ~TGObjectRef() {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+
+void DropError(GError*& error) {
+  if (error != nullptr) g_error_free(error);
+  error = nullptr;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNameCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// The tree below a storage; the path of each child extends the parent's.
+void ListChildren(GsfInfile* storage, TCFileItem& parent) {
+  int count = gsf_infile_num_children(storage);
+  for (int i = 0; i < count; ++i) {
+    TGObjectRef<GsfInput> child(gsf_infile_child_by_index(storage, i));
+    if (child.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+    TCFileItem item;
+    const char* name = gsf_infile_name_by_index(storage, i);
+    item.Name = name != nullptr ? name : "";
+    item.Path = parent.Path;
+    item.Path.push_back(i);
+    if (GSF_IS_INFILE(child.p) && gsf_infile_num_children(GSF_INFILE(child.p)) >= 0) {
+      item.IsStorage = true;
+      ListChildren(GSF_INFILE(child.p), item);
+    } else {
+      gsf_off_t size = gsf_input_size(child.p);
+      item.Size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    }
+    parent.Children.push_back(std::move(item));
+  }
+}
+
+}  // namespace
+
+const char* CFileErrorMessage(TCFileErrorCode code) {
+  switch (code) {
+    case TCFileErrorCode::ECFILE_CREATE_DOCFILE:
+      return "Can not create a file";
+    case TCFileErrorCode::ECFILE_CREATE_STREAM:
+      return "Can not create a stream";
+    case TCFileErrorCode::ECFILE_CREATE_STORAGE:
+      return "Can not create a storage";
+    case TCFileErrorCode::ECFILE_OPEN_DOCFILE:
+      return "Can not open a file (probably it is already opened or does not exist)";
+    case TCFileErrorCode::ECFILE_OPEN_STREAM:
+      return "Can not open a stream";
+    case TCFileErrorCode::ECFILE_OPEN_STORAGE:
+      return "Can not open a storage";
+    case TCFileErrorCode::ECFILE_STREAM_SETPOSITION:
+      return "Can not set stream position";
+    case TCFileErrorCode::ECFILE_COMMIT_STORAGE:
+      return "Can not commit a storage";
+  }
+  return "";
+}
+
+const TCFileItem* TCFileItem::FindItem(std::string_view name) const {
+  for (const TCFileItem& child : Children)
+    if (SameNameCaseBlind(child.Name, name)) return &child;
+  return nullptr;
+}
+
+struct TCFile::Impl {
+  GsfInfile* root = nullptr;
+  ~Impl() {
+    if (root != nullptr) g_object_unref(root);
+  }
+};
+
+TCFile::TCFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  root_.Name = "Root Entry";
+  root_.IsStorage = true;
+  ListChildren(impl_->root, root_);
+}
+
+TCFile::~TCFile() = default;
+
+namespace {
+
+std::unique_ptr<TCFile::Impl> OpenOn(GsfInput* input) {
+  GError* error = nullptr;
+  GsfInfile* root = gsf_infile_msole_new(input, &error);
+  DropError(error);
+  if (root == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  auto impl = std::make_unique<TCFile::Impl>();
+  impl->root = root;
+  return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
+  InitGsfOnce();
+  GError* error = nullptr;
+  TGObjectRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
+  DropError(error);
+  if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  gsf_off_t size = gsf_input_size(input.p);
+  std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
+  file->document_size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  return file;
+}
+
+std::unique_ptr<TCFile> TCFile::OpenBytes(std::span<const std::uint8_t> bytes) {
+  InitGsfOnce();
+  if (bytes.empty()) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  TGObjectRef<GsfInput> input(
+      gsf_input_memory_new_clone(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size())));
+  if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
+  file->document_size_ = bytes.size();
+  return file;
+}
+
+std::vector<std::uint8_t> TCFile::ReadStream(const TCFileItem& item, std::uint64_t max_size) const {
+  if (item.IsStorage || item.Path.empty() || item.Size > max_size || item.Size > document_size_)
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  // Every storage on the way is opened afresh; the references go with the
+  // walk.
+  std::vector<std::unique_ptr<TGObjectRef<GsfInput>>> chain;
+  GsfInfile* storage = impl_->root;
+  GsfInput* stream = nullptr;
+  for (std::size_t level = 0; level < item.Path.size(); ++level) {
+    GsfInput* child = gsf_infile_child_by_index(storage, item.Path[level]);
+    if (child == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+    chain.push_back(std::make_unique<TGObjectRef<GsfInput>>(child));
+    if (level + 1 < item.Path.size()) {
+      if (!GSF_IS_INFILE(child)) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STORAGE);
+      storage = GSF_INFILE(child);
+    } else {
+      stream = child;
+    }
+  }
+  if (gsf_input_size(stream) != static_cast<gsf_off_t>(item.Size))
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  std::vector<std::uint8_t> bytes(item.Size);
+  if (!bytes.empty() && gsf_input_read(stream, bytes.size(), bytes.data()) == nullptr)
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  return bytes;
+}
+
+void TCFileBuilder::AddNewStream(std::string_view name, std::vector<std::uint8_t> bytes) {
+  WideString units = Utf8ToUtf16(name);
+  if (name.empty() || units.size() > 31) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_STREAM);
+  for (const Stream& s : streams_)
+    if (SameNameCaseBlind(s.Name, name)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_STREAM);
+  streams_.push_back(Stream{std::string(name), std::move(bytes)});
+}
+
+std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
+  InitGsfOnce();
+  TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
+  if (sink.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  bool ok = true;
+  {
+    TGObjectRef<GsfOutfile> document(gsf_outfile_msole_new(sink.p));
+    if (document.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+    for (const Stream& s : streams_) {
+      TGObjectRef<GsfOutput> child(gsf_outfile_new_child(document.p, s.Name.c_str(), FALSE));
+      if (child.p == nullptr) {
+        ok = false;
+        break;
+      }
+      if (!s.Bytes.empty()) ok = gsf_output_write(child.p, s.Bytes.size(), s.Bytes.data()) && ok;
+      ok = gsf_output_close(child.p) && ok;
+    }
+    ok = gsf_output_close(GSF_OUTPUT(document.p)) && ok;
+  }
+  if (!ok) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+  gsf_off_t size = gsf_output_size(sink.p);
+  if (data == nullptr || size <= 0) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+void TCFileBuilder::SaveToFile(const std::filesystem::path& path) const {
+  std::vector<std::uint8_t> bytes = SaveToBytes();
+  if (!ReplaceFileContents(path, bytes)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+}
+
+}  // namespace cv7

@@ -1,0 +1,549 @@
+#include "spreadsheet/xls_reader.h"
+
+#include "spreadsheet/biff_stream.h"
+#include "spreadsheet/byte_fields.h"
+#include "spreadsheet/compound_storage.h"
+#include "spreadsheet/formula_decoder.h"
+#include "spreadsheet/globals_records.h"
+#include "spreadsheet/sheet_records.h"
+#include "spreadsheet/xls_crypto.h"
+#include "spreadsheet/xls_strings.h"
+
+namespace cv7 {
+
+namespace {
+
+// No Workbook stream is larger than this (the format's own limit for a
+// stream addressed by 32-bit offsets).
+constexpr std::uint64_t kMaxWorkbookStream = 0xFFFFFFFFull;
+
+TCellValue FlaggedToValue(const std::string& flagged) {
+  if (!flagged.empty() && flagged[0] == '\x01') return TCellValue(BytesToWide(std::string_view(flagged).substr(1)));
+  return TCellValue(AnsiString(flagged.empty() ? std::string() : flagged.substr(1)));
+}
+
+}  // namespace
+
+TXLSReader::TXLSReader(TWorkbook& workbook, TReaderOptions options) : workbook_(workbook), options_(options) {}
+
+TXLSReader::~TXLSReader() = default;
+
+void TXLSReader::ReadFromFile(const std::filesystem::path& path, WideView password) {
+  password_ = WideString(password);
+  workbook_.Clear();
+  std::unique_ptr<TCFile> document = TCFile::OpenFile(path);
+  ReadDocument(*document);
+}
+
+void TXLSReader::ReadFromBytes(std::span<const std::uint8_t> bytes, WideView password) {
+  password_ = WideString(password);
+  workbook_.Clear();
+  std::unique_ptr<TCFile> document = TCFile::OpenBytes(bytes);
+  ReadDocument(*document);
+}
+
+int TXLSReader::GetFileVersion(const std::filesystem::path& path) {
+  try {
+    std::unique_ptr<TCFile> document = TCFile::OpenFile(path);
+    const TCFileItem* item = document->Root().FindItem("Workbook");
+    return item != nullptr && !item->IsStorage ? 8 : 0;
+  } catch (const ECFileError&) {
+    return 0;
+  }
+}
+
+void TXLSReader::ReadDocument(const TCFile& document) {
+  const TCFileItem* item = document.Root().FindItem("Workbook");
+  if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
+  std::vector<std::uint8_t> stream = document.ReadStream(*item, kMaxWorkbookStream);
+  ReadWorkbookStream(stream);
+  AfterRead();
+}
+
+void TXLSReader::ReadWorkbookStream(std::span<const std::uint8_t> bytes) {
+  workbook_.SetProcessingState(psReading);
+  TBIFFStream stream(bytes);
+  stream_ = &stream;
+  struct Detach {
+    TXLSReader* r;
+    ~Detach() { r->stream_ = nullptr; }
+  } detach{this};
+  while (Fetch()) {
+    Dispatch();
+    if (OnProgress) OnProgress(bytes.empty() ? 1.0 : static_cast<double>(stream.Position()) / bytes.size());
+  }
+  if (stream.Damaged()) throw EXLSError(TXLSErrorCode::EXLS_DAMAGEDFILE);
+  workbook_.SetProcessingState(psDataFromFile);
+}
+
+bool TXLSReader::Fetch() {
+  if (pending_) {
+    pending_ = false;
+    return true;
+  }
+  return stream_->ReadBIFFRecord();
+}
+
+std::vector<std::string> TXLSReader::DataWithContinues() {
+  std::vector<std::string> pieces{stream_->BIFFRecord().Data};
+  while (Fetch()) {
+    if (stream_->BIFFRecord().RecNum != biff::kContinue) {
+      pending_ = true;
+      break;
+    }
+    pieces.push_back(stream_->BIFFRecord().Data);
+  }
+  return pieces;
+}
+
+TSheet* TXLSReader::CurrentSheet() {
+  if (!globals_read_ || current_sheet_ >= workbook_.Sheets().Count()) return nullptr;
+  return &workbook_.Sheets().GetItem(current_sheet_);
+}
+
+void TXLSReader::Dispatch() {
+  const std::uint16_t rec_num = stream_->BIFFRecord().RecNum;
+  const std::string& data = stream_->BIFFRecord().Data;
+  switch (rec_num) {
+    case biff::kBof:
+      ++bof_eof_counter_;
+      return;
+    case biff::kEof:
+      if (--bof_eof_counter_ != 0) return;
+      if (globals_read_)
+        ++current_sheet_;
+      else
+        globals_read_ = true;
+      return;
+    case biff::kPassword: {
+      std::uint16_t hash = 0;
+      if (!ReadWordBody(data, hash)) return;
+      if (!globals_read_)
+        workbook_.SetProtectPasswordHash(hash);
+      else if (TSheet* sheet = CurrentSheet())
+        sheet->SetProtectPasswordHash(hash);
+      return;
+    }
+    default:
+      break;
+  }
+  if (DispatchGlobals(rec_num, data)) return;
+  if (DispatchSheet(rec_num, data)) return;
+  DispatchCells(rec_num, data);
+}
+
+bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data) {
+  switch (rec_num) {
+    case biff::kFilePass: {
+      TMD5Digest digest = OpenBIFF8FilePass(data, password_);
+      stream_->SetBIFF8Encryption(digest);
+      return true;
+    }
+    case biff::kBoundSheet: {
+      WideString name;
+      bool visible = true;
+      if (!ReadBoundSheet(data, name, visible)) return true;
+      workbook_.Sheets().Add(name).Visible = visible;
+      workbook_.LinkTable().LocalDocument().AddSheetName(name);
+      return true;
+    }
+    case biff::kFont:
+      ReadFont(data);
+      return true;
+    case biff::kFormat: {
+      std::uint16_t ifmt = 0;
+      WideString format;
+      if (ReadFormat(data, ifmt, format)) workbook_.FormatStrings().AddFormatAndIfmt(format, ifmt);
+      return true;
+    }
+    case biff::kXF:
+      ReadXFRecord(data);
+      return true;
+    case biff::kPalette:
+      ReadPalette(data, workbook_.Palette());
+      return true;
+    case biff::kSupBook:
+      workbook_.LinkTable().AddSupbook(data);
+      return true;
+    case biff::kExternName:
+      workbook_.LinkTable().AddExternname(data);
+      return true;
+    case biff::kExternSheet:
+      workbook_.LinkTable().AddExternsheet(data);
+      return true;
+    case biff::kName:
+      workbook_.LinkTable().AddName(data);
+      return true;
+    case biff::kSst: {
+      std::vector<std::string> pieces = DataWithContinues();
+      sst_.clear();
+      ReadSST(std::vector<std::string_view>(pieces.begin(), pieces.end()), sst_);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
+  TSheet* sheet = CurrentSheet();
+  TPageSetup* setup = sheet != nullptr ? &sheet->PageSetup() : nullptr;
+  std::uint16_t word = 0;
+  double number = 0;
+  switch (rec_num) {
+    case biff::kSetup:
+      if (setup != nullptr) ReadSetup(data, *setup);
+      return true;
+    case biff::kWsBool:
+      if (setup != nullptr) ReadWsBool(data, *setup);
+      return true;
+    case biff::kPrintHeaders:
+      if (setup != nullptr && ReadWordBody(data, word)) setup->PrintRowColLabels = word == 1;
+      return true;
+    case biff::kPrintGridlines:
+      if (setup != nullptr && ReadWordBody(data, word)) setup->PrintGrid = word == 1;
+      return true;
+    case biff::kHCenter:
+      if (setup != nullptr && ReadWordBody(data, word)) setup->CenterHorizontally = word == 1;
+      return true;
+    case biff::kVCenter:
+      if (setup != nullptr && ReadWordBody(data, word)) setup->CenterVertically = word == 1;
+      return true;
+    case biff::kTopMargin:
+    case biff::kBottomMargin:
+    case biff::kLeftMargin:
+    case biff::kRightMargin:
+      if (setup == nullptr || !ReadDoubleBody(data, number)) return true;
+      (rec_num == biff::kTopMargin      ? setup->TopMargin
+       : rec_num == biff::kBottomMargin ? setup->BottomMargin
+       : rec_num == biff::kLeftMargin   ? setup->LeftMargin
+                                        : setup->RightMargin) = number;
+      return true;
+    case biff::kHeader:
+      if (setup != nullptr) ReadHeaderFooter(data, setup->HeaderTextLeft, setup->HeaderText, setup->HeaderTextRight);
+      return true;
+    case biff::kFooter:
+      if (setup != nullptr) ReadHeaderFooter(data, setup->FooterTextLeft, setup->FooterText, setup->FooterTextRight);
+      return true;
+    case biff::kFeatHeadr:
+      if (sheet != nullptr && ReadFeatHeadr(data, word)) sheet->SetProtectMode(word);
+      return true;
+    case biff::kColInfo:
+      if (options_.ReadColumnFormats) ReadColInfoRecord(data);
+      return true;
+    case biff::kRow:
+      if (options_.ReadRowFormats) ReadRowRecord(data);
+      return true;
+    case biff::kWindow2: {
+      TWindow2Options window;
+      if (sheet == nullptr || !ReadWindow2(data, window)) return true;
+      sheet->WindowOptions.DisplayGrids = window.DisplayGrids;
+      sheet->WindowOptions.DisplayRowColHeaders = window.DisplayRowColHeaders;
+      sheet->WindowOptions.DisplayZero = window.DisplayZero;
+      sheet->WindowOptions.DisplayRightToLeft = window.DisplayRightToLeft;
+      sheet->WindowOptions.PageBreakPreview = window.PageBreakPreview;
+      sheet->Selected = window.Selected;
+      return true;
+    }
+    case biff::kScl: {
+      unsigned zoom = 0;
+      if (sheet != nullptr && ReadScl(data, zoom)) sheet->WindowOptions.ZoomPercent = static_cast<std::uint8_t>(zoom);
+      return true;
+    }
+    case biff::kPane: {
+      std::uint16_t row = 0;
+      std::uint8_t column = 0;
+      if (sheet == nullptr || !ReadPane(data, row, column)) return true;
+      sheet->WindowOptions.FreezePoint.Row = row;
+      sheet->WindowOptions.FreezePoint.Column = column;
+      return true;
+    }
+    case biff::kMergedCells: {
+      std::vector<TRangeRect> rects;
+      if (sheet == nullptr || !ReadMergedCells(data, rects)) return true;
+      for (const TRangeRect& rect : rects) {
+        TRange& range = sheet->Ranges().Add();
+        range.AddRectRec(rect);
+        range.MarkMerged();
+      }
+      return true;
+    }
+    // Call point: MSODRAWINGGROUP, MSODRAWING, OBJ, TXO and NOTE go to the
+    // drawing records, HLINK and DV to the validation and hyperlink records.
+    default:
+      return false;
+  }
+}
+
+bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
+  TCellHeader at;
+  switch (rec_num) {
+    case biff::kBlank:
+      if (options_.ReadEmptyCells && ReadCellHeader(data, at)) ReadBlank(at.Row, at.Col, at.XF);
+      return true;
+    case biff::kMulBlank:
+      if (!options_.ReadEmptyCells || data.size() < 4) return true;
+      for (std::size_t pos = 4, col = GetWord(data, 2); data.size() - pos > 2; pos += 2, ++col)
+        ReadBlank(static_cast<std::uint16_t>(GetWord(data, 0)), static_cast<std::uint16_t>(col),
+                  static_cast<std::uint16_t>(GetWord(data, pos)));
+      return true;
+    case biff::kNumber:
+      if (data.size() >= 14 && ReadCellHeader(data, at)) {
+        double value = 0;
+        ReadDoubleBody(std::string_view(data).substr(6), value);
+        SetCell(at.Row, at.Col, at.XF, TCellValue(value));
+      }
+      return true;
+    case biff::kRk:
+      if (data.size() >= 10 && ReadCellHeader(data, at)) SetCell(at.Row, at.Col, at.XF, DecodeRK(GetDWord(data, 6)));
+      return true;
+    case biff::kMulRk:
+      if (data.size() < 4) return true;
+      for (std::size_t pos = 4, col = GetWord(data, 2); data.size() - pos > 6; pos += 6, ++col)
+        SetCell(static_cast<std::uint16_t>(GetWord(data, 0)), static_cast<std::uint16_t>(col),
+                static_cast<std::uint16_t>(GetWord(data, pos)), DecodeRK(GetDWord(data, pos + 2)));
+      return true;
+    case biff::kLabel: {
+      if (data.size() < 8 || !ReadCellHeader(data, at)) return true;
+      std::size_t count = GetWord(data, 6);
+      if (count == 0) {
+        SetCell(at.Row, at.Col, at.XF, TCellValue(AnsiString()));
+        return true;
+      }
+      if (data.size() < 9) return true;
+      bool wide = (GetByte(data, 8) & 1) != 0;
+      if (data.size() - 9 < count * (wide ? 2 : 1)) return true;
+      std::string chars = data.substr(9, count * (wide ? 2 : 1));
+      SetCell(at.Row, at.Col, at.XF, FlaggedToValue(std::string(1, wide ? '\x01' : '\x00') + chars));
+      return true;
+    }
+    case biff::kLabelSst:
+      if (data.size() >= 10 && ReadCellHeader(data, at) && GetDWord(data, 6) < sst_.size())
+        SetCell(at.Row, at.Col, at.XF, FlaggedToValue(sst_[GetDWord(data, 6)]));
+      return true;
+    case biff::kBoolErr:
+      if (data.size() >= 8 && ReadCellHeader(data, at) && GetWord(data, 6) <= 1)
+        SetCell(at.Row, at.Col, at.XF, TCellValue(GetWord(data, 6) == 1));
+      return true;
+    case biff::kFormula:
+      ReadFormulaRecord(data);
+      return true;
+    case biff::kString:
+      ReadStringRecord();
+      return true;
+    case biff::kShrFmla:
+      if (options_.ReadFormulas && CurrentSheet() != nullptr) {
+        if (!ptg_parser_) ptg_parser_ = std::make_unique<TPtgParser>(workbook_.LinkTable());
+        ptg_parser_->SharedFormulas().AddSharedFormula(static_cast<std::uint16_t>(current_sheet_), data);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TXLSReader::ReadFont(const std::string& data) {
+  TFontData font;
+  if (!BiffToFontData(data, font)) return;
+  if (!font_records_exist_) {
+    workbook_.FontTable().Clear();
+    font_records_exist_ = true;
+  }
+  workbook_.FontTable().ClearBuffer() = font;
+  workbook_.FontTable().SaveChangedBufferWithDuplicates();
+}
+
+void TXLSReader::ReadXFRecord(const std::string& data) {
+  TXFData xf;
+  if (!ReadXF(data, workbook_.FormatStrings(), xf)) return;
+  if (!xf_records_exist_) {
+    workbook_.XFTable().Clear();
+    xf_records_exist_ = true;
+  }
+  workbook_.XFTable().ClearBuffer() = xf;
+  workbook_.XFTable().SaveChangedBufferWithDuplicates();
+}
+
+void TXLSReader::ReadColInfoRecord(const std::string& data) {
+  TSheet* sheet = CurrentSheet();
+  TColInfo info;
+  if (sheet == nullptr || !ReadColInfo(data, info) || info.First > info.Last) return;
+  const bool xf_valid = info.XF < workbook_.XFTable().Count();
+  for (int c = info.First; c <= info.Last; ++c) {
+    TColumn column = sheet->Columns().GetItem(c);
+    TRowColRecord record = sheet->Columns().NewRecord(static_cast<std::uint16_t>(c));
+    // An XF index outside the table is ignored, as ROW and BLANK do.
+    if (xf_valid) record.XF = info.XF;
+    record.Hidden = (info.Options & 1) != 0;
+    record.Changed = true;
+    column.AssignFromRecord(record);
+    column.SetSize(ColumnUnitsToChars(info.Width));
+  }
+  for (unsigned level = 0; level < ((info.Options >> 8) & 7u); ++level)
+    sheet->GroupColumns(static_cast<std::uint8_t>(info.First), static_cast<std::uint8_t>(info.Last));
+}
+
+void TXLSReader::ReadRowRecord(const std::string& data) {
+  TSheet* sheet = CurrentSheet();
+  TRowInfo info;
+  if (sheet == nullptr || !ReadRow(data, info)) return;
+  TRow row = sheet->Rows().GetItem(info.Row);
+  TRowColRecord record = sheet->Rows().NewRecord(info.Row);
+  if ((info.Flags & 0x80) != 0 && info.XF < workbook_.XFTable().Count()) record.XF = info.XF;
+  record.Hidden = (info.Flags & 0x20) != 0;
+  record.Changed = true;
+  row.AssignFromRecord(record);
+  if ((info.Flags & 0x40) != 0)
+    row.SetSize(info.HeightTwips / 20.0);
+  else
+    row.AutoFit();
+  for (unsigned level = 0; level < (info.Flags & 7u); ++level) sheet->GroupRows(info.Row, info.Row);
+}
+
+void TXLSReader::ReadBlank(std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+  TSheet* sheet = CurrentSheet();
+  if (sheet == nullptr || !IsValidColumn(col) || xf >= workbook_.XFTable().Count()) return;
+  if (IsPlainXF(workbook_.XFTable().Entry(xf))) return;
+  TCell cell = sheet->Cells().GetItem(row, col);
+  cell.SetXFTableIndex(xf);
+}
+
+void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf, const TCellValue& value) {
+  TSheet* sheet = CurrentSheet();
+  if (sheet == nullptr || !IsValidColumn(col)) return;
+  TCell cell = sheet->Cells().GetItem(row, col);
+  // The date conversion is decided before the value is stored, so that the
+  // cell is written once.
+  if (IsDateXF(xf) && value.IsNumber())
+    cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
+  else
+    cell.SetValue(value);
+  if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
+}
+
+bool TXLSReader::IsDateXF(std::uint16_t xf) {
+  TVirtualXFTable& xfs = workbook_.XFTable();
+  if (xf >= xfs.Count()) return false;
+  if (xf != cache_xf_) {
+    cache_xf_ = xf;
+    cache_is_date_ = false;
+    const int position = xfs.Entry(xf).FormatIndex;
+    if (position < workbook_.FormatStrings().FormatsCount()) {
+      const TNumberFormat format = workbook_.FormatStrings().Formats(position);
+      WideString type = BuiltInFormatClass(format.ifmt);
+      if (type.empty()) type = FormatStringClass(format.FormatString);
+      cache_is_date_ = type == u"date";
+    }
+  }
+  return cache_is_date_;
+}
+
+void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
+  if (xf >= workbook_.XFTable().Count()) return;
+  cell.SetXFTableIndex(xf);
+  if (!IsDateXF(xf)) return;
+  const TCellValue value = cell.Value();
+  if (value.IsNumber()) cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
+}
+
+void TXLSReader::ReadFormulaRecord(const std::string& data) {
+  TCellHeader at;
+  TSheet* sheet = CurrentSheet();
+  if (sheet == nullptr || data.size() < 14 || !ReadCellHeader(data, at) || !IsValidColumn(at.Col)) return;
+  TCell cell = sheet->Cells().GetItem(at.Row, at.Col);
+  if (GetWord(data, 12) == 0xFFFF) {
+    const unsigned type = GetByte(data, 6);
+    if (type == 0) {
+      string_row_ = at.Row;
+      string_col_ = at.Col;
+      string_xf_ = at.XF;
+    } else if (type == 1) {
+      cell.SetValue(TCellValue(GetByte(data, 8) == 1));
+    }
+  } else {
+    double value = 0;
+    ReadDoubleBody(std::string_view(data).substr(6), value);
+    cell.SetValue(TCellValue(value));
+  }
+  ApplyCellFormat(cell, at.XF);
+  if (!options_.ReadFormulas || data.size() < 22) return;
+  const std::size_t length = GetWord(data, 20);
+  if (data.size() - 22 < length) return;
+  formulas_.push_back(data.substr(14, 2) + data.substr(22, length));
+  cell.SetFormula(std::to_string(formulas_.size() - 1));
+}
+
+void TXLSReader::ReadStringRecord() {
+  if (string_row_ < 0) return;
+  std::vector<std::string> pieces = DataWithContinues();
+  std::string flagged;
+  const int row = string_row_, col = string_col_, xf = string_xf_;
+  string_row_ = string_col_ = string_xf_ = -1;
+  if (!ReadContinuedString(std::vector<std::string_view>(pieces.begin(), pieces.end()), flagged)) return;
+  SetCell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(xf),
+          FlaggedToValue(flagged));
+}
+
+void TXLSReader::AfterRead() {
+  NamesToRanges();
+  FormulasToTexts();
+  workbook_.XFTable().UpdateDefaultIndex();
+  workbook_.LinkTable().ClearLocalDocumentData();
+  // Call point: with ReadDrawings the gathered drawing data becomes the
+  // sheets' pictures and comments.
+}
+
+void TXLSReader::NamesToRanges() {
+  TXLSLinkDocument& local = workbook_.LinkTable().LocalDocument();
+  for (int n = 0; n < local.NamesCount(); ++n) {
+    const TXLSLinkName& name = local.Names(n);
+    if (name.SheetIndex < 0 || name.SheetIndex >= workbook_.Sheets().Count()) continue;
+    TSheet& sheet = workbook_.Sheets().GetItem(name.SheetIndex);
+    const TRangeRects& area = name.Area();
+    if (name.BuiltInName == binPrintArea) {
+      sheet.PageSetup().PrintArea().AddRangeRects(area);
+    } else if (name.BuiltInName == binPrintTitles) {
+      if (area.RectsCount() > 0) sheet.PageSetup().PrintTitleRows(area.Rects(0).RowFrom, area.Rects(0).RowTo);
+      if (area.RectsCount() > 1) sheet.PageSetup().PrintTitleColumns(area.Rects(1).ColumnFrom, area.Rects(1).ColumnTo);
+    } else if (name.BuiltInName == binNoName) {
+      // A name the model refuses (one holding a blank) is left out.
+      if (name.Name.find(u' ') != WideString::npos) continue;
+      TRange& range = sheet.Ranges().Add();
+      range.AddRangeRects(area);
+      range.SetName(name.Name);
+    }
+  }
+}
+
+void TXLSReader::FormulasToTexts() {
+  if (formulas_.empty()) return;
+  if (!ptg_parser_) ptg_parser_ = std::make_unique<TPtgParser>(workbook_.LinkTable());
+  for (int s = 0; s < workbook_.Sheets().Count(); ++s) {
+    TCells& cells = workbook_.Sheets().GetItem(s).Cells();
+    for (int c = 0; c < cells.Count(); ++c) {
+      TCell cell = cells.ItemAt(c);
+      const std::string placeholder = cell.Formula();
+      if (placeholder.empty()) continue;
+      const std::size_t index = std::stoul(placeholder);
+      if (index >= formulas_.size()) continue;
+      const std::string& entry = formulas_[index];
+      int result = -1;
+      try {
+        result =
+            ptg_parser_->Parse(static_cast<std::uint16_t>(s), cell.Row(), std::string_view(entry).substr(2),
+                               static_cast<std::uint16_t>(GetWord(entry, 0)), static_cast<std::uint8_t>(cell.Col()));
+      } catch (const std::exception&) {
+        result = -1;
+      }
+      if (result == 0) {
+        cell.SetFormula(WideToAnsi(ptg_parser_->Expression()));
+      } else if (options_.RaiseErrorOnReadUnknownFormula) {
+        throw EXLSError(TXLSErrorCode::EXLS_UNKNOWNFORMULA);
+      } else {
+        cell.SetFormula("");
+      }
+    }
+  }
+}
+
+}  // namespace cv7

@@ -1,0 +1,392 @@
+#include "spreadsheet/xls_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "spreadsheet/biff_stream.h"
+#include "spreadsheet/byte_fields.h"
+#include "spreadsheet/compound_storage.h"
+#include "spreadsheet/formula_compiler.h"
+#include "spreadsheet/globals_records.h"
+#include "spreadsheet/rich_text_runs.h"
+#include "spreadsheet/sheet_records.h"
+#include "spreadsheet/xls_strings.h"
+
+namespace cv7 {
+
+namespace {
+
+constexpr std::uint32_t kSSTBuckets = 4095;
+
+// The characters of a string value and whether they are 16-bit; false for
+// other kinds.
+bool StringCharacters(const TCellValue& value, std::string& chars, bool& wide) {
+  if (value.IsWide()) {
+    chars = WideToBytes(std::get<WideString>(value.Data()));
+    wide = true;
+    return true;
+  }
+  if (!value.IsAnsi()) return false;
+  std::string flagged = AnsiToBiffString(std::get<AnsiString>(value.Data()));
+  wide = !flagged.empty() && flagged[0] == '\x01';
+  chars = flagged.empty() ? std::string() : flagged.substr(1);
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> SortedSheetOrder(TWorkbook& workbook) {
+  TAnsiStringList names;
+  for (int i = 0; i < workbook.Sheets().Count(); ++i) names.Add(WideToAnsi(workbook.Sheets().GetItem(i).Name()));
+  TAnsiStringList sorted = names;
+  sorted.Sort();
+  std::vector<int> order;
+  for (int i = 0; i < sorted.Count(); ++i) order.push_back(names.IndexOf(sorted.Strings(i)));
+  return order;
+}
+
+TXLSWriter::TXLSWriter(TWorkbook& workbook, bool data_from_file)
+    : workbook_(workbook), data_from_file_(data_from_file) {
+  PrepareLinkTable();
+}
+
+TXLSWriter::~TXLSWriter() { workbook_.LinkTable().Clear(); }
+
+void TXLSWriter::PrepareLinkTable() {
+  TXLSLinkTable& links = workbook_.LinkTable();
+  for (int i = 0; i < workbook_.Sheets().Count(); ++i)
+    links.LocalDocument().AddSheetName(workbook_.Sheets().GetItem(i).Name());
+  links.AddLocalSheetIndexes();
+  for (int index : SortedSheetOrder(workbook_)) AddSheetNames(workbook_.Sheets().GetItem(index));
+  // Compiled once only so that the link table learns every document, sheet
+  // and name the formulas use before its records are written.
+  TXLSFormulaParser parser(links);
+  for (int s = 0; s < workbook_.Sheets().Count(); ++s) {
+    TCells& cells = workbook_.Sheets().GetItem(s).Cells();
+    for (int c = 0; c < cells.Count(); ++c) {
+      const TCellRecord& record = cells.RecordAt(c);
+      if (record.Extras && !record.Extras->Formula.empty()) parser.Parse(AnsiToWide(record.Extras->Formula));
+    }
+  }
+  // Call point: the data-validation bodies are built here once too, for the
+  // names and references they use, when the validation records are written.
+}
+
+void TXLSWriter::AddSheetNames(TSheet& sheet) {
+  TXLSLinkDocument& local = workbook_.LinkTable().LocalDocument();
+  const auto sheet_index = static_cast<std::int16_t>(sheet.Index());
+  for (int r = 0; r < sheet.Ranges().RangesCount(); ++r) {
+    TRange& range = sheet.Ranges().GetItem(r);
+    if (!range.Name().empty()) local.AddName(range.Name(), &range, sheet_index, binNoName);
+  }
+  TPageSetup& setup = sheet.PageSetup();
+  if (!setup.PrintArea().Empty()) local.AddName(u"", &setup.PrintArea(), sheet_index, binPrintArea);
+  TRangeRects titles;
+  if (setup.PrintRowsOnEachPageFrom() != -1 && setup.PrintRowsOnEachPageTo() != -1)
+    titles.AddRect(static_cast<std::uint16_t>(setup.PrintRowsOnEachPageFrom()),
+                   static_cast<std::uint16_t>(setup.PrintRowsOnEachPageTo()), 0, 255);
+  if (setup.PrintColumnsOnEachPageFrom() != -1 && setup.PrintColumnsOnEachPageTo() != -1)
+    titles.AddRect(0, 65535, static_cast<std::uint8_t>(setup.PrintColumnsOnEachPageFrom()),
+                   static_cast<std::uint8_t>(setup.PrintColumnsOnEachPageTo()));
+  if (titles.RectsCount() > 0) local.AddName(u"", &titles, sheet_index, binPrintTitles);
+}
+
+void TXLSWriter::SaveAs(const std::filesystem::path& path) {
+  SaveAsProtected(path, workbook_.IsProtected() ? WideView(kBIFF8DefaultPassword) : WideView());
+}
+
+void TXLSWriter::SaveAsProtected(const std::filesystem::path& path, WideView password) {
+  TCFileBuilder document;
+  document.AddNewStream("Workbook", WorkbookStream(password));
+  document.SaveToFile(path);
+}
+
+std::vector<std::uint8_t> TXLSWriter::SaveToBytes() { return SaveToBytesProtected(WideView()); }
+
+std::vector<std::uint8_t> TXLSWriter::SaveToBytesProtected(WideView password) {
+  TCFileBuilder document;
+  document.AddNewStream("Workbook", WorkbookStream(password));
+  return document.SaveToBytes();
+}
+
+std::vector<std::uint8_t> TXLSWriter::WorkbookStream(WideView password) {
+  if (workbook_.Sheets().Count() == 0) throw EXLSError(TXLSErrorCode::EXLS_NOSHEETS);
+  TMD5Digest digest;
+  std::string file_pass;
+  if (!password.empty()) {
+    TBIFF8Encryption encryption = MakeBIFF8Encryption(password);
+    file_pass = FilePassBody(encryption);
+    digest = encryption.Digest;
+  }
+  out_.clear();
+  WriteWorkbook(file_pass);
+  if (out_.size() % 512 != 0) out_.append(512 - out_.size() % 512, '\0');
+  std::vector<std::uint8_t> stream(out_.begin(), out_.end());
+  out_.clear();
+  out_.shrink_to_fit();
+  if (password.empty()) return stream;
+  return EncryptBIFFStream(stream, digest);
+}
+
+void TXLSWriter::DoProgress(double rate) {
+  if (OnProgress) OnProgress(std::clamp(rate, 0.0, 1.0));
+}
+
+void TXLSWriter::Record(std::uint16_t rec_num, std::string_view body) {
+  PutWord(out_, rec_num);
+  PutWord(out_, static_cast<unsigned>(body.size()));
+  out_.append(body);
+}
+
+void TXLSWriter::WriteWorkbook(std::string_view file_pass) {
+  progress_ = 0;
+  DoProgress(0);
+  bool any_selected = false;
+  for (int i = 0; i < workbook_.Sheets().Count(); ++i) any_selected |= workbook_.Sheets().GetItem(i).Selected;
+  if (!any_selected) workbook_.Sheets().GetItem(0).Selected = true;
+  struct Release {
+    TXLSWriter* w;
+    ~Release() {
+      w->sst_.reset();
+      w->sst_index_.clear();
+    }
+  } release{this};
+  BuildSST();
+  // Call point: the drawing data of pictures and comments is built here.
+  WriteGlobals(file_pass);
+  progress_ = 0.1;
+  DoProgress(progress_);
+  std::int64_t cells = 0;
+  for (int i = 0; i < workbook_.Sheets().Count(); ++i) cells += workbook_.Sheets().GetItem(i).Cells().Count();
+  progress_for_one_cell_ = cells > 0 ? (0.9 - progress_) / static_cast<double>(cells) : 0;
+  for (int i = 0; i < workbook_.Sheets().Count(); ++i) WriteSheet(workbook_.Sheets().GetItem(i));
+  DoProgress(1.0);
+}
+
+void TXLSWriter::BuildSST() {
+  sst_ = std::make_unique<THashedStringList>(kSSTBuckets);
+  sst_index_.assign(static_cast<std::size_t>(workbook_.Sheets().Count()), {});
+  TVirtualFontTable& fonts = workbook_.FontTable();
+  TVirtualXFTable& xfs = workbook_.XFTable();
+  for (int s = 0; s < workbook_.Sheets().Count(); ++s) {
+    TCells& cells = workbook_.Sheets().GetItem(s).Cells();
+    std::vector<std::int32_t>& indexes = sst_index_[static_cast<std::size_t>(s)];
+    indexes.reserve(static_cast<std::size_t>(cells.Count()));
+    std::string chars;
+    for (int c = 0; c < cells.Count(); ++c) {
+      const TCellRecord& record = cells.RecordAt(c);
+      bool wide = false;
+      if (!StringCharacters(record.Value, chars, wide)) {
+        indexes.push_back(-1);
+        continue;
+      }
+      std::string runs;
+      if (record.Extras && !record.Extras->RichFormat.empty()) {
+        int base_font = record.XF >= 0 && record.XF < xfs.Count() ? xfs.Entry(record.XF).FontIndex : 0;
+        runs = RichFormatToStringRuns(record.Extras->RichFormat, base_font, fonts);
+      }
+      std::string body = SSTStringBody(chars, wide, runs);
+      int index = sst_->IndexByKey(body);
+      if (index < 0) index = sst_->Add(std::move(body));
+      indexes.push_back(index);
+    }
+  }
+}
+
+void TXLSWriter::WriteGlobals(std::string_view file_pass) {
+  TSheets& sheets = workbook_.Sheets();
+  Record(biff::kBof, BofBody(kBofGlobals));
+  if (!file_pass.empty()) Record(biff::kFilePass, file_pass);
+  Record(biff::kInterfaceHdr, WordBody(1200));
+  Record(biff::kMms, "");
+  Record(biff::kInterfaceEnd, "");
+  Record(biff::kExcel9File, "");
+  Record(biff::kDsf, WordBody(0));
+  std::string tabs;
+  for (int i = 0; i < sheets.Count(); ++i) PutWord(tabs, static_cast<unsigned>(i));
+  Record(biff::kTabId, tabs);
+  for (const auto& [num, body] : WorkbookProtectionRecords(workbook_.ProtectPasswordHash())) Record(num, body);
+  int active = -1, selected = 0;
+  for (int i = 0; i < sheets.Count(); ++i) {
+    if (!sheets.GetItem(i).Selected) continue;
+    if (active < 0) active = i;
+    ++selected;
+  }
+  Record(biff::kWindow1, Window1Body(std::max(active, 0), selected));
+  Record(biff::kHideObj, WordBody(0));
+  Record(biff::kDateMode, WordBody(0));
+  for (int i = 0; i < workbook_.FontTable().Count(); ++i)
+    Record(biff::kFont, FontDataToBiff(workbook_.FontTable().Entry(i)));
+  TFormatStrings& formats = workbook_.FormatStrings();
+  for (int i = 36; i < formats.FormatsCount(); ++i) {
+    TNumberFormat format = formats.Formats(i);
+    Record(biff::kFormat, FormatBody(format.ifmt, format.FormatString));
+  }
+  default_xf_count_ = data_from_file_ ? 0 : kDefaultXFCount;
+  if (!data_from_file_)
+    for (const std::string& body : DefaultXFBodies()) Record(biff::kXF, body);
+  for (int i = 0; i < workbook_.XFTable().Count(); ++i)
+    Record(biff::kXF, XFBodyForWrite(workbook_.XFTable().Entry(i), formats));
+  for (const std::string& body : StyleBodies()) Record(biff::kStyle, body);
+  Record(biff::kPalette, PaletteBody(workbook_.Palette()));
+  sheet_offsets_.clear();
+  for (int i = 0; i < sheets.Count(); ++i) {
+    sheet_offsets_.push_back(out_.size() + 4);
+    Record(biff::kBoundSheet, BoundSheetBody(sheets.GetItem(i).Name(), sheets.GetItem(i).Visible));
+  }
+  std::string country;
+  PutWord(country, 1);
+  PutWord(country, 1);
+  Record(biff::kCountry, country);
+  WriteLinkTable();
+  // Call point: MSODRAWINGGROUP, when the sheets have pictures or comments.
+  Record(biff::kRecalcId, std::string("\xC1\x01\x00\x00\x60\x69\x01\x00", 8));
+  WriteSST();
+  Record(biff::kEof, "");
+}
+
+void TXLSWriter::WriteLinkTable() {
+  TXLSLinkTable& links = workbook_.LinkTable();
+  for (int d = 0; d < links.DocumentsCount(); ++d) {
+    Record(biff::kSupBook, links.GetSupbookData(d));
+    const TXLSLinkDocument& document = links.Documents(d);
+    if (document.IsLocal()) continue;
+    for (int n = 0; n < document.NamesCount(); ++n) Record(biff::kExternName, links.GetExternalNameData(d, n));
+  }
+  Record(biff::kExternSheet, links.GetExternsheetData());
+  for (int n = 0; n < links.LocalDocument().NamesCount(); ++n) Record(biff::kName, links.GetNameData(n));
+}
+
+void TXLSWriter::WriteSST() {
+  std::vector<std::string> bodies = SSTRecordBodies(*sst_);
+  for (std::size_t i = 0; i < bodies.size(); ++i) Record(i == 0 ? biff::kSst : biff::kContinue, bodies[i]);
+  Record(biff::kExtSst, WordBody(0));
+}
+
+void TXLSWriter::WriteSheet(TSheet& sheet) {
+  const std::uint32_t offset = static_cast<std::uint32_t>(out_.size());
+  std::string field;
+  PutDWord(field, offset);
+  out_.replace(sheet_offsets_[static_cast<std::size_t>(sheet.Index())], 4, field);
+  Record(biff::kBof, BofBody(kBofWorksheet));
+  Record(biff::kIndex, IndexBody());
+  Record(biff::kHorizontalPageBreaks, HorizontalPageBreaksBody(sheet.PageBreaks()));
+  Record(biff::kVerticalPageBreaks, VerticalPageBreaksBody(sheet.PageBreaks()));
+  WritePageSetup(sheet);
+  if (sheet.ProtectPasswordHash() != 0)
+    for (const auto& [num, body] : SheetProtectionRecords(sheet.ProtectPasswordHash(), sheet.ProtectMode()))
+      Record(num, body);
+  WriteColumnsAndRows(sheet);
+  for (int c = 0; c < sheet.Cells().Count(); ++c) {
+    WriteCell(sheet, sheet.Index(), c);
+    progress_ += progress_for_one_cell_;
+    DoProgress(progress_);
+  }
+  // Call point: the sheet's drawing records (pictures, comments) go here.
+  WriteWindow(sheet);
+  WriteMergedCells(sheet);
+  // Call point: HLINK of each cell with a hyperlink, then DVAL and DV.
+  Record(biff::kEof, "");
+}
+
+void TXLSWriter::WritePageSetup(TSheet& sheet) {
+  const TPageSetup& setup = sheet.PageSetup();
+  Record(biff::kSetup, SetupBody(setup));
+  Record(biff::kWsBool, WsBoolBody(setup));
+  Record(biff::kPrintHeaders, WordBody(setup.PrintRowColLabels ? 1 : 0));
+  Record(biff::kPrintGridlines, WordBody(setup.PrintGrid ? 1 : 0));
+  int row_level = 0, column_level = 0;
+  for (int i = 0; i < sheet.Rows().Count(); ++i)
+    row_level = std::max<int>(row_level, sheet.Rows().RecordAt(i).OutlineLevel);
+  for (int i = 0; i < sheet.Columns().Count(); ++i)
+    column_level = std::max<int>(column_level, sheet.Columns().RecordAt(i).OutlineLevel);
+  Record(biff::kGuts, GutsBody(row_level, column_level));
+  Record(biff::kTopMargin, DoubleBody(setup.TopMargin));
+  Record(biff::kBottomMargin, DoubleBody(setup.BottomMargin));
+  Record(biff::kLeftMargin, DoubleBody(setup.LeftMargin));
+  Record(biff::kRightMargin, DoubleBody(setup.RightMargin));
+  Record(biff::kHCenter, WordBody(setup.CenterHorizontally ? 1 : 0));
+  Record(biff::kVCenter, WordBody(setup.CenterVertically ? 1 : 0));
+  WideString header = HeaderFooterText(setup.HeaderTextLeft, setup.HeaderText, setup.HeaderTextRight);
+  if (!header.empty()) Record(biff::kHeader, HeaderFooterBody(header));
+  WideString footer = HeaderFooterText(setup.FooterTextLeft, setup.FooterText, setup.FooterTextRight);
+  if (!footer.empty()) Record(biff::kFooter, HeaderFooterBody(footer));
+}
+
+void TXLSWriter::WriteColumnsAndRows(TSheet& sheet) {
+  for (int i = 0; i < sheet.Columns().Count(); ++i) {
+    const TRowColRecord& column = sheet.Columns().RecordAt(i);
+    TColInfo info;
+    info.First = info.Last = column.Index;
+    info.Width = static_cast<std::uint16_t>(CharsToColumnUnits(column.Size));
+    info.XF = static_cast<std::uint16_t>(default_xf_count_ + column.XF);
+    info.Options = static_cast<std::uint16_t>(((column.OutlineLevel & 7) << 8) | (column.Hidden ? 1 : 0));
+    Record(biff::kColInfo, ColInfoBody(info));
+  }
+  TRangeRect used;
+  if (sheet.GetUsedRect(used)) Record(biff::kDimensions, DimensionsBody(used));
+  Record(biff::kDefaultRowHeight, DefaultRowHeightBody());
+  for (int i = 0; i < sheet.Rows().Count(); ++i) {
+    const TRowColRecord& row = sheet.Rows().RecordAt(i);
+    TRowInfo info;
+    info.Row = row.Index;
+    info.HeightTwips = static_cast<std::uint16_t>(std::nearbyint(row.Size * 20));
+    info.Flags = RowFlags(row);
+    info.XF = static_cast<std::uint16_t>(default_xf_count_ + row.XF);
+    Record(biff::kRow, RowBody(info));
+  }
+}
+
+void TXLSWriter::WriteCell(TSheet& sheet, int sheet_index, int cell_index) {
+  const TCellRecord& record = sheet.Cells().RecordAt(cell_index);
+  const TCellHeader at{record.Row, record.Col, static_cast<std::uint16_t>(default_xf_count_ + record.XF)};
+  const TCellValue& value = record.Value;
+  if (record.Extras && !record.Extras->Formula.empty()) {
+    TXLSFormulaParser parser(workbook_.LinkTable());
+    std::string tokens = parser.Parse(AnsiToWide(record.Extras->Formula));
+    std::string result = FormulaResult(value);
+    Record(biff::kFormula, FormulaBody(at, result, tokens));
+    if (value.IsString() && value.TextLength() > 0) Record(biff::kString, StringBody(value.AsWide()));
+    return;
+  }
+  if (value.IsEmpty() || value.IsNull()) {
+    Record(biff::kBlank, BlankBody(at));
+  } else if (value.IsNumber()) {
+    Record(biff::kNumber, NumberBody(at, value.AsDouble()));
+  } else if (value.IsDate()) {
+    Record(biff::kNumber, NumberBody(at, DateTimeToSerial(value.AsDouble())));
+  } else if (value.IsString()) {
+    const std::int32_t index = sst_index_[static_cast<std::size_t>(sheet_index)][static_cast<std::size_t>(cell_index)];
+    Record(biff::kLabelSst, LabelSstBody(at, static_cast<std::uint32_t>(index)));
+  } else if (value.IsBoolean()) {
+    Record(biff::kBoolErr, BoolErrBody(at, std::get<bool>(value.Data())));
+  }
+}
+
+void TXLSWriter::WriteWindow(TSheet& sheet) {
+  const TSheetWindowOptions& window = sheet.WindowOptions;
+  const bool frozen = window.FreezePoint.Row != 0 || window.FreezePoint.Column != 0;
+  TWindow2Options options;
+  options.DisplayGrids = window.DisplayGrids;
+  options.DisplayRowColHeaders = window.DisplayRowColHeaders;
+  options.DisplayZero = window.DisplayZero;
+  options.DisplayRightToLeft = window.DisplayRightToLeft;
+  options.PageBreakPreview = window.PageBreakPreview;
+  options.Selected = sheet.Selected;
+  options.Frozen = frozen;
+  Record(biff::kWindow2, Window2Body(options));
+  if (window.ZoomPercent != 100) Record(biff::kScl, SclBody(window.ZoomPercent));
+  if (frozen) Record(biff::kPane, PaneBody(window.FreezePoint.Row, window.FreezePoint.Column));
+}
+
+void TXLSWriter::WriteMergedCells(TSheet& sheet) {
+  std::vector<TRangeRect> rects;
+  for (int r = 0; r < sheet.Ranges().RangesCount(); ++r) {
+    TRange& range = sheet.Ranges().GetItem(r);
+    if (!range.Merged()) continue;
+    for (int i = 0; i < range.RectsCount(); ++i) rects.push_back(range.Rects(i));
+  }
+  for (const std::string& body : MergedCellsBodies(rects)) Record(biff::kMergedCells, body);
+}
+
+}  // namespace cv7

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "spreadsheet/biff_stream.h"
+#include "spreadsheet/byte_fields.h"
+#include "spreadsheet/compound_storage.h"
+#include "spreadsheet/xls_reader.h"
+#include "spreadsheet/xls_writer.h"
+#include "tests/spreadsheet/xls_test_support.h"
+
+namespace cv7 {
+namespace {
+
+class XlsReaderTest : public test::XlsSettingsTest {};
+
+std::vector<std::uint8_t> Save(TWorkbook& workbook, WideView password = u"") {
+  TXLSWriter writer(workbook);
+  return password.empty() ? writer.SaveToBytes() : writer.SaveToBytesProtected(password);
+}
+
+std::vector<std::uint8_t> DocumentOf(const std::vector<std::uint8_t>& stream) {
+  TCFileBuilder builder;
+  builder.AddNewStream("Workbook", stream);
+  return builder.SaveToBytes();
+}
+
+void Fill(TWorkbook& workbook) {
+  workbook.Sheets().Add(u"Second \u20AC");
+  TSheet& sheet = workbook.Sheets().GetItem(0);
+  TCells& cells = sheet.Cells();
+  cells.GetItem(0, 0).SetValue(AnsiString("plain"));
+  cells.GetItem(0, 1).SetValue(u"\u0101 wide");
+  cells.GetItem(1, 0).SetValue(std::int32_t{42});
+  cells.GetItem(1, 1).SetValue(-2.25);
+  cells.GetItem(2, 0).SetValue(TDateValue{45000.5});
+  cells.GetItem(2, 1).SetValue(true);
+  cells.GetItem(2, 2).SetValue(TDateValue{0.25});
+  cells.GetItem(3, 0).SetFormula("=B2*2");
+  cells.GetItem(3, 0).SetValue(-4.5);
+  cells.GetItem(3, 1).SetFormula("=A1&\"x\"");
+  cells.GetItem(3, 1).SetValue(u"plainx");
+  cells.GetItem(3, 2).SetFormula("='Second \u20AC'!A1");
+  cells.GetItem(4, 4).SetFillPattern(xlPatternSolid);
+  cells.GetItem(5, 0).SetValue(WideString(9000, u'\u0102'));
+  sheet.Columns().GetItem(3).SetSize(20);
+  sheet.Rows().GetItem(6).SetSize(30);
+  sheet.Rows().GetItem(7).SetHidden(true);
+  TRange& merge = sheet.Ranges().Add();
+  // Marked only: formatting 1.7 million cells is not what is tested here.
+  merge.AddRect(10, 65535, 0, 25);
+  merge.MarkMerged();
+  sheet.Freeze(3, 0);
+  sheet.WindowOptions.ZoomPercent = 75;
+  sheet.PageSetup().Orientation = xlLandscape;
+  sheet.PageSetup().HeaderText = u"centre";
+  sheet.ProtectWithMode("sheetpw", 0x4401);
+  workbook.Sheets().GetItem(1).Visible = false;
+  workbook.Sheets().GetItem(1).Cells().GetItem(0, 0).SetValue(7.0);
+}
+
+TEST_F(XlsReaderTest, AWrittenWorkbookReadsBackAsWritten) {
+  TWorkbook source(1);
+  Fill(source);
+  std::vector<std::uint8_t> document = Save(source);
+  TWorkbook read(0);
+  TXLSReader reader(read);
+  reader.ReadFromBytes(document, u"");
+  ASSERT_EQ(read.Sheets().Count(), 2);
+  EXPECT_EQ(read.Sheets().GetItem(1).Name(), u"Second \u20AC");
+  EXPECT_FALSE(read.Sheets().GetItem(1).Visible);
+  TSheet& sheet = read.Sheets().GetItem(0);
+  TCells& cells = sheet.Cells();
+  EXPECT_EQ(cells.GetItem(0, 0).Value(), TCellValue(AnsiString("plain")));
+  EXPECT_EQ(cells.GetItem(0, 1).Value(), TCellValue(u"\u0101 wide"));
+  EXPECT_EQ(cells.GetItem(1, 0).Value(), TCellValue(42.0));
+  EXPECT_EQ(cells.GetItem(1, 1).Value(), TCellValue(-2.25));
+  EXPECT_EQ(cells.GetItem(2, 0).Value(), TCellValue(TDateValue{45000.5}));
+  EXPECT_EQ(cells.GetItem(2, 1).Value(), TCellValue(true));
+  EXPECT_EQ(cells.GetItem(2, 2).Value(), TCellValue(TDateValue{0.25}));
+  EXPECT_EQ(cells.GetItem(3, 0).Value(), TCellValue(-4.5));
+  EXPECT_EQ(cells.GetItem(3, 0).Formula(), "B2*2");
+  // STRING records are written with 16-bit characters.
+  EXPECT_EQ(cells.GetItem(3, 1).Value(), TCellValue(u"plainx"));
+  EXPECT_EQ(cells.GetItem(3, 1).Formula(), "A1&\"x\"");
+  EXPECT_FALSE(cells.GetItem(3, 2).Formula().empty());
+  EXPECT_TRUE(cells.GetItem(4, 4).Stored());
+  EXPECT_EQ(cells.GetItem(4, 4).FillPattern(), xlPatternSolid);
+  EXPECT_EQ(cells.GetItem(5, 0).Value(), TCellValue(WideString(9000, u'\u0102')));
+  EXPECT_NEAR(sheet.Columns().GetItem(3).Size(), 20, 0.01);
+  EXPECT_EQ(sheet.Rows().GetItem(6).Size(), 30);
+  EXPECT_TRUE(sheet.Rows().GetItem(7).Hidden());
+  // The merge over A:Z stays one rectangle.
+  ASSERT_EQ(sheet.Ranges().RangesCount(), 1);
+  EXPECT_TRUE(sheet.Ranges().GetItem(0).Merged());
+  EXPECT_EQ(sheet.Ranges().GetItem(0).Rects(0).RowTo, 65535);
+  EXPECT_LT(cells.Count(), 100);
+  EXPECT_EQ(sheet.WindowOptions.FreezePoint.Row, 3);
+  EXPECT_EQ(sheet.WindowOptions.ZoomPercent, 75);
+  EXPECT_EQ(sheet.PageSetup().Orientation, xlLandscape);
+  EXPECT_EQ(sheet.PageSetup().HeaderText, u"centre");
+  EXPECT_EQ(sheet.ProtectPasswordHash(), SheetPasswordHash("sheetpw"));
+  EXPECT_EQ(sheet.ProtectMode(), 0x4401);
+  EXPECT_EQ(read.Sheets().GetItem(1).Cells().GetItem(0, 0).Value(), TCellValue(7.0));
+}
+
+TEST_F(XlsReaderTest, ReadingAndSavingAgainKeepsTheStream) {
+  TWorkbook source(1);
+  Fill(source);
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(Save(source), u"");
+  TWorkbook again(0);
+  TXLSReader(again).ReadFromBytes(TXLSWriter(read, true).SaveToBytes(), u"");
+  // The XF table does not grow by a default format at each read.
+  EXPECT_EQ(read.XFTable().Count(), again.XFTable().Count());
+  std::vector<std::uint8_t> first = TXLSWriter(read, true).WorkbookStream(u"");
+  std::vector<std::uint8_t> second = TXLSWriter(again, true).WorkbookStream(u"");
+  TBIFFStream a(first), b(second);
+  while (a.ReadBIFFRecord() && b.ReadBIFFRecord()) {
+    ASSERT_EQ(a.BIFFRecord().RecNum, b.BIFFRecord().RecNum) << a.BIFFRecord().Offset;
+    ASSERT_EQ(test::Hex(a.BIFFRecord().Data), test::Hex(b.BIFFRecord().Data)) << a.BIFFRecord().RecNum;
+  }
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(XlsReaderTest, EncryptedFilesOpenWithTheirPasswordOrTheDefault) {
+  TWorkbook source(1);
+  source.Sheets().GetItem(0).Cells().GetItem(0, 0).SetValue(u"secret");
+  std::vector<std::uint8_t> with_pw = Save(source, u"pw");
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(with_pw, u"pw");
+  EXPECT_EQ(read.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(u"secret"));
+  EXPECT_THROW(TXLSReader(read).ReadFromBytes(with_pw, u"wrong"), Exception);
+
+  source.Protect("x");
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("cv7_reader_" + std::to_string(::getpid()) + ".xls");
+  TXLSWriter(source).SaveAs(path);
+  TWorkbook opened(0);
+  TXLSReader(opened).ReadFromFile(path, u"");
+  EXPECT_EQ(opened.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(u"secret"));
+  EXPECT_TRUE(opened.IsProtected());
+  EXPECT_EQ(TXLSReader::GetFileVersion(path), 8);
+  std::filesystem::remove(path);
+  EXPECT_EQ(TXLSReader::GetFileVersion(path), 0);
+}
+
+TEST_F(XlsReaderTest, ATruncatedLastRecordIsADamagedFile) {
+  TWorkbook source(1);
+  source.Sheets().GetItem(0).Cells().GetItem(0, 0).SetValue(1.0);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  // The stream up to its last record (the sheet's EOF), then a WINDOW2
+  // that claims 18 bytes and holds 1.
+  TBIFFStream records(stream);
+  std::size_t last = 0;
+  while (records.ReadBIFFRecord()) last = records.BIFFRecord().Offset;
+  std::vector<std::uint8_t> cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(last));
+  for (std::uint8_t b : {0x3E, 0x02, 18, 0, 0xB6}) cut.push_back(b);
+  TWorkbook read(0);
+  try {
+    TXLSReader(read).ReadFromBytes(DocumentOf(cut), u"");
+    FAIL();
+  } catch (const EXLSError& e) {
+    EXPECT_EQ(e.ErrorCode(), TXLSErrorCode::EXLS_DAMAGEDFILE);
+    EXPECT_STREQ(e.what(), "Invalid data. The file is damaged.");
+  }
+  // What came before stays.
+  EXPECT_EQ(read.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(1.0));
+  // Padding ends the records normally.
+  TWorkbook padded(0);
+  EXPECT_NO_THROW(TXLSReader(padded).ReadFromBytes(DocumentOf(stream), u""));
+}
+
+TEST_F(XlsReaderTest, EveryCutOfAStreamFailsCleanly) {
+  TWorkbook source(1);
+  Fill(source);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  for (std::size_t cut = 1; cut < stream.size(); cut += 97) {
+    std::vector<std::uint8_t> part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+    TWorkbook read(0);
+    try {
+      TXLSReader(read).ReadFromBytes(DocumentOf(part), u"");
+    } catch (const Exception&) {
+    }
+  }
+}
+
+TEST_F(XlsReaderTest, ColInfoWithAnXFOutsideTheTableKeepsTheColumnFormat) {
+  TWorkbook source(1);
+  source.Sheets().GetItem(0).Columns().GetItem(2).SetSize(15);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  TBIFFStream records(stream);
+  std::size_t at = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == biff::kColInfo) at = records.BIFFRecord().Offset;
+  ASSERT_GT(at, 0u);
+  stream[at + 4 + 6] = 0xFF;
+  stream[at + 4 + 7] = 0xFF;
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(DocumentOf(stream), u"");
+  TColumn column = read.Sheets().GetItem(0).Columns().GetItem(2);
+  EXPECT_NEAR(column.Size(), 15, 0.01);
+  EXPECT_LT(column.XFTableIndex(), read.XFTable().Count());
+}
+
+TEST_F(XlsReaderTest, MissingWorkbookStream) {
+  TCFileBuilder builder;
+  builder.AddNewStream("Book", {1, 2, 3});
+  TWorkbook read(0);
+  try {
+    TXLSReader(read).ReadFromBytes(builder.SaveToBytes(), u"");
+    FAIL();
+  } catch (const EXLSError& e) {
+    EXPECT_EQ(e.ErrorCode(), TXLSErrorCode::EXLS_STREAMNOTFOUND);
+    EXPECT_STREQ(e.what(), "Stream not found: Workbook. File format is not Excel 97 or higher.");
+  }
+}
+
+}  // namespace
+}  // namespace cv7
