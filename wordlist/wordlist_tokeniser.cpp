@@ -571,7 +571,10 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   // their table places asked for, so that the look-up of a rare word (a
   // cache miss once the table outgrows the cache) overlaps the work on the
   // tokens before it. Finding them ahead only reads the buffer: each is
-  // still counted when the loop reaches it, in order.
+  // still counted when the loop reaches it, in order. A table that fits in
+  // the cache gains nothing from it (about 16 % more instructions on the
+  // King James text), so it starts only once the table has outgrown it.
+  const bool look_ahead = plain_path && LookupsOutgrowCache();
   TPlainAhead ahead;
   auto find_ahead = [&](std::int32_t from, TPlainToken& t) {
     const std::int32_t s = SkipKinds(kinds, from, n, kStartBits, 0);
@@ -628,8 +631,10 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
           CountWordInBuffer(buf, static_cast<std::size_t>(i), static_cast<std::size_t>(word_length),
                             static_cast<std::size_t>(n), i * kUnit + position_base);
         i = j + 1;
-        ahead.Restart(i);
-        fill_ahead();
+        if (look_ahead) {
+          ahead.Restart(i);
+          fill_ahead();
+        }
         continue;
       }
     }

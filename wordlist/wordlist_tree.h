@@ -443,6 +443,9 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
   template <typename U>
   CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
+  // Whether the look-up table is past the size a cache keeps at hand.
+  bool LookupsOutgrowCache() const { return (mask_ + 1) * sizeof(Slot) >= kLookupsCachedBytes; }
+  static constexpr std::size_t kLookupsCachedBytes = std::size_t{4} << 20;
   // Asks for the table place of a hash, and for the record that place
   // holds, ahead of their use (hints only: nothing is looked up).
   void PrefetchPlace(std::uint64_t hash) const {

@@ -683,8 +683,12 @@ std::string VocabularyWord(std::size_t i) {
 TEST_F(WordlistTreeTest, ALargeVocabularyIsCountedExactlyFromAnyBufferCuts) {
   std::map<std::string, std::int32_t> expected;
   std::string text;
-  for (std::size_t k = 0; k < 30000; ++k) {
-    const std::size_t i = (k * k) % 7919;  // repeats, in no order
+  // Enough types for a table past the cache's size, where the search ahead
+  // starts: every word once, then repeats in no order.
+  constexpr std::size_t kTypes = 80000;
+  constexpr std::size_t kTokens = 160000;
+  for (std::size_t k = 0; k < kTokens; ++k) {
+    const std::size_t i = k < kTypes ? k : (k * k) % kTypes;
     const std::string w = VocabularyWord(i);
     ++expected[w];
     text += w;
@@ -706,11 +710,12 @@ TEST_F(WordlistTreeTest, ALargeVocabularyIsCountedExactlyFromAnyBufferCuts) {
       for (std::size_t from = 0; from < text.size(); from += cut)
         b.FeedPart(*tree, from, std::min(text.size(), from + cut), from + cut < text.size());
     }
+    EXPECT_GT(tree->TypesCount(), 65536);
     tree->Traverse();
     std::map<std::string, std::int32_t> counted;
     for (const Row& r : host.sink.rows) counted[r.w_a] = r.f;
     EXPECT_EQ(counted, expected);
-    EXPECT_EQ(host.running, 30000 + expected["#"]);
+    EXPECT_EQ(host.running, static_cast<std::int32_t>(kTokens) + expected["#"]);
     host.running = 0;
   }
 }
