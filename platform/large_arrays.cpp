@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace cv7 {
 
@@ -37,6 +38,18 @@ void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept 
     ::operator delete(p);
   else
     ::operator delete(p, std::align_val_t{align});
+}
+
+void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_DONTNEED
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  const std::uintptr_t last = (from + bytes) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  if (p != nullptr && last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 }  // namespace cv7

@@ -22,6 +22,12 @@ inline constexpr std::size_t kLargeArrayBytes = std::size_t{2} << 20;
 void* AllocateLargeArray(std::size_t bytes, std::size_t alignment);
 void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept;
 
+// Gives the memory of the whole 2 MiB pages inside [p, p + bytes) back to
+// the system while the array stays allocated: for an array read once from
+// its start whose read part is no longer wanted. Those bytes read as zero
+// afterwards. A hint: where the system does not take it, nothing changes.
+void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept;
+
 // A standard allocator over AllocateLargeArray. With DefaultInit, resizing
 // leaves new elements of trivial types uninitialised, for arrays written in
 // full before they are read.

@@ -10,6 +10,7 @@
 #include "platform/code_pages.h"
 #include "platform/fixed_pool.h"
 #include "platform/format.h"
+#include "platform/text_blocks.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
@@ -53,21 +54,8 @@ bool TextEmpty(const void* p, bool use_Unicode) {
 // TWordlistEntry
 // ===========================================================================
 
-TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode)
-    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
-  EnsureTexts();
-}
-
-TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const TWordlist_entry_rec& rec)
-    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
-  data = rec;
-  EnsureTexts();
-}
-
-TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
-
 // AddressSanitizer watches each object only when it comes from the general
-// allocator: under it the pool is left out.
+// allocator: under it the pool and the text blocks are left out.
 #if defined(__SANITIZE_ADDRESS__)
 #define CV7_WORDLIST_ROWS_UNPOOLED 1
 #elif defined(__has_feature)
@@ -84,7 +72,92 @@ TFixedSizePool& RowPool() {
   return *pool;
 }
 #endif
+
+// The texts rows were made with by MakeRowTexts (never destroyed, as the
+// pool).
+TTextBlockStore& RowTexts() {
+  static TTextBlockStore* const store = new TTextBlockStore();
+  return *store;
+}
+
+// A row's texts come from the text blocks or from the heap (a text set
+// later): each is freed the way it was made.
+void DeleteRowWide(void*& text) {
+  if (!RowTexts().Release(text)) {
+    auto* p = static_cast<char16_t*>(text);
+    DeletePWideChar(p);
+  }
+  text = nullptr;
+}
+
+void DeleteRowAnsi(void*& text) {
+  if (!RowTexts().Release(text)) {
+    auto* p = static_cast<char*>(text);
+    DeletePAnsichar(p);
+  }
+  text = nullptr;
+}
+
+// Lays the three texts out one after the other, each zero-terminated, in
+// `room` (units of U), and points the record at them.
+template <typename U, typename View>
+void LayOutTexts(U* room, TWordlist_entry_rec& rec, const View& w, const View& prefix, const View& suffix) {
+  void** slots[3] = {&rec.w, &rec.prefix_or_tag, &rec.suffix};
+  const View* texts[3] = {&w, &prefix, &suffix};
+  for (int i = 0; i < 3; ++i) {
+    const View& t = *texts[i];
+    for (std::size_t k = 0; k < t.size(); ++k) room[k] = static_cast<U>(t[k]);
+    room[t.size()] = U{0};
+    *slots[i] = room;
+    room += t.size() + 1;
+  }
+}
+
 }  // namespace
+
+TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode)
+    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
+  deletefunct = use_Unicode ? &DeleteRowWide : &DeleteRowAnsi;
+  EnsureTexts();
+}
+
+TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const TWordlist_entry_rec& rec)
+    : TCVBaseListObject(parent, use_Unicode), unicode_(use_Unicode) {
+  deletefunct = use_Unicode ? &DeleteRowWide : &DeleteRowAnsi;
+  data = rec;
+  EnsureTexts();
+}
+
+TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
+
+void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, WideView w, WideView prefix, WideView suffix) {
+  const std::size_t units = w.size() + prefix.size() + suffix.size() + 3;
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (void* room = RowTexts().Allocate(units * sizeof(char16_t), alignof(char16_t), 3)) {
+    LayOutTexts(static_cast<char16_t*>(room), rec, w, prefix, suffix);
+    return;
+  }
+#endif
+  (void)units;
+  rec.w = MyNewPChar(w);
+  rec.prefix_or_tag = MyNewPChar(prefix);
+  rec.suffix = MyNewPChar(suffix);
+}
+
+void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, std::string_view w, std::string_view prefix,
+                                  std::string_view suffix) {
+  const std::size_t units = w.size() + prefix.size() + suffix.size() + 3;
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  if (void* room = RowTexts().Allocate(units, 1, 3)) {
+    LayOutTexts(static_cast<char*>(room), rec, w, prefix, suffix);
+    return;
+  }
+#endif
+  (void)units;
+  rec.w = MyNewPAnsichar(w);
+  rec.prefix_or_tag = MyNewPAnsichar(prefix);
+  rec.suffix = MyNewPAnsichar(suffix);
+}
 
 void* TWordlistEntry::operator new(std::size_t bytes) {
 #ifndef CV7_WORDLIST_ROWS_UNPOOLED
@@ -113,6 +186,7 @@ void TWordlistEntry::FreeTexts() {
 
 void TWordlistEntry::ChangeUnicode(bool Value) {
   TCVBaseListObject::ChangeUnicode(Value);
+  deletefunct = Value ? &DeleteRowWide : &DeleteRowAnsi;
   unicode_ = Value;
 }
 

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "list_foundation/work_base.h"
@@ -63,7 +64,10 @@ class TCorvantisholder;
 // saved row. The three texts are zero-terminated buffers in the list's text
 // mode (char16_t[] or char[]); a row always holds all three, an empty text
 // when there is none. They are owned by the entry that holds the record: a
-// copy of the record (WordlistData) shares the pointers.
+// copy of the record (WordlistData) shares the pointers. A text comes from
+// the heap or from the rows' shared text blocks (TWordlistEntry::MakeRowTexts);
+// the entry's deletefunct frees either kind, so a text is replaced or freed
+// through it.
 struct TWordlist_entry_rec {
   std::int32_t n_files = 0;
   std::int32_t f = 0;
@@ -221,6 +225,13 @@ class TWordlistEntry : public TCVBaseListObject {
 
   // The word as stored (never null).
   const void* Word() const { return data.w; }
+  // Points rec's three texts at copies of w, prefix and suffix in the
+  // rows' shared text blocks (one allocation for the three; each is freed
+  // on its own by the entry that takes the record over). The UTF-16 form
+  // for a Unicode list, the bytes for a single-byte one.
+  static void MakeRowTexts(TWordlist_entry_rec& rec, WideView w, WideView prefix, WideView suffix);
+  static void MakeRowTexts(TWordlist_entry_rec& rec, std::string_view w, std::string_view prefix,
+                           std::string_view suffix);
   // Replaces one of the three texts by a copy of value in the text mode.
   void SetText(void*& slot, WideView value, bool use_Unicode);
 

@@ -400,7 +400,9 @@ void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type, b
   const std::int64_t most_rows = std::int64_t{fWLWords->Count()} + tree.TypesCount();
   if (most_rows > fWLWords->Capacity() && most_rows <= kMaxListCapacity)
     fWLWords->SetCapacity(static_cast<std::int32_t>(most_rows));
-  tree.Traverse();
+  // The walk ends the tree's use (a batch unit clears it, a run drops it):
+  // its memory goes back while the rows are made.
+  tree.TraverseAndClear();
   rows_by_word_.clear();
   rows_by_word_ready_ = false;
   TakeProcessTime(list_type);

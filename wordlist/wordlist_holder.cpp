@@ -280,15 +280,10 @@ void T_WholeWordlistHolder::AddRow(const TWordlistTreeRow& row) {
   if (u == row.is_unicode) {
     // Texts are taken over exactly as the tree holds them (no code-page
     // round trip for single-byte words).
-    if (u) {
-      rec.w = MyNewPChar(row.w);
-      rec.prefix_or_tag = MyNewPChar(row.prefix);
-      rec.suffix = MyNewPChar(row.suffix);
-    } else {
-      rec.w = MyNewPAnsichar(row.w_a);
-      rec.prefix_or_tag = MyNewPAnsichar(row.prefix_a);
-      rec.suffix = MyNewPAnsichar(row.suffix_a);
-    }
+    if (u)
+      TWordlistEntry::MakeRowTexts(rec, row.w, row.prefix, row.suffix);
+    else
+      TWordlistEntry::MakeRowTexts(rec, row.w_a, row.prefix_a, row.suffix_a);
     list.Add(std::make_unique<TWordlistEntry>(&list, u, rec));
     list.AfterAddingAnEntry();
   } else {

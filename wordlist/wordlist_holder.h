@@ -125,6 +125,7 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // forms of a lemma under its head; adjusting_lemma_frequencies also adds
   // their frequencies to the head's and removes the joined rows (one list
   // per text asks for it with its as-text flag; a merged list never does).
+  // The walk leaves the tree cleared (unseeded), its memory given back.
   // Nothing at stop level 3 or more.
   void FinishTheList(TWordlistTree& tree, Byte list_type, bool adjusting_lemma_frequencies);
 

@@ -238,6 +238,7 @@ std::span<const char16_t> TWordlistTree::TreeUnits(const CharT* text, std::size_
 bool TWordlistTree::Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length,
                                      std::int64_t chunk_byte_position, bool is_unicode, bool text_goes_on) {
   const bool has_text = buffer != nullptr && kinds != nullptr && length > 0;
+  EnsureLookups();
   // An open token ends where it stands when its text ends without more of
   // it, or when a buffer of the other unit type follows (never within one
   // text).
@@ -286,13 +287,31 @@ CV7_ALWAYS_INLINE bool TWordlistTree::KeptAtMinimumLength(std::int32_t word_leng
 template <typename U>
 CV7_ALWAYS_INLINE void TWordlistTree::CountWordInBuffer(const U* buf, std::size_t from, std::size_t len,
                                                         std::size_t buffer_length, std::int64_t byte_position) {
-  const U* w = buf + from;
+  const TWordKey key = KeyOfWordInBuffer(buf, from, len, buffer_length);
+  CountKeyedWord(buf + from, len, key, byte_position);
+}
+
+template <typename U>
+CV7_ALWAYS_INLINE TWordlistTree::TWordKey TWordlistTree::KeyOfWordInBuffer(const U* buf, std::size_t from,
+                                                                           std::size_t len,
+                                                                           std::size_t buffer_length) {
+  TWordKey key;
   if (len - 1 < wordlist_hash::kShortWordUnits) {
-    const wordlist_hash::ShortWord packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
-    CountShortWord(w, len, wordlist_hash::FinalMix(wordlist_hash::HashShort(packed, len)), packed, byte_position);
+    key.packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
+    key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShort(key.packed, len));
   } else {
-    CountWord(w, len, HashWord(w, len), byte_position);
+    key.hash = HashWord(buf + from, len);
   }
+  return key;
+}
+
+template <typename U>
+CV7_ALWAYS_INLINE void TWordlistTree::CountKeyedWord(const U* w, std::size_t len, const TWordKey& key,
+                                                     std::int64_t byte_position) {
+  if (len - 1 < wordlist_hash::kShortWordUnits)
+    CountShortWord(w, len, key.hash, key.packed, byte_position);
+  else
+    CountWord(w, len, key.hash, byte_position);
   MyYieldProcess();
 }
 
@@ -548,11 +567,59 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
   const std::int32_t max_len = rules.max_len;
   const bool exact_length = rules.exact_length;
   auto& wd = Clearables.wd_contagems;
+  // Plain tokens are found and keyed a few ahead of their counting, and
+  // their table places asked for, so that the look-up of a rare word (a
+  // cache miss once the table outgrows the cache) overlaps the work on the
+  // tokens before it. Finding them ahead only reads the buffer: each is
+  // still counted when the loop reaches it, in order. A table that fits in
+  // the cache gains nothing from it (about 16 % more instructions on the
+  // King James text), so it starts only once the table has outgrown it.
+  const bool look_ahead = plain_path && LookupsOutgrowCache();
+  TPlainAhead ahead;
+  auto find_ahead = [&](std::int32_t from, TPlainToken& t) {
+    const std::int32_t s = SkipKinds(kinds, from, n, kStartBits, 0);
+    if (s >= n || (kinds[s] & kLetterBits) != kPlainLetter) return false;
+    const std::int32_t e = SkipKinds(kinds, s + 1, n, kLetterBits, kPlainLetter);
+    // A token ended by the buffer is left to the loop.
+    if (e >= n || !EndsPlainly(kinds[e]) || (e - s > max_len && !exact_length)) return false;
+    t.start = s;
+    t.end = e;
+    t.key = KeyOfWordInBuffer(buf, static_cast<std::size_t>(s), static_cast<std::size_t>(e - s),
+                              static_cast<std::size_t>(n));
+    return true;
+  };
+  auto fill_ahead = [&] {
+    TPlainToken t;
+    while (ahead.size < TPlainAhead::kTokens && ahead.resume >= 0) {
+      if (!find_ahead(ahead.resume, t)) {
+        ahead.resume = -1;
+        break;
+      }
+      PrefetchPlace(t.key.hash);
+      ahead.Push(t);
+      ahead.resume = t.end + 1;
+    }
+  };
   std::int32_t i = 0;
   if (open_token_.open && (i = GoOnWithOpenToken(buf, kinds, n, text_goes_on, rules, in_heading)) < 0) return;
   for (;;) {
     i = SkipKinds(kinds, i, n, kStartBits, 0);
     if (i >= n) break;
+    if (plain_path && ahead.size > 0 && ahead.Front().start == i) {
+      const TPlainToken t = ahead.Pop();
+      // The token after next: its place has come in by now, and the record
+      // it points to is asked for.
+      if (ahead.size > 1) PrefetchRecordAt(ahead.At(1).key.hash);
+      const std::int32_t word_length = t.end - i;
+      ++wd[0];
+      if (!StartRunningWord()) return;
+      TakeIntoTypeTokenChunk(basis);
+      if (KeptAtMinimumLength(word_length, min_len, true))
+        CountKeyedWord(buf + i, static_cast<std::size_t>(word_length), t.key, i * kUnit + position_base);
+      i = t.end + 1;
+      fill_ahead();
+      continue;
+    }
     if (plain_path && (kinds[i] & kLetterBits) == kPlainLetter) {
       const std::int32_t j = SkipKinds(kinds, i + 1, n, kLetterBits, kPlainLetter);
       const std::int32_t word_length = j - i;
@@ -564,6 +631,10 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
           CountWordInBuffer(buf, static_cast<std::size_t>(i), static_cast<std::size_t>(word_length),
                             static_cast<std::size_t>(n), i * kUnit + position_base);
         i = j + 1;
+        if (look_ahead) {
+          ahead.Restart(i);
+          fill_ahead();
+        }
         continue;
       }
     }

@@ -106,8 +106,21 @@ TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const
   return slot;
 }
 
-void TWordlistParentTree::Grow() {
-  decltype(slots_) bigger(slots_.size() * 2);
+void TWordlistParentTree::Grow() { FillLookups(slots_.size() * 2); }
+
+void TWordlistParentTree::RebuildLookups() const {
+  std::size_t places = 1024;
+  while ((nodes_.size() + 1) * 2 > places) places *= 2;
+  FillLookups(places);
+}
+
+void TWordlistParentTree::DropLookups() {
+  decltype(slots_)().swap(slots_);
+  mask_ = 0;
+}
+
+void TWordlistParentTree::FillLookups(std::size_t places) const {
+  decltype(slots_) bigger(places);
   const std::size_t mask = bigger.size() - 1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::uint64_t hash = nodes_[i].hash;
@@ -176,15 +189,16 @@ void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
 }
 
 void TWordlistParentTree::Clear() {
-  nodes_.clear();
-  key_store_.clear();
-  division_store_.clear();
+  decltype(nodes_)().swap(nodes_);
+  decltype(key_store_)().swap(key_store_);
+  decltype(division_store_)().swap(division_store_);
   seed_count_ = 0;
   slots_.assign(1024, Slot{});
   mask_ = slots_.size() - 1;
 }
 
 void TWordlistParentTree::Seed_Tree() {
+  EnsureLookups();
   if (using_Unicode == 1)
     Seed_TreeW();
   else
@@ -211,6 +225,7 @@ void TWordlistParentTree::Seed_TreeW() {
 }
 
 const Wordlist_tree_rec* TWordlistParentTree::Find(WideView w, WideView prefix, WideView suffix) const {
+  EnsureLookups();
   const std::span<const char16_t> a(w.data(), w.size()), b(prefix.data(), prefix.size()),
       c(suffix.data(), suffix.size());
   const std::int64_t i = Lookup(HashKey(a, b, c), a, b, c);
@@ -233,7 +248,7 @@ std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_
           static_cast<std::size_t>(divisions_)};
 }
 
-std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
+std::vector<TWordlistParentTree::TWalkEntry> TWordlistParentTree::WalkOrder() const {
   // Binary code-unit order of word, then prefix, then suffix (a text that
   // is the start of another comes first). The first units of the word, as
   // one number with zeros after a shorter word, decide most comparisons
@@ -245,29 +260,30 @@ std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
       using_Unicode != 1 || std::all_of(key_store_.begin(), key_store_.end(), [](char16_t c) { return c < 0x100; });
   const std::size_t lead_units = byte_units ? 8 : 4;
   const unsigned unit_bits = byte_units ? 8 : 16;
-  struct Entry {
-    std::uint64_t lead;
-    const Wordlist_tree_rec* rec;
-  };
-  std::vector<Entry> entries;
+  std::vector<TWalkEntry> entries;
   entries.reserve(nodes_.size());
-  for (const Wordlist_tree_rec& rec : nodes_) {
-    const WideView w = W(rec);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const WideView w = W(nodes_[i]);
     std::uint64_t lead = 0;
-    for (std::size_t i = 0; i < lead_units; ++i) lead = (lead << unit_bits) | (i < w.size() ? std::uint64_t{w[i]} : 0);
-    entries.push_back({lead, &rec});
+    for (std::size_t k = 0; k < lead_units; ++k) lead = (lead << unit_bits) | (k < w.size() ? std::uint64_t{w[k]} : 0);
+    entries.push_back({lead, static_cast<std::uint32_t>(i)});
   }
-  std::sort(entries.begin(), entries.end(), [this](const Entry& x, const Entry& y) {
+  std::sort(entries.begin(), entries.end(), [this](const TWalkEntry& x, const TWalkEntry& y) {
     if (x.lead != y.lead) return x.lead < y.lead;
-    const Wordlist_tree_rec& a = *x.rec;
-    const Wordlist_tree_rec& b = *y.rec;
+    const Wordlist_tree_rec& a = nodes_[x.index];
+    const Wordlist_tree_rec& b = nodes_[y.index];
     if (const int c = W(a).compare(W(b)); c != 0) return c < 0;
     if (const int c = Prefix(a).compare(Prefix(b)); c != 0) return c < 0;
     return Suffix(a).compare(Suffix(b)) < 0;
   });
+  return entries;
+}
+
+std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
+  const std::vector<TWalkEntry> entries = WalkOrder();
   std::vector<const Wordlist_tree_rec*> order;
   order.reserve(entries.size());
-  for (const Entry& e : entries) order.push_back(e.rec);
+  for (const TWalkEntry& e : entries) order.push_back(&nodes_[e.index]);
   return order;
 }
 
@@ -392,6 +408,7 @@ void TWordlistTree::ConvertToUnicode(bool is_unicode) {
 }
 
 bool TWordlistTree::AddAToken(WideView word, WideView tag, std::int64_t byte_position) {
+  EnsureLookups();
   division_lo_ = division_hi_ = 0;  // the divisions may have been changed since
   return CountKey({word.data(), word.size()}, {tag.data(), tag.size()}, byte_position);
 }
@@ -432,7 +449,7 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 
 void TWordlistTree::Traverse() {
   std::vector<std::int32_t> freqs;
-  const std::vector<const Wordlist_tree_rec*> order = InOrder();
+  const std::vector<TWalkEntry> order = WalkOrder();
   // Records in key order lie scattered over the tables: each record and its
   // division counts are asked for a few steps ahead, its texts (whose place
   // the record gives) half as many.
@@ -440,13 +457,69 @@ void TWordlistTree::Traverse() {
   const auto d = static_cast<std::size_t>(divisions_);
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i + kAhead < order.size()) {
-      const Wordlist_tree_rec* ahead = order[i + kAhead];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(division_store_.data() + static_cast<std::size_t>(ahead - nodes_.data()) * d);
+      const std::size_t ahead = order[i + kAhead].index;
+      __builtin_prefetch(nodes_.data() + ahead);
+      __builtin_prefetch(division_store_.data() + ahead * d);
     }
-    if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + order[i + kAhead / 2]->key);
+    if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + nodes_[order[i + kAhead / 2].index].key);
     MyYieldProcess();
-    Do_In_Order(*order[i], freqs);
+    Do_In_Order(nodes_[order[i].index], freqs);
+  }
+}
+
+void TWordlistTree::PutRecordsInWalkOrder() {
+  std::vector<std::uint32_t> order;
+  {
+    const std::vector<TWalkEntry> entries = WalkOrder();
+    order.reserve(entries.size());
+    for (const TWalkEntry& e : entries) order.push_back(e.index);
+  }
+  // Place k takes record order[k]: each cycle of the permutation is
+  // followed once, one record (and its division counts) held aside.
+  const auto d = static_cast<std::size_t>(divisions_);
+  std::vector<bool> placed(order.size(), false);
+  std::vector<std::int32_t> held_divisions(d);
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (placed[start] || order[start] == start) continue;
+    const Wordlist_tree_rec held = nodes_[start];
+    std::copy_n(division_store_.data() + start * d, d, held_divisions.data());
+    std::size_t k = start;
+    for (;;) {
+      placed[k] = true;
+      const std::size_t from = order[k];
+      if (from == start) {
+        nodes_[k] = held;
+        std::copy_n(held_divisions.data(), d, division_store_.data() + k * d);
+        break;
+      }
+      nodes_[k] = nodes_[from];
+      std::copy_n(division_store_.data() + from * d, d, division_store_.data() + k * d);
+      k = from;
+    }
+  }
+}
+
+void TWordlistTree::TraverseAndClear() {
+  struct ClearAtEnd {
+    TWordlistTree& tree;
+    ~ClearAtEnd() { tree.Clear(); }
+  } clear_at_end{*this};
+  DropLookups();
+  PutRecordsInWalkOrder();
+  std::vector<std::int32_t> freqs;
+  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kDiscardEvery = std::size_t{4} << 20;  // bytes of records
+  std::size_t discarded = 0;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + nodes_[i + kAhead].key);
+    MyYieldProcess();
+    Do_In_Order(nodes_[i], freqs);
+    // The records walked are not read again: their memory goes back.
+    if ((i + 1) * sizeof(Wordlist_tree_rec) - discarded >= kDiscardEvery) {
+      DiscardLargeArrayPages(reinterpret_cast<char*>(nodes_.data()) + discarded,
+                             (i + 1) * sizeof(Wordlist_tree_rec) - discarded);
+      discarded = (i + 1) * sizeof(Wordlist_tree_rec) / kLargeArrayBytes * kLargeArrayBytes;
+    }
   }
 }
 

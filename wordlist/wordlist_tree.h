@@ -134,8 +134,8 @@ struct Wordlist_tree_rec {
   std::uint32_t run_w = 0;        // running words at its last occurrence
   std::int32_t n_files = 0;
   std::int32_t f = 0;
+  bool seed = false;  // before the hash, in the padding the hash's alignment leaves: 48 bytes, not 56
   std::uint64_t hash = 0;
-  bool seed = false;
 };
 
 // A row handed to the sink by the walk. The views are valid during the call
@@ -353,8 +353,13 @@ class TWordlistParentTree {
   std::int32_t SeedCount() const { return seed_count_; }
   // Word types: records without the seeds.
   std::int32_t TypesCount() const { return Counter() - seed_count_; }
-  // Empties the tree (it stays usable and must be seeded again if wanted).
+  // Empties the tree and gives its memory back (it stays usable and must be
+  // seeded again if wanted).
   void Clear();
+  // Gives back the look-up table, the largest of the tree's tables, for a
+  // walk that ends the tree's use (the records, their texts and division
+  // counts stay). The next look-up (counting, Find, seeding) makes it again.
+  void DropLookups();
   // Inserts the 19 seed keys in the current text mode.
   void Seed_Tree();
   void Seed_TreeA();
@@ -369,6 +374,13 @@ class TWordlistParentTree {
   std::int32_t Divisions() const { return divisions_; }
   // The records in walk order (seeds included).
   std::vector<const Wordlist_tree_rec*> InOrder() const;
+  // The same order as record indexes, each beside the first units of its
+  // word (what the sort compared first).
+  struct TWalkEntry {
+    std::uint64_t lead;
+    std::uint32_t index;
+  };
+  std::vector<TWalkEntry> WalkOrder() const;
 
   // --- statistics ---
   // Closes a standardised type/token chunk on both statistics records.
@@ -394,6 +406,11 @@ class TWordlistParentTree {
 
  protected:
   bool index_failed_ = false;
+  // Makes the look-up table again after DropLookups.
+  void EnsureLookups() const {
+    if (slots_.empty()) RebuildLookups();
+  }
+  void RebuildLookups() const;
   CV7_WORDLIST_LOCAL static std::uint64_t HashKey(std::span<const char16_t> w, std::span<const char16_t> prefix,
                                std::span<const char16_t> suffix);
   // Index of the record with this key, or -1 (the key's units are already
@@ -426,6 +443,18 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
   template <typename U>
   CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
+  // Whether the look-up table is past the size a cache keeps at hand.
+  bool LookupsOutgrowCache() const { return (mask_ + 1) * sizeof(Slot) >= kLookupsCachedBytes; }
+  static constexpr std::size_t kLookupsCachedBytes = std::size_t{4} << 20;
+  // Asks for the table place of a hash, and for the record that place
+  // holds, ahead of their use (hints only: nothing is looked up).
+  void PrefetchPlace(std::uint64_t hash) const {
+    __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
+  }
+  void PrefetchRecordAt(std::uint64_t hash) const {
+    const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
+    if (index_plus_1 != 0) __builtin_prefetch(nodes_.data() + (index_plus_1 - 1));
+  }
   // LookupWord of a word of at most kShortWordUnits units, given packed:
   // the table place alone tells whether it holds the word.
   CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, std::size_t n,
@@ -443,6 +472,8 @@ class TWordlistParentTree {
 
  private:
   CV7_WORDLIST_LOCAL void Grow();
+  // A table of `places` places (a power of two) holding every record.
+  void FillLookups(std::size_t places) const;
   // Makes room in the table for one more word type.
   CV7_WORDLIST_LOCAL void ReserveOneMore();
   // Adds a record whose texts were just appended to the key store: its
@@ -460,8 +491,10 @@ class TWordlistParentTree {
     wordlist_hash::ShortWord units;     // when word_len_plus_1 is 1..kShortWordUnits + 1
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
-  TTable<Slot> slots_;
-  std::size_t mask_ = 0;
+  // Mutable: a table dropped for the walk is made again by the first
+  // look-up, a const one included.
+  mutable TTable<Slot> slots_;
+  mutable std::size_t mask_ = 0;
 };
 
 // --- the counting tree -------------------------------------------------------------------
@@ -503,6 +536,12 @@ class TWordlistTree : public TWordlistParentTree {
   // Hands every record that passes the filters to the holder's row sink, in
   // key order. The tree is left as it was.
   void Traverse();
+  // Traverse for a walk that ends the tree's use, then Clear: the look-up
+  // table goes first, the records are put in walk order and their memory
+  // goes back while they become rows, so that the rows and the whole tree
+  // never live side by side. The tree is left cleared (also when the sink
+  // throws).
+  void TraverseAndClear();
 
   // The user word filter (bound from the settings at creation; a caller may
   // bind a function of its own).
@@ -517,6 +556,8 @@ class TWordlistTree : public TWordlistParentTree {
   CV7_WORDLIST_LOCAL void Do_Found_Match(std::size_t index);
   // Turns a record into a row, or drops it.
   void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
+  // Puts the records and their division counts in walk order.
+  void PutRecordsInWalkOrder();
 
  private:
   // The settings a buffer is tokenised with, read once per buffer
@@ -599,6 +640,49 @@ class TWordlistTree : public TWordlistParentTree {
   template <typename U>
   CV7_WORDLIST_LOCAL void CountWordInBuffer(const U* buf, std::size_t from, std::size_t len, std::size_t buffer_length,
                                             std::int64_t byte_position);
+  // The hash of a word without a tag, and its packed units when it is short.
+  struct TWordKey {
+    std::uint64_t hash = 0;
+    wordlist_hash::ShortWord packed;
+  };
+  template <typename U>
+  CV7_WORDLIST_LOCAL static TWordKey KeyOfWordInBuffer(const U* buf, std::size_t from, std::size_t len,
+                                                       std::size_t buffer_length);
+  // CountWordInBuffer of a word whose key is known.
+  template <typename U>
+  CV7_WORDLIST_LOCAL void CountKeyedWord(const U* w, std::size_t len, const TWordKey& key,
+                                         std::int64_t byte_position);
+  // A plain token found ahead of the counting: [start, end) and its key.
+  struct TPlainToken {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    TWordKey key;
+  };
+  // The plain tokens found ahead, in text order (a ring), and where the
+  // search ahead goes on (-1: stopped at a token the plain path leaves).
+  struct TPlainAhead {
+    static constexpr std::uint32_t kTokens = 8;
+    std::array<TPlainToken, kTokens> ring;
+    std::uint32_t head = 0;
+    std::uint32_t size = 0;
+    std::int32_t resume = -1;
+    const TPlainToken& Front() const { return ring[head]; }
+    const TPlainToken& At(std::uint32_t k) const { return ring[(head + k) % kTokens]; }
+    TPlainToken Pop() {
+      const TPlainToken t = ring[head];
+      head = (head + 1) % kTokens;
+      --size;
+      return t;
+    }
+    void Push(const TPlainToken& t) {
+      ring[(head + size) % kTokens] = t;
+      ++size;
+    }
+    void Restart(std::int32_t from) {
+      size = 0;
+      resume = from;
+    }
+  };
   // The texts of a token in the tree's units; single-byte tokens in a UTF-16
   // tree are converted from the text code page.
   template <typename CharT>

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <tuple>
 
 #include "platform/temp_folder.h"
@@ -662,6 +663,93 @@ TEST_F(WordlistTreeTest, StopLevelTwoEndsTheBuffer) {
   Buffer(u"one two three").Feed(*tree);
   panic_mode = 0;
   EXPECT_EQ(tree->TypesCount(), 0);
+}
+
+// --- storage: the search ahead, the table dropped for the walk --------------------------
+
+// Word i of a large vocabulary: letters only, lengths 1 to 14, so that short
+// and long words, plain tokens and tokens the general path takes (a digit
+// or a tag-less apostrophe word between them) follow each other.
+std::string VocabularyWord(std::size_t i) {
+  std::string w;
+  for (std::size_t v = i * 2654435761u % 1000003u, len = 1 + i % 14; w.size() < len; v = v / 26 + 7 * len)
+    w.push_back(static_cast<char>('a' + v % 26));
+  return w;
+}
+
+// Many types over many table growths, counted from buffers that mix plain
+// tokens with ones the general path takes and are cut anywhere: every type
+// is counted exactly as often as it occurs, whatever the search ahead saw.
+TEST_F(WordlistTreeTest, ALargeVocabularyIsCountedExactlyFromAnyBufferCuts) {
+  std::map<std::string, std::int32_t> expected;
+  std::string text;
+  // Enough types for a table past the cache's size, where the search ahead
+  // starts: every word once, then repeats in no order.
+  constexpr std::size_t kTypes = 80000;
+  constexpr std::size_t kTokens = 160000;
+  for (std::size_t k = 0; k < kTokens; ++k) {
+    const std::size_t i = k < kTypes ? k : (k * k) % kTypes;
+    const std::string w = VocabularyWord(i);
+    ++expected[w];
+    text += w;
+    if (k % 97 == 0) {
+      text += " 42";  // a number: the general path makes it "#"
+      ++expected["#"];
+    }
+    text += k % 13 == 0 ? ", " : " ";
+  }
+  host.ts.SetNumbersIncluded(false);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{4093}, std::size_t{65536}}) {
+    SCOPED_TRACE(cut);
+    host.sink.rows.clear();
+    auto tree = NewTree();
+    const BufferA b(text);
+    if (cut == 0) {
+      b.Feed(*tree);
+    } else {
+      for (std::size_t from = 0; from < text.size(); from += cut)
+        b.FeedPart(*tree, from, std::min(text.size(), from + cut), from + cut < text.size());
+    }
+    EXPECT_GT(tree->TypesCount(), 65536);
+    tree->Traverse();
+    std::map<std::string, std::int32_t> counted;
+    for (const Row& r : host.sink.rows) counted[r.w_a] = r.f;
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(host.running, static_cast<std::int32_t>(kTokens) + expected["#"]);
+    host.running = 0;
+  }
+}
+
+// A walk may drop the look-up table; the next look-up makes it again and
+// every type is still found once.
+TEST_F(WordlistTreeTest, ATableDroppedForTheWalkIsMadeAgainWhenNeeded) {
+  auto tree = NewTree();
+  tree->Seed_Tree();
+  std::string text;
+  for (std::size_t i = 0; i < 3000; ++i) text += VocabularyWord(i) + " ";
+  BufferA(text).Feed(*tree);
+  const std::int32_t types = tree->TypesCount();
+  tree->DropLookups();
+  tree->Traverse();
+  const std::size_t rows = host.sink.rows.size();
+  EXPECT_EQ(rows, static_cast<std::size_t>(types));
+  const std::string first = VocabularyWord(0);
+  const WideString first_units(first.begin(), first.end());
+  ASSERT_NE(tree->Find(first_units), nullptr);  // a const look-up makes the table again
+  tree->DropLookups();
+  BufferA(text).Feed(*tree);  // every word again: no new type
+  EXPECT_EQ(tree->TypesCount(), types);
+  tree->DropLookups();
+  tree->Seed_Tree();  // the seeds are found, not doubled
+  EXPECT_EQ(tree->Counter(), types + tree->SeedCount());
+  EXPECT_EQ(tree->SeedCount(), 19);
+  host.sink.rows.clear();
+  tree->Traverse();
+  ASSERT_EQ(host.sink.rows.size(), rows);
+  for (const Row& r : host.sink.rows) EXPECT_EQ(r.f % 2, 0) << r.w_a;
+  tree->Clear();
+  EXPECT_EQ(tree->Counter(), 0);
+  EXPECT_EQ(tree->Find(first_units), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "platform/text_blocks.h"
+
+#include <new>
+
+#include "platform/large_arrays.h"
+
+namespace cv7 {
+
+// Lies at the start of its block; texts follow it.
+struct TTextBlockStore::Block {
+  std::size_t used = 0;  // bytes handed out, this record included
+  std::size_t live = 0;  // texts not yet freed
+};
+
+namespace {
+constexpr std::size_t kFirstText = (sizeof(std::size_t) * 2 + 15) / 16 * 16;
+}  // namespace
+
+TTextBlockStore::Block* TTextBlockStore::BlockOf(const void* p) noexcept {
+  return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kBlockBytes} - 1));
+}
+
+TTextBlockStore::~TTextBlockStore() {
+  for (const std::uintptr_t b : blocks_) {
+    reinterpret_cast<Block*>(b)->~Block();
+    FreeLargeArray(reinterpret_cast<void*>(b), kBlockBytes, kBlockBytes);
+  }
+}
+
+void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::size_t texts) {
+  if (bytes > kLargestText || alignment == 0 || alignment > 16 || (alignment & (alignment - 1)) != 0 || texts == 0)
+    return nullptr;
+  bytes = bytes == 0 ? 1 : bytes;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t at = 0;
+  if (current_ != nullptr) at = (current_->used + alignment - 1) & ~(alignment - 1);
+  if (current_ == nullptr || at + bytes > kBlockBytes) {
+    // A block whose texts are all freed already went back in Release
+    // unless it was the current one: then it is refilled from its start.
+    Block* fresh = nullptr;
+    if (current_ != nullptr && current_->live == 0) {
+      fresh = current_;
+    } else {
+      blocks_.reserve(blocks_.size() + 1);  // may throw: before the block is taken
+      fresh = ::new (AllocateLargeArray(kBlockBytes, kBlockBytes)) Block();
+      blocks_.insert(reinterpret_cast<std::uintptr_t>(fresh));
+    }
+    fresh->used = kFirstText;
+    current_ = fresh;
+    at = kFirstText;
+  }
+  current_->used = at + bytes;
+  current_->live += texts;
+  return reinterpret_cast<char*>(current_) + at;
+}
+
+bool TTextBlockStore::Release(const void* p) noexcept {
+  if (p == nullptr) return false;
+  Block* b = BlockOf(p);
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(b));
+  if (it == blocks_.end()) return false;
+  if (--b->live == 0 && b != current_) {
+    blocks_.erase(it);
+    b->~Block();
+    FreeLargeArray(b, kBlockBytes, kBlockBytes);
+  }
+  return true;
+}
+
+std::size_t TTextBlockStore::BlockCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return blocks_.size();
+}
+
+}  // namespace cv7
