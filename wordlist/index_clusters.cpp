@@ -16,6 +16,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "wordlist/index_handler.h"
 
 namespace cv7 {
@@ -41,6 +42,16 @@ bool WalkChainInMemory(const TTokensInMemory& tokens, const TIndexTypeRec& r, st
     at = t.next_known_token;
   }
   return true;
+}
+
+bool StopListLoaded() { return LemmatiserListDetails(current_tool_var, kStopListKind).loaded; }
+
+// The stop-list test of a pair: 1 its first word, 2 its second, 3 either.
+bool PairStopListed(Byte test, WideView first, WideView second) {
+  const bool first_tested = test == 1 || test == 3;
+  const bool second_tested = test == 2 || test == 3;
+  return (first_tested && FoundInTheList(current_tool_var, first, kStopListKind)) ||
+         (second_tested && FoundInTheList(current_tool_var, second, kStopListKind));
 }
 
 bool ClusterSizesUsable(const TWordlistIndexSettingsRec32& s) {
@@ -104,9 +115,10 @@ void TIndexHandler::AddToItemsToProcess(WideView w) {
   ItemsToProcess.push_back(UpperCaseLocale(text_settings_.LocaleId(), w));
 }
 
-std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent) {
+std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent, bool leave_out_stop_listed) {
   const bool omit_numbers = IndexSettings.Association().OmitNumbers();
   const bool process_all = IndexSettings.ProcessAll();
+  const bool by_word = omit_numbers || !process_all || leave_out_stop_listed;
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const LCID lcid = text_settings_.LocaleId();
   std::unordered_set<WideString> items;
@@ -116,12 +128,13 @@ std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent) {
   std::vector<std::uint32_t> selected;
   for (std::int32_t k = 0; k < TypeCount(); ++k) {
     const TIndexTypeRec& r = types_.recs[static_cast<std::size_t>(k)];
-    if (omit_numbers || !process_all) {
+    if (by_word) {
       const WideString w = WordFromWordType(static_cast<std::uint32_t>(k));
       if (omit_numbers && w.find(u'#') != WideString::npos) {
         HashNumber = k;
         continue;
       }
+      if (leave_out_stop_listed && FoundInTheList(current_tool_var, w, kStopListKind)) continue;
       if (!process_all && !items.contains(UpperCaseLocale(lcid, w))) continue;
     }
     const auto p = static_cast<float>(r.freq * 100.0 / total);
@@ -147,10 +160,11 @@ bool TIndexHandler::ComputeClusters() {
   ClustersComputed = false;
   fMost_frequent_cluster = 0;
   if (!fOk || fIndexMode < ifom_read_only || !ClusterSizesUsable(IndexSettings)) return false;
+  UsingStopList = StopListLoaded();
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
-    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent());
+    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
       if (!ClustersOfType(tokens, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
@@ -248,6 +262,7 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   const TMutual_info_settings32 assoc = IndexSettings.Association();
   if (!fOk || fIndexMode < ifom_read_only || assoc.Span() > kMaxTokensAtOnce - 1) return false;
   fMutualInfoList->SetCodepageAndUnicode(unicode_, text_settings_.CodePage());
+  UsingStopList = StopListLoaded();
   if (!on_pair)
     on_pair = [](TIndexHandler& index, std::uint32_t base, const TPairRec& pair, std::int32_t base_freq) {
       index.MIClusterAddToMIList(base, pair, base_freq);
@@ -255,7 +270,7 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   const bool ok = GuardedCall("TIndexHandler::ComputeMIAssociation", false, [&] {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
-    for (std::uint32_t k : SelectedTypes(assoc.MaxPercent())) {
+    for (std::uint32_t k : SelectedTypes(assoc.MaxPercent(), false)) {
       if (panic_mode >= 2) break;
       if (!PairsOfType(tokens, k, on_pair)) return false;
     }
@@ -359,6 +374,10 @@ void TIndexHandler::MIClusterAddToMIList(std::uint32_t base, const TPairRec& pai
   r.type2 = other;
   WideString w1 = WordFromWordType(base);
   WideString w2 = WordFromWordType(other);
+  if (UsingStopList && PairStopListed(assoc.StopListTest(), w1, w2)) {
+    ++stoplist_MI_words_found;
+    return;
+  }
   if (!PassesThresholds(r)) return;
   if (keeping_log)
     AddToLogFile(u"WORD " + Utf8ToUtf16(std::to_string(base)) + u": \r\n" + w1 + u" " + w2 + u" freq = " +
