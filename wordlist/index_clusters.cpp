@@ -165,8 +165,17 @@ bool TIndexHandler::ComputeClusters() {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
     const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
+    const std::int32_t n_trees =
+        IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
+    if (n_trees < 1) throw std::runtime_error(kClusterProblem);
+    // One set of trees serves every type: each keeps the room it grew.
+    std::vector<TNeighbourTree> trees;
+    trees.reserve(static_cast<std::size_t>(n_trees));
+    for (std::int32_t i = 0; i < n_trees; ++i)
+      trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
+                         IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
-      if (!ClustersOfType(tokens, selected[i], static_cast<std::int32_t>(i) + 1,
+      if (!ClustersOfType(tokens, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
         return false;
     return true;
@@ -176,8 +185,8 @@ bool TIndexHandler::ComputeClusters() {
   return ok;
 }
 
-bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t k, std::int32_t walk_position,
-                                   std::int32_t selected) {
+bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
+                                   std::int32_t walk_position, std::int32_t selected) {
   const TIndexTypeRec& t = types_.recs[k];
   const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
   const std::int32_t size_min = IndexSettings.MinClusterSize();
@@ -186,12 +195,8 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t 
   const Byte level = IndexSettings.ClusterBoundaryLevel();
   const bool per_text = IndexSettings.ClustersPerText();
   const bool process_all = IndexSettings.ProcessAll();
-  const std::int32_t n_trees = per_text ? (fStats != nullptr ? fStats->Count() : 0) : 1;
-  if (n_trees < 1) throw std::runtime_error(kClusterProblem);
-  std::vector<TNeighbourTree> trees;
-  trees.reserve(static_cast<std::size_t>(n_trees));
-  for (std::int32_t i = 0; i < n_trees; ++i)
-    trees.emplace_back(IndexSettings.IncludeDispersion(), min_freq, size_min, size_max);
+  const auto n_trees = static_cast<std::int32_t>(trees.size());
+  for (TNeighbourTree& tree : trees) tree.Reset();
 
   std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
   // The clusters from start s of at least `needed` tokens (a cluster must
@@ -236,11 +241,14 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t 
   if (!chain_ok) return false;
   for (std::int32_t i = 0; i < n_trees; ++i) {
     TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
-    const std::vector<const TNeighbourRec*> kept = tree.Walk();
+    if (tree.Count() == 0) continue;
+    const std::vector<std::int32_t> kept = tree.Walk();
     fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.MostFrequentCluster());
     if (!fOnClusterAddToWordlist) continue;
-    for (const TNeighbourRec* c : kept)
-      if (c->freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, *c, p);
+    for (std::int32_t c : kept) {
+      const TNeighbourRec& r = tree.Record(c);
+      if (r.freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, r, p);
+    }
   }
   return true;
 }
@@ -414,7 +422,11 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
     if (nr[i] == kWildcardType) {
       out.text += u'*';
     } else if (nr[i] < types_.words.size()) {
-      out.text += WordFromWordType(nr[i]);
+      // UTF-16 words are appended where they lie, without a copy each.
+      if (unicode_)
+        out.text += types_.words[nr[i]];
+      else
+        out.text += WordFromWordType(nr[i]);
     } else {
       out.found = false;
       if (!out.text.empty() && out.text.back() == u' ') out.text.pop_back();

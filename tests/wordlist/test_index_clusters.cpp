@@ -80,13 +80,42 @@ TEST(NeighbourTree, CountsOccurrencesTextsAndHitsAndKeepsTheFrequentInOrder) {
   tree.Add(b9, 1, 7);
   const auto kept = tree.Walk();
   ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0]->neighbours, (TTypeRecArray{0, 9}));
-  EXPECT_EQ(kept[0]->neighbour_n_files, 1);
-  EXPECT_EQ(kept[1]->freq, 3);
-  EXPECT_EQ(kept[1]->neighbour_n_files, 2);
-  ASSERT_EQ(kept[1]->hits_info.size(), 3u);
-  EXPECT_EQ(kept[1]->hits_info[2].file_number, 2);
+  EXPECT_EQ(tree.Record(kept[0]).neighbours, (TTypeRecArray{0, 9}));
+  EXPECT_EQ(tree.Record(kept[0]).neighbour_n_files, 1);
+  EXPECT_EQ(tree.Record(kept[1]).freq, 3);
+  EXPECT_EQ(tree.Record(kept[1]).neighbour_n_files, 2);
+  ASSERT_EQ(tree.Record(kept[1]).hits_info.size(), 3u);
+  EXPECT_EQ(tree.Record(kept[1]).hits_info[2].file_number, 2);
   EXPECT_EQ(tree.MostFrequentCluster(), 3);
+}
+
+// Many clusters (the table grows several times), then a reset and a second
+// round: every count is kept apart and nothing of the first round is left.
+TEST(NeighbourTree, GrowsAndResetsWithoutMixingPatterns) {
+  TNeighbourTree tree(true, 1, 1, 3);
+  for (int round = 0; round < 2; ++round) {
+    std::map<TTypeRecArray, std::int32_t> expected;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+      const std::uint32_t a = (i * 7919u + static_cast<std::uint32_t>(round)) % 997u, b = i % 13u;
+      const std::uint32_t pattern[] = {a, b, a ^ b};
+      const std::size_t length = 1 + i % 3;
+      tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(i));
+      ++expected[TTypeRecArray(pattern, pattern + length)];
+    }
+    std::map<TTypeRecArray, std::int32_t> got;
+    TTypeRecArray previous;
+    for (std::int32_t c : tree.Walk()) {
+      const TNeighbourRec& r = tree.Record(c);
+      EXPECT_LT(CompareTypeArrays(previous, r.neighbours), 0);
+      previous = r.neighbours;
+      got[r.neighbours] = r.freq;
+      EXPECT_EQ(r.hits_info.size(), static_cast<std::size_t>(r.freq));
+    }
+    EXPECT_EQ(got, expected);
+    tree.Reset();
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.MostFrequentCluster(), 0);
+  }
 }
 
 TEST(NeighbourTree, DispersionOverTwoTextsIsAHandCountOfDivisions) {
