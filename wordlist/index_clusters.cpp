@@ -107,6 +107,43 @@ bool TTokensInMemory::Load(TTokenFileReader& reader) {
   return true;
 }
 
+void TTypePlaces::Gather(const TTokensInMemory& tokens, const std::vector<TIndexTypeRec>& types) {
+  const std::size_t n_types = types.size();
+  places_.clear();
+  starts_.assign(n_types + 1, 0);
+  linked_.assign(n_types, 1);
+  // Places are 32-bit: an index holds fewer tokens than that.
+  if (tokens.Count() > static_cast<std::int64_t>(UINT32_MAX)) {
+    linked_.assign(n_types, 0);
+    return;
+  }
+  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
+    const std::uint32_t k = TypeRecWithoutTextMarker(tokens.At(i).word_type_number);
+    if (k < n_types) ++starts_[k + 1];
+  }
+  for (std::size_t k = 0; k < n_types; ++k) starts_[k + 1] += starts_[k];
+  places_.resize(static_cast<std::size_t>(starts_[n_types]));
+  std::vector<std::int64_t> fill(starts_.begin(), starts_.end() - 1);
+  // The link each type's last token so far points to: the next place must be it.
+  std::vector<std::int64_t> expected(n_types);
+  for (std::size_t k = 0; k < n_types; ++k) expected[k] = types[k].first_token_place;
+  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
+    const TTokensFileRec& r = tokens.At(i);
+    const std::uint32_t k = TypeRecWithoutTextMarker(r.word_type_number);
+    if (k >= n_types) continue;
+    if (expected[k] != i) linked_[k] = 0;
+    expected[k] = r.next_known_token;
+    places_[static_cast<std::size_t>(fill[k]++)] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t k = 0; k < n_types; ++k)
+    if (expected[k] != -1 || starts_[k + 1] - starts_[k] > std::max(0, types[k].freq)) linked_[k] = 0;
+}
+
+std::span<const std::uint32_t> TTypePlaces::Of(std::uint32_t k) const {
+  if (!Linked(k)) return {};
+  return {places_.data() + starts_[k], static_cast<std::size_t>(starts_[k + 1] - starts_[k])};
+}
+
 // ---------------------------------------------------------------------------
 // Selecting types
 // ---------------------------------------------------------------------------
@@ -165,6 +202,8 @@ bool TIndexHandler::ComputeClusters() {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
     const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
+    TTypePlaces places;
+    places.Gather(tokens, types_.recs);
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
@@ -175,7 +214,7 @@ bool TIndexHandler::ComputeClusters() {
       trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
                          IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
-      if (!ClustersOfType(tokens, trees, selected[i], static_cast<std::int32_t>(i) + 1,
+      if (!ClustersOfType(tokens, places, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
         return false;
     return true;
@@ -185,8 +224,9 @@ bool TIndexHandler::ComputeClusters() {
   return ok;
 }
 
-bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
-                                   std::int32_t walk_position, std::int32_t selected) {
+bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places,
+                                   std::vector<TNeighbourTree>& trees, std::uint32_t k, std::int32_t walk_position,
+                                   std::int32_t selected) {
   const TIndexTypeRec& t = types_.recs[k];
   const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
   const std::int32_t size_min = IndexSettings.MinClusterSize();
@@ -225,7 +265,7 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::vector<TN
   const auto started = std::chrono::steady_clock::now();
   const std::uint32_t limit = IndexSettings.TimeLimitSeconds();
   std::int64_t next_start = 0;
-  const bool chain_ok = WalkChainInMemory(tokens, t, k, [&](std::int64_t at) {
+  const auto occurrence = [&](std::int64_t at) {
     if (panic_mode >= 2) return false;
     if (limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit)) return false;
     if (process_all) {
@@ -237,8 +277,19 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::vector<TN
       next_start = at + 1;
     }
     return true;
-  });
-  if (!chain_ok) return false;
+  };
+  if (places.Linked(k)) {
+    // The places are known ahead, so the tokens of later ones are fetched
+    // while earlier ones are counted.
+    constexpr std::size_t kAhead = 16;
+    const std::span<const std::uint32_t> at = places.Of(k);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i + kAhead < at.size()) tokens.Prefetch(at[i + kAhead]);
+      if (!occurrence(at[i])) break;
+    }
+  } else if (!WalkChainInMemory(tokens, t, k, occurrence)) {
+    return false;
+  }
   for (std::int32_t i = 0; i < n_trees; ++i) {
     TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
     if (tree.Count() == 0) continue;

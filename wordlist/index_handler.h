@@ -251,8 +251,8 @@ class TIndexHandler {
   void SetupSortedWords();
   // The types clusters or relationships work on, in word order.
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
-  bool ClustersOfType(const TTokensInMemory& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
-                      std::int32_t walk_position, std::int32_t selected);
+  bool ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places, std::vector<TNeighbourTree>& trees,
+                      std::uint32_t k, std::int32_t walk_position, std::int32_t selected);
   bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
 
   WideString fFilename;

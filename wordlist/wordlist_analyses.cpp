@@ -74,6 +74,11 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
   const std::int32_t which =
       tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
   TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];
+  // Room for rows in doubling steps: the list's own growth by a quarter
+  // copies its whole array again and again over millions of clusters.
+  if (list.Count() == list.Capacity())
+    list.SetCapacity(static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::max<std::int64_t>(1024, std::int64_t{list.Count()} * 2), kMaxListCapacity)));
   const std::int32_t row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
   TWordlistEntry* e = list.Item(row);
   if (e == nullptr) return;
