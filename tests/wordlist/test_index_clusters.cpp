@@ -4,6 +4,7 @@
 // frames and cluster dispersion.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -264,6 +265,31 @@ TEST_F(IndexClustersTest, AllTypesCountEachClusterUnderItsFirstWord) {
   EXPECT_EQ(ClustersOf(*h, 2, 2, 0), (Clusters{{"a b", {2, 1}}, {"b a", {1, 1}}}));
   EXPECT_EQ(h->fMost_frequent_cluster, 2);
   EXPECT_TRUE(h->ClustersComputed);
+}
+
+// The places gathered in one pass stand in for a type's chain only where
+// the chain links exactly them: a broken chain still fails the run.
+TEST_F(IndexClustersTest, ABrokenChainStillFailsTheClusters) {
+  const fs::path base = dir_ / "broken";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"})}));
+  {
+    // Token 0 ("a") links to token 1, a "b".
+    std::fstream f(base.string() + ".tokens", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(61 + 4);
+    const std::int32_t next = 1;
+    f.write(reinterpret_cast<const char*>(&next), 4);
+  }
+  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetClustersPerText(false);
+  h.IndexSettings.SetTimeLimitSeconds(0);
+  bool ok = true;
+  ClustersOf(h, 2, 2, 0, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(h.ClustersComputed);
 }
 
 TEST_F(IndexClustersTest, ClusterSizesOutsideTheBufferAreRefused) {
