@@ -16,6 +16,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "wordlist/index_handler.h"
 
 namespace cv7 {
@@ -41,6 +42,16 @@ bool WalkChainInMemory(const TTokensInMemory& tokens, const TIndexTypeRec& r, st
     at = t.next_known_token;
   }
   return true;
+}
+
+bool StopListLoaded() { return LemmatiserListDetails(current_tool_var, kStopListKind).loaded; }
+
+// The stop-list test of a pair: 1 its first word, 2 its second, 3 either.
+bool PairStopListed(Byte test, WideView first, WideView second) {
+  const bool first_tested = test == 1 || test == 3;
+  const bool second_tested = test == 2 || test == 3;
+  return (first_tested && FoundInTheList(current_tool_var, first, kStopListKind)) ||
+         (second_tested && FoundInTheList(current_tool_var, second, kStopListKind));
 }
 
 bool ClusterSizesUsable(const TWordlistIndexSettingsRec32& s) {
@@ -96,6 +107,43 @@ bool TTokensInMemory::Load(TTokenFileReader& reader) {
   return true;
 }
 
+void TTypePlaces::Gather(const TTokensInMemory& tokens, const std::vector<TIndexTypeRec>& types) {
+  const std::size_t n_types = types.size();
+  places_.clear();
+  starts_.assign(n_types + 1, 0);
+  linked_.assign(n_types, 1);
+  // Places are 32-bit: an index holds fewer tokens than that.
+  if (tokens.Count() > static_cast<std::int64_t>(UINT32_MAX)) {
+    linked_.assign(n_types, 0);
+    return;
+  }
+  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
+    const std::uint32_t k = TypeRecWithoutTextMarker(tokens.At(i).word_type_number);
+    if (k < n_types) ++starts_[k + 1];
+  }
+  for (std::size_t k = 0; k < n_types; ++k) starts_[k + 1] += starts_[k];
+  places_.resize(static_cast<std::size_t>(starts_[n_types]));
+  std::vector<std::int64_t> fill(starts_.begin(), starts_.end() - 1);
+  // The link each type's last token so far points to: the next place must be it.
+  std::vector<std::int64_t> expected(n_types);
+  for (std::size_t k = 0; k < n_types; ++k) expected[k] = types[k].first_token_place;
+  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
+    const TTokensFileRec& r = tokens.At(i);
+    const std::uint32_t k = TypeRecWithoutTextMarker(r.word_type_number);
+    if (k >= n_types) continue;
+    if (expected[k] != i) linked_[k] = 0;
+    expected[k] = r.next_known_token;
+    places_[static_cast<std::size_t>(fill[k]++)] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t k = 0; k < n_types; ++k)
+    if (expected[k] != -1 || starts_[k + 1] - starts_[k] > std::max(0, types[k].freq)) linked_[k] = 0;
+}
+
+std::span<const std::uint32_t> TTypePlaces::Of(std::uint32_t k) const {
+  if (!Linked(k)) return {};
+  return {places_.data() + starts_[k], static_cast<std::size_t>(starts_[k + 1] - starts_[k])};
+}
+
 // ---------------------------------------------------------------------------
 // Selecting types
 // ---------------------------------------------------------------------------
@@ -104,9 +152,10 @@ void TIndexHandler::AddToItemsToProcess(WideView w) {
   ItemsToProcess.push_back(UpperCaseLocale(text_settings_.LocaleId(), w));
 }
 
-std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent) {
+std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent, bool leave_out_stop_listed) {
   const bool omit_numbers = IndexSettings.Association().OmitNumbers();
   const bool process_all = IndexSettings.ProcessAll();
+  const bool by_word = omit_numbers || !process_all || leave_out_stop_listed;
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const LCID lcid = text_settings_.LocaleId();
   std::unordered_set<WideString> items;
@@ -116,12 +165,13 @@ std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent) {
   std::vector<std::uint32_t> selected;
   for (std::int32_t k = 0; k < TypeCount(); ++k) {
     const TIndexTypeRec& r = types_.recs[static_cast<std::size_t>(k)];
-    if (omit_numbers || !process_all) {
+    if (by_word) {
       const WideString w = WordFromWordType(static_cast<std::uint32_t>(k));
       if (omit_numbers && w.find(u'#') != WideString::npos) {
         HashNumber = k;
         continue;
       }
+      if (leave_out_stop_listed && FoundInTheList(current_tool_var, w, kStopListKind)) continue;
       if (!process_all && !items.contains(UpperCaseLocale(lcid, w))) continue;
     }
     const auto p = static_cast<float>(r.freq * 100.0 / total);
@@ -147,12 +197,24 @@ bool TIndexHandler::ComputeClusters() {
   ClustersComputed = false;
   fMost_frequent_cluster = 0;
   if (!fOk || fIndexMode < ifom_read_only || !ClusterSizesUsable(IndexSettings)) return false;
+  UsingStopList = StopListLoaded();
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
-    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent());
+    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
+    TTypePlaces places;
+    places.Gather(tokens, types_.recs);
+    const std::int32_t n_trees =
+        IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
+    if (n_trees < 1) throw std::runtime_error(kClusterProblem);
+    // One set of trees serves every type: each keeps the room it grew.
+    std::vector<TNeighbourTree> trees;
+    trees.reserve(static_cast<std::size_t>(n_trees));
+    for (std::int32_t i = 0; i < n_trees; ++i)
+      trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
+                         IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
-      if (!ClustersOfType(tokens, selected[i], static_cast<std::int32_t>(i) + 1,
+      if (!ClustersOfType(tokens, places, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
         return false;
     return true;
@@ -162,7 +224,8 @@ bool TIndexHandler::ComputeClusters() {
   return ok;
 }
 
-bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t k, std::int32_t walk_position,
+bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places,
+                                   std::vector<TNeighbourTree>& trees, std::uint32_t k, std::int32_t walk_position,
                                    std::int32_t selected) {
   const TIndexTypeRec& t = types_.recs[k];
   const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
@@ -172,12 +235,8 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t 
   const Byte level = IndexSettings.ClusterBoundaryLevel();
   const bool per_text = IndexSettings.ClustersPerText();
   const bool process_all = IndexSettings.ProcessAll();
-  const std::int32_t n_trees = per_text ? (fStats != nullptr ? fStats->Count() : 0) : 1;
-  if (n_trees < 1) throw std::runtime_error(kClusterProblem);
-  std::vector<TNeighbourTree> trees;
-  trees.reserve(static_cast<std::size_t>(n_trees));
-  for (std::int32_t i = 0; i < n_trees; ++i)
-    trees.emplace_back(IndexSettings.IncludeDispersion(), min_freq, size_min, size_max);
+  const auto n_trees = static_cast<std::int32_t>(trees.size());
+  for (TNeighbourTree& tree : trees) tree.Reset();
 
   std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
   // The clusters from start s of at least `needed` tokens (a cluster must
@@ -206,7 +265,7 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t 
   const auto started = std::chrono::steady_clock::now();
   const std::uint32_t limit = IndexSettings.TimeLimitSeconds();
   std::int64_t next_start = 0;
-  const bool chain_ok = WalkChainInMemory(tokens, t, k, [&](std::int64_t at) {
+  const auto occurrence = [&](std::int64_t at) {
     if (panic_mode >= 2) return false;
     if (limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit)) return false;
     if (process_all) {
@@ -218,15 +277,29 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, std::uint32_t 
       next_start = at + 1;
     }
     return true;
-  });
-  if (!chain_ok) return false;
+  };
+  if (places.Linked(k)) {
+    // The places are known ahead, so the tokens of later ones are fetched
+    // while earlier ones are counted.
+    constexpr std::size_t kAhead = 16;
+    const std::span<const std::uint32_t> at = places.Of(k);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i + kAhead < at.size()) tokens.Prefetch(at[i + kAhead]);
+      if (!occurrence(at[i])) break;
+    }
+  } else if (!WalkChainInMemory(tokens, t, k, occurrence)) {
+    return false;
+  }
   for (std::int32_t i = 0; i < n_trees; ++i) {
     TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
-    const std::vector<const TNeighbourRec*> kept = tree.Walk();
+    if (tree.Count() == 0) continue;
+    const std::vector<std::int32_t> kept = tree.Walk();
     fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.MostFrequentCluster());
     if (!fOnClusterAddToWordlist) continue;
-    for (const TNeighbourRec* c : kept)
-      if (c->freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, *c, p);
+    for (std::int32_t c : kept) {
+      const TNeighbourRec& r = tree.Record(c);
+      if (r.freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, r, p);
+    }
   }
   return true;
 }
@@ -248,6 +321,7 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   const TMutual_info_settings32 assoc = IndexSettings.Association();
   if (!fOk || fIndexMode < ifom_read_only || assoc.Span() > kMaxTokensAtOnce - 1) return false;
   fMutualInfoList->SetCodepageAndUnicode(unicode_, text_settings_.CodePage());
+  UsingStopList = StopListLoaded();
   if (!on_pair)
     on_pair = [](TIndexHandler& index, std::uint32_t base, const TPairRec& pair, std::int32_t base_freq) {
       index.MIClusterAddToMIList(base, pair, base_freq);
@@ -255,7 +329,7 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   const bool ok = GuardedCall("TIndexHandler::ComputeMIAssociation", false, [&] {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
-    for (std::uint32_t k : SelectedTypes(assoc.MaxPercent())) {
+    for (std::uint32_t k : SelectedTypes(assoc.MaxPercent(), false)) {
       if (panic_mode >= 2) break;
       if (!PairsOfType(tokens, k, on_pair)) return false;
     }
@@ -359,6 +433,10 @@ void TIndexHandler::MIClusterAddToMIList(std::uint32_t base, const TPairRec& pai
   r.type2 = other;
   WideString w1 = WordFromWordType(base);
   WideString w2 = WordFromWordType(other);
+  if (UsingStopList && PairStopListed(assoc.StopListTest(), w1, w2)) {
+    ++stoplist_MI_words_found;
+    return;
+  }
   if (!PassesThresholds(r)) return;
   if (keeping_log)
     AddToLogFile(u"WORD " + Utf8ToUtf16(std::to_string(base)) + u": \r\n" + w1 + u" " + w2 + u" freq = " +
@@ -395,7 +473,11 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
     if (nr[i] == kWildcardType) {
       out.text += u'*';
     } else if (nr[i] < types_.words.size()) {
-      out.text += WordFromWordType(nr[i]);
+      // UTF-16 words are appended where they lie, without a copy each.
+      if (unicode_)
+        out.text += types_.words[nr[i]];
+      else
+        out.text += WordFromWordType(nr[i]);
     } else {
       out.found = false;
       if (!out.text.empty() && out.text.back() == u' ') out.text.pop_back();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -55,10 +56,32 @@ class TTokensInMemory {
   std::int64_t Count() const { return static_cast<std::int64_t>(recs_.size()); }
   // Record i; filler with every mark set past either end.
   const TTokensFileRec& At(std::int64_t i) const { return i >= 0 && i < Count() ? recs_[i] : filler_; }
+  // Asks for record i to be brought near (nothing past either end).
+  void Prefetch(std::int64_t i) const {
+    if (i >= 0 && i < Count()) __builtin_prefetch(recs_.data() + i);
+  }
 
  private:
   std::vector<TTokensFileRec> recs_;
   TTokensFileRec filler_{0xFFFFFFFF, -1, -1, -1};
+};
+
+// The places of every type's tokens, gathered in one pass over the tokens,
+// in text order type by type. A type whose chain in the token records does
+// not link exactly these places (the first place, each link, the end of
+// the chain, no more places than its frequency) is marked, so that its
+// chain is followed instead, with the chain's own checks.
+class TTypePlaces {
+ public:
+  void Gather(const TTokensInMemory& tokens, const std::vector<TIndexTypeRec>& types);
+  // Empty for a type whose chain must be followed.
+  std::span<const std::uint32_t> Of(std::uint32_t k) const;
+  bool Linked(std::uint32_t k) const { return k < linked_.size() && linked_[k] != 0; }
+
+ private:
+  std::vector<std::uint32_t> places_;
+  std::vector<std::int64_t> starts_;  // type k's places: starts_[k] .. starts_[k + 1]
+  std::vector<std::uint8_t> linked_;
 };
 
 }  // namespace cv7

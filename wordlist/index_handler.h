@@ -167,7 +167,8 @@ class TIndexHandler {
   // --- clusters and relationships (index_clusters.cpp) ------------------------------------
   // Clusters of the selected types (frequency at least the minimum, share of
   // tokens at most the working percentage, all types or ItemsToProcess, the
-  // "#" type left out when numbers are omitted), each type in word order;
+  // "#" type left out when numbers are omitted, stop-listed types left out
+  // when the current tool's stop list is loaded), each type in word order;
   // every cluster of at least the minimum frequency goes to
   // fOnClusterAddToWordlist, and fOnClustersDoneFindPhrases follows. With
   // ProcessAll off, a cluster counts once per (start, size) and only when it
@@ -178,7 +179,10 @@ class TIndexHandler {
   // Pairs of each selected type with the types within the span (to the
   // right, or both sides) into fMutualInfoList, sorted; on_pair (default
   // MIClusterAddToMIList) receives each pair. False as ComputeClusters
-  // (span above 101 included); the list is then empty.
+  // (span above 101 included); the list is then empty. Stop-listed types are
+  // not left out here: the pair test of the association settings (first,
+  // second or either word) takes pairs out and counts them in
+  // stoplist_MI_words_found.
   bool ComputeMIAssociation(TOnClusterIdentified on_pair = {});
   void MIClusterAddToMIList(std::uint32_t base, const TPairRec& pair, std::int32_t base_freq);
   // The seven scores into r; true when all (threshold mode 0) or any reach
@@ -198,6 +202,9 @@ class TIndexHandler {
   TOnClustersDone fOnClustersDoneFindPhrases;
   std::int32_t fMost_frequent_cluster = 0;
   std::int32_t stoplist_MI_words_found = 0;
+  // Whether the current tool's stop list was loaded when the last cluster
+  // or relationships run began (the cluster word lists test against it).
+  bool UsingStopList = false;
   std::int32_t HashNumber = -1;
   bool ClustersComputed = false;
   bool RelationshipsComputed = false;
@@ -243,9 +250,9 @@ class TIndexHandler {
   bool WalkChain(std::uint32_t k, Visit&& visit);
   void SetupSortedWords();
   // The types clusters or relationships work on, in word order.
-  std::vector<std::uint32_t> SelectedTypes(float max_percent);
-  bool ClustersOfType(const TTokensInMemory& tokens, std::uint32_t k, std::int32_t walk_position,
-                      std::int32_t selected);
+  std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
+  bool ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places, std::vector<TNeighbourTree>& trees,
+                      std::uint32_t k, std::int32_t walk_position, std::int32_t selected);
   bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
 
   WideString fFilename;

@@ -31,6 +31,29 @@ std::size_t TTypeArrayHash::operator()(const TTypeRecArray& a) const {
 // TNeighbourTree
 // ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::size_t kFirstTableSize = 64;
+
+std::uint32_t HashOf(std::span<const std::uint32_t> pattern) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ pattern.size();
+  for (std::uint32_t v : pattern) {
+    h ^= v;
+    h *= 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+int ComparePatterns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
 TNeighbourTree::TNeighbourTree(bool include_dispersion, std::int32_t min_freq, std::int32_t cluster_size_min,
                                std::int32_t cluster_size_max)
     : include_dispersion_(include_dispersion),
@@ -38,33 +61,99 @@ TNeighbourTree::TNeighbourTree(bool include_dispersion, std::int32_t min_freq, s
       size_min_(cluster_size_min),
       size_max_(cluster_size_max) {}
 
+void TNeighbourTree::Grow() {
+  const std::size_t size = table_.empty() ? kFirstTableSize : table_.size() * 2;
+  table_.assign(size, -1);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < recs_.size(); ++i) {
+    std::size_t at = recs_[i].hash & mask;
+    while (table_[at] >= 0) at = (at + 1) & mask;
+    table_[at] = static_cast<std::int32_t>(i);
+  }
+}
+
 void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position) {
-  key_.assign(pattern.begin(), pattern.end());
-  auto [it, fresh] = clusters_.try_emplace(key_);
-  TNeighbourRec& r = it->second;
-  if (fresh) {
-    r.file_number = text;
-    r.neighbours = key_;
+  // Half full at most, so that a probe ends soon.
+  if ((recs_.size() + 1) * 2 > table_.size()) Grow();
+  const std::uint32_t hash = HashOf(pattern);
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = hash & mask;
+  std::int32_t found = -1;
+  for (; table_[at] >= 0; at = (at + 1) & mask) {
+    const TSlot& s = recs_[static_cast<std::size_t>(table_[at])];
+    if (s.hash == hash && s.length == pattern.size() &&
+        std::equal(pattern.begin(), pattern.end(), arena_.begin() + s.at)) {
+      found = table_[at];
+      break;
+    }
+  }
+  if (found < 0) {
+    found = static_cast<std::int32_t>(recs_.size());
+    table_[at] = found;
+    recs_.push_back(TSlot{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(pattern.size()), hash,
+                          1, 1, text, -1, -1});
+    arena_.insert(arena_.end(), pattern.begin(), pattern.end());
   } else {
+    TSlot& r = recs_[static_cast<std::size_t>(found)];
     ++r.freq;
     if (r.file_number != text) {
-      ++r.neighbour_n_files;
+      ++r.n_files;
       r.file_number = text;
     }
   }
-  if (include_dispersion_) r.hits_info.push_back({text, byte_position});
+  if (include_dispersion_) {
+    TSlot& r = recs_[static_cast<std::size_t>(found)];
+    const auto hit = static_cast<std::int32_t>(hits_.size());
+    hits_.push_back(THit{{text, byte_position}, -1});
+    if (r.last_hit >= 0)
+      hits_[static_cast<std::size_t>(r.last_hit)].next = hit;
+    else
+      r.first_hit = hit;
+    r.last_hit = hit;
+  }
 }
 
-std::vector<const TNeighbourRec*> TNeighbourTree::Walk() {
-  std::vector<const TNeighbourRec*> kept;
-  for (const auto& [pattern, r] : clusters_) {
-    most_frequent_cluster_ = std::max(most_frequent_cluster_, r.freq);
-    if (r.freq >= min_show_freq_) kept.push_back(&r);
+std::vector<std::int32_t> TNeighbourTree::Walk() {
+  std::vector<std::int32_t> kept;
+  for (std::size_t i = 0; i < recs_.size(); ++i) {
+    most_frequent_cluster_ = std::max(most_frequent_cluster_, recs_[i].freq);
+    if (recs_[i].freq >= min_show_freq_) kept.push_back(static_cast<std::int32_t>(i));
   }
-  std::sort(kept.begin(), kept.end(), [](const TNeighbourRec* a, const TNeighbourRec* b) {
-    return CompareTypeArrays(a->neighbours, b->neighbours) < 0;
+  std::sort(kept.begin(), kept.end(), [this](std::int32_t a, std::int32_t b) {
+    return ComparePatterns(PatternOf(recs_[static_cast<std::size_t>(a)]),
+                           PatternOf(recs_[static_cast<std::size_t>(b)])) < 0;
   });
   return kept;
+}
+
+const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
+  const TSlot& s = recs_[static_cast<std::size_t>(i)];
+  record_.neighbour_n_files = s.n_files;
+  record_.file_number = s.file_number;
+  record_.freq = s.freq;
+  const std::span<const std::uint32_t> pattern = PatternOf(s);
+  record_.neighbours.assign(pattern.begin(), pattern.end());
+  record_.hits_info.clear();
+  for (std::int32_t h = s.first_hit; h >= 0; h = hits_[static_cast<std::size_t>(h)].next)
+    record_.hits_info.push_back(hits_[static_cast<std::size_t>(h)].where);
+  return record_;
+}
+
+void TNeighbourTree::Reset() {
+  // Only the slots in use are cleared: a table grown for a frequent type is
+  // not swept whole for every rare one after it.
+  const std::size_t mask = table_.size() - 1;
+  for (const TSlot& s : recs_) {
+    std::size_t at = s.hash & mask;
+    while (table_[at] >= 0) {
+      table_[at] = -1;
+      at = (at + 1) & mask;
+    }
+  }
+  recs_.clear();
+  arena_.clear();
+  hits_.clear();
+  most_frequent_cluster_ = 0;
 }
 
 float ClusterDispersion(TCVStatsList& stats, const TNeighbourRec& e) {

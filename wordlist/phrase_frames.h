@@ -54,24 +54,54 @@ struct TNeighbourRec {
   TTypeRecArray neighbours;
 };
 
-// The clusters around one word type.
+// The clusters around one word type. The patterns are kept one after the
+// other in a flat arena and found through an open-addressing table of
+// record numbers, so counting a cluster allocates nothing once the arena,
+// the records and the table have grown; Reset empties the tree for the
+// next type and keeps that room.
 class TNeighbourTree {
  public:
   TNeighbourTree(bool include_dispersion, std::int32_t min_freq, std::int32_t cluster_size_min,
                  std::int32_t cluster_size_max);
   // One occurrence of pattern starting in text (from 1) at byte_position.
   void Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position);
-  // The clusters of at least the minimum frequency in pattern order;
-  // MostFrequentCluster then holds the largest frequency of all.
-  std::vector<const TNeighbourRec*> Walk();
+  // The numbers of the clusters of at least the minimum frequency in
+  // pattern order; MostFrequentCluster then holds the largest frequency of
+  // all.
+  std::vector<std::int32_t> Walk();
+  // Cluster i (a number Walk gave) as a record. The record is the tree's own
+  // and is refilled by the next call.
+  const TNeighbourRec& Record(std::int32_t i);
+  // Forgets every cluster and the largest frequency.
+  void Reset();
   std::int32_t MostFrequentCluster() const { return most_frequent_cluster_; }
-  std::int32_t Count() const { return static_cast<std::int32_t>(clusters_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(recs_.size()); }
   std::int32_t SizeMin() const { return size_min_; }
   std::int32_t SizeMax() const { return size_max_; }
 
  private:
-  std::unordered_map<TTypeRecArray, TNeighbourRec, TTypeArrayHash> clusters_;
-  TTypeRecArray key_;
+  struct TSlot {
+    std::uint32_t at;      // first element in arena_
+    std::uint32_t length;  // elements
+    std::uint32_t hash;
+    std::int32_t freq;
+    std::int32_t n_files;
+    std::int32_t file_number;
+    std::int32_t first_hit;  // in hits_, -1 when none
+    std::int32_t last_hit;
+  };
+  struct THit {
+    T2_longint_rec where;
+    std::int32_t next;
+  };
+  std::span<const std::uint32_t> PatternOf(const TSlot& s) const { return {arena_.data() + s.at, s.length}; }
+  void Grow();
+
+  std::vector<std::uint32_t> arena_;
+  std::vector<TSlot> recs_;
+  std::vector<std::int32_t> table_;  // record numbers, -1 empty; a power of two long
+  std::vector<THit> hits_;
+  TNeighbourRec record_;
   bool include_dispersion_;
   std::int32_t min_show_freq_;
   std::int32_t size_min_, size_max_;

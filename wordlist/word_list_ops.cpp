@@ -51,6 +51,15 @@ WideView SortKindName(std::int32_t kind) {
 
 bool Contains(WideView text, char16_t c) { return text.find(c) != WideView::npos; }
 
+// Whether the cluster `part` (with its trailing blank) occurs in `whole` where a
+// word begins: at the start or after a blank, so "at home" is not found in
+// "that home run".
+bool ContainsCluster(WideView whole, WideView part) {
+  for (std::size_t at = whole.find(part); at != WideView::npos; at = whole.find(part, at + 1))
+    if (at == 0 || whole[at - 1] == u' ') return true;
+  return false;
+}
+
 // The name of the user running the program (empty when unknown).
 WideString CurrentUserName() {
   for (const char* var : {"USER", "LOGNAME"}) {
@@ -710,10 +719,10 @@ void TCVWordList::JoinClusters(bool small_to_large) {
       const WideString& wj = spaced[static_cast<std::size_t>(j)];
       std::int32_t contained = -1;
       std::int32_t containing = -1;
-      if (wj.find(wi) != WideString::npos) {
+      if (ContainsCluster(wj, wi)) {
         contained = i;
         containing = j;
-      } else if (wi.find(wj) != WideString::npos) {
+      } else if (ContainsCluster(wi, wj)) {
         contained = j;
         containing = i;
       } else {

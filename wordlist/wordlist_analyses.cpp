@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "list_foundation/work_base.h"
 #include "platform/collation.h"
 #include "platform/locales.h"
 #include "platform/scoped_value.h"
@@ -68,10 +69,16 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
                                                  const TNeighbourRec& cluster) {
   if (fClusterWordlists.empty()) SetupTempWordlists();
   const WideString words = index.TypeRecArrayToString(cluster.neighbours).text;
+  if (Cut_out_StoplistWordsInClusters && index.UsingStopList && ContainsAStopListWord(words)) return;
   if (index.IndexSettings.Association().OmitNumbers() && words.find(u'#') != WideString::npos) return;
   const std::int32_t which =
       tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
   TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];
+  // Room for rows in doubling steps: the list's own growth by a quarter
+  // copies its whole array again and again over millions of clusters.
+  if (list.Count() == list.Capacity())
+    list.SetCapacity(static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::max<std::int64_t>(1024, std::int64_t{list.Count()} * 2), kMaxListCapacity)));
   const std::int32_t row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
   TWordlistEntry* e = list.Item(row);
   if (e == nullptr) return;
@@ -83,9 +90,16 @@ void T_WholeWordlistHolder::ClustersDoneFindPhrases(TIndexHandler& index) {
   if (fClusterWordlists.empty() || fPhraseFrames.Count() == 0) return;
   fPhraseFrames.min_freq = std::max(1, index.IndexSettings.MinFrequency());
   TCVWordList& first = *fClusterWordlists.front();
+  // Each frame becomes a row of the first list with the rows of its clusters
+  // joined into it; a cluster row already joined into an earlier frame stays
+  // there (the join is refused).
   auto tree = fPhraseFrames.PhraseFrames([&](const TPhraseFrame_Rec& frame) {
-    first.AddRow(index.TypeRecArrayToString(frame.neighbour_pattern).text, frame.frequency,
-                 static_cast<std::int32_t>(frame.linked_WL_entries.size()));
+    const std::int32_t row = first.AddRow(index.TypeRecArrayToString(frame.neighbour_pattern).text, frame.frequency,
+                                          static_cast<std::int32_t>(frame.linked_WL_entries.size()));
+    TWordlistEntry* head = first.Item(row);
+    if (head == nullptr) return;
+    for (TCVBaseListObject* linked : frame.linked_WL_entries)
+      if (linked != nullptr) head->JoinFrom(linked);
   });
   tree->Walk();
 }

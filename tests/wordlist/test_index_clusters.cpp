@@ -4,10 +4,13 @@
 // frames and cluster dispersion.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "tests/wordlist/test_index_support.h"
 #include "wordlist/index_handler.h"
 #include "wordlist/phrase_frames.h"
@@ -78,13 +81,42 @@ TEST(NeighbourTree, CountsOccurrencesTextsAndHitsAndKeepsTheFrequentInOrder) {
   tree.Add(b9, 1, 7);
   const auto kept = tree.Walk();
   ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0]->neighbours, (TTypeRecArray{0, 9}));
-  EXPECT_EQ(kept[0]->neighbour_n_files, 1);
-  EXPECT_EQ(kept[1]->freq, 3);
-  EXPECT_EQ(kept[1]->neighbour_n_files, 2);
-  ASSERT_EQ(kept[1]->hits_info.size(), 3u);
-  EXPECT_EQ(kept[1]->hits_info[2].file_number, 2);
+  EXPECT_EQ(tree.Record(kept[0]).neighbours, (TTypeRecArray{0, 9}));
+  EXPECT_EQ(tree.Record(kept[0]).neighbour_n_files, 1);
+  EXPECT_EQ(tree.Record(kept[1]).freq, 3);
+  EXPECT_EQ(tree.Record(kept[1]).neighbour_n_files, 2);
+  ASSERT_EQ(tree.Record(kept[1]).hits_info.size(), 3u);
+  EXPECT_EQ(tree.Record(kept[1]).hits_info[2].file_number, 2);
   EXPECT_EQ(tree.MostFrequentCluster(), 3);
+}
+
+// Many clusters (the table grows several times), then a reset and a second
+// round: every count is kept apart and nothing of the first round is left.
+TEST(NeighbourTree, GrowsAndResetsWithoutMixingPatterns) {
+  TNeighbourTree tree(true, 1, 1, 3);
+  for (int round = 0; round < 2; ++round) {
+    std::map<TTypeRecArray, std::int32_t> expected;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+      const std::uint32_t a = (i * 7919u + static_cast<std::uint32_t>(round)) % 997u, b = i % 13u;
+      const std::uint32_t pattern[] = {a, b, a ^ b};
+      const std::size_t length = 1 + i % 3;
+      tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(i));
+      ++expected[TTypeRecArray(pattern, pattern + length)];
+    }
+    std::map<TTypeRecArray, std::int32_t> got;
+    TTypeRecArray previous;
+    for (std::int32_t c : tree.Walk()) {
+      const TNeighbourRec& r = tree.Record(c);
+      EXPECT_LT(CompareTypeArrays(previous, r.neighbours), 0);
+      previous = r.neighbours;
+      got[r.neighbours] = r.freq;
+      EXPECT_EQ(r.hits_info.size(), static_cast<std::size_t>(r.freq));
+    }
+    EXPECT_EQ(got, expected);
+    tree.Reset();
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.MostFrequentCluster(), 0);
+  }
 }
 
 TEST(NeighbourTree, DispersionOverTwoTextsIsAHandCountOfDivisions) {
@@ -235,6 +267,31 @@ TEST_F(IndexClustersTest, AllTypesCountEachClusterUnderItsFirstWord) {
   EXPECT_TRUE(h->ClustersComputed);
 }
 
+// The places gathered in one pass stand in for a type's chain only where
+// the chain links exactly them: a broken chain still fails the run.
+TEST_F(IndexClustersTest, ABrokenChainStillFailsTheClusters) {
+  const fs::path base = dir_ / "broken";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"})}));
+  {
+    // Token 0 ("a") links to token 1, a "b".
+    std::fstream f(base.string() + ".tokens", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(61 + 4);
+    const std::int32_t next = 1;
+    f.write(reinterpret_cast<const char*>(&next), 4);
+  }
+  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetClustersPerText(false);
+  h.IndexSettings.SetTimeLimitSeconds(0);
+  bool ok = true;
+  ClustersOf(h, 2, 2, 0, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(h.ClustersComputed);
+}
+
 TEST_F(IndexClustersTest, ClusterSizesOutsideTheBufferAreRefused) {
   auto h = Open({Words({u"a", u"b"})});
   for (auto [min, max] : {std::pair{0, 2}, {3, 2}, {1, 103}, {-1, -1}}) {
@@ -315,6 +372,155 @@ TEST_F(IndexClustersTest, TheHoldersClusterWordListsOnePerTextAndTheirFiles) {
   EXPECT_TRUE(fs::exists(dir_ / "two_clusters.lst"));
   // The lists lent for saving are back.
   EXPECT_EQ(holder->ClusterWordlist(1).Count(), 1);
+}
+
+// The clusters of an index opened through a holder, gathered into its
+// cluster word lists over one text.
+class HeldClustersTest : public IndexClustersTest {
+ protected:
+  TIndexHandler& OpenHeld(const std::vector<WideString>& words) { return OpenHeldTexts({words}); }
+  TIndexHandler& OpenHeldTexts(const std::vector<std::vector<WideString>>& texts) {
+    const fs::path base = dir_ / ("held" + std::to_string(++n_));
+    EXPECT_TRUE(BuildMarked(base, texts));
+    holder_ = NewHolder(lt_wordlist_index);
+    holder_->StartAnIndexHandler(W(base), ifom_read_only);
+    TIndexHandler& h = *holder_->IndexHandler();
+    EXPECT_TRUE(h.LoadedTheFiles());
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      TOne_text_stats_rec d;
+      d.file_name = u"/c/text" + Utf8ToUtf16(std::to_string(t)) + u".txt";
+      holder_->Stats().Add(std::make_unique<TStatsEntry>(d, &holder_->Stats(), false));
+    }
+    h.IndexSettings.SetMinFrequency(1);
+    h.IndexSettings.SetClusterMaxPercent(100);
+    h.IndexSettings.SetProcessAll(true);
+    h.IndexSettings.SetIncludeDispersion(false);
+    h.IndexSettings.SetClustersPerText(false);
+    h.IndexSettings.SetClusterBoundaryLevel(0);
+    h.IndexSettings.SetTimeLimitSeconds(0);
+    return h;
+  }
+  // Row word -> frequency, texts, number of rows joined into it.
+  using Rows = std::map<std::string, std::tuple<std::int32_t, std::int32_t, std::int32_t>>;
+  Rows ClusterRows() {
+    Rows out;
+    TCVWordList& list = holder_->ClusterWordlist(0);
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+      out[Utf16ToUtf8(list.GetMainWord(i))] = {list.Item(i)->data.f, list.Item(i)->data.n_files,
+                                               list.GetJoinCount(i)};
+    return out;
+  }
+  void LoadStopList(const std::string& lines) {
+    const fs::path file = Write("stop.txt", lines);
+    ASSERT_TRUE(LoadedOne(current_tool_var, W(file), kStopListKind, {}, {}, 1033, 0, 0));
+  }
+  void TearDown() override {
+    UnloadOne(current_tool_var, kStopListKind);
+    holder_.reset();
+    IndexClustersTest::TearDown();
+  }
+  std::unique_ptr<T_WholeWordlistHolder> holder_;
+};
+
+TEST_F(HeldClustersTest, PhraseFrameRowsHaveTheirClusterRowsJoinedIntoThem) {
+  TIndexHandler& h = OpenHeld(Words({u"in", u"the", u"end", u"in", u"an", u"end", u"in", u"the", u"end"}));
+  h.IndexSettings.SetOmitPhraseFrames(false);
+  h.IndexSettings.SetMinClusterSize(3);
+  h.IndexSettings.SetMaxClusterSize(3);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  const Rows rows = ClusterRows();
+  // The frame sums its clusters' frequencies; its texts are its clusters.
+  ASSERT_TRUE(rows.contains("in * end"));
+  EXPECT_EQ(rows.at("in * end"), std::make_tuple(3, 2, 2));
+  TCVWordList& list = holder_->ClusterWordlist(0);
+  const std::int32_t frame = list.Find_WordStr(WideView(u"in * end"), true);
+  ASSERT_GE(frame, 0);
+  std::set<WideString> joined;
+  for (const TWord_entry_String_rec& j : list.JoinedWordData(frame)) joined.insert(j.word);
+  EXPECT_EQ(joined, (std::set<WideString>{u"in the end", u"in an end"}));
+  for (const char16_t* cluster : {u"in the end", u"in an end"})
+    EXPECT_TRUE(list.GetJoinedElsewhere(list.Find_WordStr(WideView(cluster), true)));
+  // Clusters sharing no frame stay on their own.
+  EXPECT_EQ(std::get<2>(rows.at("the end in")), 0);
+  EXPECT_FALSE(list.GetJoinedElsewhere(list.Find_WordStr(WideView(u"the end in"), true)));
+}
+
+TEST_F(HeldClustersTest, PerTextClusterRowsJoinIntoTheFrameOfTheFirstListAndAreSaved) {
+  TIndexHandler& h = OpenHeldTexts({Words({u"in", u"the", u"end"}), Words({u"in", u"an", u"end"})});
+  h.IndexSettings.SetOmitPhraseFrames(false);
+  h.IndexSettings.SetClustersPerText(true);
+  h.IndexSettings.SetMinClusterSize(3);
+  h.IndexSettings.SetMaxClusterSize(3);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  ASSERT_EQ(holder_->ClusterWordlistCount(), 2);
+  EXPECT_EQ(ClusterRows(), (Rows{{"in * end", {2, 2, 2}}, {"in the end", {1, 1, 0}}}));
+  TCVWordList& second = holder_->ClusterWordlist(1);
+  ASSERT_EQ(second.Count(), 1);
+  EXPECT_TRUE(second.GetJoinedElsewhere(0));
+  std::vector<WideString> saved;
+  ASSERT_TRUE(holder_->SaveTempClusterWordlists(W(dir_), &saved));
+  EXPECT_EQ(saved.size(), 2u);
+  // The lists go in their order; the joins across them leave no freed entry behind.
+  holder_.reset();
+}
+
+TEST_F(HeldClustersTest, TheStopListLeavesOutBaseWordsAndOnRequestClustersHoldingThem) {
+  const auto words = Words({u"the", u"cat", u"sat", u"the", u"cat"});
+  TIndexHandler& plain = OpenHeld(words);
+  plain.IndexSettings.SetMinClusterSize(2);
+  plain.IndexSettings.SetMaxClusterSize(2);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(plain.ComputeClusters());
+  EXPECT_FALSE(plain.UsingStopList);
+  EXPECT_EQ(ClusterRows(), (Rows{{"cat sat", {1, 1, 0}}, {"sat the", {1, 1, 0}}, {"the cat", {2, 1, 0}}}));
+
+  LoadStopList("the\n");
+  // Stop-listed base words start no cluster.
+  TIndexHandler& h = OpenHeld(words);
+  h.IndexSettings.SetMinClusterSize(2);
+  h.IndexSettings.SetMaxClusterSize(2);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  EXPECT_TRUE(h.UsingStopList);
+  EXPECT_EQ(ClusterRows(), (Rows{{"cat sat", {1, 1, 0}}, {"sat the", {1, 1, 0}}}));
+  // Asked for, clusters holding a stop-listed word anywhere are left out too.
+  holder_->Cut_out_StoplistWordsInClusters = true;
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  EXPECT_EQ(ClusterRows(), (Rows{{"cat sat", {1, 1, 0}}}));
+}
+
+TEST_F(HeldClustersTest, TheStopListTestOfPairsTakesOutTheTestedWords) {
+  LoadStopList("the\n");
+  struct Case {
+    Byte test;
+    std::set<std::pair<std::string, std::string>> pairs;
+    std::int32_t taken_out;
+  };
+  const Case cases[] = {
+      {0, {{"the", "x"}, {"x", "the"}}, 0},
+      {1, {{"x", "the"}}, 1},
+      {2, {{"the", "x"}}, 1},
+      {3, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.test));
+    TIndexHandler& h = OpenHeld(Words({u"the", u"x", u"the"}));
+    Association(h, 1, 0, false);
+    TMutual_info_settings32 a = h.IndexSettings.Association();
+    a.SetStopListTest(c.test);
+    a.SetThresholdMode(1);
+    for (int s = 0; s < 7; ++s) a.SetThreshold(s, -1e30f);
+    h.IndexSettings.SetAssociation(a);
+    ASSERT_TRUE(h.ComputeMIAssociation());
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (std::int32_t i = 0; i < h.fMutualInfoList->Count(); ++i)
+      pairs.emplace(Utf16ToUtf8(h.fMutualInfoList->Entry(i)->word1), Utf16ToUtf8(h.fMutualInfoList->Entry(i)->word2));
+    EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(h.stoplist_MI_words_found, c.taken_out);
+  }
 }
 
 TEST_F(IndexClustersTest, RelationshipsStopAtTheStopLevel) {

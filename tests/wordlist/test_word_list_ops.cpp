@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/format.h"
+#include "platform/unicode.h"
 #include "suite/settings/ravelbank.h"
 #include "wordlist/word_list.h"
 
@@ -214,6 +215,40 @@ TEST(WordListJoinClusters, SmallToLargeBothWays) {
     // Sharing a start without a following blank is no containment.
     EXPECT_EQ(list->GetJoinCount(plural), 0);
     EXPECT_FALSE(list->GetJoinedElsewhere(plural));
+  }
+}
+
+// A shorter cluster is contained in a longer one only where it begins a word
+// of it: the tail of a word ("at home" in "that home run") is no containment.
+TEST(WordListJoinClusters, ContainedTextStartsAWord) {
+  struct Case {
+    const char16_t* shorter;
+    const char16_t* longer;
+    bool joined;
+  };
+  const Case cases[] = {
+      {u"at home", u"that home run", false},
+      {u"home run", u"at home run", true},               // at the end
+      {u"at home", u"at home run", true},                // at the start
+      {u"at home", u"that home at home", true},          // a later occurrence begins a word
+      {u"he said", u"she said he said", true},
+      {u"he said", u"she said", false},
+  };
+  for (const Case& c : cases) {
+    for (bool small_to_large : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Utf16ToUtf8(c.shorter) << " / " << Utf16ToUtf8(c.longer) << " "
+                                      << small_to_large);
+      auto list = NewList();
+      list->AddRow(c.shorter, 5);
+      list->AddRow(c.longer, 2);
+      list->DoAlphabeticalAscendingSort();
+      const std::int32_t shorter = list->Find_WordStr(WideView(c.shorter), true);
+      const std::int32_t longer = list->Find_WordStr(WideView(c.longer), true);
+      list->JoinClusters(small_to_large);
+      const std::int32_t head = small_to_large ? longer : shorter;
+      EXPECT_EQ(list->GetJoinCount(head), c.joined ? 1 : 0);
+      EXPECT_EQ(list->GetJoinCount(small_to_large ? shorter : longer), 0);
+    }
   }
 }
 
