@@ -92,11 +92,13 @@ class ApiConcordanceTest : public ::testing::Test {
   }
   // Writes the general settings file (with the program log on, in the test
   // folder, and every collocate counted) and has the library read it.
-  void ReadSettings(const std::string& more) {
+  // concordance: keys of [CONCORDANCE] (read before the defaults here, so
+  // they win); more: further sections.
+  void ReadSettings(const std::string& more, const std::string& concordance = "") {
     const fs::path file = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
-    WriteFile(file, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() +
-                        "\r\n[CONCORDANCE]\r\nmin. collocate length=1\r\nmin. collocate frequency=1\r\n"
-                        "collocate horizons=5,5\r\ncontext horizons=5,5\r\n" +
+    WriteFile(file, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() + "\r\n[CONCORDANCE]\r\n" + concordance +
+                        "min. collocate length=1\r\nmin. collocate frequency=1\r\ncollocate horizons=5,5\r\n"
+                        "context horizons=5,5\r\n" +
                         more);
     CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
   }
@@ -241,7 +243,7 @@ TEST_F(ApiConcordanceTest, ContextAndExclusionWordsAreThoseTheCallerFilled) {
 }
 
 TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
-  ReadSettings("characters to save=12000\r\n");
+  ReadSettings("", "characters to save=12000\r\n");
   std::string text;
   for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
   text += "needle ";
@@ -305,11 +307,11 @@ TEST_F(ApiConcordanceTest, CollocatesCarryTheirFiguresAndLongWordsArriveCut) {
 }
 
 TEST_F(ApiConcordanceTest, WideHorizonsNeverGiveMoreThan51Positions) {
-  ReadSettings("collocate horizons=25,25\r\n");
+  ReadSettings("", "collocate horizons=50,50\r\n");
   std::string text;
-  for (int i = 0; i < 30; ++i) text += "w" + std::to_string(i) + " ";
+  for (int i = 0; i < 60; ++i) text += "w" + std::to_string(i) + " ";
   text += "node ";
-  for (int i = 0; i < 30; ++i) text += "w" + std::to_string(i) + " ";
+  for (int i = 0; i < 60; ++i) text += "w" + std::to_string(i) + " ";
   CV7_API_FN(SetCurrentTool)(1);
   Add(Text("a.txt", text));
   SearchFor("node");
@@ -318,7 +320,8 @@ TEST_F(ApiConcordanceTest, WideHorizonsNeverGiveMoreThan51Positions) {
   for (int32_t i = 0; i < CV7_API_FN(GetCollocateCount)(); ++i) {
     TAPICollocateEntryRec rec;
     CV7_API_FN(GetCollocateDetails)(&rec, i);
-    EXPECT_LE(rec.freqs_used, 51);
+    // 101 positions, of which the record holds the first 51.
+    EXPECT_EQ(rec.freqs_used, 51);
     EXPECT_EQ(rec.sw_number, 0);
   }
 }
