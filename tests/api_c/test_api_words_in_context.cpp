@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -507,3 +508,39 @@ TEST_F(ApiConcordanceTest, SavingIsRefusedWithItsReasonAndTheNameStays) {
 }
 
 }  // namespace
+
+// --- the example caller ---------------------------------------------------------------------------
+
+#ifdef CV7_EXAMPLE_PROGRAM
+// The example caller's concordance of the sample corpus: the table of lines
+// from the plain, UTF-8, UTF-16 and zipped texts, the collocates and the
+// hits report.
+TEST(ApiExampleCaller, PrintsTheConcordanceOfTheSampleCorpus) {
+  cv7::TestFolder folder("example", cv7test::ApiLibrary::Sandbox());
+  const fs::path settings = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+  WriteFile(settings, ReadFile(CV7_EXAMPLE_SETTINGS));
+  const fs::path out = folder.Path() / "out";
+  const std::string command = std::string("COLUMNS=100 ") + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY +
+                              " --out " + out.string() + " --top 0 --concordance from --lines 20 --collocates 5" +
+                              " --hits hits.txt " + CV7_SAMPLE_CORPUS + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("concordance of \"from\": 9 lines"), std::string::npos) << output;
+  for (const char* text : {"garden.txt", "cafe_utf8.txt", "lighthouse_utf16.txt", "town_texts.zip|"})
+    EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+  EXPECT_NE(output.find("   from   the shore."), std::string::npos) << output;  // the UTF-16 text's line
+  EXPECT_NE(output.find("(9 of 9 lines)"), std::string::npos);
+  EXPECT_NE(output.find("Collocate   Total  Left Right    L5"), std::string::npos) << output;
+  EXPECT_NE(output.find("(5 of "), std::string::npos);
+  // Each table row is cut to the width.
+  std::size_t at = output.find("    1  ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LE(output.find('\n', at) - at, 100u + 2);  // "café" is two bytes
+  EXPECT_NE(FromUtf16File(ReadFile(out / "hits.txt")).find("garden.txt\r\n(1) from\t2\t(1) "), std::string::npos);
+}
+#endif
