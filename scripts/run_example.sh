@@ -49,8 +49,8 @@ echo "== 3. key words of harbour.txt against the reference list"
 
 echo
 echo "== 4. a concordance of \"from\" in every sample text, with its collocates"
-"$example" --out "$out/concordance" --save all_texts.lst --top 0 \
-  --concordance from --lines 20 --collocates 10 --hits from_hits.txt "$corpus"
+"$example" --out "$out" --no-wordlist --concordance from --lines 20 --collocates 10 \
+  --hits from_hits.txt "$corpus"
 
 echo
 echo "results are in $out"

@@ -39,7 +39,9 @@ const char kUsage[] =
     "Computes a word list of the INPUT texts (files, or folders whose files\n"
     "match --mask), prints its top rows and saves it in the output folder.\n"
     "With --reference it then computes the key words of the saved list (or\n"
-    "of --study LIST) against the reference word list and prints them.\n"
+    "of --study LIST) against the reference word list and prints them. With\n"
+    "--concordance it makes a concordance of the INPUT texts and prints its lines\n"
+    "as a key-word-in-context table and its top collocates.\n"
     "\n"
     "options:\n"
     "  --out DIR          output folder (made when missing; default ./cv7_example_out)\n"
@@ -53,6 +55,7 @@ const char kUsage[] =
     "  --reference LIST   reference-corpus word list for key words\n"
     "  --study LIST       saved word list to find the key words of (default: the\n"
     "                     list just saved); with --study no INPUT is needed\n"
+    "  --no-wordlist      skip the word list (with --concordance)\n"
     "  --concordance WORDS  a concordance of the INPUT texts for the search words\n"
     "                     (the syntax of docs/SEARCH-WORDS.md: \"light/dark\", \"go*\", ...)\n"
     "  --context WORDS    context words a line must hold (with --concordance)\n"
@@ -88,6 +91,7 @@ struct Options {
   long collocates = 10;
   bool as_text = false;
   bool per_text = false;
+  bool wordlist = true;
   bool recurse = false;
   bool by_frequency = true;
   long top = 20;
@@ -650,6 +654,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.as_text = true;
     } else if (a == "--per-text") {
       o.per_text = true;
+    } else if (a == "--no-wordlist") {
+      o.wordlist = false;
     } else if (a == "--recurse") {
       o.recurse = true;
     } else if (a == "--alphabetical") {
@@ -703,6 +709,10 @@ int Parse(int argc, char** argv, Options& o) {
     std::fprintf(stderr, "error: --context, --exclude, --save-conc and --hits need --concordance\n");
     return 2;
   }
+  if (!o.wordlist && (o.concordance.empty() || (!o.reference.empty() && o.study.empty()))) {
+    std::fprintf(stderr, "error: --no-wordlist goes with --concordance (and, with --reference, --study)\n");
+    return 2;
+  }
   if (!o.concordance.empty() && o.inputs.empty()) {
     std::fprintf(stderr, "error: --concordance needs INPUT texts\n");
     return 2;
@@ -743,7 +753,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::string study = o.study;
-  if (!o.inputs.empty()) {
+  if (!o.inputs.empty() && o.wordlist) {
     std::string saved;
     ok = AddInputs(api, o) && WordListStep(api, o, saved);
     if (ok && study.empty()) study = saved;

@@ -521,7 +521,7 @@ TEST(ApiExampleCaller, PrintsTheConcordanceOfTheSampleCorpus) {
   WriteFile(settings, ReadFile(CV7_EXAMPLE_SETTINGS));
   const fs::path out = folder.Path() / "out";
   const std::string command = std::string("COLUMNS=100 ") + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY +
-                              " --out " + out.string() + " --top 0 --concordance from --lines 20 --collocates 5" +
+                              " --out " + out.string() + " --no-wordlist --concordance from --lines 20 --collocates 5" +
                               " --hits hits.txt " + CV7_SAMPLE_CORPUS + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
