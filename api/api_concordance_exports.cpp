@@ -115,6 +115,24 @@ void CopySearchItems(const TBaseSearchItems& from, TBaseSearchItems& to) {
   to.RestrictTo = from.RestrictTo;
 }
 
+// chars characters of a line as shown, its node in the middle (spaces
+// before the line's start when the node is near it). The line as the grid
+// shows it is centred in the concordance's width (thousands of
+// characters), so its first chars characters were only padding.
+WideString AroundTheNode(const TConcordanceList::TDisplayLine& line, std::int32_t chars) {
+  const std::int64_t centre = std::int64_t{line.node_at} + line.node_length / 2;
+  std::int64_t start = centre - chars / 2;
+  WideString out;
+  if (start < 0) {
+    out.assign(static_cast<std::size_t>(std::min<std::int64_t>(-start, chars)), u' ');
+    start = 0;
+  }
+  const std::size_t room = static_cast<std::size_t>(chars) - out.size();
+  if (static_cast<std::size_t>(start) < line.text.size())
+    out += WideView(line.text).substr(static_cast<std::size_t>(start), room);
+  return out;
+}
+
 class THitsReport {
  public:
   THitsReport(T_WholeConcordHolder& holder, std::int32_t lines_to_show)
@@ -136,8 +154,7 @@ class THitsReport {
       if (k > 1) out += u"\r\n\t";
       WideString text;
       if (k - 1 < list.Count())
-        text = list.CentredDisplayText(list.DisplayLine(k - 1, s.DisplayOptions(), s.HideOptions(), s.BlankSearchWord()));
-      if (text.size() > static_cast<std::size_t>(chars)) text.resize(static_cast<std::size_t>(chars));
+        text = AroundTheNode(list.DisplayLine(k - 1, s.DisplayOptions(), s.HideOptions(), s.BlankSearchWord()), chars);
       out += u"\t" + Format(u"(%d) %s", {k, WideView(text)});
     }
     return out;

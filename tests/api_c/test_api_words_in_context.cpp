@@ -387,6 +387,12 @@ TEST_F(ApiConcordanceHitsTest, AtMostTenExampleLinesPerSegment) {
   EXPECT_EQ(Hits(100, 25, true), 15);
   const std::string report = FromUtf16File(ReadFile(report_));
   EXPECT_EQ(report.rfind("(1) cat\t15\t(1) ", 0), 0u) << report;
+  // Each example shows its line around the node, in 80 characters.
+  const std::size_t first = report.find("\t(1) ") + 5;
+  const std::string example = report.substr(first, report.find("\r\n", first) - first);
+  EXPECT_EQ(example.size(), 80u) << example;
+  EXPECT_NE(example.find("a cat here."), std::string::npos) << example;
+  EXPECT_EQ(example.find("cat"), 40u - 1) << example;
   EXPECT_EQ(Count(report, "\r\n\t\t("), 9u) << report;
   EXPECT_NE(report.find("\t(10) "), std::string::npos);
   EXPECT_EQ(report.find("(11)"), std::string::npos);
