@@ -272,7 +272,7 @@ std::int32_t ComputeConcordanceHitsNow(WideView report_file, std::int32_t hits_w
   try {
     const TBaseSearchItems* words = SearchItemSet(search_item_search_words);
     // The holder searches its own copy: the caller's set stays as it is.
-    CopySearchItems(*words, holder.SearchWords());
+    if (words) CopySearchItems(*words, holder.SearchWords());
     holder.SearchWords().ClearHits();
     RefreshConcTagHandler(true);
     TConcordanceList& list = holder.ConcordanceList();
