@@ -14,6 +14,8 @@
 #include "suite/settings/ravelbank.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"
+#include "api/api_progress_adapter.h"
+#include "concordance/concord_holder.h"
 #include "keywords/keywords_holder.h"
 #include "list_foundation/corvan_minimal.h"
 #include "wordlist/wordlist_holder.h"
@@ -148,6 +150,8 @@ bool FreeWordlistHolder() { return FreeHolder(ApiState().wordlist_holder, "FreeW
 
 bool FreeKeywordsHolder() { return FreeHolder(ApiState().keywords_holder, "FreeKeywordsHolder"); }
 
+bool FreeConcordHolder() { return FreeHolder(ApiState().concord_holder, "FreeConcordHolder"); }
+
 bool NewWordlistHolder(bool index_list, bool stop_list_loaded, bool lemma_list_loaded) {
   try {
     MakeTagHandlers();
@@ -175,6 +179,32 @@ bool NewKeywordsHolder() {
     LogExportFailure("NewKeywordsHolder", std::current_exception());
     return false;
   }
+}
+
+bool NewConcordHolder() {
+  try {
+    MakeTagHandlers();
+    for (Byte kind = search_item_search_words; kind <= search_item_context_words; ++kind) MakeSearchItemSet(kind);
+    if (!FreeConcordHolder()) return false;
+    TApiState& s = ApiState();
+    s.concord_holder = std::make_unique<T_WholeConcordHolder>(
+        nullptr, nullptr, nullptr, T_WholeConcordHolder::kListType, ListInUse(kStopListKind),
+        ListInUse(kLemmaListKind), s.conc_tag_handler.get(), s.translation_tags.get());
+    return true;
+  } catch (...) {
+    LogExportFailure("NewConcordHolder", std::current_exception());
+    return false;
+  }
+}
+
+void RefreshConcTagHandler(bool set_locale) {
+  TApiState& s = ApiState();
+  if (!s.conc_tag_handler) return;
+  s.conc_tag_handler->ReloadTagsIfModified(s.translation_tags.get());
+  if (!set_locale) return;
+  textsett_rec32 settings;
+  GetTextSettings(settings);
+  s.conc_tag_handler->fLCID = settings.LocaleId();
 }
 
 void RefreshTextTagHandler() {
@@ -293,6 +323,7 @@ void DetachLibrary(std::int32_t reason) noexcept {
   // Result holders are freed here first, as their engines are added.
   FreeKeywordsHolder();
   FreeWordlistHolder();
+  FreeConcordHolder();
   FreeFilesToProcessNow();
 }
 

@@ -35,6 +35,7 @@ class TTextTagHandler;
 class TConcordTextTagHandler;
 class T_WholeWordlistHolder;
 class T_WholeKeywordsHolder;
+class T_WholeConcordHolder;
 class TCorvantisholder;
 class TBaseSearchItems;
 
@@ -120,6 +121,7 @@ class TApiState {
   // and a call of the freer in DetachLibrary.
   std::unique_ptr<T_WholeWordlistHolder> wordlist_holder;
   std::unique_ptr<T_WholeKeywordsHolder> keywords_holder;
+  std::unique_ptr<T_WholeConcordHolder> concord_holder;
   // The search-item sets of concordancing, by kind (0 search words, 1
   // tag-context words, 2 exclusion words, 3 context words): made by
   // MakeSearchItemSet, kept while the library is loaded.
@@ -204,10 +206,18 @@ bool NewWordlistHolder(bool index_list, bool stop_list_loaded, bool lemma_list_l
 bool FreeKeywordsHolder();
 // A key-words holder of list type 1, using neither stop nor lemma lists.
 bool NewKeywordsHolder();
+bool FreeConcordHolder();
+// A concordance holder of list type 10 with the concordance tag handler,
+// using the stop list and the lemma list when they are in use for the
+// current tool; the four search-item sets are made first when missing.
+bool NewConcordHolder();
 // Refreshes the text tag handler from the settings buffer (with the
 // translation-tag list) and gives it the text settings' locale. Nothing
 // when the tag objects were not made.
 void RefreshTextTagHandler();
+// The same for the concordance tag handler; the locale is set only with
+// set_locale.
+void RefreshConcTagHandler(bool set_locale);
 
 // The save step of SaveWordList and SaveKeyWordList: the folder part of
 // file_name is made with its missing parents (a name without one is

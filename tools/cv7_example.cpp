@@ -4,12 +4,13 @@
 // only through the functions of cv7_api.h, in the order the library
 // expects: read the settings, choose the tool, add texts, compute a word
 // list, print its top rows, save it; then, when asked, compute the key words
-// of a saved word list against a reference word list and print them. When a
-// call fails, the last lines of the program log (when the settings switch
-// it on) say why.
+// of a saved word list against a reference word list and print them, and a
+// concordance of search words with its collocates. When a call fails, the
+// last lines of the program log (when the settings switch it on) say why.
 //
 // Run with --help for the options.
 #include <dlfcn.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,7 +39,9 @@ const char kUsage[] =
     "Computes a word list of the INPUT texts (files, or folders whose files\n"
     "match --mask), prints its top rows and saves it in the output folder.\n"
     "With --reference it then computes the key words of the saved list (or\n"
-    "of --study LIST) against the reference word list and prints them.\n"
+    "of --study LIST) against the reference word list and prints them. With\n"
+    "--concordance it makes a concordance of the INPUT texts and prints its lines\n"
+    "as a key-word-in-context table and its top collocates.\n"
     "\n"
     "options:\n"
     "  --out DIR          output folder (made when missing; default ./cv7_example_out)\n"
@@ -51,6 +55,16 @@ const char kUsage[] =
     "  --reference LIST   reference-corpus word list for key words\n"
     "  --study LIST       saved word list to find the key words of (default: the\n"
     "                     list just saved); with --study no INPUT is needed\n"
+    "  --no-wordlist      skip the word list (with --concordance)\n"
+    "  --concordance WORDS  a concordance of the INPUT texts for the search words\n"
+    "                     (the syntax of docs/SEARCH-WORDS.md: \"light/dark\", \"go*\", ...)\n"
+    "  --context WORDS    context words a line must hold (with --concordance)\n"
+    "  --exclude WORDS    lines with these words are left out (with --concordance)\n"
+    "  --lines N          concordance lines printed (default 20; 0 prints none), cut to\n"
+    "                     the terminal's width (COLUMNS, else 100 when not a terminal)\n"
+    "  --collocates N     top collocates printed (default 10; 0 prints none)\n"
+    "  --save-conc NAME   save the concordance in DIR (.cnc, or text with --as-text)\n"
+    "  --hits REPORT      write the hits of each search word per text to REPORT in DIR\n"
     "  --library PATH     the analysis library (default: the one built with this program)\n"
     "  -h, --help         this text\n"
     "\n"
@@ -68,8 +82,16 @@ struct Options {
   std::string reference;
   std::string study;
   std::string library;
+  std::string concordance;
+  std::string context;
+  std::string exclude;
+  std::string save_conc;
+  std::string hits;
+  long lines = 20;
+  long collocates = 10;
   bool as_text = false;
   bool per_text = false;
+  bool wordlist = true;
   bool recurse = false;
   bool by_frequency = true;
   long top = 20;
@@ -175,6 +197,18 @@ struct Api {
   decltype(&::FreeUpKeywords) free_keywords;
   decltype(&::GetTextsWithoutWordsCount) texts_without_words;
   decltype(&::GetProgramLogFilename) log_name;
+  decltype(&::GetAFileToProcess) file_name;
+  decltype(&::SetupSearchWords) setup_words;
+  decltype(&::AddASearchWord) add_word;
+  decltype(&::ComputeConcordance) compute_concordance;
+  decltype(&::ComputeConcordanceHits) compute_hits;
+  decltype(&::GetConcordanceCount) concordance_count;
+  decltype(&::GetCollocateCount) collocate_count;
+  decltype(&::ConcordanceLine) concordance_line;
+  decltype(&::GetCollocateDetails) collocate_row;
+  decltype(&::SaveConcordance) save_concordance;
+  decltype(&::GetSavedConcordanceFilename) saved_concordance_name;
+  decltype(&::FreeUpConc) free_concordance;
 
   bool Load(Library& lib) {
     read_settings = CV7_LOAD(lib, ReadSettingsAndSetupWindowMessaging);
@@ -195,6 +229,18 @@ struct Api {
     free_keywords = CV7_LOAD(lib, FreeUpKeywords);
     texts_without_words = CV7_LOAD(lib, GetTextsWithoutWordsCount);
     log_name = CV7_LOAD(lib, GetProgramLogFilename);
+    file_name = CV7_LOAD(lib, GetAFileToProcess);
+    setup_words = CV7_LOAD(lib, SetupSearchWords);
+    add_word = CV7_LOAD(lib, AddASearchWord);
+    compute_concordance = CV7_LOAD(lib, ComputeConcordance);
+    compute_hits = CV7_LOAD(lib, ComputeConcordanceHits);
+    concordance_count = CV7_LOAD(lib, GetConcordanceCount);
+    collocate_count = CV7_LOAD(lib, GetCollocateCount);
+    concordance_line = CV7_LOAD(lib, ConcordanceLine);
+    collocate_row = CV7_LOAD(lib, GetCollocateDetails);
+    save_concordance = CV7_LOAD(lib, SaveConcordance);
+    saved_concordance_name = CV7_LOAD(lib, GetSavedConcordanceFilename);
+    free_concordance = CV7_LOAD(lib, FreeUpConc);
     return !lib.Missing();
   }
 };
@@ -373,7 +419,221 @@ bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
   return true;
 }
 
+// --- the concordance ------------------------------------------------------------------------
+
+// Code points of a UTF-16 stretch (lone surrogates become U+FFFD); line
+// breaks and tabs become spaces, so a line stays on one row.
+std::u32string CodePoints(const char16_t* w, std::size_t n) {
+  std::u32string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t cp = w[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp == '\t' || cp == '\r' || cp == '\n') cp = ' ';
+    out += cp;
+  }
+  return out;
+}
+
+std::string Utf8(const std::u32string& text) {
+  std::u16string w;
+  for (char32_t cp : text) {
+    if (cp >= 0x10000) {
+      w += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      w += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      w += static_cast<char16_t>(cp);
+    }
+  }
+  return ToUtf8(w.c_str());
+}
+
+// The width the table is cut to: COLUMNS, else the terminal's, else 100.
+std::size_t TableWidth() {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n >= 40 && n <= 1000) return static_cast<std::size_t>(n);
+  }
+  winsize ws{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 40) return ws.ws_col;
+  return 100;
+}
+
+// The names of the texts the lines name. A line names its text by its
+// number among the texts that gave lines, in the order they were chosen; so
+// when every chosen text gave lines, number k is chosen text k. Otherwise
+// the texts are shown by that number.
+std::vector<std::string> LineTextNames(const Api& api, const std::set<int32_t>& numbers) {
+  std::vector<std::string> names;
+  const int32_t chosen = api.file_count();
+  const bool all = static_cast<int32_t>(numbers.size()) == chosen;
+  for (int32_t k = 1; k <= (all ? chosen : 0); ++k)
+    names.push_back(fs::path(ToUtf8(api.file_name(k - 1))).filename().string());
+  return names;
+}
+
+std::string TextName(const std::vector<std::string>& names, int32_t number) {
+  if (number >= 1 && number <= static_cast<int32_t>(names.size())) return names[static_cast<std::size_t>(number - 1)];
+  return "text " + std::to_string(number);
+}
+
+// The first lines as a key-word-in-context table: text, left context, the
+// node, right context, cut to the width.
+void PrintConcordance(const Api& api, const Options& o) {
+  const int32_t count = api.concordance_count();
+  const long rows = o.lines < count ? o.lines : count;
+  if (rows <= 0) return;
+  struct Row {
+    int32_t text;
+    std::u32string left, node, right;
+  };
+  std::vector<Row> table;
+  std::set<int32_t> numbers;
+  TAPIConcordEntryRec rec;
+  for (int32_t i = 0; i < count; ++i) {
+    api.concordance_line(&rec, i);
+    numbers.insert(rec.filename_num_original);
+    if (i >= rows) continue;
+    const std::size_t length = std::char_traits<char16_t>::length(rec.conc_line);
+    const std::size_t mid = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, rec.midpoint)), length);
+    const std::size_t end = std::min<std::size_t>(mid + static_cast<std::size_t>(std::max(0, rec.hit_characters)), length);
+    table.push_back({rec.filename_num_original, CodePoints(rec.conc_line, mid),
+                     CodePoints(rec.conc_line + mid, end - mid), CodePoints(rec.conc_line + end, length - end)});
+  }
+  const std::vector<std::string> names = LineTextNames(api, numbers);
+  std::size_t name_width = 4, node_width = 4;
+  for (const Row& r : table) {
+    name_width = std::max(name_width, std::min<std::size_t>(TextName(names, r.text).size(), 20));
+    node_width = std::max(node_width, r.node.size());
+  }
+  const std::size_t width = TableWidth();
+  const std::size_t fixed = 5 + 2 + name_width + 2 + 2 + node_width + 2;
+  const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
+  std::printf("\n%s  %s  %s  %s  %s\n", RightAligned("N", 5).c_str(), Pad("Text", 4, name_width).c_str(),
+              RightAligned("Left", side).c_str(), Pad("Node", 4, node_width).c_str(), "Right");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Row& r = table[i];
+    std::string name = TextName(names, r.text);
+    if (name.size() > name_width) name = name.substr(0, name_width);
+    const std::u32string left = r.left.size() > side ? r.left.substr(r.left.size() - side) : r.left;
+    const std::u32string right = r.right.size() > side ? r.right.substr(0, side) : r.right;
+    std::printf("%s  %s  %s%s  %s  %s\n", RightAligned(std::to_string(i + 1), 5).c_str(),
+                Pad(name, name.size(), name_width).c_str(), std::string(side - left.size(), ' ').c_str(),
+                Utf8(left).c_str(), Pad(Utf8(r.node), r.node.size(), node_width).c_str(), Utf8(right).c_str());
+  }
+  std::printf("(%ld of %d lines)\n", rows, count);
+}
+
+// The top collocates: total, left, right and the positions L5..R5 (as many
+// as the horizons give).
+void PrintCollocates(const Api& api, const Options& o) {
+  const int32_t count = api.collocate_count();
+  const long rows = o.collocates < count ? o.collocates : count;
+  if (rows <= 0) return;
+  struct Row {
+    std::string word;
+    std::size_t chars;
+    TAPICollocateEntryRec rec;
+  };
+  std::vector<Row> table;
+  std::size_t width = 9;
+  int32_t positions = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    Row r;
+    api.collocate_row(&r.rec, i);
+    r.word = ToUtf8(r.rec.w, &r.chars);
+    width = std::max(width, r.chars);
+    positions = std::max(positions, r.rec.freqs_used);
+    table.push_back(r);
+  }
+  const int32_t half = (positions - 1) / 2;
+  std::string heading = RightAligned("N", 4) + "   " + Pad("Collocate", 9, width) + "  " + RightAligned("Total", 6) +
+                        RightAligned("Left", 6) + RightAligned("Right", 6) + " ";
+  for (int32_t p = 0; p < positions; ++p)
+    heading += RightAligned(p < half ? "L" + std::to_string(half - p) : p == half ? "C" : "R" + std::to_string(p - half), 5);
+  std::printf("\n%s\n", heading.c_str());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const TAPICollocateEntryRec& c = table[i].rec;
+    std::string line = RightAligned(std::to_string(i + 1), 4) + "   " + Pad(table[i].word, table[i].chars, width) +
+                       "  " + RightAligned(std::to_string(c.total), 6) + RightAligned(std::to_string(c.total_left), 6) +
+                       RightAligned(std::to_string(c.total_right), 6) + " ";
+    for (int32_t p = 0; p < positions; ++p)
+      line += RightAligned(p < c.freqs_used ? std::to_string(c.freqs[p]) : "", 5);
+    std::printf("%s\n", line.c_str());
+  }
+  std::printf("(%ld of %d collocates)\n", rows, count);
+}
+
+// Typed words into the set of a kind (made first); false (reported) when
+// they cannot be parsed.
+bool AddWords(const Api& api, const std::string& words, int32_t kind, const char* option) {
+  api.setup_words(kind);
+  if (words.empty()) return true;
+  if (api.add_word(ToUtf16(words).c_str(), kind) != CV7_API_TRUE) {
+    std::fprintf(stderr, "error: %s \"%s\" cannot be read as search words (see docs/SEARCH-WORDS.md)\n", option,
+                 words.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The texts for the concordance tool, its search words, the concordance,
+// its lines and collocates, then the save and the hits report when asked.
+bool ConcordanceStep(const Api& api, const Options& o) {
+  std::printf("\n");
+  api.set_tool(1);  // the concordance tool has texts of its own
+  if (!AddInputs(api, o)) return false;
+  if (!AddWords(api, o.concordance, 0, "--concordance") || !AddWords(api, o.exclude, 2, "--exclude") ||
+      !AddWords(api, o.context, 3, "--context"))
+    return false;
+  if (api.compute_concordance(0, 0) != CV7_API_TRUE) {
+    std::fprintf(stderr, "error: no concordance of \"%s\" could be computed (no line found, or a text could not be read)\n",
+                 o.concordance.c_str());
+    PrintWhyFromTheLog(api);
+    return false;
+  }
+  std::printf("concordance of \"%s\": %d lines, %d collocates\n", o.concordance.c_str(), api.concordance_count(),
+              api.collocate_count());
+  PrintConcordance(api, o);
+  PrintCollocates(api, o);
+  if (!o.save_conc.empty()) {
+    const fs::path name = fs::path(o.out) / o.save_conc;
+    if (api.save_concordance(ToUtf16(name.string()).c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "error: the concordance could not be saved as %s\n", name.c_str());
+      PrintWhyFromTheLog(api);
+      return false;
+    }
+    std::printf("concordance saved: %s\n", ToUtf8(api.saved_concordance_name()).c_str());
+  }
+  // Counting the hits makes a concordance of its own: the one above is
+  // freed by it.
+  if (!o.hits.empty()) {
+    const fs::path report = fs::path(o.out) / o.hits;
+    const int32_t hits = api.compute_hits(ToUtf16(report.string()).c_str(), 0, 3, 0);
+    std::printf("\nhits of each search word per text: %d%s%s\n", hits, hits > 0 ? ", report: " : " (no report)",
+                hits > 0 ? report.c_str() : "");
+  }
+  return true;
+}
+
 // --- arguments -----------------------------------------------------------------------------
+
+// A count of rows from an option's value; false (reported) when it is not one.
+bool Count(const char* v, const char* name, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(v, &end, 10);
+  if (errno || !end || *end || out < 0) {
+    std::fprintf(stderr, "error: %s needs a number of rows, not %s\n", name, v);
+    return false;
+  }
+  return true;
+}
 
 // 0 parsed, 1 help shown, 2 bad usage (reported).
 int Parse(int argc, char** argv, Options& o) {
@@ -394,12 +654,15 @@ int Parse(int argc, char** argv, Options& o) {
       o.as_text = true;
     } else if (a == "--per-text") {
       o.per_text = true;
+    } else if (a == "--no-wordlist") {
+      o.wordlist = false;
     } else if (a == "--recurse") {
       o.recurse = true;
     } else if (a == "--alphabetical") {
       o.by_frequency = false;
     } else if (a == "--out" || a == "--save" || a == "--mask" || a == "--reference" || a == "--study" ||
-               a == "--library" || a == "--top") {
+               a == "--library" || a == "--top" || a == "--concordance" || a == "--context" || a == "--exclude" ||
+               a == "--lines" || a == "--collocates" || a == "--save-conc" || a == "--hits") {
       if (!(v = value(i, a.c_str()))) return 2;
       if (a == "--out") o.out = v;
       if (a == "--save") o.save = v;
@@ -407,6 +670,13 @@ int Parse(int argc, char** argv, Options& o) {
       if (a == "--reference") o.reference = v;
       if (a == "--study") o.study = v;
       if (a == "--library") o.library = v;
+      if (a == "--concordance") o.concordance = v;
+      if (a == "--context") o.context = v;
+      if (a == "--exclude") o.exclude = v;
+      if (a == "--save-conc") o.save_conc = v;
+      if (a == "--hits") o.hits = v;
+      if ((a == "--lines" && !Count(v, "--lines", o.lines)) || (a == "--collocates" && !Count(v, "--collocates", o.collocates)))
+        return 2;
       if (a == "--top") {
         char* end = nullptr;
         errno = 0;
@@ -433,6 +703,22 @@ int Parse(int argc, char** argv, Options& o) {
   }
   if (o.per_text && !o.reference.empty() && o.study.empty()) {
     std::fprintf(stderr, "error: with --per-text name the study list with --study\n");
+    return 2;
+  }
+  if (o.concordance.empty() && (!o.context.empty() || !o.exclude.empty() || !o.save_conc.empty() || !o.hits.empty())) {
+    std::fprintf(stderr, "error: --context, --exclude, --save-conc and --hits need --concordance\n");
+    return 2;
+  }
+  if (!o.wordlist && (o.concordance.empty() || (!o.reference.empty() && o.study.empty()))) {
+    std::fprintf(stderr, "error: --no-wordlist goes with --concordance (and, with --reference, --study)\n");
+    return 2;
+  }
+  if (!o.concordance.empty() && o.inputs.empty()) {
+    std::fprintf(stderr, "error: --concordance needs INPUT texts\n");
+    return 2;
+  }
+  if (o.save_conc.find('/') != std::string::npos || o.hits.find('/') != std::string::npos) {
+    std::fprintf(stderr, "error: --save-conc and --hits take a file name without folder\n");
     return 2;
   }
   if (o.save.empty() || o.save.find('/') != std::string::npos) {
@@ -467,7 +753,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::string study = o.study;
-  if (!o.inputs.empty()) {
+  if (!o.inputs.empty() && o.wordlist) {
     std::string saved;
     ok = AddInputs(api, o) && WordListStep(api, o, saved);
     if (ok && study.empty()) study = saved;
@@ -477,8 +763,13 @@ int main(int argc, char** argv) {
     ok = KeyWordStep(api, o, study);
   }
 
+  if (ok && !o.concordance.empty()) ok = ConcordanceStep(api, o);
+
+  api.free_concordance();
   api.free_keywords();
   api.free_wordlist();
+  api.free_files();
+  api.set_tool(0);
   api.free_files();
   return ok ? 0 : 1;
 }

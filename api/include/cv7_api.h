@@ -476,8 +476,86 @@ CV7_API int16_t FreeUpKeywords(void);
 CV7_API const char16_t *GetProgramLogFilename(void);
 
 /* ------------------------------------------------------------------------ */
-/* Concordance, collocate and search-word exports                            */
+/* Concordances and collocates                                               */
 /* ------------------------------------------------------------------------ */
+
+/* Makes the concordance tool (1) current - also when it then fails - and
+ * computes a concordance of tool 1's chosen texts for the search words
+ * (kind 0), with the context words (kind 3) and exclusion words (kind 2) as
+ * the caller filled them, and the stop list the settings want for the
+ * tool; then its collocates (and the other analyses the settings ask for).
+ * The first two arguments are not read. On success GetConcordanceCount
+ * gives the number of lines and GetCollocateCount the number of collocates.
+ * False when tool 1 has no texts, there are no search words, a text could
+ * not be read, or StopProcessing ended the run; the concordance is then
+ * freed. The previous concordance is freed in any case once the run
+ * starts. */
+CV7_API int16_t ComputeConcordance(int32_t unused1, int32_t unused2);
+
+/* Counts the hits of the search words in the current tool's chosen texts
+ * and writes a report (UTF-16 little-endian with a byte-order mark, CR LF
+ * between entries) to report_file; answers the total number of hits (lines
+ * found). A segment reads "(n) word<TAB>hits", then up to lines_to_show
+ * (at most 10) example lines "<TAB>(k) line", each after the first on a
+ * line of its own beginning with a tab.
+ * per_search_word true: each search word in turn, text by text, until a
+ * text gives at least hits_wanted lines; one entry per search word holding
+ * a segment for each text that gave lines (and for the last text, or the
+ * text where the search stopped, even with 0), CR LF between segments.
+ * per_search_word false: every search word at once; for each text two
+ * entries, its full name and one segment per search word (CR LF between),
+ * the hits being those found in that text, so that they add up to the
+ * total.
+ * No report is written when there are no hits (0), when the current tool
+ * has no texts or no search words were set up (0). A report that cannot be
+ * written is logged; the total is answered all the same. The caller's
+ * search words are left as they were. The concordance made for the count
+ * is freed; GetConcordanceCount is not changed. The progress-bar callback
+ * is told (share of the search words done, true) as each word starts. */
+CV7_API int32_t ComputeConcordanceHits(const char16_t *report_file, int32_t hits_wanted, int32_t lines_to_show,
+                                       int32_t per_search_word);
+
+/* For every word of the saved word list wordlist_file within the collocate-
+ * script limits of the settings, a concordance over the texts the list's
+ * statistics name and a table of its collocates (UTF-16 text, one file per
+ * word, named after the word) in save_folder (made when missing).
+ * results[1] receives the number of rows of the word list and results[0]
+ * the number of tables saved; both 0 when the word list does not exist or
+ * cannot be read. The progress-show callback is told (tables saved, words
+ * in the list, "Saved OK: <file>") after each table. The word list and the
+ * last word's concordance stay until FreeUpWordlist / FreeUpConc. A null
+ * results is ignored. */
+CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t *results, const char16_t *save_folder,
+                                                      const char16_t *wordlist_file);
+
+/* Copies concordance line `row` (0-based, in the list's order) into *rec:
+ * all 20248 bytes are written, the line cut to 10000 units and every byte
+ * the line does not fill zero. Without a concordance, or for a row outside
+ * it, *rec is all zeros. A null rec is ignored. */
+CV7_API void ConcordanceLine(TAPIConcordEntryRec *rec, int32_t row);
+
+/* Copies collocate `row` (0-based) into *rec: freqs_used is at most 51 (a
+ * row with wider horizons is cut to its first 51 positions) and the
+ * collocate is cut to 99 units. Without a concordance, or for a row outside
+ * its collocates, *rec is all zeros. A null rec is ignored. */
+CV7_API void GetCollocateDetails(TAPICollocateEntryRec *rec, int32_t row);
+
+/* Saves the concordance: as a concordance file under file_name (".cnc"
+ * added when the name has no extension), or with as_text true as text
+ * under file_name with its extension replaced by ".txt"; the folder is made
+ * when missing. False without a concordance, for a name without a folder
+ * part, or when writing failed; the saved name is then unchanged.
+ * Saving concordances is not available in this version of the library:
+ * every call answers false and the program log says so. */
+CV7_API int16_t SaveConcordance(const char16_t *file_name, int32_t as_text);
+
+/* The name of the file the last successful SaveConcordance wrote; empty
+ * before any. The pointer is the same on every call. */
+CV7_API char16_t *GetSavedConcordanceFilename(void);
+
+/* Frees the concordance (lines and collocates). True, also when there was
+ * none. The counts are left as they were; rows read afterwards are zeros. */
+CV7_API int16_t FreeUpConc(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

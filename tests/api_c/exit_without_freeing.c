@@ -2,7 +2,7 @@
  * returns from main without freeing anything and without dlclose: the
  * library's unload runs while the process ends. It must exit with 0.
  *
- *   exit_without_freeing LIBRARY FOLDER wordlist|keywords
+ *   exit_without_freeing LIBRARY FOLDER wordlist|keywords|concordance
  *
  * FOLDER receives two small texts and the saved lists. Exit status: 0 done,
  * 2 bad usage, 3 a call failed (the library's unload is what is tested, so
@@ -56,7 +56,9 @@ static void check(int ok, const char *what) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4 || (strcmp(argv[3], "wordlist") != 0 && strcmp(argv[3], "keywords") != 0)) return 2;
+  if (argc != 4 || (strcmp(argv[3], "wordlist") != 0 && strcmp(argv[3], "keywords") != 0 &&
+                    strcmp(argv[3], "concordance") != 0))
+    return 2;
   void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
@@ -89,6 +91,21 @@ int main(int argc, char **argv) {
     check(compute_wordlist(0, 0, NULL) == CV7_API_TRUE, "reference word list");
     check(save_wordlist(wide(reference_list), 0) == CV7_API_TRUE, "save the reference list");
     check(compute_keywords(0, 0, wide(study_list), wide(reference_list)) == CV7_API_TRUE, "key words");
+  }
+  if (strcmp(argv[3], "concordance") == 0) {
+    int16_t (*setup_words)(int32_t) = need(lib, "SetupSearchWords");
+    int16_t (*add_word)(const char16_t *, int32_t) = need(lib, "AddASearchWord");
+    int16_t (*compute_concordance)(int32_t, int32_t) = need(lib, "ComputeConcordance");
+    int32_t (*concordance_count)(void) = need(lib, "GetConcordanceCount");
+    void (*concordance_line)(TAPIConcordEntryRec *, int32_t) = need(lib, "ConcordanceLine");
+    static TAPIConcordEntryRec line;
+    set_tool(1);
+    check(add_file(wide(study_text)) == CV7_API_TRUE, "add the text");
+    check(setup_words(0) == CV7_API_TRUE && add_word(wide("whale"), 0) == CV7_API_TRUE, "search word");
+    check(compute_concordance(0, 0) == CV7_API_TRUE, "concordance");
+    check(concordance_count() == 180, "180 lines");
+    concordance_line(&line, 179);
+    check(line.hit_characters == 5 && line.conc_line[line.midpoint] == u'w', "the last line");
   }
   check(yields > 0, "the yield callback ran");
   return 0; /* nothing freed, the library still loaded */

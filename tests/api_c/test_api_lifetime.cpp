@@ -127,6 +127,6 @@ TEST_P(ApiLifetimeTest, APythonScriptEndingWithoutFreeingExitsCleanly) {
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << Describe(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterComputing, ApiLifetimeTest, ::testing::Values("wordlist", "keywords"));
+INSTANTIATE_TEST_SUITE_P(AfterComputing, ApiLifetimeTest, ::testing::Values("wordlist", "keywords", "concordance"));
 
 }  // namespace

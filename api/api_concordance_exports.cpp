@@ -1,0 +1,519 @@
+// The concordance exports: computing a concordance of the search words
+// (with its collocates), hit counts per search word with a text report,
+// collocate tables for every word of a saved word list, reading lines and
+// collocates, saving, the saved name and freeing.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "api/api_concordance_save.h"
+#include "api/api_progress_adapter.h"
+#include "api/api_state.h"
+#include "api/include/cv7_api.h"
+#include "concordance/collocate_association.h"
+#include "concordance/collocate_counting.h"
+#include "concordance/concord_holder.h"
+#include "concordance/whole_wordlist_collocates.h"
+#include "platform/format.h"
+#include "platform/safe_file.h"
+#include "platform/scoped_value.h"
+#include "platform/stream.h"
+#include "platform/unicode.h"
+#include "platform/wide_path.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/search_word_items.h"
+#include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/chosen_files.h"
+#include "wordlist/wordlist_holder.h"
+
+namespace cv7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLineUnits = 10000;
+constexpr std::size_t kCollocateUnits = 99;
+constexpr std::size_t kCollocateFreqs = 51;
+// A segment of the hits report shows at most this many example lines.
+constexpr std::int32_t kMostExamples = 10;
+
+// --- computing a concordance ------------------------------------------------------------
+
+// The context and exclusion words apply when the caller filled them: the
+// settings' in-use flags follow the two sets (the caller has no other way
+// to set them).
+void UseTheCallersContextWords() {
+  const TBaseSearchItems* context = SearchItemSet(search_item_context_words);
+  const TBaseSearchItems* exclusion = SearchItemSet(search_item_exclusion_words);
+  TConcSettingsRec32 s;
+  GetConcSaveRec(s);
+  s.SetContextWordsInUse(context != nullptr && context->Count() > 0);
+  s.SetExclusionWordsInUse(exclusion != nullptr && exclusion->Count() > 0);
+  SetConcSaveRec(s);
+}
+
+bool ComputeConcordanceNow() {
+  if (RefusedWhileComputing("ComputeConcordance")) return false;
+  const TApiComputation run;
+  SetCurrentTool(tool_concordance);
+  TCVFileDetails* files = ChosenFilesOf(tool_concordance);
+  if (!files || files->GetFileCount() == 0) return false;
+  // Loaded before the holder is made, so that a first concordance already
+  // uses the stop list the settings want.
+  if (GetLemmaMatchStopWanted(tool_concordance, kStopListKind) && !ListInUse(kStopListKind))
+    LoadedLemmaMatchStopList(kStopListKind);
+  if (!NewConcordHolder()) return false;
+  RefreshConcTagHandler(true);
+  UseTheCallersContextWords();
+  T_WholeConcordHolder& holder = *ApiState().concord_holder;
+  TBaseSearchItems* words = SearchItemSet(search_item_search_words);
+
+  bool result = false;
+  try {
+    std::int32_t converted = 0;
+    BatchProcs.mode = 0;
+    result = words != nullptr &&
+             holder.MakeConcordance(*files, *words, SearchItemSet(search_item_context_words),
+                                    SearchItemSet(search_item_exclusion_words), converted);
+    // A run the caller stopped is not a finished concordance.
+    if (run.Stopped()) result = false;
+  } catch (...) {
+    FreeConcordHolder();
+    throw;
+  }
+  if (result) {
+    TAPI_rec& rec = ApiState().APIRec;
+    rec.collocate_count = holder.CollocateList().Count();
+    rec.concordance_count = holder.ConcordanceList().Count();
+    NotifySavedTexts();
+  } else {
+    FreeConcordHolder();
+  }
+  return result;
+}
+
+// --- hits per search word ----------------------------------------------------------------
+
+// A copy of a set's items and options.
+void CopySearchItems(const TBaseSearchItems& from, TBaseSearchItems& to) {
+  TMemoryStream s;
+  from.SaveToStream(s);
+  s.SetPosition(0);
+  to.Clear();
+  to.ReadFromStream(s);
+  to.AllRequired = from.AllRequired;
+  to.ExactPosition = from.ExactPosition;
+  to.RestrictTo = from.RestrictTo;
+}
+
+// chars characters of a line as shown, its node in the middle (spaces
+// before the line's start when the node is near it). The line as the grid
+// shows it is centred in the concordance's width (thousands of
+// characters), so its first chars characters were only padding.
+WideString AroundTheNode(const TConcordanceList::TDisplayLine& line, std::int32_t chars) {
+  const std::int64_t centre = std::int64_t{line.node_at} + line.node_length / 2;
+  std::int64_t start = centre - chars / 2;
+  WideString out;
+  if (start < 0) {
+    out.assign(static_cast<std::size_t>(std::min<std::int64_t>(-start, chars)), u' ');
+    start = 0;
+  }
+  const std::size_t room = static_cast<std::size_t>(chars) - out.size();
+  if (static_cast<std::size_t>(start) < line.text.size())
+    out += WideView(line.text).substr(static_cast<std::size_t>(start), room);
+  return out;
+}
+
+class THitsReport {
+ public:
+  THitsReport(T_WholeConcordHolder& holder, std::int32_t lines_to_show)
+      : holder_(holder), examples_(std::min(kMostExamples, std::max(0, lines_to_show))) {}
+
+  // "(j+1) word<TAB>m", then up to examples_ lines of the list, each
+  // "<TAB>(k) line" (the first on the same line, the others after CR LF
+  // and a tab).
+  WideString Segment(std::int32_t j, std::int32_t m) {
+    TSearchWordItems& words = holder_.SearchWords();
+    const WideString word = j >= 0 && j < words.Count() ? words.GetSWR(j).text : WideString();
+    WideString out = Format(u"(%.0n) %s", {static_cast<double>(j) + 1, WideView(word)});
+    out += u"\t" + IntToStr(m);
+    if (m <= 0) return out;
+    TConcordanceList& list = holder_.ConcordanceList();
+    const std::int32_t chars = std::max<std::int32_t>(0, GetConcCharactersForTextOnly());
+    const TConcSettingsRec32& s = list.Settings();
+    for (std::int32_t k = 1; k <= examples_; ++k) {
+      if (k > 1) out += u"\r\n\t";
+      WideString text;
+      if (k - 1 < list.Count())
+        text = AroundTheNode(list.DisplayLine(k - 1, s.DisplayOptions(), s.HideOptions(), s.BlankSearchWord()), chars);
+      out += u"\t" + Format(u"(%d) %s", {k, WideView(text)});
+    }
+    return out;
+  }
+
+ private:
+  T_WholeConcordHolder& holder_;
+  std::int32_t examples_;
+};
+
+// One text searched afresh: the list emptied, then the text's lines added.
+// False when the text could not be searched.
+bool SearchOneText(T_WholeConcordHolder& holder, TCVFileDetails& files, std::int32_t i, TSearchAndDoEngine& engine) {
+  holder.ConcordanceList().ClearButNotGridHeadings();
+  std::int32_t words = 0;
+  Byte kind = 0, wanted = 0;
+  return holder.MadeOneFileConcordance(i, files.GetFileCount(), files.GetFullFileDetails(i), engine, words, kind,
+                                       wanted);
+}
+
+// Lines of the list per search word.
+std::vector<std::int32_t> LinesPerSearchWord(const TConcordanceList& list, std::int32_t words) {
+  std::vector<std::int32_t> lines(static_cast<std::size_t>(std::max(0, words)), 0);
+  for (std::int32_t r = 0; r < list.Count(); ++r) {
+    const std::int32_t sw = list.Entry(r)->fData.sw_number;
+    if (sw >= 0 && sw < words) ++lines[static_cast<std::size_t>(sw)];
+  }
+  return lines;
+}
+
+// Each search word in turn, text by text until a text gives at least
+// hits_wanted lines. One report entry per search word.
+std::int32_t HitsPerSearchWord(T_WholeConcordHolder& holder, TCVFileDetails& files, TSearchAndDoEngine& engine,
+                               std::int32_t hits_wanted, THitsReport& report, std::vector<WideString>& entries,
+                               const TApiComputation& run) {
+  TSearchWordItems& words = holder.SearchWords();
+  TConcordanceList& list = holder.ConcordanceList();
+  const std::int32_t n = words.Count();
+  const std::int32_t texts = files.GetFileCount();
+  std::int32_t total = 0;
+  list.fsearch_words_to_seek = 1;
+  for (std::int32_t j = 0; j < n; ++j) {
+    if (run.Stopped()) continue;
+    CallProgressBar(static_cast<std::int32_t>(std::int64_t{j} * 100 / n), true);
+    words.RestrictTo = j;
+    WideString line;
+    for (std::int32_t i = 0; i < texts; ++i) {
+      list.sws_found_counter.assign(static_cast<std::size_t>(n), 0);
+      if (!SearchOneText(holder, files, i, engine)) continue;
+      const std::int32_t m = list.Count();
+      if (m == 0 && i != texts - 1) continue;
+      total += m;
+      if (!line.empty()) line += u"\r\n";
+      line += report.Segment(j, m);
+      if (m >= hits_wanted) break;
+    }
+    entries.push_back(line);
+  }
+  words.RestrictTo = -1;
+  return total;
+}
+
+// Every search word at once, text by text: two report entries per text
+// that could be searched (its full name, then one segment per search word
+// with the lines found in that text).
+std::int32_t HitsAllAtOnce(T_WholeConcordHolder& holder, TCVFileDetails& files, TSearchAndDoEngine& engine,
+                           THitsReport& report, std::vector<WideString>& entries, const TApiComputation& run) {
+  TConcordanceList& list = holder.ConcordanceList();
+  const std::int32_t n = holder.SearchWords().Count();
+  list.fsearch_words_to_seek = n;
+  list.sws_found_counter.assign(static_cast<std::size_t>(n), 0);
+  std::int32_t total = 0;
+  for (std::int32_t i = 0; i < files.GetFileCount() && !run.Stopped(); ++i) {
+    if (!SearchOneText(holder, files, i, engine)) continue;
+    const std::vector<std::int32_t> hits = LinesPerSearchWord(list, n);
+    WideString line;
+    for (std::int32_t j = 0; j < n; ++j) {
+      if (j > 0) line += u"\r\n";
+      total += hits[static_cast<std::size_t>(j)];
+      line += report.Segment(j, hits[static_cast<std::size_t>(j)]);
+    }
+    entries.push_back(files.FullFilename(i));
+    entries.push_back(line);
+  }
+  return total;
+}
+
+// UTF-16 little-endian with a byte-order mark, entries separated by CR LF;
+// written beside the report file and renamed over it once complete.
+bool SaveReport(WideView file_name, const std::vector<WideString>& entries) {
+  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+  auto put = [&bytes](WideView text) {
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) put(u"\r\n");
+    put(entries[i]);
+  }
+  return ReplaceFileContents(PathFromWide(file_name), bytes);
+}
+
+std::int32_t ComputeConcordanceHitsNow(WideView report_file, std::int32_t hits_wanted, std::int32_t lines_to_show,
+                                       bool per_search_word) {
+  if (RefusedWhileComputing("ComputeConcordanceHits")) return 0;
+  const TApiComputation run;
+  TCVFileDetails* files = CurrentChosenFiles();
+  if (!files || files->GetFileCount() == 0) return 0;
+  if (!NewConcordHolder()) return 0;
+  T_WholeConcordHolder& holder = *ApiState().concord_holder;
+  std::int32_t total = 0;
+  std::vector<WideString> entries;
+  try {
+    const TBaseSearchItems* words = SearchItemSet(search_item_search_words);
+    // The holder searches its own copy: the caller's set stays as it is.
+    if (words) CopySearchItems(*words, holder.SearchWords());
+    holder.SearchWords().ClearHits();
+    RefreshConcTagHandler(true);
+    TConcordanceList& list = holder.ConcordanceList();
+    TSearchAndDoEngine engine(list.OperatingInUnicode(), holder.SearchWords().Locale(), list.Codepage);
+    THitsReport report(holder, lines_to_show);
+    BatchProcs.mode = 0;
+    total = per_search_word ? HitsPerSearchWord(holder, *files, engine, hits_wanted, report, entries, run)
+                            : HitsAllAtOnce(holder, *files, engine, report, entries, run);
+  } catch (...) {
+    FreeConcordHolder();
+    throw;
+  }
+  FreeConcordHolder();
+  if (total > 0 && !GuardedCall("ComputeConcordanceHits: report", false,
+                                [&] { return !report_file.empty() && SaveReport(report_file, entries); }))
+    AddToLogFile(u"ComputeConcordanceHits: the report could not be written to " + WideString(report_file), true);
+  return total;
+}
+
+// --- collocates of every word of a saved word list ------------------------------------------
+
+// The texts a word list's statistics name that still exist, as chosen texts
+// of the concordance tool.
+std::unique_ptr<TSharedChosenFilesClass> TextsOfStatistics(const TCVStatsList& stats) {
+  auto chosen = std::make_unique<TSharedChosenFilesClass>(false, tool_concordance);
+  for (std::int32_t i = 0; i < stats.Count(); ++i) {
+    const auto* entry = static_cast<const TStatsEntry*>(stats.GetEntry(i));
+    if (entry) chosen->ToolAddAFile(entry->FullFileName());
+  }
+  return chosen;
+}
+
+std::vector<TWordListWord> WordsOf(TCVWordList& list) {
+  std::vector<TWordListWord> words;
+  for (std::int32_t r = 0; r < list.Count(); ++r) {
+    std::int32_t row = r;
+    const TWordlist_entry_rec d = list.WordlistData(false, row);
+    words.push_back({list.GetWordAsString(r, 1), d.f, d.n_files});
+  }
+  return words;
+}
+
+std::int32_t SaveCollocateTables(T_WholeConcordHolder& holder, T_WholeWordlistHolder& wordlist, WideView folder,
+                                 const TApiComputation& run) {
+  TCVWordList* list = wordlist.GetWordList(lt_word_list);
+  if (!list) return 0;
+  const std::unique_ptr<TSharedChosenFilesClass> texts = TextsOfStatistics(wordlist.Stats());
+  TWholeWordListRun r;
+  r.output_folder = PathFromWide(folder);
+  TCollocateScriptSettingsRec limits;
+  GetCollocateScriptSettings(limits);
+  r.limits = TCollocateScriptLimits::FromBytes(limits.data());
+  r.reference = ReferenceFromWordList(*list, wordlist.Stats(), false, false);
+  TConcSettingsRec32 conc;
+  GetConcSaveRec(conc);
+  r.horizons = {conc.CollocateHorizonLeft(), conc.CollocateHorizonRight()};
+  textsett_rec32 text_settings;
+  GetTextSettings(text_settings);
+  const TConcordanceList& lines = holder.ConcordanceList();
+  r.new_list = [&holder, &lines, &text_settings] {
+    return TCollocateList::Make(&holder, text_settings.LocaleId(), lines.Codepage, lines.OperatingInUnicode(), 0);
+  };
+  r.collocates_of = [&](WideView word, TCollocateList& out) {
+    TSearchWordItems words(text_settings.SearchSyntaxArray(), text_settings.LocaleId());
+    if (!words.AddedSearchWords(word)) return false;
+    std::int32_t converted = 0;
+    if (!holder.MakeConcordance(*texts, words, nullptr, nullptr, converted)) return false;
+    return ComputeCollocates(holder.AnalysisContext(), out);
+  };
+  r.progress = [](std::int32_t saved, std::int32_t words, WideView message) { CallProgressShow(saved, words, message); };
+  r.stop_requested = [&run] { return run.Stopped(); };
+  // Each word's concordance needs its collocates only: the other analyses
+  // are left out while the tables are made.
+  const Byte tool = current_tool_var;
+  const bool fast = GetFastMinimalProcessing(tool);
+  SetFastMinimalProcessing(tool, true);
+  std::int32_t saved = 0;
+  try {
+    saved = ComputeAndSaveCollocatesForWholeWordList(r, WordsOf(*list));
+  } catch (...) {
+    SetFastMinimalProcessing(tool, fast);
+    throw;
+  }
+  SetFastMinimalProcessing(tool, fast);
+  return saved;
+}
+
+void CollocatesForWholeWordList(WideView save_folder, WideView wordlist_file, std::int32_t* results) {
+  results[0] = 0;
+  results[1] = 0;
+  if (RefusedWhileComputing("ComputeAndSaveCollocatesForWholeWordList")) return;
+  const TApiComputation run;
+  std::error_code ec;
+  if (wordlist_file.empty() || save_folder.empty() || !fs::is_regular_file(PathFromWide(wordlist_file), ec)) return;
+  LoadWantedLists();
+  if (!NewWordlistHolder(false, ListInUse(kStopListKind), ListInUse(kLemmaListKind))) return;
+  RefreshConcTagHandler(false);
+  T_WholeWordlistHolder& wordlist = *ApiState().wordlist_holder;
+  if (!GuardedCall("ComputeAndSaveCollocatesForWholeWordList: read",
+                   false, [&] { return wordlist.ReadWholeFromFile(wordlist_file, tool_wordlist); }))
+    return;
+  if (!NewConcordHolder()) return;
+  TCVWordList* list = wordlist.GetWordList(lt_word_list);
+  results[1] = list ? list->Count() : 0;
+  results[0] = SaveCollocateTables(*ApiState().concord_holder, wordlist, save_folder, run);
+}
+
+// --- reading rows --------------------------------------------------------------------------
+
+// The line into the record, every byte written once: the fields, the text
+// and the zeros after it.
+void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAPIConcordEntryRec& rec) {
+  rec.hit_characters = line.hit_characters;
+  rec.byte_position = static_cast<std::int32_t>(line.byte_position);
+  rec.word_num = line.word_num;
+  rec.midpoint = line.midpoint;
+  rec.left_tag_distance = 0;
+  rec.filename_num_original = line.filename_num_original;
+  rec.sw_number = line.sw_number;
+  rec.tag_context_sortpos = line.tag_context_sort_Ptrpos;
+  const double percent = std::nearbyint(static_cast<double>(line.percent_of_file));
+  rec.percent_of_file = std::isfinite(percent) && std::fabs(percent) < 2147483647.0
+                            ? static_cast<std::int32_t>(percent)
+                            : 0;
+  rec.has_percent = line.has_percent ? CV7_API_TRUE : CV7_API_FALSE;
+  rec.padding_38 = 0;
+  for (std::size_t i = 0; i < 12; ++i) {
+    TAPISortInfoRec& out = rec.sort_positions[i];
+    if (i < line.fixed_sort_positions.size()) {
+      const TSortInfoRec& in = line.fixed_sort_positions[i];
+      out = {in.start_position, in.coll_length, static_cast<std::int32_t>(static_cast<std::uint8_t>(in.barrier))};
+    } else {
+      out = {0, 0, 0};
+    }
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    rec.extras.number[i] = line.Extra(4 * i);
+    rec.extras.position[i] = line.Extra(20 + 4 * i);
+    rec.extras.out_of[i] = line.Extra(40 + 4 * i);
+  }
+  WideString converted;
+  WideView text;
+  if (line.conc_line.Unicode()) {
+    text = line.conc_line.Wide();
+  } else {
+    converted = line.conc_line.ToWide(code_page);
+    text = converted;
+  }
+  text = CutAtCodePointBoundary(text, kLineUnits);
+  std::copy(text.begin(), text.end(), rec.conc_line);
+  std::fill(rec.conc_line + text.size(), rec.conc_line + kLineUnits + 1, u'\0');
+  rec.padding_20246 = 0;
+}
+
+void ConcordanceLineNow(TAPIConcordEntryRec* rec, std::int32_t row) {
+  TAPIConcordEntryRec& entry = ApiState().APIRec.conc_entry;
+  const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
+  const TConcordanceList* list = holder ? &holder->ConcordanceList() : nullptr;
+  if (list && row >= 0 && row < list->Count())
+    FillConcordEntry(list->Entry(row)->fData, list->Codepage, entry);
+  else
+    std::memset(&entry, 0, sizeof entry);
+  if (rec) std::memcpy(rec, &entry, sizeof entry);
+}
+
+void GetCollocateDetailsNow(TAPICollocateEntryRec* rec, std::int32_t row) {
+  if (!rec) return;
+  const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
+  TCollocateList* list = holder ? &holder->CollocateList() : nullptr;
+  if (!list || row < 0 || row >= list->Count()) {
+    std::memset(rec, 0, sizeof *rec);
+    return;
+  }
+  const TCollocateEntryRec32 d = list->CollocateData(row);
+  TAPICollocateEntryRec& entry = ApiState().APIRec.colloc_entry;
+  std::memset(&entry, 0, sizeof entry);
+  for (std::size_t k = 0; k < CV7_API_RELATIONS; ++k) entry.association_values[k] = d.association_values[k];
+  entry.most_frequent = d.most_frequent;
+  entry.total = d.total;
+  entry.total_left = d.total_left;
+  entry.total_right = d.total_right;
+  entry.sw_number = d.sw_number;
+  // The record holds 51 positions; a wider row is cut, and the count says
+  // what the record holds.
+  const std::size_t used = std::min(d.freqs.size(), kCollocateFreqs);
+  entry.freqs_used = static_cast<std::int32_t>(used);
+  std::copy(d.freqs.begin(), d.freqs.begin() + static_cast<std::ptrdiff_t>(used), entry.freqs);
+  WideString& staged = ApiState().APIRec.tempwide;
+  staged = list->GetWordAsString(row, 1);
+  CopyToWideArray(entry.w, sizeof entry.w / sizeof entry.w[0], kCollocateUnits, staged);
+  std::memcpy(rec, &entry, sizeof entry);
+}
+
+}  // namespace
+}  // namespace cv7
+
+extern "C" CV7_API int16_t ComputeConcordance(int32_t /*unused1*/, int32_t /*unused2*/) {
+  return cv7::GuardedExport("ComputeConcordance", CV7_API_FALSE,
+                            [] { return cv7::ApiBool(cv7::ComputeConcordanceNow()); });
+}
+
+extern "C" CV7_API int32_t ComputeConcordanceHits(const char16_t* report_file, int32_t hits_wanted,
+                                                  int32_t lines_to_show, int32_t per_search_word) {
+  return cv7::GuardedExport("ComputeConcordanceHits", int32_t{0}, [&] {
+    return cv7::ComputeConcordanceHitsNow(cv7::ApiArgString(report_file), hits_wanted, lines_to_show,
+                                          cv7::ApiArgBool(per_search_word));
+  });
+}
+
+extern "C" CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t* results, const char16_t* save_folder,
+                                                                 const char16_t* wordlist_file) {
+  if (!results) return;
+  results[0] = 0;
+  results[1] = 0;
+  cv7::GuardedExport("ComputeAndSaveCollocatesForWholeWordList", [&] {
+    cv7::CollocatesForWholeWordList(cv7::ApiArgString(save_folder), cv7::ApiArgString(wordlist_file), results);
+  });
+}
+
+extern "C" CV7_API void ConcordanceLine(TAPIConcordEntryRec* rec, int32_t row) {
+  cv7::GuardedExport("ConcordanceLine", [&] { cv7::ConcordanceLineNow(rec, row); });
+}
+
+extern "C" CV7_API void GetCollocateDetails(TAPICollocateEntryRec* rec, int32_t row) {
+  cv7::GuardedExport("GetCollocateDetails", [&] { cv7::GetCollocateDetailsNow(rec, row); });
+}
+
+extern "C" CV7_API int16_t SaveConcordance(const char16_t* file_name, int32_t as_text) {
+  return cv7::GuardedExport("SaveConcordance", CV7_API_FALSE, [&] {
+    if (cv7::RefusedWhileComputing("SaveConcordance")) return CV7_API_FALSE;
+    cv7::TApiState& s = cv7::ApiState();
+    return cv7::ApiBool(cv7::SaveConcordanceNow(s.concord_holder.get(), cv7::ApiArgString(file_name),
+                                                cv7::ApiArgBool(as_text), s.APIRec.conc_filename));
+  });
+}
+
+extern "C" CV7_API char16_t* GetSavedConcordanceFilename(void) { return cv7::ApiState().APIRec.conc_filename.data(); }
+
+extern "C" CV7_API int16_t FreeUpConc(void) {
+  return cv7::GuardedExport("FreeUpConc", CV7_API_FALSE, [] {
+    if (cv7::RefusedWhileComputing("FreeUpConc")) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::FreeConcordHolder());
+  });
+}
