@@ -1,17 +1,18 @@
 #include "api/api_concordance_save.h"
 
-#include <string>
-
-#include "suite/general/logging_utilities.h"
+#include "concordance/concord_holder.h"
+#include "platform/wide_path.h"
 
 namespace cv7 {
 
 bool SaveConcordanceNow(T_WholeConcordHolder* holder, WideView file_name, bool as_text, TAPIFileNameField& field) {
-  (void)as_text;
-  (void)field;
   if (!holder || file_name.empty()) return false;
-  AddToLogFile(std::string("SaveConcordance: ") + kConcordanceSaveUnavailable, true);
-  return false;
+  if (as_text) return SaveHolderNow(holder, file_name, true, field);
+  if (!SaveFolderReady(file_name) || !holder->SaveConcordanceFile(file_name)) return false;
+  // The name as the file system has it: a lone surrogate was written as
+  // U+FFFD.
+  StoreFileName(field, WideFromPath(PathFromWide(holder->SavedFilename)));
+  return true;
 }
 
 }  // namespace cv7

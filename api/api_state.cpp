@@ -226,15 +226,18 @@ WideString ReplacedExtension(WideView file_name, WideView ext) {
   return out + WideString(ext);
 }
 
-bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field) {
-  if (!holder || file_name.empty()) return false;
+bool SaveFolderReady(WideView file_name) {
   namespace fs = std::filesystem;
   const fs::path target(Utf16ToUtf8(file_name));
   const fs::path folder = target.parent_path();
   if (folder.empty() || !target.has_filename()) return false;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) return false;
+  return !ec && fs::is_directory(folder, ec);
+}
+
+bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field) {
+  if (!holder || file_name.empty() || !SaveFolderReady(file_name)) return false;
   bool saved = false;
   WideString written;
   if (as_text) {

@@ -228,6 +228,8 @@ void RefreshConcTagHandler(bool set_locale);
 // surrogate in the name given was written as U+FFFD). False (field
 // unchanged) without a holder or on any failure.
 bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field);
+// Whether file_name names a file in a folder (made when missing).
+bool SaveFolderReady(WideView file_name);
 // file_name with the extension of its last component replaced by ext (or
 // ext appended when it has none).
 WideString ReplacedExtension(WideView file_name, WideView ext);

@@ -7,7 +7,8 @@
 #   3. a word list of harbour.txt, then its key words against the bundled
 #      reference list (tools/sample_corpus/reference/sample_reference.lst);
 #   4. a concordance of "from" (found in the plain, UTF-8, UTF-16 and zipped
-#      texts) with its top collocates and a report of its hits per text.
+#      texts) with its top collocates, saved as a concordance file, and a
+#      report of its hits per text.
 # Everything the run writes goes under build/example/ (a private home,
 # settings and temporary folder included); the sample corpus is only read.
 #   scripts/run_example.sh [extra cv7_example options for step 1]
@@ -49,7 +50,7 @@ echo "== 3. key words of harbour.txt against the reference list"
 
 echo
 echo "== 4. a concordance of \"from\" in every sample text, with its collocates"
-"$example" --out "$out" --no-wordlist --concordance from --lines 20 --collocates 10 \
+"$example" --out "$out" --no-wordlist --concordance from --lines 20 --collocates 10 --save-conc from.cnc \
   --hits from_hits.txt "$corpus"
 
 echo

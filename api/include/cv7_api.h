@@ -544,9 +544,8 @@ CV7_API void GetCollocateDetails(TAPICollocateEntryRec *rec, int32_t row);
  * added when the name has no extension), or with as_text true as text
  * under file_name with its extension replaced by ".txt"; the folder is made
  * when missing. False without a concordance, for a name without a folder
- * part, or when writing failed; the saved name is then unchanged.
- * Saving concordances is not available in this version of the library:
- * every call answers false and the program log says so. */
+ * part, or when writing failed; the saved name is then unchanged. A
+ * concordance file replaces an older one only once it is written whole. */
 CV7_API int16_t SaveConcordance(const char16_t *file_name, int32_t as_text);
 
 /* The name of the file the last successful SaveConcordance wrote; empty

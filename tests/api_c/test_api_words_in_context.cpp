@@ -495,7 +495,7 @@ TEST_F(ApiConcordanceTest, CollocatesForAWholeWordList) {
 
 // --- saving ---------------------------------------------------------------------------------------
 
-TEST_F(ApiConcordanceTest, SavingIsRefusedWithItsReasonAndTheNameStays) {
+TEST_F(ApiConcordanceTest, SavesAsAConcordanceFileOrAsTextAndNamesTheFile) {
   char16_t* name = CV7_API_FN(GetSavedConcordanceFilename)();
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "x.cnc").c_str(), 0), CV7_API_FALSE);  // no concordance
@@ -504,13 +504,24 @@ TEST_F(ApiConcordanceTest, SavingIsRefusedWithItsReasonAndTheNameStays) {
   SearchFor("cat");
   ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
   for (int32_t as_text : {0, 1}) {
-    EXPECT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "out" / "x").c_str(), as_text), CV7_API_FALSE);
     EXPECT_EQ(CV7_API_FN(SaveConcordance)(nullptr, as_text), CV7_API_FALSE);
+    EXPECT_EQ(CV7_API_FN(SaveConcordance)(u"x", as_text), CV7_API_FALSE);  // no folder part
   }
-  EXPECT_EQ(CV7_API_FN(GetSavedConcordanceFilename)(), name);
   EXPECT_EQ(A(name), "");
-  EXPECT_FALSE(fs::exists(dir_ / "out"));
-  EXPECT_NE(Log().find("SaveConcordance: saving concordances is not available"), std::string::npos);
+
+  ASSERT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "out" / "x").c_str(), 0), CV7_API_TRUE);
+  EXPECT_EQ(CV7_API_FN(GetSavedConcordanceFilename)(), name);
+  EXPECT_EQ(fs::path(A(name)), dir_ / "out" / "x.cnc");
+  EXPECT_GT(fs::file_size(dir_ / "out" / "x.cnc"), 0u);
+  const std::string first = ReadFile(dir_ / "out" / "x.cnc");
+  ASSERT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "out" / "y.cnc").c_str(), 0), CV7_API_TRUE);
+  EXPECT_EQ(fs::path(A(name)), dir_ / "out" / "y.cnc");
+
+  ASSERT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "text" / "z.cnc").c_str(), 1), CV7_API_TRUE);
+  EXPECT_EQ(fs::path(A(name)), dir_ / "text" / "z.txt");
+  const std::string text = ReadFile(dir_ / "text" / "z.txt");
+  EXPECT_EQ(text.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(ReadFile(dir_ / "out" / "x.cnc"), first);  // untouched by later saves
 }
 
 }  // namespace
