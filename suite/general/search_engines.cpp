@@ -13,6 +13,9 @@ namespace cv7 {
 namespace {
 
 constexpr Word kStartBits = C1_DIGIT | C1_ALPHA;
+// Sentences and paragraphs cover the text: a word outside one opens the
+// next. Headings and sections open only at their start markers.
+constexpr unsigned kUnitsOpenedByWords = 0x3;
 
 bool IsTagKind(Word k) {
   return (k & kSearchKindTagBit) != 0 && (k & kSearchKindMarkerBit) == 0 && k != kSearchKindBlanked;
@@ -87,6 +90,31 @@ void TSearchAndDoEngine::StartNewText() {
   words_in_chunk_ = 0;
   unit_number_ = {};
   unit_start_word_ = {};
+  units_open_ = 0;
+  words_seen_ = 0;
+  unit_ends_.clear();
+}
+
+void TSearchAndDoEngine::OpenUnit(std::size_t unit) {
+  ++unit_number_[unit];
+  unit_start_word_[unit] = words_seen_;
+  units_open_ |= 1u << unit;
+}
+
+void TSearchAndDoEngine::CloseUnit(std::size_t unit) {
+  if ((units_open_ & (1u << unit)) == 0) return;
+  units_open_ &= ~(1u << unit);
+  unit_ends_.push_back({static_cast<std::int32_t>(unit), unit_number_[unit], words_seen_ - unit_start_word_[unit]});
+}
+
+void TSearchAndDoEngine::OpenUnitsAtWord() {
+  for (std::size_t u = 0; u < 2; ++u)
+    if ((units_open_ & (1u << u)) == 0) OpenUnit(u);
+}
+
+void TSearchAndDoEngine::CloseOpenUnits() {
+  unit_ends_.clear();
+  for (std::size_t u = 0; u < 4; ++u) CloseUnit(u);
 }
 
 // --- the index of the set ------------------------------------------------------------------------
@@ -158,12 +186,12 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
 }
 
 void TSearchAndDoEngine::ApplyMarker(int code) {
-  // 14/15 sentence, 16/17 paragraph, 18/19 heading, 20/21 section: a unit
-  // is numbered at its start.
-  if (code < 14 || code > 21 || (code % 2) != 0) return;
-  const int unit = (code - 14) / 2;
-  ++unit_number_[static_cast<std::size_t>(unit)];
-  unit_start_word_[static_cast<std::size_t>(unit)] = words_before_chunk_ + words_in_chunk_;
+  // 14/15 sentence, 16/17 paragraph, 18/19 heading, 20/21 section: a start
+  // closes the unit still open and opens the next; an end closes it.
+  if (code < 14 || code > 21) return;
+  const auto unit = static_cast<std::size_t>((code - 14) / 2);
+  CloseUnit(unit);
+  if ((code % 2) == 0) OpenUnit(unit);
 }
 
 char16_t TSearchAndDoEngine::UnitAt(std::int32_t i) const {
@@ -304,6 +332,7 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   if (buckets_.size() < static_cast<std::size_t>(count)) buckets_.resize(static_cast<std::size_t>(count));
   for (auto& b : buckets_) b.clear();
   words_in_chunk_ = 0;
+  unit_ends_.clear();
   stopped_at_ = chunk.length;
   if (count == 0 || chunk.text == nullptr || chunk.kinds == nullptr) return false;
   const bool fixed_lengths = general_items_.empty() && !plain_long_ && (chunk.is_unicode || byte_table_ != nullptr);
@@ -320,7 +349,9 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
       ApplyMarker(t.marker);
       continue;
     }
+    if ((units_open_ & kUnitsOpenedByWords) != kUnitsOpenedByWords) OpenUnitsAtWord();
     const std::int32_t word_index = words_in_chunk_++;
+    ++words_seen_;
     const std::int32_t raw_len = t.end - t.start;
     // Without wildcards or tags, a token whose length no item has cannot
     // be a hit (a token with tag or blanked characters is looked at whole).
