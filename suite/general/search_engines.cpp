@@ -1,11 +1,15 @@
 #include "suite/general/search_engines.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/unicode.h"
-#include "suite/general/kind_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -125,6 +129,8 @@ void TSearchAndDoEngine::RebuildIndex() {
   general_items_.clear();
   plain_lengths_ = {};
   plain_long_ = false;
+  plain_first_units_.reset();
+  plain_first_any_ = false;
   indexed_items_ = items_;
   if (items_ == nullptr) return;
   indexed_generation_ = items_->Generation();
@@ -132,6 +138,10 @@ void TSearchAndDoEngine::RebuildIndex() {
     const TWordPattern& first = items_->GetPattern(i).words.front();
     if (first.plain && !first.has_tag && !first.any_word) {
       plain_index_[first.folded].push_back(i);
+      if (first.folded.empty())
+        plain_first_any_ = true;
+      else
+        plain_first_units_.set(first.folded.front());
       if (first.folded.size() < plain_lengths_.size())
         plain_lengths_[first.folded.size()] = true;
       else
@@ -144,14 +154,75 @@ void TSearchAndDoEngine::RebuildIndex() {
 
 // --- tokens ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Kinds the gap before a token is passed over, and those a token runs on
+// through eight at a time, as bit maps of 64 positions a word.
+constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | C1_ALPHA;
+constexpr Word kLetterBits = kMatters | C1_DEFINED;
+constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
+
+// Bits from word first on: bit p set when (kinds[p] & mask) != value, or p >= n.
+void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, Word mask, Word value,
+                 std::vector<std::uint64_t>& bits) {
+  const auto words = static_cast<std::size_t>(n / 64 + 1);
+  if (bits.size() < words) bits.resize(words);
+  std::int32_t w = first;
+  for (; (w + 1) * 64 <= n; ++w) {
+    const Word* k = kinds + static_cast<std::ptrdiff_t>(w) * 64;
+    std::uint64_t leaves = 0;
+#if defined(__SSE2__)
+    const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i vvalue = _mm_set1_epi16(static_cast<short>(value));
+    for (int q = 0; q < 4; ++q) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q + 8));
+      const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, vmask), vvalue),
+                                           _mm_cmpeq_epi16(_mm_and_si128(b, vmask), vvalue));
+      const auto bits16 = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same)));
+      leaves |= (~bits16 & 0xFFFFu) << (16 * q);
+    }
+#else
+    for (int q = 0; q < 64; ++q)
+      if ((k[q] & mask) != value) leaves |= std::uint64_t{1} << q;
+#endif
+    bits[static_cast<std::size_t>(w)] = leaves;
+  }
+  if (static_cast<std::size_t>(w) < words) {
+    std::uint64_t leaves = 0;
+    for (int q = 0; q < 64; ++q) {
+      const std::int32_t p = w * 64 + q;
+      if (p >= n || (kinds[p] & mask) != value) leaves |= std::uint64_t{1} << q;
+    }
+    bits[static_cast<std::size_t>(w)] = leaves;
+  }
+}
+
+// The first position from i on whose bit is set (n at most).
+inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t i, std::int32_t n) {
+  if (i >= n) return n;
+  auto w = static_cast<std::size_t>(i >> 6);
+  std::uint64_t x = bits[w] & (~std::uint64_t{0} << (i & 63));
+  while (x == 0) x = bits[++w];
+  return std::min(n, static_cast<std::int32_t>(w * 64) + std::countr_zero(x));
+}
+
+}  // namespace
+
+void TSearchAndDoEngine::MapKinds(std::int32_t from) {
+  const std::int32_t first = std::clamp(from, 0, chunk_.length) / 64;
+  MapKindBits(chunk_.kinds, chunk_.length, first, kMatters, 0, matters_bits_);
+  MapKindBits(chunk_.kinds, chunk_.length, first, kLetterBits, kPlainLetter, not_plain_bits_);
+}
+
 bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   const Word* kinds = chunk_.kinds;
   const std::int32_t n = chunk_.length;
   t = TToken{};
   t.start = -1;
-  // Anything without these bits neither starts a token nor is a marker.
-  constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | C1_ALPHA;
-  for (; (i = SkipKinds(kinds, i, n, kMatters, 0)) < n; ++i) {
+  // Anything without the bits of kMatters neither starts a token nor is a
+  // marker.
+  for (; (i = NextBit(matters_bits_, i, n)) < n; ++i) {
     const Word k = kinds[i];
     if (IsMarkerKind(k)) {
       if (k != kSearchKindMarkerFurther) {
@@ -167,11 +238,9 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   if (i >= n) return false;
   t.start = i;
   t.special = (kinds[i] & kSearchKindTagBit) != 0;
-  // Plain letters are passed eight at a time; anything else is looked at.
-  constexpr Word kLetterBits = kMatters | C1_DEFINED;
-  constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
+  // Plain letters are passed over by the map; anything else is looked at.
   std::int32_t j = i + 1;
-  for (; (j = SkipKinds(kinds, j, n, kLetterBits, kPlainLetter)) < n; ++j) {
+  for (; (j = NextBit(not_plain_bits_, j, n)) < n; ++j) {
     const Word k = kinds[j];
     if (!ContinuesToken(k)) break;
     if ((k & kSearchKindTagBit) != 0) t.special = true;
@@ -335,7 +404,11 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   unit_ends_.clear();
   stopped_at_ = chunk.length;
   if (count == 0 || chunk.text == nullptr || chunk.kinds == nullptr) return false;
-  const bool fixed_lengths = general_items_.empty() && !plain_long_ && (chunk.is_unicode || byte_table_ != nullptr);
+  // Units of the text are its characters (not bytes of a multi-byte code page).
+  const bool unit_texts = chunk.is_unicode || byte_table_ != nullptr;
+  const bool fixed_lengths = general_items_.empty() && !plain_long_ && unit_texts;
+  const TSearchCaseFold& fold = items_->CaseFold();
+  MapKinds(chunk.scan_from);
   bool any = false;
   const std::int32_t limit = chunk.scan_limit < 0 ? chunk.length : std::min(chunk.scan_limit, chunk.length);
   stopped_at_ = chunk.length;
@@ -367,7 +440,9 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
         RecordHit(item, t, end, words, word_index);
         any = true;
       };
-      if (!plain_index_.empty()) {
+      // A plain token whose first character begins no item's text is none.
+      if (!plain_index_.empty() && (plain_first_any_ || !unit_texts || t.special ||
+                                    plain_first_units_.test(fold.Fold(UnitAt(t.start))))) {
         TokenTexts(t.start, t.end);
         const auto found = plain_index_.find(WideView(word_));
         if (found != plain_index_.end())

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -202,6 +203,8 @@ class TSearchAndDoEngine {
     bool special = false;   // holds tag or blanked characters
   };
   CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
+  // The two bit maps NextToken walks, for the chunk from position from on.
+  CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
   CV7_SEARCH_LOCAL void ApplyMarker(int code);
   CV7_SEARCH_LOCAL void OpenUnit(std::size_t unit);
   CV7_SEARCH_LOCAL void CloseUnit(std::size_t unit);
@@ -236,6 +239,13 @@ class TSearchAndDoEngine {
   std::vector<std::int32_t> general_items_;
   std::array<bool, 64> plain_lengths_{};
   bool plain_long_ = false;
+  // The folded first characters of those items (every one when some item's
+  // text is empty).
+  std::bitset<65536> plain_first_units_;
+  bool plain_first_any_ = false;
+  // Bit p: the kind of position p has one of the bits a token or marker
+  // begins with / is not a plain letter (both set from the chunk's end on).
+  std::vector<std::uint64_t> matters_bits_, not_plain_bits_;
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};
   const char16_t* byte_table_ = nullptr;
