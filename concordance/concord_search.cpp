@@ -93,8 +93,14 @@ void TConcordBufferProcessor::HandleTextStatsAtEndOfBuffer(std::int32_t chunk, s
 
 // --- the window -----------------------------------------------------------------------------
 
-void TConcordBufferProcessor::AppendChunk() {
-  const std::int32_t n = ValidBufferCharacters();
+void TConcordBufferProcessor::ViewOwned() {
+  view_text_ = text_.data();
+  view_kinds_ = kinds_.data();
+  view_length_ = length_;
+}
+
+void TConcordBufferProcessor::AppendChunk(std::int32_t take) {
+  const std::int32_t n = std::min(take, ValidBufferCharacters());
   if (first_chunk_) {
     unicode_ = IsUnicode();
     TConcordanceList& list = *setup_.list;
@@ -133,6 +139,34 @@ void TConcordBufferProcessor::AppendChunk() {
   text_.resize(static_cast<std::size_t>(length_ + 2) * unit, 0);
   kinds_.resize(static_cast<std::size_t>(length_ + 2), 0);
   first_chunk_ = false;
+  ViewOwned();
+}
+
+void TConcordBufferProcessor::ViewChunk() {
+  const std::int64_t chunk_at = ChunkFilePosition();
+  const std::int32_t unit = unicode_ ? 2 : 1;
+  const std::int32_t signature_chars = chunk_at == 0 ? FileSignatureBytes / unit : 0;
+  const std::int64_t tag_base = fTagHandler != nullptr ? fTagHandler->FileBytePos : chunk_at;
+  anchors_ = {{0, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0), tag_base + std::int64_t{signature_chars} * unit}};
+  cursor_index_ = -1;
+  view_text_ = static_cast<const std::uint8_t*>(StartOfText);
+  view_kinds_ = WChar_Kinds_Start();
+  view_length_ = ValidBufferCharacters();
+}
+
+void TConcordBufferProcessor::KeepTailOfChunk(std::int32_t resume_at) {
+  const std::int32_t from = std::clamp(resume_at - width_ - kConcordWindowMargin, 0, view_length_);
+  const TAnchor kept{0, FileOffsetOfWindowIndex(from), TagMeasureOfWindowIndex(from)};
+  const std::size_t unit = unicode_ ? 2 : 1;
+  length_ = view_length_ - from;
+  text_.assign(view_text_ + static_cast<std::size_t>(from) * unit, view_text_ + static_cast<std::size_t>(view_length_) * unit);
+  text_.resize(static_cast<std::size_t>(length_ + 2) * unit, 0);
+  kinds_.assign(view_kinds_ + from, view_kinds_ + view_length_);
+  kinds_.resize(static_cast<std::size_t>(length_ + 2), 0);
+  anchors_ = {kept};
+  cursor_index_ = -1;
+  search_from_ = resume_at - from;
+  ViewOwned();
 }
 
 void TConcordBufferProcessor::KeepTail(std::int32_t resume_at) {
@@ -150,6 +184,7 @@ void TConcordBufferProcessor::KeepTail(std::int32_t resume_at) {
     if (a.index > from) kept.push_back({a.index - from, a.file_offset, a.tag_measure});
   anchors_ = std::move(kept);
   cursor_index_ = -1;
+  ViewOwned();
 }
 
 std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32_t to) const {
@@ -160,7 +195,7 @@ std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32
     case TTextEncoding::Utf16BE:
       return std::int64_t{2} * (to - from);
     case TTextEncoding::Utf8: {
-      const auto* u = reinterpret_cast<const char16_t*>(text_.data());
+      const auto* u = reinterpret_cast<const char16_t*>(view_text_);
       std::int64_t bytes = 0;
       for (std::int32_t i = from; i < to; ++i) bytes += Utf8BytesOfUnit(u[i]);
       return bytes;
@@ -171,7 +206,7 @@ std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32
   // Single-byte text read as UTF-16: its code page's bytes.
   const std::uint16_t cp = ResolveCodePage(TextSett().CodePage());
   if (SingleByteTable(cp) != nullptr) return to - from;
-  const auto* u = reinterpret_cast<const char16_t*>(text_.data());
+  const auto* u = reinterpret_cast<const char16_t*>(view_text_);
   return static_cast<std::int64_t>(WideToCodePage(cp, WideView(u + from, static_cast<std::size_t>(to - from))).size());
 }
 
@@ -184,7 +219,7 @@ std::int64_t TConcordBufferProcessor::TagMeasureOfWindowIndex(std::int32_t index
 }
 
 std::int64_t TConcordBufferProcessor::FileOffsetOfWindowIndex(std::int32_t index) {
-  index = std::clamp(index, 0, length_);
+  index = std::clamp(index, 0, view_length_);
   auto a = std::upper_bound(anchors_.begin(), anchors_.end(), index,
                             [](std::int32_t i, const TAnchor& x) { return i < x.index; });
   if (a == anchors_.begin()) return 0;
@@ -212,12 +247,12 @@ void TConcordBufferProcessor::RebuildStoredLine() {
   TConcordEntryRec& line = *rebuilt_line_;
   // The hit is the character that begins at the stored byte position.
   std::int32_t hit = 0;
-  while (hit < length_ && FileOffsetOfWindowIndex(hit) < std::int64_t{line.byte_position}) ++hit;
-  if (hit >= length_ || FileOffsetOfWindowIndex(hit) != std::int64_t{line.byte_position}) return;
+  while (hit < view_length_ && FileOffsetOfWindowIndex(hit) < std::int64_t{line.byte_position}) ++hit;
+  if (hit >= view_length_ || FileOffsetOfWindowIndex(hit) != std::int64_t{line.byte_position}) return;
   const TBaseSearchItems* items = setup_.search_words;
   const std::int32_t sw = line.sw_number;
   const bool known_sw = items != nullptr && sw >= 0 && sw < items->Count();
-  const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
+  const TConcordBuffer buffer{view_text_, view_kinds_, view_length_, unicode_};
   TBuiltConcordLine built =
       assembler_.BuildConcordanceLine(known_sw ? items->GetSpacesInSW(sw) : 0, buffer, {hit, line.hit_characters});
   line.conc_line = std::move(built.line);
@@ -246,20 +281,39 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, st
     if (keeping_log) AddToLogFile(Format(u"**** panic mode = %d", {static_cast<std::int32_t>(panic_mode.load())}));
     return false;
   }
-  AppendChunk();
-  if (rebuilt_line_ != nullptr) {
-    RebuildStoredLine();
-    return true;
+  const std::int32_t n = ValidBufferCharacters();
+  const std::int32_t reach = width_ + kConcordWindowMargin;
+  // A long chunk in the text's mode is searched where the reader keeps it;
+  // only the seam with the tail of the chunk before is copied.
+  const bool in_place = rebuilt_line_ == nullptr && (first_chunk_ || IsUnicode() == unicode_) &&
+                        std::int64_t{n} >= std::int64_t{4} * reach;
+  if (!in_place) {
+    AppendChunk(n);
+    if (rebuilt_line_ != nullptr) {
+      RebuildStoredLine();
+      return true;
+    }
+    const std::int32_t limit = length_ - reach;
+    if (limit > search_from_) {
+      SearchWindow(limit);
+      KeepTail(search_from_);
+    }
+    return panic_mode.load() < 2;
   }
-  const std::int32_t limit = length_ - width_ - kConcordWindowMargin;
-  if (limit > search_from_) {
-    SearchWindow(limit);
-    KeepTail(search_from_);
-  }
+  const std::int32_t tail = length_;
+  AppendChunk(2 * reach);
+  SearchWindow(tail + reach);
+  if (panic_mode.load() >= 2) return false;
+  const std::int32_t resume = search_from_ - tail;
+  ViewChunk();
+  search_from_ = resume;
+  if (n - reach > search_from_) SearchWindow(n - reach);
+  KeepTailOfChunk(search_from_);
   return panic_mode.load() < 2;
 }
 
 bool TConcordBufferProcessor::FinishText() {
+  ViewOwned();
   if (rebuilt_line_ == nullptr && length_ > search_from_ && panic_mode.load() < 2) SearchWindow(-1);
   if (rebuilt_line_ == nullptr) {
     setup_.engine->CloseOpenUnits();
@@ -269,6 +323,7 @@ bool TConcordBufferProcessor::FinishText() {
   kinds_.clear();
   length_ = 0;
   search_from_ = 0;
+  ViewOwned();
   return panic_mode.load() < 2;
 }
 
@@ -276,9 +331,9 @@ bool TConcordBufferProcessor::SearchWindow(std::int32_t limit) {
   TSearchAndDoEngine& engine = *setup_.engine;
   TBaseSearchItems& items = *setup_.search_words;
   TSearchChunk c;
-  c.text = text_.data();
-  c.kinds = kinds_.data();
-  c.length = length_;
+  c.text = view_text_;
+  c.kinds = view_kinds_;
+  c.length = view_length_;
   c.is_unicode = unicode_;
   c.code_page = ResolveCodePage(TextSett().CodePage());
   c.skip_punctuation = skip_punctuation_;
@@ -371,7 +426,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   line.filename_num_original = setup_.file_number;
   line.hit_characters = hit.length;
 
-  const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
+  const TConcordBuffer buffer{view_text_, view_kinds_, view_length_, unicode_};
   TBuiltConcordLine built =
       assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, {hit.char_index, hit.length});
   line.conc_line = std::move(built.line);

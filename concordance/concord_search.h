@@ -15,7 +15,11 @@
 // which it keeps for the next chunk; FinishText searches what is left when
 // the text ends. So every hit sees the same characters around it, a phrase
 // may straddle a chunk's edge, and lines, positions and word numbers do
-// not depend on where the chunks were cut.
+// not depend on where the chunks were cut. A long chunk is not copied
+// whole: the window takes the tail and the chunk's first stretch (the
+// seam), the chunk's middle is searched where the reader keeps it, and
+// its last stretch becomes the next tail; each hit still sees at least
+// width + margin characters on either side.
 //
 // byte_position is the hit's offset in the file as stored (for a zipped
 // text, in the entry's uncompressed bytes): the window keeps the file
@@ -135,9 +139,16 @@ class TConcordBufferProcessor : public TBufferProcessor {
     // file position + its characters before it in bytes of the buffer.
     std::int64_t tag_measure = 0;
   };
-  void AppendChunk();
+  // Appends the chunk's first take characters to the window.
+  void AppendChunk(std::int32_t take);
   bool SearchWindow(std::int32_t limit);
   void KeepTail(std::int32_t resume_at);
+  // The view: the window, or the chunk where the reader keeps it.
+  void ViewOwned();
+  void ViewChunk();
+  // From the chunk's view: its characters from width + margin before
+  // resume_at on become the window.
+  void KeepTailOfChunk(std::int32_t resume_at);
   std::int64_t BytesOfUnits(std::int32_t from, std::int32_t to) const;
   bool DoSearchFound(TSearchAndDoEngine& sender, const TSearchFound_Rec& hit);
   bool PassesContextAndExclusion(TConcordEntryRec& line, std::int32_t sw);
@@ -180,6 +191,11 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::vector<Word> kinds_;
   std::int32_t length_ = 0;
   std::int32_t search_from_ = 0;  // the first window character not yet searched
+  // What the search reads (the anchors describe it): the window, or the
+  // middle of a long chunk in the reader's own memory.
+  const std::uint8_t* view_text_ = nullptr;
+  const Word* view_kinds_ = nullptr;
+  std::int32_t view_length_ = 0;
   bool unicode_ = false;
   bool first_chunk_ = true;
   std::vector<TAnchor> anchors_;

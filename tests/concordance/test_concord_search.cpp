@@ -587,5 +587,41 @@ TEST_F(ConcordSearch, TagContextFromSectionsAndTags) {
   SetPrivateTempFolderForTesting({});
 }
 
+// Texts of several chunks in every encoding: the middle of a long chunk is
+// searched where the reader keeps it, and every line still gives the hit's
+// offset in the file as stored and the text around it.
+TEST_F(ConcordSearch, LongTextsGiveEachHitsOffsetInEveryEncoding) {
+  WideString text;
+  std::uint32_t seed = 7;
+  static const char16_t* const kWords[] = {u"caf\u00E9", u"\u20AC5", u"na\u00EFve", u"x", u"\U0001D11E"};
+  for (int n = 1; text.size() < (5u << 20) / 2; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    text += n % 50 == 0 ? u"light" : kWords[(seed >> 16) % 5];
+    text += u' ';
+  }
+  const std::string utf8 = Utf16ToUtf8(text);
+  std::vector<std::uint32_t> utf8_at, utf16_at;
+  for (std::size_t at = utf8.find(" light "); at != std::string::npos; at = utf8.find(" light ", at + 1))
+    utf8_at.push_back(static_cast<std::uint32_t>(at + 1));
+  for (std::size_t at = text.find(u" light "); at != WideString::npos; at = text.find(u" light ", at + 1))
+    utf16_at.push_back(static_cast<std::uint32_t>(2 + 2 * (at + 1)));
+  ASSERT_GT(utf8_at.size(), 1000u);
+  settings.SetCharactersPerLine(60);
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16);
+    const fs::path f = Write(utf16 ? "long16.txt" : "long8.txt", utf16 ? wlhtest::Utf16LE(text) : utf8);
+    auto holder = Run({f}, u"light");
+    const std::vector<Line> lines = Lines(*holder);
+    std::vector<std::uint32_t> at;
+    for (const Line& l : lines) at.push_back(l.byte_position);
+    EXPECT_EQ(at, utf16 ? utf16_at : utf8_at);
+    for (std::size_t i = 0; i < lines.size(); i += 97) {
+      const std::size_t hit = utf16 ? (lines[i].byte_position - 2) / 2 : Utf8ToUtf16(utf8.substr(0, lines[i].byte_position)).size();
+      ASSERT_GE(hit, static_cast<std::size_t>(lines[i].midpoint));
+      EXPECT_EQ(lines[i].text.substr(0, 20), text.substr(hit - static_cast<std::size_t>(lines[i].midpoint), 20)) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cv7
