@@ -74,9 +74,52 @@ T_WholeConcordHolder::T_WholeConcordHolder(TGetCentreOfMainFormEvent on_centre,
                                             unicode, signature);
   fTimeLineList = CreateList<TTimelineList>(this, TTimelineList::kGridKind, TTimelineList::kListType, lcid, code_page,
                                             unicode, signature);
+  RebuildCVBaseLists();
 }
 
-T_WholeConcordHolder::~T_WholeConcordHolder() = default;
+T_WholeConcordHolder::~T_WholeConcordHolder() { fCVBaseLists.Clear(); }
+
+void T_WholeConcordHolder::RebuildCVBaseLists() {
+  fCVBaseLists.Clear();
+  const TGetCentreOfMainFormEvent& centre = OnGetCentreOfMainForm();
+  for (TCVBaseDataClass* list : std::initializer_list<TCVBaseDataClass*>{
+           fConcordanceList.get(), fCollocateList.get(), fConcPlotList.get(), fPatternsList.get(), fClusterList.get(),
+           fTimeLineList.get(), fTextFilesWithSearchWord.get()})
+    if (list != nullptr) fCVBaseLists.Add(list, centre);
+  TCorvantisholder::RebuildCVBaseLists();
+}
+
+void T_WholeConcordHolder::FinishLines(const TPercentProgressProc& remove_duplicates_progress) {
+  TConcordanceList& list = *fConcordanceList;
+  if (Using_Stoplist && fSettings.CheckStopListAfter()) list.CheckStops();
+  if (GetRemoveDuplicatesAutomatically(current_tool_var) && list.RemoveDuplicates(remove_duplicates_progress) > 0)
+    list.Zap(false);
+  fTextFilesWithoutSearchWord.SortAlphabetically();
+  list.Set3Sorts(fSettings.SortCode1(), fSettings.SortCode2(), fSettings.SortCode3());
+  list.SetSortDirections();
+  list.CompleteResort(1, false);
+  // The next sort the user asks for goes the other way.
+  list.ToggleMainSortAscends();
+  list.ToggleASortAscends(1);
+  list.ToggleASortAscends(2);
+}
+
+bool T_WholeConcordHolder::SaveTextLinesInBatch(const TChosenFileDetailsFullRec& d, std::int32_t fnumber,
+                                                std::int32_t out_of) {
+  (void)fnumber;
+  fSettings.SetRunningWordsSearched(0);
+  bool ok = true;
+  TConcordanceList& list = *fConcordanceList;
+  if (list.Count() > 0) {
+    ++BatchProcs.files_saved;
+    StartStandardNotes(IntToStr(BatchProcs.files_saved), u"Concordance", FullName(d));
+    ok = BatchSaveToTempDir(*this, FullName(d), BatchProcs.files_saved, out_of);
+  }
+  fSWs->ClearHits();
+  std::fill(list.sws_found_counter.begin(), list.sws_found_counter.end(), 0);
+  list.Clear();
+  return ok;
+}
 
 bool T_WholeConcordHolder::SearchWordContainsTag(std::int32_t sw_number, bool& contains) const {
   contains = false;
@@ -181,11 +224,14 @@ void T_WholeConcordHolder::ComputeAnalyses() {
 
 bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, const TBaseSearchItems& search_words,
                                            const TBaseSearchItems* context_words,
-                                           const TBaseSearchItems* exclusion_words, std::int32_t& converted) {
+                                           const TBaseSearchItems* exclusion_words, std::int32_t& converted,
+                                           std::int32_t save_number, TBatchMode batch_mode,
+                                           const TPercentProgressProc& remove_duplicates_progress) {
   converted = 0;
   const std::int32_t files = chosen.FileCount();
   if (files == 0 || search_words.Count() == 0) return false;
   const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
+  const TScopedValue<Byte> batch_flag(Global_batch_mode, batch_mode);
   ClearProcessTimes();
   StartTiming();
   fSettings = CurrentConcSettings();
@@ -223,10 +269,20 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
       chosen.SetFileWords(i, words);
       chosen.SetFileWanted(i, wanted);
       chosen.SetFileKind(i, kind);
+      if (batch_mode == 1 && HolderListType() == kListType) ok = SaveTextLinesInBatch(d, i, files);
     }
   }
   TakeProcessTime(kListType);
-  if (ok && HolderListType() == kListType) ComputeAnalyses();
+  if (ok && HolderListType() == kListType) {
+    ComputeAnalyses();
+    FinishLines(remove_duplicates_progress);
+  }
+  if (batch_mode != 0 && BatchProcs.Zip_Too && ok)
+    ok = BatchZipFromTempDir(*this, DefaultExtFromListType(kListType), BatchProcs.ZipShortFilename, files);
+  if (ok && list.Count() > 0 && save_number >= 1) {
+    if (SourceTextFilename.empty()) SourceTextFilename = u"concordance";
+    ok = BatchSaveToTempDir(*this, SourceTextFilename, save_number, files);
+  }
   return ok;
 }
 

@@ -11,6 +11,13 @@
 // unless the settings ask for fast minimal processing for the tool; the
 // computed flags in work_done say which ran.
 //
+// After a successful search (list type 10) the analyses run, then the
+// current tool's stop list when the settings ask for it, the automatic
+// duplicate removal, and the sort on the settings' three sort codes; the
+// texts without lines are put in alphabetical order. Lines may be saved
+// into the batch folder: after every text in batch mode 1 (the list is then
+// emptied for the next), or once at the end when a save number is given.
+//
 // No text is rewritten: a text is read in its own encoding, a request to
 // save it as UTF-16 is withdrawn and logged, and converted is always 0.
 #pragma once
@@ -27,6 +34,7 @@
 #include "concordance/concord_search.h"
 #include "concordance/concord_tagging.h"
 #include "concordance/concord_user_line.h"
+#include "list_foundation/batch_procs.h"
 #include "suite/general/search_word_items.h"
 #include "text_input/chosen_files.h"
 #include "text_input/work_derived.h"
@@ -56,10 +64,13 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // Searches every chosen text for the search words (context and exclusion
   // words may be null). False without chosen texts, without search words,
   // or when a text could not be read (the lines found so far stay).
-  // converted receives 0: no text is rewritten.
+  // converted receives 0: no text is rewritten. save_number >= 1 saves the
+  // lines (when there are any) into the batch folder under that number;
+  // batch_mode 1 saves the lines of each text there instead and keeps none.
   bool MakeConcordance(TSharedChosenFilesClass& chosen, const TBaseSearchItems& search_words,
                        const TBaseSearchItems* context_words, const TBaseSearchItems* exclusion_words,
-                       std::int32_t& converted);
+                       std::int32_t& converted, std::int32_t save_number = 0, TBatchMode batch_mode = 0,
+                       const TPercentProgressProc& remove_duplicates_progress = {});
   // Searches one text (its number fnumber among out_of); words receives
   // its running words, kind its contents kind and wanted whether the text
   // selection took it (1) or not (2).
@@ -71,6 +82,13 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // keeps its width. A text found missing marks its file-name entry
   // kFileMissing and gives the stored line.
   TConcordEntryRec ConcordData(std::int32_t row, bool re_reading_from_source);
+  // After the analyses: the stop list (settings byte 1781), the automatic
+  // duplicate removal (zapped at once) and the sort on the settings' three
+  // sort codes, whose directions are then turned for the next sort.
+  void FinishLines(const TPercentProgressProc& remove_duplicates_progress);
+  // The lists the holder shows, in order: concordance, collocates, plot,
+  // patterns, clusters, timeline, file names.
+  void RebuildCVBaseLists() override;
   // The analyses after a search, each list recomputed in turn and its time
   // kept under its list type; nothing runs (every computed flag false) with
   // fast minimal processing for the current tool. A failing analysis only
@@ -117,6 +135,9 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
 
  private:
   void CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to);
+  // Batch mode 1: the lines of text fnumber go to the batch folder and the
+  // list is emptied; false when they could not be saved.
+  bool SaveTextLinesInBatch(const TChosenFileDetailsFullRec& d, std::int32_t fnumber, std::int32_t out_of);
   // The texts that gave lines, by a line's text number - 1.
   std::vector<TAnalysisText> TextsWithLines() const;
 

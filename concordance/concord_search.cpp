@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "text_input/tag_handling_general.h"
 
 namespace cv7 {
 
@@ -55,6 +57,13 @@ TConcordBufferProcessor::TConcordBufferProcessor(const TConcordSearchSetup& setu
   auto& counter = setup_.list->sws_found_counter;
   if (counter.size() < static_cast<std::size_t>(setup_.search_words->Count()))
     counter.resize(static_cast<std::size_t>(setup_.search_words->Count()), 0);
+  first_line_of_text_ = setup_.list->Count();
+  sized_from_.fill(first_line_of_text_);
+  if (details.jump_to_list) {
+    for (std::int32_t i = 0; i < details.jump_to_list->Count(); ++i)
+      jumps_.positions.push_back(std::max<std::int64_t>(1, details.jump_to_list->GetAValue(i)));
+    std::sort(jumps_.positions.begin(), jumps_.positions.end());
+  }
 }
 
 TConcordBufferProcessor::~TConcordBufferProcessor() = default;
@@ -67,6 +76,8 @@ bool TConcordBufferProcessor::SetupTheBuffer() {
   Removing_Punctuation = false;
   Removing_IgnoreTags = false;
   Removing_unwanted_TagFile_Tags = false;
+  // Section and media tags give the lines their tag context.
+  Retaining_Section_Starts = fTagHandler != nullptr && (fTagHandler->HasSectionTags || fTagHandler->HasMediaTags);
   assembler_.marking_ignore_tags = Marking_IgnoreTags;
   setup_.engine->StartNewText();
   return ok;
@@ -82,8 +93,14 @@ void TConcordBufferProcessor::HandleTextStatsAtEndOfBuffer(std::int32_t chunk, s
 
 // --- the window -----------------------------------------------------------------------------
 
-void TConcordBufferProcessor::AppendChunk() {
-  const std::int32_t n = ValidBufferCharacters();
+void TConcordBufferProcessor::ViewOwned() {
+  view_text_ = text_.data();
+  view_kinds_ = kinds_.data();
+  view_length_ = length_;
+}
+
+void TConcordBufferProcessor::AppendChunk(std::int32_t take) {
+  const std::int32_t n = std::min(take, ValidBufferCharacters());
   if (first_chunk_) {
     unicode_ = IsUnicode();
     TConcordanceList& list = *setup_.list;
@@ -95,7 +112,11 @@ void TConcordBufferProcessor::AppendChunk() {
   kinds_.resize(static_cast<std::size_t>(length_));
   // A chunk at the file's start begins after the byte-order mark.
   const std::int64_t chunk_at = ChunkFilePosition();
-  anchors_.push_back({length_, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0)});
+  const std::int32_t tag_unit = IsUnicode() ? 2 : 1;
+  const std::int32_t signature_chars = chunk_at == 0 ? FileSignatureBytes / tag_unit : 0;
+  const std::int64_t tag_base = fTagHandler != nullptr ? fTagHandler->FileBytePos : chunk_at;
+  anchors_.push_back({length_, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0),
+                      tag_base + std::int64_t{signature_chars} * tag_unit});
   cursor_index_ = -1;
   if (IsUnicode() == unicode_) {
     const auto* p = static_cast<const std::uint8_t*>(StartOfText);
@@ -118,22 +139,52 @@ void TConcordBufferProcessor::AppendChunk() {
   text_.resize(static_cast<std::size_t>(length_ + 2) * unit, 0);
   kinds_.resize(static_cast<std::size_t>(length_ + 2), 0);
   first_chunk_ = false;
+  ViewOwned();
+}
+
+void TConcordBufferProcessor::ViewChunk() {
+  const std::int64_t chunk_at = ChunkFilePosition();
+  const std::int32_t unit = unicode_ ? 2 : 1;
+  const std::int32_t signature_chars = chunk_at == 0 ? FileSignatureBytes / unit : 0;
+  const std::int64_t tag_base = fTagHandler != nullptr ? fTagHandler->FileBytePos : chunk_at;
+  anchors_ = {{0, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0), tag_base + std::int64_t{signature_chars} * unit}};
+  cursor_index_ = -1;
+  view_text_ = static_cast<const std::uint8_t*>(StartOfText);
+  view_kinds_ = WChar_Kinds_Start();
+  view_length_ = ValidBufferCharacters();
+}
+
+void TConcordBufferProcessor::KeepTailOfChunk(std::int32_t resume_at) {
+  const std::int32_t from = std::clamp(resume_at - width_ - kConcordWindowMargin, 0, view_length_);
+  const TAnchor kept{0, FileOffsetOfWindowIndex(from), TagMeasureOfWindowIndex(from)};
+  const std::size_t unit = unicode_ ? 2 : 1;
+  length_ = view_length_ - from;
+  text_.assign(view_text_ + static_cast<std::size_t>(from) * unit, view_text_ + static_cast<std::size_t>(view_length_) * unit);
+  text_.resize(static_cast<std::size_t>(length_ + 2) * unit, 0);
+  kinds_.assign(view_kinds_ + from, view_kinds_ + view_length_);
+  kinds_.resize(static_cast<std::size_t>(length_ + 2), 0);
+  anchors_ = {kept};
+  cursor_index_ = -1;
+  search_from_ = resume_at - from;
+  ViewOwned();
 }
 
 void TConcordBufferProcessor::KeepTail(std::int32_t resume_at) {
   const std::int32_t from = std::max(0, resume_at - width_ - kConcordWindowMargin);
   if (from <= 0) return;
   const std::int64_t offset = FileOffsetOfWindowIndex(from);
+  const std::int64_t tag_measure = TagMeasureOfWindowIndex(from);
   const std::size_t unit = unicode_ ? 2 : 1;
   text_.erase(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(from) * unit));
   kinds_.erase(kinds_.begin(), kinds_.begin() + from);
   length_ -= from;
   search_from_ = resume_at - from;
-  std::vector<TAnchor> kept{{0, offset}};
+  std::vector<TAnchor> kept{{0, offset, tag_measure}};
   for (const TAnchor& a : anchors_)
-    if (a.index > from) kept.push_back({a.index - from, a.file_offset});
+    if (a.index > from) kept.push_back({a.index - from, a.file_offset, a.tag_measure});
   anchors_ = std::move(kept);
   cursor_index_ = -1;
+  ViewOwned();
 }
 
 std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32_t to) const {
@@ -144,7 +195,7 @@ std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32
     case TTextEncoding::Utf16BE:
       return std::int64_t{2} * (to - from);
     case TTextEncoding::Utf8: {
-      const auto* u = reinterpret_cast<const char16_t*>(text_.data());
+      const auto* u = reinterpret_cast<const char16_t*>(view_text_);
       std::int64_t bytes = 0;
       for (std::int32_t i = from; i < to; ++i) bytes += Utf8BytesOfUnit(u[i]);
       return bytes;
@@ -155,12 +206,20 @@ std::int64_t TConcordBufferProcessor::BytesOfUnits(std::int32_t from, std::int32
   // Single-byte text read as UTF-16: its code page's bytes.
   const std::uint16_t cp = ResolveCodePage(TextSett().CodePage());
   if (SingleByteTable(cp) != nullptr) return to - from;
-  const auto* u = reinterpret_cast<const char16_t*>(text_.data());
+  const auto* u = reinterpret_cast<const char16_t*>(view_text_);
   return static_cast<std::int64_t>(WideToCodePage(cp, WideView(u + from, static_cast<std::size_t>(to - from))).size());
 }
 
+std::int64_t TConcordBufferProcessor::TagMeasureOfWindowIndex(std::int32_t index) const {
+  auto a = std::upper_bound(anchors_.begin(), anchors_.end(), index,
+                            [](std::int32_t i, const TAnchor& x) { return i < x.index; });
+  if (a == anchors_.begin()) return 0;
+  --a;
+  return a->tag_measure + std::int64_t{index - a->index} * (unicode_ ? 2 : 1);
+}
+
 std::int64_t TConcordBufferProcessor::FileOffsetOfWindowIndex(std::int32_t index) {
-  index = std::clamp(index, 0, length_);
+  index = std::clamp(index, 0, view_length_);
   auto a = std::upper_bound(anchors_.begin(), anchors_.end(), index,
                             [](std::int32_t i, const TAnchor& x) { return i < x.index; });
   if (a == anchors_.begin()) return 0;
@@ -188,12 +247,12 @@ void TConcordBufferProcessor::RebuildStoredLine() {
   TConcordEntryRec& line = *rebuilt_line_;
   // The hit is the character that begins at the stored byte position.
   std::int32_t hit = 0;
-  while (hit < length_ && FileOffsetOfWindowIndex(hit) < std::int64_t{line.byte_position}) ++hit;
-  if (hit >= length_ || FileOffsetOfWindowIndex(hit) != std::int64_t{line.byte_position}) return;
+  while (hit < view_length_ && FileOffsetOfWindowIndex(hit) < std::int64_t{line.byte_position}) ++hit;
+  if (hit >= view_length_ || FileOffsetOfWindowIndex(hit) != std::int64_t{line.byte_position}) return;
   const TBaseSearchItems* items = setup_.search_words;
   const std::int32_t sw = line.sw_number;
   const bool known_sw = items != nullptr && sw >= 0 && sw < items->Count();
-  const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
+  const TConcordBuffer buffer{view_text_, view_kinds_, view_length_, unicode_};
   TBuiltConcordLine built =
       assembler_.BuildConcordanceLine(known_sw ? items->GetSpacesInSW(sw) : 0, buffer, {hit, line.hit_characters});
   line.conc_line = std::move(built.line);
@@ -222,25 +281,49 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, st
     if (keeping_log) AddToLogFile(Format(u"**** panic mode = %d", {static_cast<std::int32_t>(panic_mode.load())}));
     return false;
   }
-  AppendChunk();
-  if (rebuilt_line_ != nullptr) {
-    RebuildStoredLine();
-    return true;
+  const std::int32_t n = ValidBufferCharacters();
+  const std::int32_t reach = width_ + kConcordWindowMargin;
+  // A long chunk in the text's mode is searched where the reader keeps it;
+  // only the seam with the tail of the chunk before is copied.
+  const bool in_place = rebuilt_line_ == nullptr && (first_chunk_ || IsUnicode() == unicode_) &&
+                        std::int64_t{n} >= std::int64_t{4} * reach;
+  if (!in_place) {
+    AppendChunk(n);
+    if (rebuilt_line_ != nullptr) {
+      RebuildStoredLine();
+      return true;
+    }
+    const std::int32_t limit = length_ - reach;
+    if (limit > search_from_) {
+      SearchWindow(limit);
+      KeepTail(search_from_);
+    }
+    return panic_mode.load() < 2;
   }
-  const std::int32_t limit = length_ - width_ - kConcordWindowMargin;
-  if (limit > search_from_) {
-    SearchWindow(limit);
-    KeepTail(search_from_);
-  }
+  const std::int32_t tail = length_;
+  AppendChunk(2 * reach);
+  SearchWindow(tail + reach);
+  if (panic_mode.load() >= 2) return false;
+  const std::int32_t resume = search_from_ - tail;
+  ViewChunk();
+  search_from_ = resume;
+  if (n - reach > search_from_) SearchWindow(n - reach);
+  KeepTailOfChunk(search_from_);
   return panic_mode.load() < 2;
 }
 
 bool TConcordBufferProcessor::FinishText() {
+  ViewOwned();
   if (rebuilt_line_ == nullptr && length_ > search_from_ && panic_mode.load() < 2) SearchWindow(-1);
+  if (rebuilt_line_ == nullptr) {
+    setup_.engine->CloseOpenUnits();
+    ApplyUnitSizes();
+  }
   text_.clear();
   kinds_.clear();
   length_ = 0;
   search_from_ = 0;
+  ViewOwned();
   return panic_mode.load() < 2;
 }
 
@@ -248,9 +331,9 @@ bool TConcordBufferProcessor::SearchWindow(std::int32_t limit) {
   TSearchAndDoEngine& engine = *setup_.engine;
   TBaseSearchItems& items = *setup_.search_words;
   TSearchChunk c;
-  c.text = text_.data();
-  c.kinds = kinds_.data();
-  c.length = length_;
+  c.text = view_text_;
+  c.kinds = view_kinds_;
+  c.length = view_length_;
   c.is_unicode = unicode_;
   c.code_page = ResolveCodePage(TextSett().CodePage());
   c.skip_punctuation = skip_punctuation_;
@@ -272,12 +355,49 @@ bool TConcordBufferProcessor::SearchWindow(std::int32_t limit) {
     if (allowed_gap_ >= 0 && i > 0) RemoveTooCloseAcrossSearchWords(first_of_stretch, first_of_word);
   }
   search_from_ = engine.ScanStoppedAt();
+  ApplyUnitSizes();
   return true;
+}
+
+void TConcordBufferProcessor::ApplyUnitSizes() {
+  const std::vector<TUnitEnd>& ends = setup_.engine->UnitEnds();
+  if (ends.empty()) return;
+  TConcordanceList& list = *setup_.list;
+  const std::int32_t count = list.Count();
+  std::vector<std::int32_t> sizes;
+  for (std::int32_t u = 0; u < 4; ++u) {
+    // The units of one kind close in the order of their numbers.
+    std::int32_t first = -1, last = -1;
+    sizes.clear();
+    for (const TUnitEnd& e : ends) {
+      if (e.unit != u) continue;
+      if (first < 0) first = e.number;
+      if (e.number < first) continue;
+      last = std::max(last, e.number);
+      sizes.resize(static_cast<std::size_t>(last - first + 1), 0);
+      sizes[static_cast<std::size_t>(e.number - first)] = e.size;
+    }
+    if (first < 0) continue;
+    const std::size_t number_at = kExtrasSentence + 4 * static_cast<std::size_t>(u);
+    const std::size_t size_at = kExtrasSentenceSize + 4 * static_cast<std::size_t>(u);
+    std::int32_t& from = sized_from_[static_cast<std::size_t>(u)];
+    for (std::int32_t i = from; i < count; ++i) {
+      TConcordEntryRec& d = list.Entry(i)->fData;
+      const std::int32_t n = d.Extra(number_at);
+      if (n >= first && n <= last && d.Extra(size_at) == 0)
+        d.SetExtra(size_at, sizes[static_cast<std::size_t>(n - first)]);
+    }
+    while (from < count && list.Entry(from)->fData.Extra(number_at) <= last) ++from;
+  }
 }
 
 bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TSearchFound_Rec& hit) {
   TConcordanceList& list = *setup_.list;
   if (list.HitLimitReached(max_per_word_)) {
+    sender.FoundEnough();
+    return false;
+  }
+  if (jumps_.Active() && jumps_.Exhausted()) {
     sender.FoundEnough();
     return false;
   }
@@ -296,6 +416,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   for (std::size_t o = 0; o < kExtrasFromEngine; o += 4) line.SetExtra(o, hit.stats.Field(o));
   line.ExtraConcordEntryDatNum = kExtraConcordEntryDatNum;
   const std::int64_t at = FileOffsetOfWindowIndex(hit.char_index);
+  if (jumps_.Active() && at < jumps_.Next()) return false;
   const std::int64_t size = FileHandledInfo.FileSize();
   line.byte_position = static_cast<std::uint32_t>(at);
   line.byte_size_of_file = size;
@@ -305,7 +426,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   line.filename_num_original = setup_.file_number;
   line.hit_characters = hit.length;
 
-  const TConcordBuffer buffer{text_.data(), kinds_.data(), length_, unicode_};
+  const TConcordBuffer buffer{view_text_, view_kinds_, view_length_, unicode_};
   TBuiltConcordLine built =
       assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, {hit.char_index, hit.length});
   line.conc_line = std::move(built.line);
@@ -324,6 +445,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
 
   if (!PassesContextAndExclusion(line, sw)) return false;
   assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
+  ComputeTagContext(line, hit.char_index);
   if (allowed_gap_ >= 0 && last_hit_word_num_ >= 0 && line.word_num - last_hit_word_num_ <= allowed_gap_) return false;
   if (setup_.user_line != nullptr &&
       !setup_.user_line->Keeps(line.conc_line.Data(), line.midpoint, line.hit_characters, at, list.GetLCID(),
@@ -334,7 +456,8 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
 
 bool TConcordBufferProcessor::FoundInHorizon(const TConcordEntryRec& line, std::int32_t lo, std::int32_t hi,
                                              const TBaseSearchItems& set, bool all_required,
-                                             std::vector<TSearchFound_Rec>* found, std::int32_t& horizon_start) {
+                                             std::vector<TSearchFound_Rec>* found, std::int32_t& horizon_start,
+                                             const std::int32_t* exact_at) {
   const Byte stop = setup_.settings->ContextBoundaryLevel();
   const std::int32_t from_pos = ContextExtent(false, lo, stop, line);
   const std::int32_t to_pos = ContextExtent(true, hi, stop, line);
@@ -356,7 +479,8 @@ bool TConcordBufferProcessor::FoundInHorizon(const TConcordEntryRec& line, std::
   std::vector<TSearchFound_Rec> hits;
   engine->PrepareFirst(
       text, end - start,
-      [&hits](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+      [&](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+        if (exact_at != nullptr && std::abs(start + h.char_index - line.midpoint - *exact_at) > 1) return false;
         hits.push_back(h);
         return true;
       },
@@ -372,20 +496,50 @@ bool TConcordBufferProcessor::FoundInHorizon(const TConcordEntryRec& line, std::
   return words_found > 0;
 }
 
-bool TConcordBufferProcessor::PassesContextAndExclusion(TConcordEntryRec& line, std::int32_t) {
+const TBaseSearchItems& TConcordBufferProcessor::OwnContextWords(std::int32_t sw) {
+  const TBaseSearchItems& items = *setup_.search_words;
+  if (own_context_.size() < static_cast<std::size_t>(items.Count()))
+    own_context_.resize(static_cast<std::size_t>(items.Count()));
+  auto& set = own_context_[static_cast<std::size_t>(sw)];
+  if (!set) {
+    set = std::make_unique<TContextWordItems>(items.Syntax().AsArray(), items.Locale());
+    // Each was parsed when the search word was added.
+    for (const WideString& w : items.GetPattern(sw).own_context) set->AddedSearchWords(w);
+  }
+  return *set;
+}
+
+bool TConcordBufferProcessor::ExactContextPlace(const TConcordEntryRec& line, std::int32_t& at) const {
+  const std::int32_t gap = setup_.settings->ExactContextGap();
+  const std::int32_t position = kNodeSpan + gap;
+  if (gap == 0 || position < 0 || position >= kSpanSlots) return false;
+  const TSortInfoRec r = SortInfoAtPosition(line, position);
+  // No word stands there: no context word can.
+  at = r.coll_length > 0 ? r.start_position : std::numeric_limits<std::int16_t>::min();
+  return true;
+}
+
+bool TConcordBufferProcessor::PassesContextAndExclusion(TConcordEntryRec& line, std::int32_t sw) {
   const TConcSettingsRec32& s = *setup_.settings;
   const TBaseSearchItems* excl = setup_.exclusion_words;
   const TBaseSearchItems* ctx = setup_.context_words;
+  const bool own = (setup_.search_words->GetSWR(sw).flags & kSWFlagOwnContext) != 0;
   const bool exclusion = s.ExclusionWordsInUse() && excl != nullptr && excl->Count() > 0;
-  const bool context = s.ContextWordsInUse() && ctx != nullptr && ctx->Count() > 0;
+  const bool context = own || (s.ContextWordsInUse() && ctx != nullptr && ctx->Count() > 0);
   if (!exclusion && !context) return true;
   const std::int32_t lo = kNodeSpan - Horizon(s.ContextHorizonLeft());
   const std::int32_t hi = kNodeSpan + Horizon(s.ContextHorizonRight());
   std::int32_t horizon_start = 0;
   if (exclusion && FoundInHorizon(line, lo, hi, *excl, false, nullptr, horizon_start)) return false;
   if (!context) return true;
+  // A search word's own context words stand in for the set's.
+  const TBaseSearchItems& set = own ? OwnContextWords(sw) : *ctx;
+  const bool all_required = !own && set.AllRequired;
+  std::int32_t exact_at = 0;
+  const bool exact = set.ExactPosition && ExactContextPlace(line, exact_at);
   std::vector<TSearchFound_Rec> found;
-  if (!FoundInHorizon(line, lo, hi, *ctx, ctx->AllRequired, &found, horizon_start)) return false;
+  if (!FoundInHorizon(line, lo, hi, set, all_required, &found, horizon_start, exact ? &exact_at : nullptr))
+    return false;
   // Each context word takes the place of the word it stands in.
   for (const TSearchFound_Rec& h : found) {
     const std::int32_t at = horizon_start + h.char_index - line.midpoint;
@@ -402,6 +556,55 @@ bool TConcordBufferProcessor::PassesContextAndExclusion(TConcordEntryRec& line, 
   return true;
 }
 
+void TConcordBufferProcessor::ComputeTagContext(TConcordEntryRec& line, std::int32_t hit_index) {
+  const TConcordanceList& list = *setup_.list;
+  line.tag_context = TConcordText(list.OperatingInUnicode());
+  line.tag_context_distance_from_SW = 0;
+  line.tag_context_sort_Ptrpos = 0;
+  WideString context;
+  const TSectionStartsList* sections = BufferDetails.SectionStarts.get();
+  if ((BufferDetails.HasSectionTags || BufferDetails.HasMediaTags) && sections != nullptr) {
+    // Section starts are measured in bytes of the buffer: the distance is
+    // given in characters.
+    const std::int64_t at = TagMeasureOfWindowIndex(hit_index);
+    const std::int32_t i = sections->IndexAtOrBefore(at);
+    if (i < 0) return;
+    context = sections->Items(i).text;
+    line.tag_context_distance_from_SW = static_cast<std::int32_t>(std::min<std::int64_t>(
+        (at - sections->Items(i).position) / (unicode_ ? 2 : 1), std::numeric_limits<std::int32_t>::max()));
+  } else {
+    if (fTagHandler == nullptr || fTagHandler->ArrayOfTagfileTags.empty()) return;
+    const std::vector<TextTagRec>& tags = fTagHandler->ArrayOfTagfileTags;
+    const std::vector<TTagPositionRec>& in_line = line.tag_positions_in_line.items;
+    bool unique_taken = false;
+    for (auto r = in_line.rbegin(); r != in_line.rend(); ++r) {
+      if (r->tag_position > line.midpoint || r->tag_number < 1 ||
+          r->tag_number > static_cast<std::int32_t>(tags.size()))
+        continue;
+      const TTag_OnOffUnique type = tags[static_cast<std::size_t>(r->tag_number - 1)].FromSwapFile.tag_type;
+      const bool unique = type == unique_tag && !unique_taken;
+      if (type != on_tag && !unique) continue;
+      const std::int32_t from = std::clamp<std::int32_t>(r->tag_position, 0, line.conc_line.Length());
+      const std::int32_t to = std::clamp<std::int32_t>(from + r->used_length, from, line.conc_line.Length());
+      WideString text;
+      if (line.conc_line.Unicode()) {
+        const auto* chars = static_cast<const char16_t*>(line.conc_line.Data());
+        text.assign(chars + from, chars + to);
+      } else {
+        const auto* bytes = static_cast<const char*>(line.conc_line.Data());
+        text = CodePageToWide(list.Codepage, std::string_view(bytes + from, static_cast<std::size_t>(to - from)));
+      }
+      line.tag_context_sort_Ptrpos = static_cast<std::uint8_t>(std::min<std::size_t>(context.size(), 255));
+      context = text + context;
+      if (unique) {
+        unique_taken = true;
+        line.tag_context_distance_from_SW = line.midpoint - r->tag_position;
+      }
+    }
+  }
+  line.tag_context = TConcordText::FromWide(context, list.OperatingInUnicode(), list.Codepage);
+}
+
 bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw) {
   TConcordanceList& list = *setup_.list;
   last_hit_word_num_ = line.word_num;
@@ -414,6 +617,13 @@ bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std:
     return false;
   }
   ++counter[static_cast<std::size_t>(sw)];
+  if (jumps_.Active()) {
+    // A line found by its position says nothing of the words around.
+    line.extras = {};
+    line.word_num = 0;
+    jumps_.Reached(line.byte_position);
+    if (jumps_.Exhausted()) setup_.engine->FoundEnough();
+  }
   const TBaseSearchItems& items = *setup_.search_words;
   line.sw_number = sw;
   line.textfile_date = setup_.textfile_date;

@@ -15,7 +15,11 @@
 // which it keeps for the next chunk; FinishText searches what is left when
 // the text ends. So every hit sees the same characters around it, a phrase
 // may straddle a chunk's edge, and lines, positions and word numbers do
-// not depend on where the chunks were cut.
+// not depend on where the chunks were cut. A long chunk is not copied
+// whole: the window takes the tail and the chunk's first stretch (the
+// seam), the chunk's middle is searched where the reader keeps it, and
+// its last stretch becomes the next tail; each hit still sees at least
+// width + margin characters on either side.
 //
 // byte_position is the hit's offset in the file as stored (for a zipped
 // text, in the entry's uncompressed bytes): the window keeps the file
@@ -24,11 +28,29 @@
 // character, 2 per UTF-16 unit, the UTF-8 length of each decoded
 // character).
 //
+// Unit sizes. A line's sentence, paragraph, heading and section sizes (in
+// extras) are known only when the unit closes: after each stretch the
+// lines of this text whose unit closed in it are given the size, and
+// FinishText closes the units still open.
+//
+// Jump-to positions. When the chosen text carries byte positions to jump
+// to, a hit is taken only at or after the next position not yet reached;
+// each line stored moves on to the following one, and with none left the
+// text gives no more lines. Such lines carry no statistics (extras and
+// word_num 0). The chosen text's list is read, never consumed.
+//
+// Tag context. With section or media tags, a line's tag context is the
+// last section started at or before the hit, its distance the characters
+// from that start to the hit. Otherwise, when the text keeps tag-file
+// tags, it is the on-tags before the node in the line, led by the nearest
+// unique tag, whose distance (characters to the node) it takes.
+//
 // The processor never asks for a text to be rewritten: a request to save a
 // UTF-8 text as UTF-16 is withdrawn after each chunk and noted
 // (conversion_withdrawn) for the caller to log.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,6 +80,20 @@ struct TConcordSearchSetup {
   double textfile_date = 0;
   bool one_at_a_time = false;  // the set column is always filled
   std::int32_t width = 0;      // the line width; 0: the settings' width
+};
+
+// Byte offsets of a text to jump to, ascending, as the search consumes them.
+struct TConcordJumpCursor {
+  std::vector<std::int64_t> positions;
+  std::size_t next = 0;
+  bool Active() const { return !positions.empty(); }
+  bool Exhausted() const { return next >= positions.size(); }
+  std::int64_t Next() const { return positions[next]; }
+  // A line was stored at byte offset at: the positions up to it are done.
+  void Reached(std::int64_t at) {
+    ++next;
+    while (next < positions.size() && positions[next] <= at) ++next;
+  }
 };
 
 // How a stored line's re-read ended.
@@ -99,17 +135,40 @@ class TConcordBufferProcessor : public TBufferProcessor {
   struct TAnchor {
     std::int32_t index = 0;  // window index of a chunk's first character
     std::int64_t file_offset = 0;
+    // The tag handler's measure of section starts at index: the chunk's
+    // file position + its characters before it in bytes of the buffer.
+    std::int64_t tag_measure = 0;
   };
-  void AppendChunk();
+  // Appends the chunk's first take characters to the window.
+  void AppendChunk(std::int32_t take);
   bool SearchWindow(std::int32_t limit);
   void KeepTail(std::int32_t resume_at);
+  // The view: the window, or the chunk where the reader keeps it.
+  void ViewOwned();
+  void ViewChunk();
+  // From the chunk's view: its characters from width + margin before
+  // resume_at on become the window.
+  void KeepTailOfChunk(std::int32_t resume_at);
   std::int64_t BytesOfUnits(std::int32_t from, std::int32_t to) const;
   bool DoSearchFound(TSearchAndDoEngine& sender, const TSearchFound_Rec& hit);
   bool PassesContextAndExclusion(TConcordEntryRec& line, std::int32_t sw);
   // Whether set finds anything in the line's stretch from position lo to
-  // position hi (cut at the boundary level); hits land in found.
+  // position hi (cut at the boundary level); hits land in found. With
+  // exact_at, a hit counts only within one character of that place
+  // (counted from the midpoint).
   bool FoundInHorizon(const TConcordEntryRec& line, std::int32_t lo, std::int32_t hi, const TBaseSearchItems& set,
-                      bool all_required, std::vector<TSearchFound_Rec>* found, std::int32_t& horizon_start);
+                      bool all_required, std::vector<TSearchFound_Rec>* found, std::int32_t& horizon_start,
+                      const std::int32_t* exact_at = nullptr);
+  // The context words of a search word's own (made once per word).
+  const TBaseSearchItems& OwnContextWords(std::int32_t sw);
+  // Where the exact-position test expects a context word (from the
+  // midpoint; far outside the line when no word stands at the position);
+  // false when the exact gap is 0 or 50 + gap is no position.
+  bool ExactContextPlace(const TConcordEntryRec& line, std::int32_t& at) const;
+  void ComputeTagContext(TConcordEntryRec& line, std::int32_t hit_index);
+  std::int64_t TagMeasureOfWindowIndex(std::int32_t index) const;
+  // Gives the lines of this text whose units closed their sizes.
+  void ApplyUnitSizes();
   bool StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw);
   void RemoveTooCloseAcrossSearchWords(std::int32_t first_of_chunk, std::int32_t first_of_word);
 
@@ -132,6 +191,11 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::vector<Word> kinds_;
   std::int32_t length_ = 0;
   std::int32_t search_from_ = 0;  // the first window character not yet searched
+  // What the search reads (the anchors describe it): the window, or the
+  // middle of a long chunk in the reader's own memory.
+  const std::uint8_t* view_text_ = nullptr;
+  const Word* view_kinds_ = nullptr;
+  std::int32_t view_length_ = 0;
   bool unicode_ = false;
   bool first_chunk_ = true;
   std::vector<TAnchor> anchors_;
@@ -140,6 +204,11 @@ class TConcordBufferProcessor : public TBufferProcessor {
   void RebuildStoredLine();
   std::int32_t cursor_index_ = -1;  // a position whose file offset is known
   std::int64_t cursor_offset_ = 0;
+  TConcordJumpCursor jumps_;
+  std::int32_t first_line_of_text_ = 0;
+  // Per unit: lines before this one of the text have their size.
+  std::array<std::int32_t, 4> sized_from_{};
+  std::vector<std::unique_ptr<TBaseSearchItems>> own_context_;
 };
 
 // The record of a stored line re-read from its text at its width + 2000

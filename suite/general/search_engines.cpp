@@ -1,11 +1,15 @@
 #include "suite/general/search_engines.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/unicode.h"
-#include "suite/general/kind_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -13,6 +17,9 @@ namespace cv7 {
 namespace {
 
 constexpr Word kStartBits = C1_DIGIT | C1_ALPHA;
+// Sentences and paragraphs cover the text: a word outside one opens the
+// next. Headings and sections open only at their start markers.
+constexpr unsigned kUnitsOpenedByWords = 0x3;
 
 bool IsTagKind(Word k) {
   return (k & kSearchKindTagBit) != 0 && (k & kSearchKindMarkerBit) == 0 && k != kSearchKindBlanked;
@@ -87,6 +94,31 @@ void TSearchAndDoEngine::StartNewText() {
   words_in_chunk_ = 0;
   unit_number_ = {};
   unit_start_word_ = {};
+  units_open_ = 0;
+  words_seen_ = 0;
+  unit_ends_.clear();
+}
+
+void TSearchAndDoEngine::OpenUnit(std::size_t unit) {
+  ++unit_number_[unit];
+  unit_start_word_[unit] = words_seen_;
+  units_open_ |= 1u << unit;
+}
+
+void TSearchAndDoEngine::CloseUnit(std::size_t unit) {
+  if ((units_open_ & (1u << unit)) == 0) return;
+  units_open_ &= ~(1u << unit);
+  unit_ends_.push_back({static_cast<std::int32_t>(unit), unit_number_[unit], words_seen_ - unit_start_word_[unit]});
+}
+
+void TSearchAndDoEngine::OpenUnitsAtWord() {
+  for (std::size_t u = 0; u < 2; ++u)
+    if ((units_open_ & (1u << u)) == 0) OpenUnit(u);
+}
+
+void TSearchAndDoEngine::CloseOpenUnits() {
+  unit_ends_.clear();
+  for (std::size_t u = 0; u < 4; ++u) CloseUnit(u);
 }
 
 // --- the index of the set ------------------------------------------------------------------------
@@ -97,6 +129,8 @@ void TSearchAndDoEngine::RebuildIndex() {
   general_items_.clear();
   plain_lengths_ = {};
   plain_long_ = false;
+  plain_first_units_.reset();
+  plain_first_any_ = false;
   indexed_items_ = items_;
   if (items_ == nullptr) return;
   indexed_generation_ = items_->Generation();
@@ -104,6 +138,10 @@ void TSearchAndDoEngine::RebuildIndex() {
     const TWordPattern& first = items_->GetPattern(i).words.front();
     if (first.plain && !first.has_tag && !first.any_word) {
       plain_index_[first.folded].push_back(i);
+      if (first.folded.empty())
+        plain_first_any_ = true;
+      else
+        plain_first_units_.set(first.folded.front());
       if (first.folded.size() < plain_lengths_.size())
         plain_lengths_[first.folded.size()] = true;
       else
@@ -116,14 +154,75 @@ void TSearchAndDoEngine::RebuildIndex() {
 
 // --- tokens ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Kinds the gap before a token is passed over, and those a token runs on
+// through eight at a time, as bit maps of 64 positions a word.
+constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | C1_ALPHA;
+constexpr Word kLetterBits = kMatters | C1_DEFINED;
+constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
+
+// Bits from word first on: bit p set when (kinds[p] & mask) != value, or p >= n.
+void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, Word mask, Word value,
+                 std::vector<std::uint64_t>& bits) {
+  const auto words = static_cast<std::size_t>(n / 64 + 1);
+  if (bits.size() < words) bits.resize(words);
+  std::int32_t w = first;
+  for (; (w + 1) * 64 <= n; ++w) {
+    const Word* k = kinds + static_cast<std::ptrdiff_t>(w) * 64;
+    std::uint64_t leaves = 0;
+#if defined(__SSE2__)
+    const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i vvalue = _mm_set1_epi16(static_cast<short>(value));
+    for (int q = 0; q < 4; ++q) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q + 8));
+      const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, vmask), vvalue),
+                                           _mm_cmpeq_epi16(_mm_and_si128(b, vmask), vvalue));
+      const auto bits16 = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same)));
+      leaves |= (~bits16 & 0xFFFFu) << (16 * q);
+    }
+#else
+    for (int q = 0; q < 64; ++q)
+      if ((k[q] & mask) != value) leaves |= std::uint64_t{1} << q;
+#endif
+    bits[static_cast<std::size_t>(w)] = leaves;
+  }
+  if (static_cast<std::size_t>(w) < words) {
+    std::uint64_t leaves = 0;
+    for (int q = 0; q < 64; ++q) {
+      const std::int32_t p = w * 64 + q;
+      if (p >= n || (kinds[p] & mask) != value) leaves |= std::uint64_t{1} << q;
+    }
+    bits[static_cast<std::size_t>(w)] = leaves;
+  }
+}
+
+// The first position from i on whose bit is set (n at most).
+inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t i, std::int32_t n) {
+  if (i >= n) return n;
+  auto w = static_cast<std::size_t>(i >> 6);
+  std::uint64_t x = bits[w] & (~std::uint64_t{0} << (i & 63));
+  while (x == 0) x = bits[++w];
+  return std::min(n, static_cast<std::int32_t>(w * 64) + std::countr_zero(x));
+}
+
+}  // namespace
+
+void TSearchAndDoEngine::MapKinds(std::int32_t from) {
+  const std::int32_t first = std::clamp(from, 0, chunk_.length) / 64;
+  MapKindBits(chunk_.kinds, chunk_.length, first, kMatters, 0, matters_bits_);
+  MapKindBits(chunk_.kinds, chunk_.length, first, kLetterBits, kPlainLetter, not_plain_bits_);
+}
+
 bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   const Word* kinds = chunk_.kinds;
   const std::int32_t n = chunk_.length;
   t = TToken{};
   t.start = -1;
-  // Anything without these bits neither starts a token nor is a marker.
-  constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | C1_ALPHA;
-  for (; (i = SkipKinds(kinds, i, n, kMatters, 0)) < n; ++i) {
+  // Anything without the bits of kMatters neither starts a token nor is a
+  // marker.
+  for (; (i = NextBit(matters_bits_, i, n)) < n; ++i) {
     const Word k = kinds[i];
     if (IsMarkerKind(k)) {
       if (k != kSearchKindMarkerFurther) {
@@ -139,11 +238,9 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
   if (i >= n) return false;
   t.start = i;
   t.special = (kinds[i] & kSearchKindTagBit) != 0;
-  // Plain letters are passed eight at a time; anything else is looked at.
-  constexpr Word kLetterBits = kMatters | C1_DEFINED;
-  constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
+  // Plain letters are passed over by the map; anything else is looked at.
   std::int32_t j = i + 1;
-  for (; (j = SkipKinds(kinds, j, n, kLetterBits, kPlainLetter)) < n; ++j) {
+  for (; (j = NextBit(not_plain_bits_, j, n)) < n; ++j) {
     const Word k = kinds[j];
     if (!ContinuesToken(k)) break;
     if ((k & kSearchKindTagBit) != 0) t.special = true;
@@ -158,12 +255,12 @@ bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
 }
 
 void TSearchAndDoEngine::ApplyMarker(int code) {
-  // 14/15 sentence, 16/17 paragraph, 18/19 heading, 20/21 section: a unit
-  // is numbered at its start.
-  if (code < 14 || code > 21 || (code % 2) != 0) return;
-  const int unit = (code - 14) / 2;
-  ++unit_number_[static_cast<std::size_t>(unit)];
-  unit_start_word_[static_cast<std::size_t>(unit)] = words_before_chunk_ + words_in_chunk_;
+  // 14/15 sentence, 16/17 paragraph, 18/19 heading, 20/21 section: a start
+  // closes the unit still open and opens the next; an end closes it.
+  if (code < 14 || code > 21) return;
+  const auto unit = static_cast<std::size_t>((code - 14) / 2);
+  CloseUnit(unit);
+  if ((code % 2) == 0) OpenUnit(unit);
 }
 
 char16_t TSearchAndDoEngine::UnitAt(std::int32_t i) const {
@@ -304,9 +401,14 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   if (buckets_.size() < static_cast<std::size_t>(count)) buckets_.resize(static_cast<std::size_t>(count));
   for (auto& b : buckets_) b.clear();
   words_in_chunk_ = 0;
+  unit_ends_.clear();
   stopped_at_ = chunk.length;
   if (count == 0 || chunk.text == nullptr || chunk.kinds == nullptr) return false;
-  const bool fixed_lengths = general_items_.empty() && !plain_long_ && (chunk.is_unicode || byte_table_ != nullptr);
+  // Units of the text are its characters (not bytes of a multi-byte code page).
+  const bool unit_texts = chunk.is_unicode || byte_table_ != nullptr;
+  const bool fixed_lengths = general_items_.empty() && !plain_long_ && unit_texts;
+  const TSearchCaseFold& fold = items_->CaseFold();
+  MapKinds(chunk.scan_from);
   bool any = false;
   const std::int32_t limit = chunk.scan_limit < 0 ? chunk.length : std::min(chunk.scan_limit, chunk.length);
   stopped_at_ = chunk.length;
@@ -320,7 +422,9 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
       ApplyMarker(t.marker);
       continue;
     }
+    if ((units_open_ & kUnitsOpenedByWords) != kUnitsOpenedByWords) OpenUnitsAtWord();
     const std::int32_t word_index = words_in_chunk_++;
+    ++words_seen_;
     const std::int32_t raw_len = t.end - t.start;
     // Without wildcards or tags, a token whose length no item has cannot
     // be a hit (a token with tag or blanked characters is looked at whole).
@@ -336,7 +440,9 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
         RecordHit(item, t, end, words, word_index);
         any = true;
       };
-      if (!plain_index_.empty()) {
+      // A plain token whose first character begins no item's text is none.
+      if (!plain_index_.empty() && (plain_first_any_ || !unit_texts || t.special ||
+                                    plain_first_units_.test(fold.Fold(UnitAt(t.start))))) {
         TokenTexts(t.start, t.end);
         const auto found = plain_index_.find(WideView(word_));
         if (found != plain_index_.end())

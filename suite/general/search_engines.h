@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,7 +57,14 @@ inline constexpr Word kSearchMarkerCodeMask = 0x07FF;
 // sentence, +8 paragraph, +12 heading, +16 section number, +24 .. +36 the
 // hit's word number within that sentence, paragraph, heading and section
 // (from 1), +44 .. +56 the size of each unit (0 until the unit is known to
-// have ended; the caller fills them).
+// have ended; the caller fills them from UnitEnds).
+//
+// Units. A unit opens at its start marker; a sentence or paragraph also at
+// the first word after the previous one closed (so a text that marks only
+// sentence ends, or none, still numbers its sentences from 1). A unit
+// closes at its end marker, at the next start marker, or at the text's end
+// (CloseOpenUnits). Its size is the words between its opening and its
+// close.
 struct TSearchStatsRec {
   std::array<std::int32_t, 16> v{};
   std::int32_t& Field(std::size_t byte_offset) { return v[byte_offset / 4]; }
@@ -67,6 +75,14 @@ struct TSearchStatsRec {
   static constexpr std::size_t kUnitSize = 44;
 };
 static_assert(sizeof(TSearchStatsRec) == 64);
+
+// A unit that closed: its kind (0 sentence, 1 paragraph, 2 heading, 3
+// section), its number in the text and its size in words.
+struct TUnitEnd {
+  std::int32_t unit = 0;
+  std::int32_t number = 0;
+  std::int32_t size = 0;
+};
 
 // One hit as the engine reports it.
 struct TSearchFound_Rec {
@@ -155,6 +171,11 @@ class TSearchAndDoEngine {
   // Where the last scan stopped: the first token or marker it left for the
   // next stretch (the chunk's length when it scanned to the end).
   std::int32_t ScanStoppedAt() const { return stopped_at_; }
+  // The units that closed during the last scan (and CloseOpenUnits), in
+  // the order they closed.
+  const std::vector<TUnitEnd>& UnitEnds() const { return unit_ends_; }
+  // The text ended: every open unit closes (their ends replace UnitEnds).
+  void CloseOpenUnits();
 
  protected:
   struct THit {
@@ -182,7 +203,13 @@ class TSearchAndDoEngine {
     bool special = false;   // holds tag or blanked characters
   };
   CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
+  // The two bit maps NextToken walks, for the chunk from position from on.
+  CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
   CV7_SEARCH_LOCAL void ApplyMarker(int code);
+  CV7_SEARCH_LOCAL void OpenUnit(std::size_t unit);
+  CV7_SEARCH_LOCAL void CloseUnit(std::size_t unit);
+  // Opens the units that are not open at the word about to be counted.
+  CV7_SEARCH_LOCAL void OpenUnitsAtWord();
   // The token's word and tag text, folded, into word_ and tag_.
   CV7_SEARCH_LOCAL void TokenTexts(std::int32_t start, std::int32_t end);
   CV7_SEARCH_LOCAL char16_t UnitAt(std::int32_t i) const;
@@ -212,6 +239,13 @@ class TSearchAndDoEngine {
   std::vector<std::int32_t> general_items_;
   std::array<bool, 64> plain_lengths_{};
   bool plain_long_ = false;
+  // The folded first characters of those items (every one when some item's
+  // text is empty).
+  std::bitset<65536> plain_first_units_;
+  bool plain_first_any_ = false;
+  // Bit p: the kind of position p has one of the bits a token or marker
+  // begins with / is not a plain letter (both set from the chunk's end on).
+  std::vector<std::uint64_t> matters_bits_, not_plain_bits_;
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};
   const char16_t* byte_table_ = nullptr;
@@ -226,6 +260,9 @@ class TSearchAndDoEngine {
   std::int32_t stopped_at_ = 0;
   std::array<std::int32_t, 4> unit_number_{};
   std::array<std::int32_t, 4> unit_start_word_{};
+  unsigned units_open_ = 0;      // bit u: unit u is open
+  std::int32_t words_seen_ = 0;  // words of the text counted so far
+  std::vector<TUnitEnd> unit_ends_;
 };
 
 // Searches a short text of its own: a concordance line's horizon.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -13,12 +14,15 @@
 
 #include "concordance/concord_holder.h"
 #include "concordance/concord_search.h"
+#include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/support/test_folder.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
+#include "text_input/my_tag_swap_lists.h"
+#include "text_input/tag_handling_general.h"
 
 namespace cv7 {
 namespace {
@@ -48,6 +52,12 @@ class ConcordSearch : public wlhtest::HolderTest {
     wlhtest::HolderTest::SetUp();
     SetCurrentTool(tool_concordance);
     GetConcSaveRec(settings);
+    // The lines stay in the order the search stored them: no collocate is
+    // highlighted, so every line ties on the highlights sort, and the
+    // holder's sort is stable.
+    settings.SetSortCode1(kSortHighlights);
+    settings.SetSortCode2(kSortHighlights);
+    settings.SetSortCode3(kSortHighlights);
   }
   fs::path WriteBytes(const std::string& name, const Bytes& bytes) {
     return Write(name, std::string(bytes.begin(), bytes.end()));
@@ -65,13 +75,15 @@ class ConcordSearch : public wlhtest::HolderTest {
                                                const TBaseSearchItems* context = nullptr,
                                                THandleConcordanceLineFn user = nullptr, bool expect_ok = true) {
     SetConcSaveRec(settings);
-    auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+    auto holder =
+        std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, tag_handler, nullptr);
     if (user != nullptr) {
       holder->UserLine().Bind(user);
       holder->keep_bound_user_line = true;
     }
     TSharedChosenFilesClass chosen(false, tool_concordance);
     for (const fs::path& p : files) EXPECT_TRUE(chosen.ToolAddAFile(wlhtest::W(p))) << p;
+    if (before_search) before_search(chosen);
     std::int32_t converted = -1;
     EXPECT_EQ(holder->MakeConcordance(chosen, set, context, nullptr, converted), expect_ok);
     EXPECT_EQ(converted, 0);
@@ -89,6 +101,8 @@ class ConcordSearch : public wlhtest::HolderTest {
   }
 
   TConcSettingsRec32 settings;
+  TTextTagHandler* tag_handler = nullptr;  // not owned
+  std::function<void(TSharedChosenFilesClass&)> before_search;
 };
 
 std::string Words(const char* word, int n, const char* filler = "x") {
@@ -389,6 +403,224 @@ TEST_F(ConcordSearch, ReReadingAStoredLine) {
   EXPECT_EQ(holder->ConcordData(0, true), stored);
   auto* entry = static_cast<TConcordFilenameEntry*>(holder->TextFilesWithSearchWord().GetEntry(0));
   EXPECT_EQ(entry->fData.filestatus, kFileMissing);
+}
+
+// Unit sizes reach the lines' extras once the unit closes: sentences end
+// at the marked sentence ends, the paragraph (not marked) with the text.
+// Without a tag handler nothing is marked: one sentence of the whole text.
+TEST_F(ConcordSearch, UnitSizesFillTheExtrasWhenTheUnitsClose) {
+  SetPrivateTempFolderForTesting(dir_);
+  textsett_rec32 ts;
+  GetTextSettings(ts);
+  ts.SetMarkerAuto(15, true);
+  SetTextSettings(ts);
+  const fs::path f = Write("units.txt", "Light one. Two light three four. Six light");
+  struct Want {
+    std::int32_t sentence, in_sentence, sentence_size, paragraph, paragraph_size;
+  };
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked);
+    std::unique_ptr<TConcordTextTagHandler> handler;
+    if (marked) {
+      handler = std::make_unique<TConcordTextTagHandler>(1033, 1252);
+      handler->ReloadTagsIfModified(nullptr);
+    }
+    tag_handler = handler.get();
+    auto holder = Run({f}, u"light");
+    tag_handler = nullptr;
+    const std::vector<Want> want = marked ? std::vector<Want>{{1, 1, 2, 1, 8}, {2, 2, 4, 1, 8}, {3, 2, 2, 1, 8}}
+                                          : std::vector<Want>{{1, 1, 8, 1, 8}, {1, 4, 8, 1, 8}, {1, 8, 8, 1, 8}};
+    TConcordanceList& list = holder->ConcordanceList();
+    ASSERT_EQ(list.Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const TConcordEntryRec& d = list.Entry(i)->fData;
+      const Want& w = want[static_cast<std::size_t>(i)];
+      EXPECT_EQ(d.Extra(kExtrasSentence), w.sentence) << i;
+      EXPECT_EQ(d.Extra(kExtrasPosInSentence), w.in_sentence) << i;
+      EXPECT_EQ(d.Extra(kExtrasSentenceSize), w.sentence_size) << i;
+      EXPECT_EQ(d.Extra(kExtrasParagraph), w.paragraph) << i;
+      EXPECT_EQ(d.Extra(kExtrasParagraphSize), w.paragraph_size) << i;
+      EXPECT_EQ(d.Extra(kExtrasHeadingSize), 0) << i;  // headings open only at their markers
+    }
+  }
+  SetPrivateTempFolderForTesting({});
+}
+
+// A text with positions to jump to gives lines only at or after each
+// position in turn, without statistics; the chosen text keeps its list.
+TEST_F(ConcordSearch, JumpToPositions) {
+  const fs::path f = Write("jump.txt", "light x light x light x light x");  // at bytes 0, 8, 16, 24
+  struct Row {
+    std::vector<std::int32_t> jumps;
+    std::vector<std::uint32_t> bytes;
+  };
+  const std::vector<Row> rows = {
+      {{}, {0, 8, 16, 24}}, {{8, 20}, {8, 24}}, {{9}, {16}}, {{24, 3, 16}, {8, 16, 24}},  // taken in order of position
+      {{30}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.jumps));
+    std::shared_ptr<TCVLongintList> kept;
+    before_search = [&](TSharedChosenFilesClass& chosen) {
+      TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(0);
+      ASSERT_TRUE(d.jump_to_list);
+      for (std::int32_t j : r.jumps) d.jump_to_list->AddOne(j);
+      kept = d.jump_to_list;
+    };
+    auto holder = Run({f}, u"light");
+    before_search = nullptr;
+    std::vector<std::uint32_t> bytes;
+    for (const Line& l : Lines(*holder)) {
+      bytes.push_back(l.byte_position);
+      if (!r.jumps.empty()) {
+        EXPECT_EQ(l.word_num, 0);
+      }
+    }
+    EXPECT_EQ(bytes, r.bytes);
+    EXPECT_EQ(kept->Count(), static_cast<std::int32_t>(r.jumps.size()));
+    if (!r.jumps.empty() && !bytes.empty()) {
+      EXPECT_EQ(holder->ConcordanceList().Entry(0)->fData.extras, (std::array<std::uint8_t, 64>{}));
+    }
+  }
+}
+
+// A search word's own context words decide for it alone, whether context
+// words are in use or not; the set's context words decide for the others.
+TEST_F(ConcordSearch, ASearchWordsOwnContextWords) {
+  const fs::path f = Write("own.txt", "red light x x x x x blue light x x x x x x light red x x x x x x dark");
+  settings.SetContextHorizonLeft(2);
+  settings.SetContextHorizonRight(2);
+  auto own = Run({f}, u"light {blue, red}");
+  std::vector<std::int32_t> nums;
+  for (const Line& l : Lines(*own)) nums.push_back(l.word_num);
+  EXPECT_EQ(nums, (std::vector<std::int32_t>{2, 9, 16}));
+  auto one = Run({f}, u"light {blue}/dark");
+  nums.clear();
+  for (const Line& l : Lines(*one)) nums.push_back(l.word_num);
+  EXPECT_EQ(nums, (std::vector<std::int32_t>{9, 24}));
+  // The set's context words apply to the word without its own.
+  settings.SetContextWordsInUse(true);
+  TContextWordItems context(kSyntax, 1033);
+  ASSERT_TRUE(context.AddedSearchWords(u"nothing"));
+  auto both = Run({f}, u"light {red}/dark", &context);
+  nums.clear();
+  for (const Line& l : Lines(*both)) nums.push_back(l.word_num);
+  EXPECT_EQ(nums, (std::vector<std::int32_t>{2, 16}));
+}
+
+// The exact-position test: with the exact gap g a context word counts only
+// at position 50 + g; a gap of 0 tests nothing.
+TEST_F(ConcordSearch, ContextWordsAtTheExactPosition) {
+  // light at words 2, 10, 20: red at L1, R1 and L2 (the first has no L2).
+  const fs::path f = Write("exact.txt", "red light x x x x x x x light red x x x x x x red x light x x x x x");
+  settings.SetContextWordsInUse(true);
+  settings.SetContextHorizonLeft(3);
+  settings.SetContextHorizonRight(3);
+  TContextWordItems context(kSyntax, 1033);
+  ASSERT_TRUE(context.AddedSearchWords(u"red"));
+  context.ExactPosition = true;
+  const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> rows = {
+      {0, {2, 10, 20}}, {-1, {2}}, {1, {10}}, {-2, {20}}, {2, {}}};
+  for (const auto& [gap, want] : rows) {
+    SCOPED_TRACE(gap);
+    settings.SetExactContextGap(gap);
+    auto holder = Run({f}, u"light", &context);
+    std::vector<std::int32_t> nums;
+    for (const Line& l : Lines(*holder)) nums.push_back(l.word_num);
+    EXPECT_EQ(nums, want);
+  }
+}
+
+// The tag context of a line: the last section started before the hit, at
+// its distance in characters; or, with tag-file tags that are not
+// sections, the nearest unique tag before the node. (The concordance's
+// own tag handler finds tag-file tags only once the ignore tags are marked,
+// which the reader does first only when it keeps section starts; the plain
+// handler shows the tags of a text without sections.)
+TEST_F(ConcordSearch, TagContextFromSectionsAndTags) {
+  SetPrivateTempFolderForTesting(dir_);
+  struct Row {
+    const char16_t* tag_line;
+    bool concordance_handler;
+    std::string text;
+    std::vector<std::pair<std::string, std::int32_t>> want;  // context, distance
+  };
+  const std::vector<Row> rows = {
+      {u"<chapter *> /description \"section\"",
+       true,
+       "<chapter 1> light x <chapter 2> x light",
+       {{"<chapter 1>", 12}, {"<chapter 2>", 14}}},
+      {u"<b>", false, "x <b>y light <b>z x light", {{"<b>", 5}, {"<b>", 7}}},
+      {u"<b>", false, "x light", {{"", 0}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    {
+      TTagsToKeepList keep(0, 1252);
+      keep.ParseTagFileLine(r.tag_line);
+      ASSERT_TRUE(keep.SavedToTempfile());
+    }
+    SetTagsWanted(true);
+    std::unique_ptr<TTextTagHandler> handler;
+    if (r.concordance_handler)
+      handler = std::make_unique<TConcordTextTagHandler>(1033, 1252);
+    else
+      handler = std::make_unique<TTextTagHandler>(1033, 1252);
+    handler->ReloadTagsIfModified(nullptr);
+    ASSERT_EQ(handler->ArrayOfTagfileTags.size(), 1u);
+    tag_handler = handler.get();
+    for (const bool utf16 : {false, true}) {
+      SCOPED_TRACE(utf16);
+      const fs::path f =
+          Write(utf16 ? "tags16.txt" : "tags.txt", utf16 ? wlhtest::Utf16LE(Utf8ToUtf16(r.text)) : r.text);
+      auto holder = Run({f}, u"light");
+      TConcordanceList& list = holder->ConcordanceList();
+      std::vector<std::pair<std::string, std::int32_t>> got;
+      for (std::int32_t i = 0; i < list.Count(); ++i) {
+        const TConcordEntryRec& d = list.Entry(i)->fData;
+        got.emplace_back(Utf16ToUtf8(d.tag_context.ToWide(list.Codepage)), d.tag_context_distance_from_SW);
+      }
+      EXPECT_EQ(got, r.want);
+    }
+    tag_handler = nullptr;
+  }
+  SetPrivateTempFolderForTesting({});
+}
+
+// Texts of several chunks in every encoding: the middle of a long chunk is
+// searched where the reader keeps it, and every line still gives the hit's
+// offset in the file as stored and the text around it.
+TEST_F(ConcordSearch, LongTextsGiveEachHitsOffsetInEveryEncoding) {
+  WideString text;
+  std::uint32_t seed = 7;
+  static const char16_t* const kWords[] = {u"caf\u00E9", u"\u20AC5", u"na\u00EFve", u"x", u"\U0001D11E"};
+  for (int n = 1; text.size() < (5u << 20) / 2; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    text += n % 50 == 0 ? u"light" : kWords[(seed >> 16) % 5];
+    text += u' ';
+  }
+  const std::string utf8 = Utf16ToUtf8(text);
+  std::vector<std::uint32_t> utf8_at, utf16_at;
+  for (std::size_t at = utf8.find(" light "); at != std::string::npos; at = utf8.find(" light ", at + 1))
+    utf8_at.push_back(static_cast<std::uint32_t>(at + 1));
+  for (std::size_t at = text.find(u" light "); at != WideString::npos; at = text.find(u" light ", at + 1))
+    utf16_at.push_back(static_cast<std::uint32_t>(2 + 2 * (at + 1)));
+  ASSERT_GT(utf8_at.size(), 1000u);
+  settings.SetCharactersPerLine(60);
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16);
+    const fs::path f = Write(utf16 ? "long16.txt" : "long8.txt", utf16 ? wlhtest::Utf16LE(text) : utf8);
+    auto holder = Run({f}, u"light");
+    const std::vector<Line> lines = Lines(*holder);
+    std::vector<std::uint32_t> at;
+    for (const Line& l : lines) at.push_back(l.byte_position);
+    EXPECT_EQ(at, utf16 ? utf16_at : utf8_at);
+    for (std::size_t i = 0; i < lines.size(); i += 97) {
+      const std::size_t hit = utf16 ? (lines[i].byte_position - 2) / 2 : Utf8ToUtf16(utf8.substr(0, lines[i].byte_position)).size();
+      ASSERT_GE(hit, static_cast<std::size_t>(lines[i].midpoint));
+      EXPECT_EQ(lines[i].text.substr(0, 20), text.substr(hit - static_cast<std::size_t>(lines[i].midpoint), 20)) << i;
+    }
+  }
 }
 
 }  // namespace

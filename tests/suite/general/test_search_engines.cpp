@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/char_types.h"
@@ -167,6 +168,43 @@ TEST(SearchEngine, UnitNumbersAndRunningWordsComeFromTheMarkers) {
     EXPECT_EQ(stats[i].Field(TSearchStatsRec::kUnitNumber), sentence[i]) << i;
     EXPECT_EQ(stats[i].Field(TSearchStatsRec::kPositionInUnit), in_sentence[i]) << i;
   }
+}
+
+// Units close at their end markers, at the next start marker, or when the
+// text ends; sentences and paragraphs open at the first word outside one,
+// headings only at their start markers.
+TEST(SearchEngine, UnitsCloseWithTheirSizes) {
+  const WideString text = u"a b. c H d e";
+  std::vector<Word> kinds(text.size());
+  CharTypes1(text.data(), text.size(), kinds.data());
+  kinds[3] = 0x880F;  // sentence end after "b"
+  kinds[7] = 0x8812;  // heading start before "d"
+  TSearchWordItems set(kDefaultSyntax);
+  ASSERT_TRUE(set.AddedSearchWords(u"e"));
+  TSearchAndDoEngine engine(true, 1033);
+  engine.SetSearchItems(&set);
+  TSearchChunk chunk{text.data(), kinds.data(), static_cast<std::int32_t>(text.size())};
+  engine.StartNewText();
+  TSearchStatsRec stats;
+  engine.PrepareForConcordancing(chunk, [&stats](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+    stats = h.stats;
+    return true;
+  });
+  engine.SearchAndDo(0);
+  auto ends_of = [](const std::vector<TUnitEnd>& ends) {
+    std::vector<std::tuple<int, int, int>> out;
+    for (const TUnitEnd& e : ends) out.emplace_back(e.unit, e.number, e.size);
+    return out;
+  };
+  EXPECT_EQ(ends_of(engine.UnitEnds()), (std::vector<std::tuple<int, int, int>>{{0, 1, 2}}));
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kUnitNumber), 2);          // sentence
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kPositionInUnit), 3);      // c d e
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kUnitNumber + 4), 1);      // paragraph
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kUnitNumber + 8), 1);      // heading
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kPositionInUnit + 8), 2);  // d e
+  EXPECT_EQ(stats.Field(TSearchStatsRec::kUnitNumber + 12), 0);     // no section marked
+  engine.CloseOpenUnits();
+  EXPECT_EQ(ends_of(engine.UnitEnds()), (std::vector<std::tuple<int, int, int>>{{0, 2, 3}, {1, 1, 5}, {2, 1, 2}}));
 }
 
 TEST(SearchEngine, SingleByteAndUtf8Buffers) {
