@@ -11,6 +11,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
@@ -102,6 +103,17 @@ void T_WholeConcordHolder::FinishLines(const TPercentProgressProc& remove_duplic
   list.ToggleMainSortAscends();
   list.ToggleASortAscends(1);
   list.ToggleASortAscends(2);
+}
+
+void T_WholeConcordHolder::AddRunNotes(TSharedChosenFilesClass& chosen) {
+  std::int32_t readable = 0;
+  for (std::int32_t i = 0; i < chosen.FileCount(); ++i)
+    if (chosen.GetFullFileDetails(i).wanted != fw_not_found) ++readable;
+  StartStandardNotes(u"0", list_type_as_string(kListType), Format(_CVBasedOnNmanyFiles, {readable}));
+  CopyTagFileTagsToArrayOfSavedTags();
+  if (!fArrayOfSavedTags.empty())
+    AddOneDuringMainComputationNote(Format(_CVDTagsHandled, {static_cast<std::int32_t>(fArrayOfSavedTags.size())}));
+  AddNotesOnSWResults();
 }
 
 bool T_WholeConcordHolder::SaveTextLinesInBatch(const TChosenFileDetailsFullRec& d, std::int32_t fnumber,
@@ -276,6 +288,7 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
   if (ok && HolderListType() == kListType) {
     ComputeAnalyses();
     FinishLines(remove_duplicates_progress);
+    if (batch_mode == 0) AddRunNotes(chosen);
   }
   if (batch_mode != 0 && BatchProcs.Zip_Too && ok)
     ok = BatchZipFromTempDir(*this, DefaultExtFromListType(kListType), BatchProcs.ZipShortFilename, files);

@@ -209,6 +209,10 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // The lines found in all and, with several search words, per word with
   // its share of the lines; the search words take the per-word counters.
   void AddNotesOnSWResults();
+  // A run's notes outside batch mode: the standard opening with the texts
+  // that could be read, the tag file's tags kept with the lines, the
+  // search words' results.
+  void AddRunNotes(TSharedChosenFilesClass& chosen);
   // The base's notes, then the search words, the texts without lines (up
   // to five named), the line width, context and exclusion words, the
   // horizons, the text mode and the analyses' settings and results.

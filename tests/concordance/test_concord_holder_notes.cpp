@@ -71,7 +71,7 @@ TEST_F(HolderNotes, LinesPerSearchWordWithTheirShare) {
   for (int i = 0; i < 10; ++i) text += "light sun sun ";
   auto h = Run({Write("t.txt", text)}, u"light/sun");
   ASSERT_EQ(h->ConcordanceList().Count(), 30);
-  h->AddNotesOnSWResults();
+  // The run adds them.
   EXPECT_TRUE(HasNote(*h, u"\t30 concordance lines found"));
   EXPECT_TRUE(HasNote(*h, u"\t10 concordance lines found for light (33%)"));
   EXPECT_TRUE(HasNote(*h, u"\t20 concordance lines found for sun (66%)"));
@@ -80,9 +80,8 @@ TEST_F(HolderNotes, LinesPerSearchWordWithTheirShare) {
 
   // One search word: no share.
   auto one = Run({Write("u.txt", text)}, u"light");
-  one->AddNotesOnSWResults();
   EXPECT_TRUE(HasNote(*one, u"\t10 concordance lines found"));
-  EXPECT_EQ(one->MainNotes().Count(), 1);
+  for (const WideString& n : Notes(*one)) EXPECT_EQ(n.find(u"lines found for"), WideString::npos);
 }
 
 // Seven texts without lines: total 7, the first five named.
@@ -91,7 +90,7 @@ TEST_F(HolderNotes, TextsWithoutLinesInTheSettingsNotes) {
   for (int i = 0; i < 7; ++i) files.push_back(Write("none" + std::to_string(i) + ".txt", "dark"));
   auto h = Run(files, u"light");
   ASSERT_EQ(h->TextFilesWithoutSearchWord().Count(), 7);
-  h->AddSettingsNotes();
+  // The run's notes hold the settings notes.
   EXPECT_TRUE(HasNote(*h, u"search word: light"));
   EXPECT_TRUE(HasNote(*h, u"\ttotal search word not found = 7"));
   std::int32_t named = 0;
@@ -105,7 +104,6 @@ TEST_F(HolderNotes, TextsWithoutLinesInTheSettingsNotes) {
   // With the analyses: their settings and results follow.
   SetFastMinimalProcessing(tool_concordance, false);
   auto full = Run({Write("hit2.txt", "the light of the light")}, u"light");
-  full->AddSettingsNotes();
   EXPECT_FALSE(HasNote(*full, u"\ttotal search word not found = 0"));
   EXPECT_TRUE(HasNote(*full, u"\t" + Format(_CVCurrentSettingsForX, {WideView(_CVCollocates)})));
   EXPECT_TRUE(
@@ -145,7 +143,10 @@ TEST_F(HolderNotes, MergedLinesPointAtTheMergedTextsAndSearchWords) {
   EXPECT_EQ(names.Entry(row_b)->fData.hits_this_file, 2);
   EXPECT_EQ(mine->ConcordanceList().sws_found_counter, (std::vector<std::int32_t>{3, 2, 0}));
   EXPECT_TRUE(mine->TextFilesWithoutSearchWord().Count() == 0) << "a second row of b.txt is no text without lines";
-  EXPECT_NE(Notes(*mine).back().find(u"theirs.cnc"), WideString::npos);
+  // The merge is noted, the other concordance's notes follow.
+  const auto notes = Notes(*mine);
+  EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                          [](const WideString& n) { return n.find(u"theirs.cnc") != WideString::npos; }));
 
   EXPECT_FALSE(mine->MergeWith(mine.get(), u"self"));
   EXPECT_FALSE(mine->MergeWith(nullptr, u"none"));
