@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A whole concordance of ours (bench/driver_concordance: every line cut,
-# located word by word, kept and written as text) against
+# located word by word, kept and written as text), and the example caller
+# through the C interface (compute, read every line with ConcordanceLine,
+# print the table; when BUILD_DIR has bin/cv7_example), against
 # `grep -oiw WORD | wc -l` (LC_ALL=C and LC_ALL=C.UTF-8) and CQP of the IMS
 # Open Corpus Workbench on its own index of the same tokens (encoded once,
 # outside the timing). Runs are interleaved round-robin, so that a change
@@ -33,7 +35,11 @@ CWB_BIN="$(bash "$here/../../shared/peers/cwb/setup.sh" 2>/dev/null || true)"
 [ -x "$CWB_BIN/cqp" ] || CWB_BIN="$(bash /work/shared/peers/cwb/setup.sh)"
 DRIVER="$BUILD/bin/driver_concordance"
 [ -x "$DRIVER" ] || { echo "error: $DRIVER is missing" >&2; exit 1; }
+EXAMPLE="$BUILD/bin/cv7_example"
 mkdir -p "$WORK"
+# The example caller runs with a private home of default settings.
+EXAMPLE_HOME="$WORK/example_home"
+mkdir -p "$EXAMPLE_HOME"
 
 # CWB's index of the same tokens, made once.
 VRT="$WORK/tokens.vrt"
@@ -88,6 +94,11 @@ for word in "${WORDS[@]}"; do
   rm -f "$WORK"/*_"$word".times
   for ((r = 0; r < ROUNDS; r++)); do
     measure "ours_$word" /dev/null "$DRIVER" "$TEXT" "$word" --width 80 --out "$out"
+    if [ -x "$EXAMPLE" ]; then
+      measure "example_$word" "$WORK/example_$word.out" env HOME="$EXAMPLE_HOME" XDG_CONFIG_HOME="$EXAMPLE_HOME" \
+        "$EXAMPLE" --out "$WORK/example_out" --no-wordlist --concordance "$word" --lines 2000000000 \
+        --collocates 0 "$TEXT"
+    fi
     measure "grep_C_$word" "$WORK/grep_C_$word.count" bash -c "LC_ALL=C grep -oiw '$word' '$TEXT' | wc -l"
     measure "grep_UTF8_$word" "$WORK/grep_UTF8_$word.count" \
       bash -c "LC_ALL=C.UTF-8 grep -oiw '$word' '$TEXT' | wc -l"
@@ -105,6 +116,12 @@ for word in "${WORDS[@]}"; do
   fi
   echo "== \"$word\" ($(awk -F'\t' '{ print $6 }' "$WORK/ours_$word.err") bytes per line at width 80)"
   report "ours_$word" "$ours"
+  if [ -x "$EXAMPLE" ]; then
+    example=$(grep -oE 'of [0-9]+ lines' "$WORK/example_$word.out" | awk '{ print $2 }' | tail -1)
+    report "example_$word" "${example:-?}"
+    ratio "example_$word" "grep_C_$word"
+    : >"$WORK/example_$word.out"  # the table of every line is large
+  fi
   report "grep_C_$word" "$grep_c"
   report "grep_UTF8_$word" "$grep_u"
   report "cqp_$word" "$cqp"
