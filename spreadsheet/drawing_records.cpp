@@ -60,51 +60,11 @@ void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) 
 
 // ---- a checked reader over a body
 
-class TBodyReader {
+class TBodyReader : public TFieldReader {
  public:
-  explicit TBodyReader(std::span<const std::uint8_t> body) : body_(body) {}
-  std::size_t Left() const { return body_.size() - at_; }
-  std::size_t Position() const { return at_; }
-  unsigned U8() {
-    Need(1);
-    return body_[at_++];
-  }
-  unsigned U16() {
-    Need(2);
-    const unsigned v = body_[at_] | (body_[at_ + 1] << 8);
-    at_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    const std::uint32_t low = U16();
-    return low | (static_cast<std::uint32_t>(U16()) << 16);
-  }
-  void Skip(std::size_t count) {
-    Need(count);
-    at_ += count;
-  }
-  std::string_view Bytes(std::size_t count) {
-    Need(count);
-    const auto* p = reinterpret_cast<const char*>(body_.data() + at_);
-    at_ += count;
-    return {p, count};
-  }
+  explicit TBodyReader(std::span<const std::uint8_t> body) : TFieldReader(body, &RaiseInvalidDrawing) {}
   // count characters, UTF-16 or 8-bit in the conversion code page.
-  WideString Chars(std::size_t count, bool wide) {
-    if (!wide) return AnsiToWide(Bytes(count));
-    if (count > Left() / 2) RaiseInvalidDrawing();
-    WideString s;
-    s.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) s.push_back(static_cast<char16_t>(U16()));
-    return s;
-  }
-
- private:
-  void Need(std::size_t count) const {
-    if (count > Left()) RaiseInvalidDrawing();
-  }
-  std::span<const std::uint8_t> body_;
-  std::size_t at_ = 0;
+  WideString Chars(std::size_t count, bool wide) { return wide ? Utf16(count) : AnsiToWide(Bytes(count)); }
 };
 
 struct TRecordHeader {

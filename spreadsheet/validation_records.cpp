@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/format.h"
+#include "spreadsheet/byte_fields.h"
 #include "spreadsheet/formula_compiler.h"
 #include "spreadsheet/formula_decoder.h"
 #include "spreadsheet/xls_errors.h"
@@ -43,59 +44,6 @@ bool SameId(std::string_view bytes, const TClassId& id) {
   return std::equal(id.begin(), id.end(), bytes.begin(), bytes.end(),
                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
-
-// Reads fields of a body; a field past the end raises the unit's error
-// through fail().
-class TFieldReader {
- public:
-  TFieldReader(std::span<const std::uint8_t> body, void (*fail)()) : body_(body), fail_(fail) {}
-  std::size_t Left() const { return body_.size() - at_; }
-  void Seek(std::size_t at) {
-    if (at > body_.size()) fail_();
-    at_ = at;
-  }
-  void Skip(std::size_t count) {
-    Need(count);
-    at_ += count;
-  }
-  unsigned U8() {
-    Need(1);
-    return body_[at_++];
-  }
-  unsigned U16() {
-    Need(2);
-    const unsigned v = body_[at_] | (body_[at_ + 1] << 8);
-    at_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    Need(4);
-    const std::uint32_t low = U16();
-    return low | (static_cast<std::uint32_t>(U16()) << 16);
-  }
-  std::string_view Bytes(std::size_t count) {
-    Need(count);
-    const auto* p = reinterpret_cast<const char*>(body_.data() + at_);
-    at_ += count;
-    return {p, count};
-  }
-  WideString Utf16(std::size_t chars) {
-    if (chars > Left() / 2) fail_();
-    WideString s;
-    s.reserve(chars);
-    for (std::size_t i = 0; i < chars; ++i) s.push_back(static_cast<char16_t>(U16()));
-    return s;
-  }
-  std::string_view ClassId() { return Bytes(16); }
-
- private:
-  void Need(std::size_t count) const {
-    if (count > Left()) fail_();
-  }
-  std::span<const std::uint8_t> body_;
-  void (*fail_)();
-  std::size_t at_ = 0;
-};
 
 [[noreturn]] void RaiseInvalidHLink() { throw EXLSError(TXLSErrorCode::EXLS_INVALIDHLINK); }
 // DV bodies: caught below and turned into false.
@@ -405,7 +353,7 @@ THyperlinkRecord ReadHyperlink(std::span<const std::uint8_t> body) {
     link.Type = hltUNC;
     link.Text = CutAtZero(r.Utf16(r.U32()));
   } else if ((flags & kLinkHasMoniker) != 0) {
-    const std::string_view moniker = r.ClassId();
+    const std::string_view moniker = r.Bytes(16);
     if (SameId(moniker, kFileMoniker)) {
       link.Type = hltFile;
       link.Text = ReadFileMonikerPath(r);
