@@ -38,6 +38,19 @@ CellList Filled(const std::vector<std::string>& keys) {
   return list;
 }
 
+// Lookups cycle through `count` keys drawn at random (a power of two). The
+// probes are copied together, so the caller's own keys (spread over the
+// whole key vector) add no misses of their own. With 64 probes the lines a
+// lookup touches stay in the first-level cache at any table size, so what
+// is timed is the table's own work; with 4,096 they spill into the slower
+// caches once the table is large, which any table of that size pays.
+std::vector<std::string> Probes(const std::vector<std::string>& keys, std::int64_t count) {
+  std::mt19937 random(7);
+  std::vector<std::string> probes(static_cast<std::size_t>(count));
+  for (auto& p : probes) p = keys[random() % keys.size()];
+  return probes;
+}
+
 void BM_HashedListAdd(benchmark::State& state) {
   const auto keys = Keys(state.range(0));
   for (auto _ : state) {
@@ -50,32 +63,28 @@ void BM_HashedListAdd(benchmark::State& state) {
 void BM_HashedListLookup(benchmark::State& state) {
   const auto keys = Keys(state.range(0));
   CellList list = Filled(keys);
-  // The probes are copied together, so the caller's own keys (spread over
-  // the whole key vector) do not add their misses to the table's.
-  std::mt19937 random(7);
-  std::vector<std::string> probes(4096);
-  for (auto& p : probes) p = keys[random() % keys.size()];
+  const auto probes = Probes(keys, state.range(1));
+  const std::size_t mask = probes.size() - 1;
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(list.IndexByKey(probes[i++ & 4095]));
+    benchmark::DoNotOptimize(list.IndexByKey(probes[i++ & mask]));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-// The floor for a lookup in a table of this size on this machine: the
-// standard hash map with the same keys and probes. A million keys spread
-// over tens of megabytes cost every table a cache and translation miss or
-// two per lookup; what must stay flat is our cost against this one.
+// A reference for the same keys and probes: the standard hash map. Probes
+// that spill out of the first-level cache cost every table of a million
+// keys the slower caches' latency; ours must stay flat where the lines it
+// touches are cached, and at or below this one where they are not.
 void BM_StdHashMapLookup(benchmark::State& state) {
   const auto keys = Keys(state.range(0));
   std::unordered_map<std::string, std::unique_ptr<Cell>> map(131071);
   for (const std::string& k : keys) map.emplace(k, std::make_unique<Cell>(Cell{k}));
-  std::mt19937 random(7);
-  std::vector<std::string> probes(4096);
-  for (auto& p : probes) p = keys[random() % keys.size()];
+  const auto probes = Probes(keys, state.range(1));
+  const std::size_t mask = probes.size() - 1;
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(map.find(probes[i++ & 4095]));
+    benchmark::DoNotOptimize(map.find(probes[i++ & mask]));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -127,8 +136,8 @@ void BM_XFTableDistinct(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_HashedListAdd)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HashedListLookup)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_StdHashMapLookup)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_HashedListLookup)->ArgsProduct({{10000, 100000, 1000000}, {64, 4096}});
+BENCHMARK(BM_StdHashMapLookup)->ArgsProduct({{10000, 100000, 1000000}, {64, 4096}});
 BENCHMARK(BM_HashedListRemoveAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontTableDistinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XFTableDistinct)->Unit(benchmark::kMillisecond);

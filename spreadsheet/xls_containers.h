@@ -135,9 +135,17 @@ class THashedList {
   }
   // Removes the first item indexed under key; answers whether one was.
   bool RemoveItemByKey(std::string_view key) {
-    const std::uint32_t slot = FindSlot(key);
-    if (slot == kNone) return false;
-    Unlink(slot);
+    // The first item under a key heads its chain, so the entry found is the
+    // one to drop or pass on: one probe of the index instead of two.
+    const std::size_t entry = index_.Find(key, TKeyIndex::Hash(key), KeyAt());
+    if (entry == TKeyIndex::kNoEntry) return false;
+    const std::uint32_t slot = index_.ValueAt(entry);
+    Slot& s = slots_[slot];
+    if (s.next == kNone)
+      index_.EraseAt(entry);
+    else
+      index_.SetValueAt(entry, s.next);
+    s.next = kNone;
     slots_[slot].item.reset();
     slots_[slot].key = std::string();
     --live_;
