@@ -257,7 +257,10 @@ void TRichEdit::FormatRange(std::int32_t start, std::int32_t length, const TChar
   // One search for the run that holds from; the runs up to to are walked,
   // as they are below anyway (a colouring pass formats hundreds of
   // thousands of short ranges, each over a run or two).
-  auto first = std::prev(runs_.upper_bound(from));
+  // A pass that formats ranges in text order (greying, colouring) always
+  // lands in the last run: no search then.
+  auto last = std::prev(runs_.end());
+  auto first = from >= last->first ? last : std::prev(runs_.upper_bound(from));
   if (first->first != from) first = runs_.emplace_hint(std::next(first), from, first->second);
   auto end = std::next(first);
   while (end != runs_.end() && end->first < to) ++end;
