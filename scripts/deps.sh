@@ -6,7 +6,7 @@
 #                            libFuzzer runtimes (scripts/fuzz.sh)
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libicu-dev libzip-dev zlib1g-dev nettle-dev libfontconfig-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
