@@ -20,6 +20,7 @@
 #include "concordance/collocate_counting.h"
 #include "concordance/concord_holder.h"
 #include "concordance/whole_wordlist_collocates.h"
+#include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/scoped_value.h"
@@ -382,6 +383,32 @@ void CollocatesForWholeWordList(WideView save_folder, WideView wordlist_file, st
 
 // --- reading rows --------------------------------------------------------------------------
 
+// The line's first units (at most kLineUnits, never half a surrogate pair)
+// into out; answers how many. A single-byte line goes through its code
+// page's table straight into the record: every line of a concordance is
+// read this way, and a converted copy of each would cost an allocation.
+std::size_t CopyLineUnits(const TConcordText& line, std::uint16_t code_page, char16_t* out) {
+  if (!line.Unicode()) {
+    if (const char16_t* table = SingleByteTable(code_page)) {
+      const std::string& bytes = line.Narrow();
+      const std::size_t n = std::min(bytes.size(), kLineUnits);
+      for (std::size_t i = 0; i < n; ++i) out[i] = table[static_cast<unsigned char>(bytes[i])];
+      return n;
+    }
+  }
+  WideString converted;
+  WideView text;
+  if (line.Unicode()) {
+    text = line.Wide();
+  } else {
+    converted = line.ToWide(code_page);
+    text = converted;
+  }
+  text = CutAtCodePointBoundary(text, kLineUnits);
+  std::copy(text.begin(), text.end(), out);
+  return text.size();
+}
+
 // The line into the record, every byte written once: the fields, the text
 // and the zeros after it.
 void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAPIConcordEntryRec& rec) {
@@ -413,17 +440,8 @@ void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAP
     rec.extras.position[i] = line.Extra(20 + 4 * i);
     rec.extras.out_of[i] = line.Extra(40 + 4 * i);
   }
-  WideString converted;
-  WideView text;
-  if (line.conc_line.Unicode()) {
-    text = line.conc_line.Wide();
-  } else {
-    converted = line.conc_line.ToWide(code_page);
-    text = converted;
-  }
-  text = CutAtCodePointBoundary(text, kLineUnits);
-  std::copy(text.begin(), text.end(), rec.conc_line);
-  std::fill(rec.conc_line + text.size(), rec.conc_line + kLineUnits + 1, u'\0');
+  const std::size_t units = CopyLineUnits(line.conc_line, code_page, rec.conc_line);
+  std::fill(rec.conc_line + units, rec.conc_line + kLineUnits + 1, u'\0');
   rec.padding_20246 = 0;
 }
 

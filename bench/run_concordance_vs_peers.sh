@@ -18,8 +18,15 @@
 # characters (CQP: "set Context 40;", 40 a side). "light" writes its lines
 # to a file, other words to /dev/null. The counts of ours and grep must
 # agree (the script fails otherwise); CQP's count is shown beside them.
+# NLTK's concordance (Debian python3-nltk, run by /usr/bin/python3; the
+# tokens as for CQP, every line of 80 characters printed) runs in the first
+# NLTK_ROUNDS rounds only (default 1: it takes about a minute a word); it is
+# left out when NLTK is missing. CORE (default 0) is the core every run is
+# pinned to; CPU seconds (user + system) are shown beside wall time, as a
+# loaded machine stretches the wall time.
 # Prints per word and tool: lines, best and median seconds, peak MB; then
-# ours against grep (LC_ALL=C) and against CQP, medians.
+# ours and the example caller against grep (LC_ALL=C), CQP and NLTK,
+# medians.
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 BUILD_DIR TEXT WORKDIR [ROUNDS] [WORDS...]" >&2
@@ -36,6 +43,9 @@ CWB_BIN="$(bash "$here/../../shared/peers/cwb/setup.sh" 2>/dev/null || true)"
 DRIVER="$BUILD/bin/driver_concordance"
 [ -x "$DRIVER" ] || { echo "error: $DRIVER is missing" >&2; exit 1; }
 EXAMPLE="$BUILD/bin/cv7_example"
+NLTK_ROUNDS=${NLTK_ROUNDS:-1}
+NLTK_PYTHON=/usr/bin/python3
+"$NLTK_PYTHON" -c 'import nltk' 2>/dev/null || NLTK_ROUNDS=0
 mkdir -p "$WORK"
 # The example caller runs with a private home of default settings.
 EXAMPLE_HOME="$WORK/example_home"
@@ -59,10 +69,24 @@ PY
 fi
 cat "$TEXT" >/dev/null  # warm the page cache
 
+# NLTK's concordance of a word: the tokens as for CQP, a Text, every line
+# of 80 characters, then the number of lines.
+cat >"$WORK/nltk_concordance.py" <<'PY'
+import re, sys
+from nltk.text import Text
+with open(sys.argv[1], encoding="utf-8", errors="replace") as src:
+    tokens = re.findall(r"\w+|[^\w\s]", src.read())
+lines = Text(tokens).concordance_list(sys.argv[2], width=80, lines=sys.maxsize)
+out = sys.stdout
+for line in lines:
+    out.write(line.line + "\n")
+out.write(f"{len(lines)}\n")
+PY
+
 measure() {  # label, stdout file, command...: appends "seconds peak_kb" to $WORK/label.times
   local label=$1 out=$2
   shift 2
-  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" taskset -c 0 "$@" >"$out" 2>"$WORK/$label.err" || {
+  /usr/bin/time -f "%e %M %U %S" -o "$WORK/$label.last" taskset -c "${CORE:-0}" "$@" >"$out" 2>"$WORK/$label.err" || {
     echo "$label failed:" >&2
     cat "$WORK/$label.err" >&2
     exit 1
@@ -75,8 +99,10 @@ report() {  # label, lines
 import statistics, sys
 rows = [tuple(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
 secs = [r[0] for r in rows]
+cpu = [r[2] + r[3] for r in rows if len(r) >= 4]
+cpu_text = f"  cpu median {statistics.median(cpu):6.3f} s" if cpu else ""
 print(f"{sys.argv[2]:22s} lines {sys.argv[3]:>9s}  best {min(secs):6.3f} s  median {statistics.median(secs):6.3f} s"
-      f"  peak {max(r[1] for r in rows) / 1024:6.0f} MB")
+      f"{cpu_text}  peak {max(r[1] for r in rows) / 1024:6.0f} MB")
 PY
 }
 
@@ -104,6 +130,9 @@ for word in "${WORDS[@]}"; do
       bash -c "LC_ALL=C.UTF-8 grep -oiw '$word' '$TEXT' | wc -l"
     measure "cqp_$word" "$WORK/cqp_$word.out" bash -c \
       "echo 'set Context 40; A = [word=\"$word\"%c]; size A; cat A;' | '$CWB_BIN/cqp' -r '$WORK/cwb/reg' -D KJV -c"
+    if ((r < NLTK_ROUNDS)); then
+      measure "nltk_$word" "$WORK/nltk_$word.out" "$NLTK_PYTHON" "$WORK/nltk_concordance.py" "$TEXT" "$word"
+    fi
   done
   ours=$(awk -F'\t' '{ print $2 }' "$WORK/ours_$word.err")
   grep_c=$(tr -d ' ' <"$WORK/grep_C_$word.count")
@@ -120,11 +149,20 @@ for word in "${WORDS[@]}"; do
     example=$(grep -oE 'of [0-9]+ lines' "$WORK/example_$word.out" | awk '{ print $2 }' | tail -1)
     report "example_$word" "${example:-?}"
     ratio "example_$word" "grep_C_$word"
+    ratio "example_$word" "cqp_$word"
     : >"$WORK/example_$word.out"  # the table of every line is large
   fi
   report "grep_C_$word" "$grep_c"
   report "grep_UTF8_$word" "$grep_u"
   report "cqp_$word" "$cqp"
+  if ((NLTK_ROUNDS > 0)); then
+    report "nltk_$word" "$(tail -1 "$WORK/nltk_$word.out")"
+    : >"$WORK/nltk_$word.out"
+  fi
   ratio "ours_$word" "grep_C_$word"
   ratio "ours_$word" "cqp_$word"
+  if ((NLTK_ROUNDS > 0)); then
+    ratio "ours_$word" "nltk_$word"
+    [ -x "$EXAMPLE" ] && ratio "example_$word" "nltk_$word"
+  fi
 done

@@ -1,10 +1,58 @@
 #include "concordance/analysis_context.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/collation.h"
+#include "platform/locales.h"
 
 namespace cv7 {
 
+namespace {
+
+// Whether the locale's upper case of ASCII letters is not plain A..Z: ICU
+// maps "i" to a dotted capital in Turkish and Azeri only.
+bool TurkicCasing(LCID lcid) {
+  thread_local LCID last = 0;
+  thread_local bool turkic = false;
+  thread_local bool known = false;
+  if (!known || lcid != last) {
+    const std::string locale = IcuLocaleFromLCID(lcid);
+    const std::string language = locale.substr(0, locale.find_first_of("_-"));
+    turkic = language == "tr" || language == "az" || language == "tur" || language == "aze";
+    last = lcid;
+    known = true;
+  }
+  return turkic;
+}
+
+bool IsAscii(WideView text) {
+  // No early exit: a whole line is checked, and the plain loop vectorises.
+  char16_t any = 0;
+  for (const char16_t c : text) any |= c;
+  return any < 0x80;
+}
+
+// ASCII letters as every other locale upper-cases them: mapping one
+// character never depends on its neighbours, so any stretch may be done
+// alone, and more than once.
+void AsciiUpperCase(char16_t* text, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (text[i] >= u'a' && text[i] <= u'z') text[i] = static_cast<char16_t>(text[i] - (u'a' - u'A'));
+}
+
+bool AsciiCasingApplies(WideView text, LCID lcid) { return IsAscii(text) && !TurkicCasing(lcid); }
+
+}  // namespace
+
 WideString CapitalisedWord(WideView word, LCID lcid) {
+  // ASCII text, by far the most common, is mapped here as the locale would
+  // map it, without ICU.
+  if (AsciiCasingApplies(word, lcid)) {
+    WideString upper(word);
+    AsciiUpperCase(upper.data(), upper.size());
+    return upper;
+  }
   WideString upper = UpperCaseLocale(lcid, word);
   // A mapping that changes the length (German sharp s) falls back to the
   // one-unit mapping, as the line's own capitalising does.
@@ -32,11 +80,25 @@ TLineWords::TLineWords(const TAnalysisContext& context, const TConcordEntryRec& 
     : context_(context), line_(line) {
   if (!context.lines) return;
   text_ = line.conc_line.ToWide(context.lines->Codepage);
-  if (!keep_case) text_ = CapitalisedWord(text_, context.lcid);
+  if (keep_case) return;
+  // Each analysis asks for a few words around the node of lines thousands of
+  // characters wide: an ASCII line has only those words capitalised.
+  if (AsciiCasingApplies(text_, context.lcid))
+    capitalise_each_word_ = true;
+  else
+    text_ = CapitalisedWord(text_, context.lcid);
 }
 
 WideString TLineWords::At(std::int32_t position, bool& lemmatised) const {
   lemmatised = false;
+  if (capitalise_each_word_) {
+    // The stretch the position's word is cut from (see WordAtPosition).
+    const TSortInfoRec r = SortInfoAtPosition(line_, position);
+    const std::int64_t size = static_cast<std::int64_t>(text_.size());
+    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t{line_.midpoint} + r.start_position, 0, size);
+    const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(r.coll_length, 0), start, size);
+    AsciiUpperCase(text_.data() + start, static_cast<std::size_t>(end - start));
+  }
   return context_.lines ? context_.lines->WordAtPosition(line_, text_, position, lemmatised) : WideString();
 }
 

@@ -61,7 +61,8 @@ struct TAnalysisContext {
 };
 
 // The words of one line: its text converted (and capitalised unless case is
-// kept) once, then any position's word as WordAt gives it.
+// kept) once, then any position's word as WordAt gives it. An ASCII line is
+// capitalised a word at a time, as At asks for it (the same words).
 class TLineWords {
  public:
   TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case);
@@ -70,7 +71,8 @@ class TLineWords {
  private:
   const TAnalysisContext& context_;
   const TConcordEntryRec& line_;
-  WideString text_;
+  mutable WideString text_;
+  bool capitalise_each_word_ = false;
 };
 
 // A copy of the word upper-cased in the locale (length kept).

@@ -140,6 +140,11 @@ bool T_WholeConcordHolder::SearchWordContainsTag(std::int32_t sw_number, bool& c
   return true;
 }
 
+// Every item as the caller made it, duplicates included (not
+// CopySearchWordItemsToFSWSEtc, which keeps each typed text once): a line's
+// sw_number and the set's RestrictTo are indexes into the caller's set, and
+// callers of the library read them back against their own list of words.
+// Dropping a repeated word would shift every later index.
 void T_WholeConcordHolder::CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to) {
   TMemoryStream s;
   from.SaveToStream(s);

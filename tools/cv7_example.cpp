@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -481,49 +482,70 @@ std::string TextName(const std::vector<std::string>& names, int32_t number) {
   return "text " + std::to_string(number);
 }
 
+// The code points of a line's stretch [from, to), line breaks and tabs as
+// spaces, keeping only the first (at_end: the last) keep of them. A code
+// point takes at most two units, so decoding 2 x keep units at that end
+// gives the same kept code points as decoding the whole stretch: a pair
+// cut at the window's far edge falls outside the kept ones.
+std::u32string Stretch(const char16_t* line, std::size_t from, std::size_t to, std::size_t keep, bool at_end) {
+  const std::size_t units = std::min(to - from, 2 * keep);
+  std::u32string out = CodePoints(line + (at_end ? to - units : from), units);
+  if (out.size() > keep) out = at_end ? out.substr(out.size() - keep) : out.substr(0, keep);
+  return out;
+}
+
+// Where a record's node lies in its line: [mid, end) of length units.
+struct NodeSpan {
+  std::size_t length, mid, end;
+};
+
+NodeSpan NodeOf(const TAPIConcordEntryRec& rec) {
+  const std::size_t length = std::char_traits<char16_t>::length(rec.conc_line);
+  const std::size_t mid = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, rec.midpoint)), length);
+  const std::size_t end = std::min<std::size_t>(mid + static_cast<std::size_t>(std::max(0, rec.hit_characters)), length);
+  return {length, mid, end};
+}
+
 // The first lines as a key-word-in-context table: text, left context, the
-// node, right context, cut to the width.
+// node, right context, cut to the width. Every line is read once for the
+// texts the lines name and the column widths; the rows shown are read again
+// to print them, so only a number per row is kept however many are shown.
 void PrintConcordance(const Api& api, const Options& o) {
   const int32_t count = api.concordance_count();
   const long rows = o.lines < count ? o.lines : count;
   if (rows <= 0) return;
-  struct Row {
-    int32_t text;
-    std::u32string left, node, right;
-  };
-  std::vector<Row> table;
+  std::vector<int32_t> row_texts;
   std::set<int32_t> numbers;
+  std::size_t node_width = 4;
   TAPIConcordEntryRec rec;
   for (int32_t i = 0; i < count; ++i) {
     api.concordance_line(&rec, i);
     numbers.insert(rec.filename_num_original);
     if (i >= rows) continue;
-    const std::size_t length = std::char_traits<char16_t>::length(rec.conc_line);
-    const std::size_t mid = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, rec.midpoint)), length);
-    const std::size_t end = std::min<std::size_t>(mid + static_cast<std::size_t>(std::max(0, rec.hit_characters)), length);
-    table.push_back({rec.filename_num_original, CodePoints(rec.conc_line, mid),
-                     CodePoints(rec.conc_line + mid, end - mid), CodePoints(rec.conc_line + end, length - end)});
+    row_texts.push_back(rec.filename_num_original);
+    const NodeSpan at = NodeOf(rec);
+    node_width = std::max(node_width, CodePoints(rec.conc_line + at.mid, at.end - at.mid).size());
   }
   const std::vector<std::string> names = LineTextNames(api, numbers);
-  std::size_t name_width = 4, node_width = 4;
-  for (const Row& r : table) {
-    name_width = std::max(name_width, std::min<std::size_t>(TextName(names, r.text).size(), 20));
-    node_width = std::max(node_width, r.node.size());
-  }
+  std::size_t name_width = 4;
+  for (const int32_t text : row_texts)
+    name_width = std::max(name_width, std::min<std::size_t>(TextName(names, text).size(), 20));
   const std::size_t width = TableWidth();
   const std::size_t fixed = 5 + 2 + name_width + 2 + 2 + node_width + 2;
   const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
   std::printf("\n%s  %s  %s  %s  %s\n", RightAligned("N", 5).c_str(), Pad("Text", 4, name_width).c_str(),
               RightAligned("Left", side).c_str(), Pad("Node", 4, node_width).c_str(), "Right");
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const Row& r = table[i];
-    std::string name = TextName(names, r.text);
+  for (int32_t i = 0; i < rows; ++i) {
+    api.concordance_line(&rec, i);
+    const NodeSpan at = NodeOf(rec);
+    const std::u32string left = Stretch(rec.conc_line, 0, at.mid, side, true);
+    const std::u32string node = CodePoints(rec.conc_line + at.mid, at.end - at.mid);
+    const std::u32string right = Stretch(rec.conc_line, at.end, at.length, side, false);
+    std::string name = TextName(names, row_texts[static_cast<std::size_t>(i)]);
     if (name.size() > name_width) name = name.substr(0, name_width);
-    const std::u32string left = r.left.size() > side ? r.left.substr(r.left.size() - side) : r.left;
-    const std::u32string right = r.right.size() > side ? r.right.substr(0, side) : r.right;
     std::printf("%s  %s  %s%s  %s  %s\n", RightAligned(std::to_string(i + 1), 5).c_str(),
                 Pad(name, name.size(), name_width).c_str(), std::string(side - left.size(), ' ').c_str(),
-                Utf8(left).c_str(), Pad(Utf8(r.node), r.node.size(), node_width).c_str(), Utf8(right).c_str());
+                Utf8(left).c_str(), Pad(Utf8(node), node.size(), node_width).c_str(), Utf8(right).c_str());
   }
   std::printf("(%ld of %d lines)\n", rows, count);
 }

@@ -261,6 +261,22 @@ TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
   EXPECT_EQ(Node(rec), "needle");
 }
 
+// A text in the system code page: its line arrives as UTF-16, each byte
+// through the code page (0x80 is the euro sign in 1252).
+TEST_F(ApiConcordanceTest, ASingleByteLineArrivesThroughItsCodePage) {
+  CV7_API_FN(SetCurrentTool)(1);
+  Add(Text("cp1252.txt", "Le caf\xE9 co\xFBte \x80 3 et le th\xE9 noir aussi."));
+  SearchFor("noir");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(GetConcordanceCount)(), 1);
+  const TAPIConcordEntryRec rec = *Line(0);
+  const std::u16string line(rec.conc_line);
+  EXPECT_NE(line.find(u"Le caf\u00E9 co\u00FBte \u20AC 3 et le th\u00E9 noir aussi."), std::u16string::npos)
+      << A(rec.conc_line);
+  EXPECT_EQ(Node(rec), "noir");
+  EXPECT_TRUE(AllZero(rec.conc_line + line.size(), (10001 - line.size()) * 2));
+}
+
 // --- collocates ---------------------------------------------------------------------------------
 
 TEST_F(ApiConcordanceTest, CollocatesCarryTheirFiguresAndLongWordsArriveCut) {

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "concordance/analysis_context.h"
+#include "platform/collation.h"
+#include "tests/concordance/analysis_fixture.h"
+
+namespace cv7 {
+namespace {
+
+// The locale's full upper case, or the one-unit mapping when that changes
+// the length: what the analyses have always compared words by.
+WideString IcuCapitalised(WideView word, LCID lcid) {
+  WideString upper = UpperCaseLocale(lcid, word);
+  if (upper.size() == word.size()) return upper;
+  upper = WideString(word);
+  UpperCaseInPlace(upper.data(), upper.size());
+  return upper;
+}
+
+TEST(CapitalisedWord, AgreesWithTheLocalesFullMappingForAsciiAndOtherText) {
+  const std::vector<LCID> locales = {1033, 2057, 1031, 1036, 1055, 1068, 2092, 1032, 1063, 1043, 1067, 0, 0x7F};
+  const std::vector<WideString> words = {u"",           u"light",        u"Lift-off 42! [i] {z} @`~",
+                                         u"i",          u"I\u0131i",     u"stra\u00DFe",
+                                         u"\u01C6dz",   u"\u03AC\u03C2", u"ij",
+                                         u"\t\r\n azAZ"};
+  for (const LCID lcid : locales)
+    for (const WideString& word : words)
+      EXPECT_EQ(CapitalisedWord(word, lcid), IcuCapitalised(word, lcid)) << "locale " << lcid;
+}
+
+TEST(CapitalisedWord, TurkicLocalesDotTheCapitalIOfAsciiText) {
+  EXPECT_EQ(CapitalisedWord(u"light", 1033), u"LIGHT");
+  EXPECT_EQ(CapitalisedWord(u"light", 1055), u"L\u0130GHT");  // Turkish
+  EXPECT_EQ(CapitalisedWord(u"light", 1068), u"L\u0130GHT");  // Azeri (Latin)
+  // A Turkish line after an English one, and back: the locale is not kept
+  // from the call before.
+  EXPECT_EQ(CapitalisedWord(u"i", 1033), u"I");
+}
+
+using analysis_test::AnalysisTest;
+using analysis_test::Line;
+
+class LineWords : public AnalysisTest {};
+
+// Every position's word as the analyses had it: the whole line capitalised
+// first, then the word cut from it (and looked up in the lemma list).
+TEST_F(LineWords, EachPositionsWordIsCutFromTheWholeLineCapitalised) {
+  owner.heads = {{u"DOGS", u"DOG"}, {u"\u00C9T\u00C9S", u"\u00C9T\u00C9"}};
+  const std::vector<std::pair<WideString, std::int32_t>> texts = {
+      {u"the quick dogs ran, past lazy dogs! and off into the night", 3},
+      {u"dogs lead", 0},
+      {u"big dogs", 1},
+      {u"des \u00E9t\u00E9s chauds et des dogs", 1},
+      {u"stra\u00DFe and dogs in it", 2},
+  };
+  for (const LCID lcid : {LCID{1033}, LCID{1055}, LCID{1036}}) {
+    for (const auto& [text, node] : texts) {
+      const TConcordEntryRec line = Line(text, node);
+      TAnalysisContext context = Context();
+      context.lcid = lcid;
+      const WideString whole = CapitalisedWord(text, lcid);
+      for (const bool keep_case : {false, true}) {
+        const TLineWords words(context, line, keep_case);
+        for (std::int32_t p = 0; p <= 101; ++p) {
+          bool expected_lemma = false, lemma = false;
+          const WideString expected = lines->WordAtPosition(line, keep_case ? text : whole, p, expected_lemma);
+          EXPECT_EQ(words.At(p, lemma), expected) << "position " << p << " locale " << lcid << " keep " << keep_case;
+          EXPECT_EQ(lemma, expected_lemma) << "position " << p;
+        }
+      }
+    }
+  }
+  // The oracle itself sees the lemma: an upper-case look-up of "dogs".
+  bool lemma = false;
+  EXPECT_EQ(TLineWords(Context(), Line(u"big dogs ran", 0), false).At(51, lemma), u"DOG");
+  EXPECT_TRUE(lemma);
+}
+
+}  // namespace
+}  // namespace cv7
