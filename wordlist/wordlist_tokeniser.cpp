@@ -33,10 +33,12 @@ namespace {
 
 constexpr Byte kWLStopListKind = 2;
 constexpr char16_t kNumberWord[] = u"#";
-// How many plain tokens ahead of its counting a token's record is asked
-// for (its table place is asked for when it is found, up to eight ahead).
-constexpr std::uint32_t kRecordAhead = 5;
-constexpr std::uint32_t kKeyAhead = 2;
+// Which of the plain tokens found ahead (0: the next one to be counted)
+// has its record asked for, and which a long word's key. Its table place
+// was asked for when it was found, up to eight ahead; the key's place is
+// known only once the record has come in.
+constexpr std::uint32_t kRecordAhead = 3;
+constexpr std::uint32_t kKeyAhead = 0;
 
 // Kinds that can matter to the search for a token's start (anything else
 // is passed over), and the kind pattern of a plain letter inside a token.
@@ -612,7 +614,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     if (plain_path && ahead.size > 0 && ahead.Front().start == i) {
       const TPlainToken t = ahead.Pop();
       // A token a few ahead: its place has come in by now, and the record
-      // it points to is asked for; the next one's record has come in, and
+      // it points to is asked for; a nearer one's record has come in, and
       // a long word's key is asked for.
       if (ahead.size > kRecordAhead) PrefetchRecordAt(ahead.At(kRecordAhead).key.hash);
       if (ahead.size > kKeyAhead) {
