@@ -149,7 +149,8 @@ class TGrowingArray {
     if (n > size_) {
       MakeRoom(n);
       // Past what was ever written the pages are fresh, hence zero.
-      if (written_ > size_) std::memset(static_cast<void*>(data_ + size_), 0, (std::min(n, written_) - size_) * sizeof(T));
+      if (written_ > size_)
+        std::memset(static_cast<void*>(data_ + size_), 0, (std::min(n, written_) - size_) * sizeof(T));
       if (n > written_) written_ = n;
     }
     size_ = n;
