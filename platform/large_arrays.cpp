@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <new>
 
 namespace cv7 {
 
@@ -46,6 +48,65 @@ void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept {
   const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
   const std::uintptr_t last = (from + bytes) & ~std::uintptr_t{kLargeArrayBytes - 1};
   if (p != nullptr && last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+namespace {
+
+// A fresh mapping of `bytes` (a multiple of kLargeArrayBytes) at a 2 MiB
+// boundary, or null: one of bytes + 2 MiB trimmed at both ends.
+void* MapAligned(std::size_t bytes) {
+  const std::size_t span = bytes + kLargeArrayBytes;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto from = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  if (aligned > from) munmap(raw, aligned - from);
+  const std::uintptr_t tail = from + span - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  return reinterpret_cast<void*>(aligned);
+}
+
+std::size_t RoundToLargePages(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - 2 * kLargeArrayBytes) throw std::bad_alloc();
+  return (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
+}
+
+}  // namespace
+
+void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved) {
+  const std::size_t rounded = RoundToLargePages(std::max<std::size_t>(bytes, 1));
+  void* p = MapAligned(rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  reserved = rounded;
+  return p;
+}
+
+void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {
+  if (p != nullptr && reserved > 0) munmap(p, reserved);
+}
+
+void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes) {
+  const std::size_t rounded = RoundToLargePages(bytes);
+  if (rounded <= reserved) return p;
+  void* bigger = MapAligned(rounded);
+  if (bigger == nullptr) throw std::bad_alloc();
+  // The old pages take the place of the new mapping's first ones.
+  void* moved = mremap(p, reserved, reserved, MREMAP_MAYMOVE | MREMAP_FIXED, bigger);
+  if (moved == MAP_FAILED) {
+    munmap(bigger, rounded);
+    throw std::bad_alloc();
+  }
+  reserved = rounded;
+  return moved;
+}
+
+void AdviseHugePages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  if (p != nullptr && bytes > 0) (void)madvise(p, bytes, MADV_HUGEPAGE);
 #else
   (void)p;
   (void)bytes;

@@ -1,8 +1,13 @@
 // Memory for large arrays that are filled and walked as a whole: chunks of
-// text, their character kinds, the tables of a word count.
+// text, their character kinds, the tables of a word count; and
+// TGrowingArray, an array that grows in place inside reserved address
+// space (the records, keys and division counts of a word count).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -61,6 +66,128 @@ struct TLargeArrayAllocator {
   }
 
   friend bool operator==(const TLargeArrayAllocator&, const TLargeArrayAllocator&) noexcept { return true; }
+};
+
+// Address space of at least `bytes` bytes, 2 MiB-aligned, readable and
+// writable, whose pages are committed (and zeroed by the system) only when
+// first written. Throws std::bad_alloc. ReleaseAddressSpace takes the
+// address and the byte count answered by *reserved.
+void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved);
+void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept;
+// Moves the pages of [p, p + reserved) to the start of a reservation of at
+// least `bytes` bytes (their contents stay; nothing is copied, the page
+// tables move) and answers it, *reserved updated. Throws std::bad_alloc,
+// the old reservation then unchanged.
+void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes);
+// Asks for huge pages over [p, p + bytes) (a hint only).
+void AdviseHugePages(void* p, std::size_t bytes) noexcept;
+
+// An array of a trivially copyable type whose elements stay where they are
+// as it grows: it lives in reserved address space (growing past it moves
+// the page tables, never the bytes), so growth copies nothing, and every
+// page is zeroed once, by the system, when first written. Elements added by
+// resize or made by the default constructor read as zero bytes. Small
+// arrays take whole pages: for arrays that grow with a text's vocabulary.
+// Huge pages are asked for once the array reaches kLargeArrayBytes.
+template <typename T>
+class TGrowingArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  TGrowingArray() noexcept = default;
+  ~TGrowingArray() { ReleaseAddressSpace(data_, reserved_); }
+  TGrowingArray(const TGrowingArray&) = delete;
+  TGrowingArray& operator=(const TGrowingArray&) = delete;
+  TGrowingArray(TGrowingArray&& other) noexcept { swap(other); }
+  TGrowingArray& operator=(TGrowingArray&& other) noexcept {
+    TGrowingArray(std::move(other)).swap(*this);
+    return *this;
+  }
+  void swap(TGrowingArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(written_, other.written_);
+    std::swap(reserved_, other.reserved_);
+    std::swap(room_, other.room_);
+    std::swap(advised_, other.advised_);
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T* data() noexcept { return data_; }
+  const T* data() const noexcept { return data_; }
+  T* begin() noexcept { return data_; }
+  T* end() noexcept { return data_ + size_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+  T& back() noexcept { return data_[size_ - 1]; }
+
+  void push_back(const T& value) {
+    if (size_ >= room_) MakeRoom(size_ + 1);
+    std::memcpy(static_cast<void*>(data_ + size_), &value, sizeof(T));
+    ++size_;
+    if (size_ > written_) written_ = size_;
+  }
+  // Appends [first, last) (any iterators of T).
+  template <typename It>
+  void append(It first, It last) {
+    const auto n = static_cast<std::size_t>(std::distance(first, last));
+    if (n == 0) return;
+    MakeRoom(size_ + n);
+    std::copy(first, last, data_ + size_);
+    size_ += n;
+    if (size_ > written_) written_ = size_;
+  }
+  // New elements read as zero bytes.
+  void resize(std::size_t n) {
+    if (n > size_) {
+      MakeRoom(n);
+      // Past what was ever written the pages are fresh, hence zero.
+      if (written_ > size_)
+        std::memset(static_cast<void*>(data_ + size_), 0, (std::min(n, written_) - size_) * sizeof(T));
+      if (n > written_) written_ = n;
+    }
+    size_ = n;
+  }
+  void clear() noexcept { size_ = 0; }
+  // Gives the memory and the address space back.
+  void release() noexcept { TGrowingArray().swap(*this); }
+
+ private:
+  std::size_t capacity() const noexcept { return reserved_ / sizeof(T); }
+  // Room for n elements, and huge pages asked for once the array is large.
+  void MakeRoom(std::size_t n) {
+    if (n <= room_) return;
+    if (n > capacity()) {
+      if (n > std::numeric_limits<std::size_t>::max() / 2 / sizeof(T)) throw std::bad_array_new_length();
+      const std::size_t bytes = std::max(n * sizeof(T), std::max(2 * reserved_, kInitialReservation));
+      if (data_ == nullptr)
+        data_ = static_cast<T*>(ReserveAddressSpace(bytes, reserved_));
+      else
+        data_ = static_cast<T*>(GrowAddressSpace(data_, reserved_, bytes));
+      if (advised_) AdviseHugePages(data_, reserved_);
+    }
+    if (!advised_ && n * sizeof(T) >= kLargeArrayBytes) {
+      AdviseHugePages(data_, reserved_);
+      advised_ = true;
+    }
+    room_ = advised_ ? capacity() : std::min(capacity(), (kLargeArrayBytes - 1) / sizeof(T));
+  }
+  // Address space only: nothing of it is committed before it is written.
+  static constexpr std::size_t kInitialReservation = std::size_t{64} << 20;
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t written_ = 0;   // elements ever written (or zeroed) in this reservation
+  std::size_t reserved_ = 0;  // bytes
+  std::size_t room_ = 0;      // elements that fit without a call to MakeRoom
+  bool advised_ = false;
 };
 
 }  // namespace cv7

@@ -33,6 +33,12 @@ namespace {
 
 constexpr Byte kWLStopListKind = 2;
 constexpr char16_t kNumberWord[] = u"#";
+// Which of the plain tokens found ahead (0: the next one to be counted)
+// has its record asked for, and which a long word's key. Its table place
+// was asked for when it was found, up to eight ahead; the key's place is
+// known only once the record has come in.
+constexpr std::uint32_t kRecordAhead = 3;
+constexpr std::uint32_t kKeyAhead = 0;
 
 // Kinds that can matter to the search for a token's start (anything else
 // is passed over), and the kind pattern of a plain letter inside a token.
@@ -607,9 +613,15 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     if (i >= n) break;
     if (plain_path && ahead.size > 0 && ahead.Front().start == i) {
       const TPlainToken t = ahead.Pop();
-      // The token after next: its place has come in by now, and the record
-      // it points to is asked for.
-      if (ahead.size > 1) PrefetchRecordAt(ahead.At(1).key.hash);
+      // A token a few ahead: its place has come in by now, and the record
+      // it points to is asked for; a nearer one's record has come in, and
+      // a long word's key is asked for.
+      if (ahead.size > kRecordAhead) PrefetchRecordAt(ahead.At(kRecordAhead).key.hash);
+      if (ahead.size > kKeyAhead) {
+        const TPlainToken& next = ahead.At(kKeyAhead);
+        if (next.end - next.start > static_cast<std::int32_t>(wordlist_hash::kShortWordUnits))
+          PrefetchKeyAt(next.key.hash);
+      }
       const std::int32_t word_length = t.end - i;
       ++wd[0];
       if (!StartRunningWord()) return;

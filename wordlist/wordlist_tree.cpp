@@ -98,11 +98,6 @@ TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const
   Slot slot;
   slot.index_plus_1 = static_cast<std::uint32_t>(index + 1);
   slot.hash_low = static_cast<std::uint32_t>(rec.hash);
-  if (rec.prefix_len == 0 && rec.suffix_len == 0 && rec.key <= 0xFFFFFFFFu && rec.w_len < 0xFFFFFFFFu) {
-    slot.key = static_cast<std::uint32_t>(rec.key);
-    slot.word_len_plus_1 = rec.w_len + 1;
-    if (rec.w_len <= kShortWordUnits) slot.units = PackShort(key_store_.data() + rec.key, rec.w_len);
-  }
   return slot;
 }
 
@@ -143,9 +138,9 @@ std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char
   rec.suffix_len = static_cast<std::uint32_t>(suffix.size());
   rec.hash = hash;
   rec.seed = seed;
-  key_store_.insert(key_store_.end(), w.begin(), w.end());
-  key_store_.insert(key_store_.end(), prefix.begin(), prefix.end());
-  key_store_.insert(key_store_.end(), suffix.begin(), suffix.end());
+  key_store_.append(w.begin(), w.end());
+  key_store_.append(prefix.begin(), prefix.end());
+  key_store_.append(suffix.begin(), suffix.end());
   if (seed) ++seed_count_;
   return PlaceRecord(rec);
 }
@@ -158,7 +153,9 @@ void TWordlistParentTree::ReserveOneMore() {
 std::size_t TWordlistParentTree::PlaceRecord(const Wordlist_tree_rec& rec) {
   const std::size_t index = nodes_.size();
   nodes_.push_back(rec);
-  division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_), 0);
+  if (rec.prefix_len == 0 && rec.suffix_len == 0 && rec.w_len <= kShortWordUnits)
+    nodes_.back().units = PackShort(key_store_.data() + rec.key, rec.w_len);
+  division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
   std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
   slots_[s] = MakeSlot(index);
@@ -175,7 +172,7 @@ std::size_t TWordlistParentTree::InsertWord(std::uint64_t hash, const U* w, std:
     rec.key = key_store_.size();
     rec.w_len = static_cast<std::uint32_t>(n);
     rec.hash = hash;
-    key_store_.insert(key_store_.end(), w, w + n);  // each byte becomes the unit of its value
+    key_store_.append(w, w + n);  // each byte becomes the unit of its value
     return PlaceRecord(rec);
   }
 }
@@ -185,7 +182,8 @@ template std::size_t TWordlistParentTree::InsertWord<std::uint8_t>(std::uint64_t
 
 void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
   divisions_ = std::max(divisions, 1);
-  division_store_.assign(nodes_.size() * static_cast<std::size_t>(divisions_), 0);
+  division_store_.clear();
+  division_store_.resize(nodes_.size() * static_cast<std::size_t>(divisions_));
 }
 
 void TWordlistParentTree::Clear() {
@@ -475,8 +473,11 @@ void TWordlistTree::PutRecordsInWalkOrder() {
     for (const TWalkEntry& e : entries) order.push_back(e.index);
   }
   // Place k takes record order[k]: each cycle of the permutation is
-  // followed once, one record (and its division counts) held aside.
+  // followed once, one record (and its division counts) held aside. The
+  // records a cycle reads lie scattered: a second walker a few steps ahead
+  // on the same cycle asks for them before they are read.
   const auto d = static_cast<std::size_t>(divisions_);
+  constexpr int kAhead = 8;
   std::vector<bool> placed(order.size(), false);
   std::vector<std::int32_t> held_divisions(d);
   for (std::size_t start = 0; start < order.size(); ++start) {
@@ -484,8 +485,18 @@ void TWordlistTree::PutRecordsInWalkOrder() {
     const Wordlist_tree_rec held = nodes_[start];
     std::copy_n(division_store_.data() + start * d, d, held_divisions.data());
     std::size_t k = start;
+    std::size_t scout = start;
+    for (int a = 0; a < kAhead && order[scout] != start; ++a) {
+      scout = order[scout];
+      __builtin_prefetch(nodes_.data() + scout);
+    }
     for (;;) {
       placed[k] = true;
+      if (order[scout] != start) {
+        scout = order[scout];
+        __builtin_prefetch(nodes_.data() + scout);
+        __builtin_prefetch(division_store_.data() + scout * d);
+      }
       const std::size_t from = order[k];
       if (from == start) {
         nodes_[k] = held;

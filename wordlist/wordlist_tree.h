@@ -122,22 +122,6 @@ struct TWLTree_rec {
 // Counts of the markers 14..21 in the current buffer.
 using TTagsFoundArray = std::array<std::int32_t, 8>;
 
-// One word type of the tree. Its three texts lie in the tree's key store
-// (word, then prefix, then suffix); its division counts in the tree's
-// division store.
-struct Wordlist_tree_rec {
-  std::size_t key = 0;
-  std::uint32_t w_len = 0;
-  std::uint32_t prefix_len = 0;
-  std::uint32_t suffix_len = 0;
-  std::uint32_t file_number = 0;  // 1-based number of the last text it occurred in
-  std::uint32_t run_w = 0;        // running words at its last occurrence
-  std::int32_t n_files = 0;
-  std::int32_t f = 0;
-  bool seed = false;  // before the hash, in the padding the hash's alignment leaves: 48 bytes, not 56
-  std::uint64_t hash = 0;
-};
-
 // A row handed to the sink by the walk. The views are valid during the call
 // only. In UTF-16 mode w, prefix and suffix hold the texts; in single-byte
 // mode w_a, prefix_a and suffix_a hold them as bytes of the text code page.
@@ -334,6 +318,28 @@ inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
 
 }  // namespace wordlist_hash
 
+// One word type of the tree. Its three texts lie in the tree's key store
+// (word, then prefix, then suffix); its division counts in the tree's
+// division store. A record is one cache line: the look-up of a token and
+// its counting read that line alone (and the key store for a long word).
+struct alignas(64) Wordlist_tree_rec {
+  std::size_t key = 0;
+  std::uint32_t w_len = 0;
+  std::uint32_t prefix_len = 0;
+  std::uint32_t suffix_len = 0;
+  std::uint32_t file_number = 0;  // 1-based number of the last text it occurred in
+  std::uint32_t run_w = 0;        // running words at its last occurrence
+  std::int32_t n_files = 0;
+  std::int32_t f = 0;
+  bool seed = false;  // in the padding before the hash
+  std::uint64_t hash = 0;
+  // A word of at most kShortWordUnits units without prefix and suffix, as
+  // PackShort packs it (zero otherwise): such a token is told apart from
+  // this type without reading the key store.
+  wordlist_hash::ShortWord units;
+};
+static_assert(sizeof(Wordlist_tree_rec) == 64);
+
 // --- the parent: statistics, text mode, storage ---------------------------------------
 class TWordlistParentTree {
  public:
@@ -444,16 +450,28 @@ class TWordlistParentTree {
   template <typename U>
   CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
   // Whether the look-up table is past the size a cache keeps at hand.
-  bool LookupsOutgrowCache() const { return (mask_ + 1) * sizeof(Slot) >= kLookupsCachedBytes; }
-  static constexpr std::size_t kLookupsCachedBytes = std::size_t{4} << 20;
+  // (131,072 places: their records and places then pass 8 MiB.)
+  bool LookupsOutgrowCache() const { return mask_ + 1 >= kLookupsCachedPlaces; }
+  static constexpr std::size_t kLookupsCachedPlaces = std::size_t{1} << 17;
   // Asks for the table place of a hash, and for the record that place
   // holds, ahead of their use (hints only: nothing is looked up).
   void PrefetchPlace(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
   }
+  // Counting a token found there reads the record and its division counts,
+  // each a cache miss of its own once the tables outgrow the cache.
   void PrefetchRecordAt(std::uint64_t hash) const {
     const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
-    if (index_plus_1 != 0) __builtin_prefetch(nodes_.data() + (index_plus_1 - 1));
+    if (index_plus_1 == 0) return;
+    const std::size_t index = index_plus_1 - 1;
+    __builtin_prefetch(nodes_.data() + index);
+    __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_), 1);
+  }
+  // A long word is compared with its key: asked for once the record (asked
+  // for by PrefetchRecordAt a little before) is likely at hand.
+  void PrefetchKeyAt(std::uint64_t hash) const {
+    const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
+    if (index_plus_1 != 0) __builtin_prefetch(key_store_.data() + nodes_[index_plus_1 - 1].key);
   }
   // LookupWord of a word of at most kShortWordUnits units, given packed:
   // the table place alone tells whether it holds the word.
@@ -461,12 +479,14 @@ class TWordlistParentTree {
                                               const wordlist_hash::ShortWord& packed) const;
 
   // The tables grow with the number of word types (tens of megabytes for a
-  // large vocabulary): large arrays.
+  // large vocabulary): large arrays. The records, keys and division counts
+  // grow in place (a vector's doublings would copy them and have fresh
+  // pages zeroed for each copy).
   template <typename T>
   using TTable = std::vector<T, TLargeArrayAllocator<T>>;
-  TTable<Wordlist_tree_rec> nodes_;
-  TTable<char16_t> key_store_;
-  TTable<std::int32_t> division_store_;
+  TGrowingArray<Wordlist_tree_rec> nodes_;
+  TGrowingArray<char16_t> key_store_;
+  TGrowingArray<std::int32_t> division_store_;
   std::int32_t divisions_ = 1;
   std::int32_t seed_count_ = 0;
 
@@ -479,16 +499,14 @@ class TWordlistParentTree {
   // Adds a record whose texts were just appended to the key store: its
   // division counts and its table place. Answers its index.
   CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const Wordlist_tree_rec& rec);
-  // One place of the open-addressing table. A word without prefix and
-  // suffix also keeps its key-store position and length here, so a token
-  // is compared with its text without loading its record; a short one
-  // keeps its units too, so most tokens are told apart by the place alone.
-  struct alignas(32) Slot {
+  // One place of the open-addressing table: its record and the low bits of
+  // the record's hash, so that a place of another key is passed without
+  // reading its record. Eight bytes: a large vocabulary's table (its size
+  // is what the kernel zeroes as the table doubles, and what the look-ups
+  // miss in) is a quarter of what it was with the word kept in the place.
+  struct Slot {
     std::uint32_t index_plus_1 = 0;
     std::uint32_t hash_low = 0;
-    std::uint32_t key = 0;
-    std::uint32_t word_len_plus_1 = 0;  // 0: compare through the record
-    wordlist_hash::ShortWord units;     // when word_len_plus_1 is 1..kShortWordUnits + 1
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
   // Mutable: a table dropped for the walk is made again by the first
@@ -751,10 +769,12 @@ inline std::int64_t TWordlistParentTree::LookupShort(std::uint64_t hash, std::si
   const auto low = static_cast<std::uint32_t>(hash);
   const auto len_plus_1 = static_cast<std::uint32_t>(n + 1);
   for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
-    const Slot& slot = slots_[s];
+    const Slot slot = slots_[s];
     if (slot.index_plus_1 == 0) return -1;
-    if (slot.hash_low == low && slot.word_len_plus_1 == len_plus_1 && slot.units.lo == packed.lo &&
-        slot.units.hi == packed.hi)
+    if (slot.hash_low != low) continue;
+    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
+    if (rec.w_len + 1 == len_plus_1 && (rec.prefix_len | rec.suffix_len) == 0 && rec.units.lo == packed.lo &&
+        rec.units.hi == packed.hi)
       return static_cast<std::int64_t>(slot.index_plus_1 - 1);
   }
 }
@@ -775,14 +795,9 @@ template <typename U>
 inline std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U* w, std::size_t n) const {
   const auto low = static_cast<std::uint32_t>(hash);
   for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
-    const Slot& slot = slots_[s];
+    const Slot slot = slots_[s];
     if (slot.index_plus_1 == 0) return -1;
     if (slot.hash_low != low) continue;
-    if (slot.word_len_plus_1 != 0) {
-      if (slot.word_len_plus_1 - 1 == n && wordlist_hash::SameWord(key_store_.data() + slot.key, w, n))
-        return static_cast<std::int64_t>(slot.index_plus_1 - 1);
-      continue;
-    }
     const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
     if (rec.hash != hash || rec.w_len != n || rec.prefix_len != 0 || rec.suffix_len != 0) continue;
     if (wordlist_hash::SameWord(key_store_.data() + rec.key, w, n)) return static_cast<std::int64_t>(slot.index_plus_1 - 1);

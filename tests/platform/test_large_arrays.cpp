@@ -1,10 +1,12 @@
 // Large-array memory: alignment small and large, and contents kept through
-// growth.
+// growth; the growing array in reserved address space.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "platform/large_arrays.h"
@@ -44,6 +46,107 @@ TEST(LargeArrays, GrowingAcrossTheLargeSizeKeepsTheContents) {
   std::vector<std::int32_t> expected(n);
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_TRUE(std::equal(v.begin(), v.end(), expected.begin()));
+}
+
+TEST(GrowingArray, MovingToALargerReservationKeepsTheBytesAndAddsZeroedOnes) {
+  std::size_t reserved = 0;
+  auto* p = static_cast<std::uint8_t*>(ReserveAddressSpace(kLargeArrayBytes + 1, reserved));
+  ASSERT_EQ(reserved, 2 * kLargeArrayBytes);
+  EXPECT_TRUE(AlignedTo(p, kLargeArrayBytes));
+  for (std::size_t i = 0; i < reserved; i += 4093) p[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  p[reserved - 1] = 7;
+  auto* q = static_cast<std::uint8_t*>(GrowAddressSpace(p, reserved, 5 * kLargeArrayBytes));
+  ASSERT_EQ(reserved, 5 * kLargeArrayBytes);
+  EXPECT_TRUE(AlignedTo(q, kLargeArrayBytes));
+  bool kept = true;
+  for (std::size_t i = 0; i < 2 * kLargeArrayBytes; i += 4093) kept = kept && q[i] == i % 251 + 1;
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(q[2 * kLargeArrayBytes - 1], 7);
+  const std::span<const std::uint8_t> added(q + 2 * kLargeArrayBytes, 3 * kLargeArrayBytes);
+  EXPECT_TRUE(std::all_of(added.begin(), added.end(), [](std::uint8_t b) { return b == 0; }));
+  q[reserved - 1] = 9;  // the whole reservation is writable
+  EXPECT_EQ(q[reserved - 1], 9);
+  ReleaseAddressSpace(q, reserved);
+}
+
+// Elements added by resize read as zero however the array got there:
+// fresh, after a shrink over written ones, after clear, after release.
+TEST(GrowingArray, ElementsAddedByResizeAreZeroAfterEveryKindOfShrink) {
+  TGrowingArray<std::uint64_t> a;
+  auto all_zero_from = [&a](std::size_t from) {
+    return std::all_of(a.begin() + static_cast<std::ptrdiff_t>(from), a.end(), [](std::uint64_t v) { return v == 0; });
+  };
+  a.resize(1000);
+  EXPECT_TRUE(all_zero_from(0));
+  std::fill(a.begin(), a.end(), ~std::uint64_t{0});
+  a.resize(10);
+  a.resize(2000);
+  EXPECT_EQ(a[9], ~std::uint64_t{0});
+  EXPECT_TRUE(all_zero_from(10));
+  std::fill(a.begin(), a.end(), 5);
+  a.clear();
+  EXPECT_TRUE(a.empty());
+  a.resize(3000);
+  EXPECT_TRUE(all_zero_from(0));
+  a.release();
+  EXPECT_EQ(a.data(), nullptr);
+  a.resize(4);
+  EXPECT_TRUE(all_zero_from(0));
+}
+
+TEST(GrowingArray, ElementsStayWhereTheyAreAndKeepTheirValuesAcrossLargeSizes) {
+  TGrowingArray<Line> lines;
+  std::vector<std::uint32_t> units;
+  TGrowingArray<std::uint32_t> appended;
+  const std::size_t n = 3 * kLargeArrayBytes / sizeof(Line) + 17;
+  Line* first = nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    Line line{};
+    line.v[0] = i;
+    line.v[7] = ~i;
+    lines.push_back(line);
+    if (i == 0) first = lines.data();
+    units.assign({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i >> 1)});
+    appended.append(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(i % 3));
+  }
+  EXPECT_EQ(lines.data(), first);  // within the first reservation nothing moves
+  EXPECT_TRUE(AlignedTo(lines.data(), kLargeArrayBytes));
+  ASSERT_EQ(lines.size(), n);
+  bool same = true;
+  for (std::size_t i = 0; i < n; ++i) same = same && lines[i].v[0] == i && lines[i].v[7] == ~i;
+  EXPECT_TRUE(same);
+  std::vector<std::uint32_t> expected;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 3 >= 1) expected.push_back(static_cast<std::uint32_t>(i));
+    if (i % 3 >= 2) expected.push_back(static_cast<std::uint32_t>(i >> 1));
+  }
+  EXPECT_TRUE(std::equal(appended.begin(), appended.end(), expected.begin(), expected.end()));
+
+  TGrowingArray<Line> moved(std::move(lines));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(moved.size(), n);
+  EXPECT_EQ(moved.back().v[0], n - 1);
+  lines.swap(moved);
+  EXPECT_EQ(lines.size(), n);
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST(GrowingArray, GrowingPastItsFirstReservationKeepsTheContents) {
+  // 64 MiB of address space come first; 80 MiB of bytes pass it.
+  TGrowingArray<std::uint8_t> bytes;
+  const std::size_t n = std::size_t{80} << 20;
+  bytes.resize(n / 2);
+  for (std::size_t i = 0; i < n / 2; i += 4096) bytes[i] = static_cast<std::uint8_t>(i / 4096 % 253 + 1);
+  std::vector<std::uint8_t> tail(999, 2);
+  tail.front() = 1;
+  tail.back() = 3;
+  for (std::size_t added = n / 2; added < n; added += tail.size()) bytes.append(tail.begin(), tail.end());
+  EXPECT_TRUE(AlignedTo(bytes.data(), kLargeArrayBytes));
+  bool kept = true;
+  for (std::size_t i = 0; i < n / 2; i += 4096) kept = kept && bytes[i] == i / 4096 % 253 + 1;
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(bytes[n / 2], 1);
+  EXPECT_EQ(bytes[bytes.size() - 1], 3);
 }
 
 }  // namespace
