@@ -20,8 +20,9 @@
 #   soffice   --headless --convert-to xls of the CSV (LibreOffice);
 #   xlrd      open and visit every cell (type and value) of our file and of
 #             gnumeric's, under /usr/bin/python3.
-# A peer that is not installed is left out with a note. CV7_CPU=N runs every
-# timed program on core N only (taskset).
+# A peer that is not installed is left out with a note; CV7_XLS_PEERS=0
+# runs our steps alone (to compare two builds). CV7_CPU=N runs every timed
+# program on core N only (taskset).
 # Output: "cells<TAB>step<TAB>cpu_s<TAB>peak_kB" lines, then the ratios the
 # targets ask for and our peak bytes per cell.
 set -euo pipefail
@@ -118,9 +119,11 @@ run_step() {  # key phase_pattern command...
 have_ssconvert=0
 have_soffice=0
 have_xlrd=0
-command -v ssconvert >/dev/null && have_ssconvert=1 || note "ssconvert (gnumeric) not installed: left out"
-command -v soffice >/dev/null && have_soffice=1 || note "soffice (LibreOffice) not installed: left out"
-"$python" -c 'import xlrd' 2>/dev/null && have_xlrd=1 || note "python3-xlrd not installed: left out"
+if [[ "${CV7_XLS_PEERS:-1}" != 0 ]]; then
+  command -v ssconvert >/dev/null && have_ssconvert=1 || note "ssconvert (gnumeric) not installed: left out"
+  command -v soffice >/dev/null && have_soffice=1 || note "soffice (LibreOffice) not installed: left out"
+  "$python" -c 'import xlrd' 2>/dev/null && have_xlrd=1 || note "python3-xlrd not installed: left out"
+fi
 
 for cells in 250000 1000000; do
   rows=$((cells / 16))

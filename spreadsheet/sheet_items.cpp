@@ -190,11 +190,11 @@ class TGrowingRooms {
 // renumbering everything once. The position index is open addressing from
 // the 32-bit key (row, column) to a slot, probed linearly with
 // backward-shift removal; a key may be held by two slots for a moment while
-// a block moves. Each row and column keeps the slots stored in it, appended
-// as cells are stored or moved there, in chains of small nodes of one
-// shared pool (a row list costs no allocation of its own): entries of cells
-// removed or moved away are dropped, and the order restored, when the line
-// is next visited.
+// a block moves. Once a line is first visited, each row and column keeps
+// the slots stored in it, appended as cells are stored or moved there, in
+// chains of small nodes of one shared pool (a row list costs no allocation
+// of its own): entries of cells removed or moved away are dropped, and the
+// order restored, when the line is next visited.
 class TCells::TStore {
  public:
   TStore() = default;
@@ -268,6 +268,7 @@ class TCells::TStore {
     node_count_ = 0;
     free_nodes_ = kNone;
     line_entries_ = 0;
+    lines_built_ = false;
   }
 
   // ---- values
@@ -302,6 +303,7 @@ class TCells::TStore {
   // The cells of a row (or column), in storage order.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> CellsOfLine(bool row, std::uint16_t line) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> cells;
+    if (!lines_built_) RebuildLines();
     std::vector<TLine>& lines = row ? rows_ : columns_;
     if (line >= lines.size()) return cells;
     TLine& l = lines[line];
@@ -467,10 +469,17 @@ class TCells::TStore {
     }
     l = TLine{};
   }
+  // The row and column lists are made at the first visit of a line and
+  // kept from then on: a sheet filled or read and then saved never needs
+  // them.
   void AddToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
+    if (!lines_built_) return;
     // A fresh index holds two entries a cell; twice that means as many
     // stale entries as live ones.
     if (line_entries_ > 4 * live_ + 4096) RebuildLines();
+    AppendToLines(slot, row, col);
+  }
+  void AppendToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
     if (rows_.size() <= row) rows_.resize(std::size_t{row} + 1);
     if (columns_.size() <= col) columns_.resize(std::size_t{col} + 1);
     Append(rows_[row], slot);
@@ -483,12 +492,10 @@ class TCells::TStore {
     node_count_ = 0;
     free_nodes_ = kNone;
     line_entries_ = 0;
+    lines_built_ = true;
     for (std::uint32_t slot = 0; slot < size_; ++slot) {
       const TCellRecord& r = Slot(slot);
-      if (r.Value.Kind == kFreeKind) continue;
-      Append(rows_[r.Row], slot);
-      Append(columns_[r.Col], slot);
-      line_entries_ += 2;
+      if (r.Value.Kind != kFreeKind) AppendToLines(slot, r.Row, r.Col);
     }
   }
 
@@ -505,7 +512,7 @@ class TCells::TStore {
     DestroySlots(to);
     records_.Shrink(size_);
     Reindex();
-    RebuildLines();
+    if (lines_built_) RebuildLines();
   }
 
   TGrowingRooms<TCellRecord> records_;
@@ -522,6 +529,7 @@ class TCells::TStore {
   std::uint32_t node_count_ = 0;
   std::uint32_t free_nodes_ = kNone;  // chained through next
   std::size_t line_entries_ = 0;
+  bool lines_built_ = false;
 };
 
 // ---- cells

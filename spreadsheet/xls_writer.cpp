@@ -118,7 +118,8 @@ std::vector<std::uint8_t> TXLSWriter::WorkbookStream(WideView password) {
   out_.clear();
   WriteWorkbook(file_pass);
   if (out_.size() % 512 != 0) out_.append(512 - out_.size() % 512, '\0');
-  std::vector<std::uint8_t> stream(out_.begin(), out_.end());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(out_.data());
+  std::vector<std::uint8_t> stream(bytes, bytes + out_.size());
   out_.clear();
   out_.shrink_to_fit();
   if (password.empty()) return stream;

@@ -355,10 +355,10 @@ TEST_F(SheetItems, EveryKindOfValueReadsBackAsStored) {
     EXPECT_EQ(cell.Value().Data().index(), values[i].Data().index()) << i;
     EXPECT_EQ(cells.ValueOf(cells.RecordAt(cells.Count() - 1)), values[i]) << i;
   }
-  // -0.0 equals 0.0: the cell keeps the value it has.
+  // 0.0 equals the -0.0 of row 10: the cell keeps the value it has.
   TCell zero = cells.GetItem(10, 2);
   zero.SetValue(0.0);
-  EXPECT_FALSE(std::signbit(zero.Value().AsDouble()));
+  EXPECT_TRUE(std::signbit(zero.Value().AsDouble()));
 }
 
 // The store against a plain map through random stores of every kind,
@@ -411,6 +411,14 @@ TEST_F(SheetItems, StoredValuesAndTextsMatchAPlainModel) {
     ASSERT_EQ(cells.Count(), static_cast<int>(model.size())) << step;
     for (const auto& [at, v] : model) ASSERT_EQ(cells.GetItem(at.first, at.second).Value(), v) << step;
     ASSERT_EQ(cells.Texts().Count(), distinct_texts()) << step;
+  }
+  // The row lists, first made now, hold each row's cells in storage order.
+  for (int row = 0; row < 150; ++row) {
+    std::vector<int> visited, scanned;
+    cells.ForEachInRow(static_cast<std::uint16_t>(row), [&](TCell& c) { visited.push_back(c.Col()); });
+    for (int i = 0; i < cells.Count(); ++i)
+      if (cells.RecordAt(i).Row == row) scanned.push_back(cells.RecordAt(i).Col);
+    ASSERT_EQ(visited, scanned) << row;
   }
   cells.Clear();
   EXPECT_EQ(cells.Texts().Count(), 0u);

@@ -114,7 +114,7 @@ TEST_F(XlsReaderTest, CellsOfFewTextsReadBackSharingTheirTexts) {
   TWorkbook workbook(1);
   TCells& cells = workbook.Sheets().GetItem(0).Cells();
   const std::vector<TCellValue> texts = {TCellValue(u"first"), TCellValue(u"second \u0101"),
-                                         TCellValue(AnsiString("first")), TCellValue(u"")};
+                                         TCellValue(AnsiString("first")), TCellValue(AnsiString())};
   for (int i = 0; i < 3000; ++i) cells.GetItem(i / 10, i % 10).SetValue(texts[static_cast<std::size_t>(i % 4)]);
   const std::vector<std::uint8_t> saved = Save(workbook);
   TWorkbook read(0);
