@@ -164,7 +164,8 @@ int Visit(const std::string& in, const WideString& password) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s from-tsv IN.tsv OUT.xls [--password P] | dump|visit IN.xls [--password P]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s from-tsv IN.tsv OUT.xls [--password P] | dump|visit IN.xls [--password P]\n",
+                 argv[0]);
     return 2;
   }
   const std::string command = argv[1];

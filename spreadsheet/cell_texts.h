@@ -70,7 +70,7 @@ class TCellTexts {
   std::vector<std::uint32_t> free_;
   TKeyIndex wide_index_, ansi_index_;
   std::unique_ptr<TTextBlockStore> blocks_;  // made when the texts pass kBlocksFrom
-  std::size_t own_bytes_ = 0;                 // held in allocations of their own
+  std::size_t own_bytes_ = 0;                // held in allocations of their own
 
   static constexpr std::size_t kBlocksFrom = std::size_t{1} << 20;
 };

@@ -683,8 +683,7 @@ TCellRecord* TCell::RecordForValue(const TCellValue& value) {
     r = Record();
   }
   // Known to be missing: stored without a second look-up.
-  if (r == nullptr && !value.IsNull())
-    r = &owner_->items_->Add(row_, col_, owner_->InheritedXF(row_, col_));
+  if (r == nullptr && !value.IsNull()) r = &owner_->items_->Add(row_, col_, owner_->InheritedXF(row_, col_));
   return r;
 }
 

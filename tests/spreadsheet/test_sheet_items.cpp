@@ -365,9 +365,8 @@ TEST_F(SheetItems, EveryKindOfValueReadsBackAsStored) {
 // removals, moves and copies over enough cells to fill several chunks; the
 // sheet's texts hold exactly the distinct texts of the stored cells.
 TEST_F(SheetItems, StoredValuesAndTextsMatchAPlainModel) {
-  const std::vector<TCellValue> kinds = {TCellValue(1.25),           TCellValue(std::int32_t{7}),
-                                         TCellValue(TDateValue{2}), TCellValue(true),
-                                         TCellValue(AnsiString()), TCellValue(WideString())};
+  const std::vector<TCellValue> kinds = {TCellValue(1.25), TCellValue(std::int32_t{7}), TCellValue(TDateValue{2}),
+                                         TCellValue(true), TCellValue(AnsiString()),    TCellValue(WideString())};
   std::map<std::pair<int, int>, TCellValue> model;
   std::mt19937 random(11);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
