@@ -7,10 +7,15 @@
 //   driver_xls dump IN.xls [--password P]
 //       per cell: sheet, row, column, kind, the value as shown, the formula
 //       (tab-separated, UTF-8)
-// The time of the save or the read alone goes to standard error.
+//   driver_xls visit IN.xls [--password P]
+//       reads the file and visits every cell's kind and value, as a peer
+//       that opens a file and reads each cell does; prints the cell count
+// The processor and wall time of each step (filling the model, the save,
+// the read, the visit) go to standard error.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +28,26 @@
 using namespace cv7;
 
 namespace {
+
+// Processor and wall time since it was made, printed under a step's name.
+class TStepTimer {
+ public:
+  TStepTimer() { Restart(); }
+  void Restart() {
+    wall_ = std::chrono::steady_clock::now();
+    cpu_ = std::clock();
+  }
+  void Print(const char* step) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_;
+    const double cpu = static_cast<double>(std::clock() - cpu_) / CLOCKS_PER_SEC;
+    std::fprintf(stderr, "%s: %.3f s cpu, %.3f s wall\n", step, cpu, wall.count());
+    Restart();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  std::clock_t cpu_ = 0;
+};
 
 // Days from 30 December 1899 of a proleptic Gregorian date.
 bool IsoDate(const std::string& text, double& days) {
@@ -50,6 +75,7 @@ bool Number(const std::string& text, double& value) {
 int FromTsv(const std::string& in, const std::string& out, const WideString& password) {
   std::ifstream file(in, std::ios::binary);
   if (!file) return 1;
+  TStepTimer timer;
   TWorkbook workbook(1);
   TCells& cells = workbook.Sheets().GetItem(0).Cells();
   std::string line;
@@ -72,14 +98,13 @@ int FromTsv(const std::string& in, const std::string& out, const WideString& pas
     }
     ++row;
   }
-  const auto filled = std::chrono::steady_clock::now();
+  timer.Print("fill");
   TXLSWriter writer(workbook);
   if (password.empty())
     writer.SaveAs(out);
   else
     writer.SaveAsProtected(out, password);
-  const std::chrono::duration<double> saving = std::chrono::steady_clock::now() - filled;
-  std::fprintf(stderr, "save: %.3f s\n", saving.count());
+  timer.Print("save");
   return 0;
 }
 
@@ -93,10 +118,9 @@ const char* Kind(const TCellValue& v) {
 
 int Dump(const std::string& in, const WideString& password) {
   TWorkbook workbook(0);
-  const auto start = std::chrono::steady_clock::now();
+  TStepTimer timer;
   TXLSReader(workbook).ReadFromFile(in, password);
-  const std::chrono::duration<double> reading = std::chrono::steady_clock::now() - start;
-  std::fprintf(stderr, "read: %.3f s\n", reading.count());
+  timer.Print("read");
   std::string out;
   for (int s = 0; s < workbook.Sheets().Count(); ++s) {
     TCells& cells = workbook.Sheets().GetItem(s).Cells();
@@ -114,11 +138,34 @@ int Dump(const std::string& in, const WideString& password) {
   return 0;
 }
 
+int Visit(const std::string& in, const WideString& password) {
+  TWorkbook workbook(0);
+  TStepTimer timer;
+  TXLSReader(workbook).ReadFromFile(in, password);
+  timer.Print("read");
+  std::size_t cells_seen = 0, kinds = 0, characters = 0;
+  double sum = 0;
+  for (int s = 0; s < workbook.Sheets().Count(); ++s) {
+    TCells& cells = workbook.Sheets().GetItem(s).Cells();
+    for (int c = 0; c < cells.Count(); ++c) {
+      const TCellValue value = cells.ItemAt(c).Value();
+      kinds += value.Data().index();
+      sum += value.AsDouble();
+      characters += value.TextLength();
+      ++cells_seen;
+    }
+  }
+  timer.Print("visit");
+  std::printf("%zu cells, kinds %zu, characters %zu, sum %.6g\n", cells_seen, kinds, characters, sum);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s from-tsv IN.tsv OUT.xls [--password P] | dump IN.xls [--password P]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s from-tsv IN.tsv OUT.xls [--password P] | dump|visit IN.xls [--password P]\n",
+                 argv[0]);
     return 2;
   }
   const std::string command = argv[1];
@@ -128,6 +175,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "from-tsv" && argc >= 4) return FromTsv(argv[2], argv[3], password);
     if (command == "dump") return Dump(argv[2], password);
+    if (command == "visit") return Visit(argv[2], password);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

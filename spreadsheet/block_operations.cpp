@@ -58,7 +58,8 @@ void CopyCells(TCells& cells, const TBlock& b, int dest_top, int dest_left) {
   for (int i = 0; i < cells.Count(); ++i) {
     const TCellRecord& c = cells.RecordAt(i);
     if (!b.Holds(c.Row, c.Col) || !InGrid(c.Row + dr, c.Col + dc)) continue;
-    sources.push_back({c.Row, c.Col, c.Value, c.Extras ? std::make_unique<TCellExtras>(*c.Extras) : nullptr, c.XF});
+    sources.push_back(
+        {c.Row, c.Col, cells.ValueOf(c), c.Extras ? std::make_unique<TCellExtras>(*c.Extras) : nullptr, c.XF});
   }
   for (const TSource& s : sources) cells.GetItem(s.row + dr, s.col + dc).AssignFromData(s.value, s.extras.get(), s.xf);
 }

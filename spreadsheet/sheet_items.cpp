@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <deque>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "platform/large_arrays.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/xls_errors.h"
 #include "spreadsheet/xls_settings.h"
@@ -75,49 +80,167 @@ int CombinedXF(TCommonWorkbookCellData& data, int row_xf, int column_xf) {
 
 }  // namespace
 
+// ---- stored values
+
+namespace {
+
+using TStorage = TCellValue::Storage;
+static_assert(std::is_same_v<std::variant_alternative_t<TStoredCellValue::kAnsiKind, TStorage>, AnsiString>);
+static_assert(std::is_same_v<std::variant_alternative_t<TStoredCellValue::kWideKind, TStorage>, WideString>);
+static_assert(std::variant_size_v<TStorage> == TStoredCellValue::kWideKind + 1);
+
+// The kind a free slot of the store carries.
+constexpr std::uint8_t kFreeKind = 0xFF;
+constexpr std::uint8_t kDateKind = 12;
+static_assert(std::is_same_v<std::variant_alternative_t<kDateKind, TStorage>, TDateValue>);
+
+template <std::size_t I>
+TCellValue UnpackAt(std::uint64_t bits) {
+  using T = std::variant_alternative_t<I, TStorage>;
+  if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, TNullValue>) {
+    return TCellValue(TStorage(std::in_place_index<I>));
+  } else if constexpr (std::is_same_v<T, TCurrencyValue>) {
+    return TCellValue(TCurrencyValue{std::bit_cast<std::int64_t>(bits)});
+  } else if constexpr (std::is_same_v<T, TDateValue>) {
+    return TCellValue(TDateValue{std::bit_cast<double>(bits)});
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    T v;
+    std::memcpy(&v, &bits, sizeof(T));
+    return TCellValue(TStorage(std::in_place_index<I>, v));
+  } else {
+    return TCellValue();  // texts are unpacked with their entry
+  }
+}
+
+template <std::size_t... I>
+TCellValue UnpackNonText(std::uint8_t kind, std::uint64_t bits, std::index_sequence<I...>) {
+  using TUnpack = TCellValue (*)(std::uint64_t);
+  static constexpr TUnpack unpack[] = {&UnpackAt<I>...};
+  return unpack[kind](bits);
+}
+
+TCellValue UnpackNonText(const TStoredCellValue& v) {
+  return UnpackNonText(v.Kind, v.Bits, std::make_index_sequence<std::variant_size_v<TStorage>>());
+}
+
+// The bits of a value that is not a text.
+std::uint64_t PackNonText(const TStorage& value) {
+  return std::visit(
+      [](const auto& v) -> std::uint64_t {
+        using T = std::decay_t<decltype(v)>;
+        std::uint64_t bits = 0;
+        if constexpr (std::is_same_v<T, TCurrencyValue>)
+          bits = std::bit_cast<std::uint64_t>(v.Scaled);
+        else if constexpr (std::is_same_v<T, TDateValue>)
+          bits = std::bit_cast<std::uint64_t>(v.Days);
+        else if constexpr (std::is_arithmetic_v<T>)
+          std::memcpy(&bits, &v, sizeof(T));
+        return bits;
+      },
+      value);
+}
+
+// Rooms for elements that never move, in chunks that double in size: 1024
+// rooms, then 2048, 4096 and so on, so a small sheet holds little and a
+// large one few chunks; chunks of 2 MiB and more are backed by huge pages
+// (platform/large_arrays.h), a page fault for each 2 MiB filled instead of
+// one for each 4 KiB. Rooms are raw memory: the owner constructs and
+// destroys what it keeps in them.
+template <typename T>
+class TGrowingRooms {
+ public:
+  TGrowingRooms() = default;
+  TGrowingRooms(const TGrowingRooms&) = delete;
+  TGrowingRooms& operator=(const TGrowingRooms&) = delete;
+  ~TGrowingRooms() { Shrink(0); }
+
+  T* Room(std::size_t index) const {
+    const std::size_t t = index + kFirst;
+    const unsigned high = static_cast<unsigned>(std::bit_width(t)) - 1;
+    return chunks_[high - kFirstBits] + (t - (std::size_t{1} << high));
+  }
+  // Rooms up to index exist.
+  void Cover(std::size_t index) {
+    while (Capacity() <= index) {
+      const std::size_t count = kFirst << chunks_.size();
+      chunks_.push_back(static_cast<T*>(AllocateLargeArray(count * sizeof(T), alignof(T))));
+    }
+  }
+  // Keeps the chunks that rooms below count need.
+  void Shrink(std::size_t count) {
+    while (!chunks_.empty() && Capacity() - (kFirst << (chunks_.size() - 1)) >= count) {
+      FreeLargeArray(chunks_.back(), (kFirst << (chunks_.size() - 1)) * sizeof(T), alignof(T));
+      chunks_.pop_back();
+    }
+  }
+
+ private:
+  static constexpr unsigned kFirstBits = 10;
+  static constexpr std::size_t kFirst = std::size_t{1} << kFirstBits;
+  std::size_t Capacity() const { return (kFirst << chunks_.size()) - kFirst; }
+  std::vector<T*> chunks_;
+};
+
+}  // namespace
+
 // ---- the cell store
 
-// Slots hold the records in storage order; a removal leaves a hole that
-// the next positional access closes, renumbering everything once. The
-// position index is open addressing from the 32-bit key (row, column) to
-// a slot, probed linearly with backward-shift removal; a key may be held by
-// two slots for a moment while a block moves. Each row and column keeps
-// the slots stored in it, appended as cells are stored or moved there:
-// entries of cells removed or moved away are dropped, and the order
-// restored, when the line is next visited.
+// Slots hold the records in storage order, in chunks that never move; a
+// removal leaves a free slot that the next positional access closes,
+// renumbering everything once. The position index is open addressing from
+// the 32-bit key (row, column) to a slot, probed linearly with
+// backward-shift removal; a key may be held by two slots for a moment while
+// a block moves. Once a line is first visited, each row and column keeps
+// the slots stored in it, appended as cells are stored or moved there, in
+// chains of small nodes of one shared pool (a row list costs no allocation
+// of its own): entries of cells removed or moved away are dropped, and the
+// order restored, when the line is next visited.
 class TCells::TStore {
  public:
+  TStore() = default;
+  TStore(const TStore&) = delete;
+  TStore& operator=(const TStore&) = delete;
+  ~TStore() { Clear(); }
+
   int Count() const { return static_cast<int>(live_); }
+  const TCellTexts& Texts() const { return texts_; }
 
   TCellRecord* Find(std::uint16_t row, std::uint16_t col) {
     const std::uint32_t slot = FindSlot(KeyOf(row, col));
-    return slot == kNone ? nullptr : &*slots_[slot];
+    return slot == kNone ? nullptr : &Slot(slot);
   }
 
-  TCellRecord& Add(TCellRecord record) {
+  TCellRecord& Add(std::uint16_t row, std::uint16_t col, int xf) {
     Reserve();
-    const auto slot = static_cast<std::uint32_t>(slots_.size());
-    const std::uint16_t row = record.Row, col = record.Col;
+    const auto slot = static_cast<std::uint32_t>(size_);
+    records_.Cover(slot);
+    TCellRecord& r = *::new (static_cast<void*>(records_.Room(slot))) TCellRecord;
+    ++size_;
+    r.Row = row;
+    r.Col = col;
+    r.XF = xf;
     Place(KeyOf(row, col), slot);
-    slots_.emplace_back(std::move(record));
     ++live_;
     AddToLines(slot, row, col);
-    return *slots_.back();
+    return r;
   }
 
   void Remove(std::uint16_t row, std::uint16_t col) {
     const std::size_t entry = FindEntry(KeyOf(row, col), kNone);
     if (entry == kNoEntry) return;
-    const std::uint32_t slot = table_[entry].slot;
+    const std::uint32_t slot = table_[entry].slot - 1;
     EraseEntry(entry);
-    slots_[slot].reset();
+    TCellRecord& r = Slot(slot);
+    ReleaseValue(r.Value);
+    r.Extras.reset();
+    r.Value.Kind = kFreeKind;
     --live_;
   }
 
   TCellRecord& At(int index) {
     Compact();
     if (index < 0 || index >= Count()) RaiseListIndexError(index);
-    return *slots_[static_cast<std::size_t>(index)];
+    return Slot(static_cast<std::uint32_t>(index));
   }
 
   void ChangePosition(int index, std::uint16_t row, std::uint16_t col) {
@@ -133,39 +256,112 @@ class TCells::TStore {
   }
 
   void Clear() {
-    slots_.clear();
+    DestroySlots(0);
+    records_.Shrink(0);
     live_ = 0;
-    table_.clear();
+    texts_.Clear();
+    FreeTable();
     used_ = 0;
     rows_.clear();
     columns_.clear();
+    nodes_.Shrink(0);
+    node_count_ = 0;
+    free_nodes_ = kNone;
     line_entries_ = 0;
+    lines_built_ = false;
+  }
+
+  // ---- values
+
+  TCellValue ValueOf(const TStoredCellValue& v) const {
+    if (v.Kind == TStoredCellValue::kWideKind) return TCellValue(WideString(texts_.Wide(v.TextId())));
+    if (v.Kind == TStoredCellValue::kAnsiKind) return TCellValue(AnsiString(texts_.Ansi(v.TextId())));
+    return UnpackNonText(v);
+  }
+
+  bool Equals(const TStoredCellValue& v, const TCellValue& value) const {
+    if (v.Kind != value.Data().index()) return false;
+    if (v.Kind == TStoredCellValue::kWideKind) return texts_.Wide(v.TextId()) == std::get<WideString>(value.Data());
+    if (v.Kind == TStoredCellValue::kAnsiKind) return texts_.Ansi(v.TextId()) == std::get<AnsiString>(value.Data());
+    return UnpackNonText(v) == value;
+  }
+
+  void SetValue(TStoredCellValue& v, const TCellValue& value) {
+    TStoredCellValue fresh;
+    fresh.Kind = static_cast<std::uint8_t>(value.Data().index());
+    if (fresh.Kind == TStoredCellValue::kWideKind)
+      fresh.Bits = texts_.Acquire(WideView(std::get<WideString>(value.Data())));
+    else if (fresh.Kind == TStoredCellValue::kAnsiKind)
+      fresh.Bits = texts_.Acquire(std::string_view(std::get<AnsiString>(value.Data())));
+    else
+      fresh.Bits = PackNonText(value.Data());
+    // The old text goes after the new one is held: they may be one entry.
+    ReleaseValue(v);
+    v = fresh;
   }
 
   // The cells of a row (or column), in storage order.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> CellsOfLine(bool row, std::uint16_t line) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> cells;
-    std::vector<std::vector<std::uint32_t>>& lines = row ? rows_ : columns_;
+    if (!lines_built_) RebuildLines();
+    std::vector<TLine>& lines = row ? rows_ : columns_;
     if (line >= lines.size()) return cells;
-    std::vector<std::uint32_t>& slots = lines[line];
+    TLine& l = lines[line];
+    std::vector<std::uint32_t> slots;
+    for (std::uint32_t n = l.head; n != kNone; n = Node(n).next) {
+      const std::uint32_t fill = n == l.tail ? l.tail_fill : kNodeSlots;
+      slots.insert(slots.end(), Node(n).slots, Node(n).slots + fill);
+    }
     const std::size_t before = slots.size();
-    std::erase_if(slots,
-                  [&](std::uint32_t s) { return !slots_[s] || (row ? slots_[s]->Row : slots_[s]->Col) != line; });
-    if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
+    std::erase_if(slots, [&](std::uint32_t s) {
+      const TCellRecord& r = Slot(s);
+      return r.Value.Kind == kFreeKind || (row ? r.Row : r.Col) != line;
+    });
+    const bool sorted = std::is_sorted(slots.begin(), slots.end());
+    if (!sorted) std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-    line_entries_ -= before - slots.size();
+    if (!sorted || slots.size() != before) {
+      line_entries_ -= before - slots.size();
+      FreeChain(l);
+      for (std::uint32_t s : slots) Append(l, s);
+    }
     cells.reserve(slots.size());
-    for (std::uint32_t s : slots) cells.emplace_back(slots_[s]->Row, slots_[s]->Col);
+    for (std::uint32_t s : slots) cells.emplace_back(Slot(s).Row, Slot(s).Col);
     return cells;
   }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kNodeSlots = 7;
+
+  // Zeroed memory is a table of free entries.
   struct Entry {
     std::uint32_t key;
-    std::uint32_t slot;  // kNone: free
+    std::uint32_t slot;  // the slot plus 1; 0: free
   };
+  // Up to seven slots of a line and the next node of its chain.
+  struct TLineNode {
+    std::uint32_t slots[kNodeSlots];
+    std::uint32_t next;
+  };
+  struct TLine {
+    std::uint32_t head = kNone;
+    std::uint32_t tail = kNone;
+    std::uint32_t tail_fill = 0;
+  };
+
+  TCellRecord& Slot(std::uint32_t slot) const { return *std::launder(records_.Room(slot)); }
+  // The records of the slots from first on are destroyed; their rooms stay.
+  void DestroySlots(std::size_t first) {
+    for (std::size_t slot = first; slot < size_; ++slot) Slot(static_cast<std::uint32_t>(slot)).~TCellRecord();
+    size_ = first;
+  }
+  TLineNode& Node(std::uint32_t n) const { return *nodes_.Room(n); }
+
+  void ReleaseValue(const TStoredCellValue& v) {
+    if (v.IsText()) texts_.Release(v.TextId());
+  }
 
   static std::uint32_t KeyOf(std::uint16_t row, std::uint16_t col) {
     return (static_cast<std::uint32_t>(row) << 16) | col;
@@ -178,31 +374,30 @@ class TCells::TStore {
 
   // The entry of key (of that slot, unless slot is kNone).
   std::size_t FindEntry(std::uint32_t key, std::uint32_t slot) const {
-    if (table_.empty()) return kNoEntry;
+    if (table_size_ == 0) return kNoEntry;
     for (std::size_t at = Home(key);; at = (at + 1) & mask_) {
       const Entry& e = table_[at];
-      if (e.slot == kNone) return kNoEntry;
-      if (e.key == key && (slot == kNone || e.slot == slot)) return at;
+      if (e.slot == 0) return kNoEntry;
+      if (e.key == key && (slot == kNone || e.slot == slot + 1)) return at;
     }
   }
   std::uint32_t FindSlot(std::uint32_t key) const {
     const std::size_t at = FindEntry(key, kNone);
-    return at == kNoEntry ? kNone : table_[at].slot;
+    return at == kNoEntry ? kNone : table_[at].slot - 1;
   }
 
-  // Room for one more entry, made before anything changes: a rehash
-  // indexes the slots as they are.
+  // Room for one more entry, made before anything changes.
   void Reserve() {
-    if (2 * (used_ + 1) > table_.size()) Rehash(std::max<std::size_t>(1024, 2 * table_.size()));
+    if (2 * (used_ + 1) > table_size_) Grow(std::max<std::size_t>(1024, 2 * table_size_));
   }
   void Place(std::uint32_t key, std::uint32_t slot) {
     std::size_t at = Home(key);
-    while (table_[at].slot != kNone) at = (at + 1) & mask_;
-    table_[at] = {key, slot};
+    while (table_[at].slot != 0) at = (at + 1) & mask_;
+    table_[at] = {key, slot + 1};
     ++used_;
   }
   void EraseEntry(std::size_t hole) {
-    for (std::size_t next = (hole + 1) & mask_; table_[next].slot != kNone; next = (next + 1) & mask_) {
+    for (std::size_t next = (hole + 1) & mask_; table_[next].slot != 0; next = (next + 1) & mask_) {
       const std::size_t home = Home(table_[next].key);
       // The entry may move back into the hole when its home is not in the
       // (cyclic) stretch after the hole up to it.
@@ -211,63 +406,130 @@ class TCells::TStore {
       table_[hole] = table_[next];
       hole = next;
     }
-    table_[hole].slot = kNone;
+    table_[hole].slot = 0;
     --used_;
   }
-  void Rehash(std::size_t size) {
-    table_.assign(size, Entry{0, kNone});
+  void Resize(std::size_t size) {
+    FreeTable();
+    table_ = static_cast<Entry*>(AllocateLargeArray(size * sizeof(Entry), alignof(Entry)));
+    std::memset(static_cast<void*>(table_), 0, size * sizeof(Entry));
+    table_size_ = size;
     mask_ = size - 1;
     shift_ = 32 - static_cast<unsigned>(std::countr_zero(size));
     used_ = 0;
-    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot)
-      if (slots_[slot]) Place(KeyOf(slots_[slot]->Row, slots_[slot]->Col), slot);
+  }
+  // The entries as they are, in a table of the new size: the old table
+  // holds every key, so no record is read.
+  void Grow(std::size_t size) {
+    Entry* const old = std::exchange(table_, nullptr);
+    const std::size_t old_size = std::exchange(table_size_, 0);
+    Resize(size);
+    for (std::size_t i = 0; i < old_size; ++i)
+      if (old[i].slot != 0) Place(old[i].key, old[i].slot - 1);
+    if (old != nullptr) FreeLargeArray(old, old_size * sizeof(Entry), alignof(Entry));
+  }
+  void FreeTable() {
+    if (table_ != nullptr) FreeLargeArray(table_, table_size_ * sizeof(Entry), alignof(Entry));
+    table_ = nullptr;
+    table_size_ = 0;
+  }
+  // Every live slot indexed again (after the slots were renumbered).
+  void Reindex() {
+    Resize(table_size_);
+    for (std::uint32_t slot = 0; slot < size_; ++slot) {
+      const TCellRecord& r = Slot(slot);
+      if (r.Value.Kind != kFreeKind) Place(KeyOf(r.Row, r.Col), slot);
+    }
   }
 
+  void Append(TLine& l, std::uint32_t slot) {
+    if (l.tail == kNone || l.tail_fill == kNodeSlots) {
+      std::uint32_t n;
+      if (free_nodes_ != kNone) {
+        n = free_nodes_;
+        free_nodes_ = Node(n).next;
+      } else {
+        n = node_count_++;
+        nodes_.Cover(n);
+      }
+      Node(n).next = kNone;
+      if (l.tail == kNone)
+        l.head = n;
+      else
+        Node(l.tail).next = n;
+      l.tail = n;
+      l.tail_fill = 0;
+    }
+    Node(l.tail).slots[l.tail_fill++] = slot;
+  }
+  void FreeChain(TLine& l) {
+    if (l.head != kNone) {
+      Node(l.tail).next = free_nodes_;
+      free_nodes_ = l.head;
+    }
+    l = TLine{};
+  }
+  // The row and column lists are made at the first visit of a line and
+  // kept from then on: a sheet filled or read and then saved never needs
+  // them.
   void AddToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
+    if (!lines_built_) return;
     // A fresh index holds two entries a cell; twice that means as many
     // stale entries as live ones.
     if (line_entries_ > 4 * live_ + 4096) RebuildLines();
+    AppendToLines(slot, row, col);
+  }
+  void AppendToLines(std::uint32_t slot, std::uint16_t row, std::uint16_t col) {
     if (rows_.size() <= row) rows_.resize(std::size_t{row} + 1);
     if (columns_.size() <= col) columns_.resize(std::size_t{col} + 1);
-    rows_[row].push_back(slot);
-    columns_[col].push_back(slot);
+    Append(rows_[row], slot);
+    Append(columns_[col], slot);
     line_entries_ += 2;
   }
   void RebuildLines() {
-    for (auto& l : rows_) l.clear();
-    for (auto& l : columns_) l.clear();
+    for (auto& l : rows_) l = TLine{};
+    for (auto& l : columns_) l = TLine{};
+    node_count_ = 0;
+    free_nodes_ = kNone;
     line_entries_ = 0;
-    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
-      if (!slots_[slot]) continue;
-      rows_[slots_[slot]->Row].push_back(slot);
-      columns_[slots_[slot]->Col].push_back(slot);
-      line_entries_ += 2;
+    lines_built_ = true;
+    for (std::uint32_t slot = 0; slot < size_; ++slot) {
+      const TCellRecord& r = Slot(slot);
+      if (r.Value.Kind != kFreeKind) AppendToLines(slot, r.Row, r.Col);
     }
   }
 
-  // Closes the holes left by removals; every index is built again.
+  // Closes the free slots left by removals; every index is built again.
   void Compact() {
-    if (live_ == slots_.size()) return;
+    if (live_ == size_) return;
     std::size_t to = 0;
-    for (std::size_t from = 0; from < slots_.size(); ++from) {
-      if (!slots_[from]) continue;
-      if (to != from) slots_[to] = std::move(slots_[from]);
+    for (std::size_t from = 0; from < size_; ++from) {
+      TCellRecord& r = Slot(static_cast<std::uint32_t>(from));
+      if (r.Value.Kind == kFreeKind) continue;
+      if (to != from) Slot(static_cast<std::uint32_t>(to)) = std::move(r);
       ++to;
     }
-    slots_.resize(to);
-    Rehash(table_.size());
-    RebuildLines();
+    DestroySlots(to);
+    records_.Shrink(size_);
+    Reindex();
+    if (lines_built_) RebuildLines();
   }
 
-  // A deque: growing never moves the records.
-  std::deque<std::optional<TCellRecord>> slots_;
+  TGrowingRooms<TCellRecord> records_;
+  std::size_t size_ = 0;  // slots in use, free ones included (their records exist)
   std::size_t live_ = 0;
-  std::vector<Entry> table_;
+  TCellTexts texts_;
+  Entry* table_ = nullptr;
+  std::size_t table_size_ = 0;
   std::size_t mask_ = 0;
   unsigned shift_ = 32;
   std::size_t used_ = 0;
-  std::vector<std::vector<std::uint32_t>> rows_, columns_;
+  std::vector<TLine> rows_, columns_;
+  TGrowingRooms<TLineNode> nodes_;
+  std::uint32_t node_count_ = 0;
+  std::uint32_t free_nodes_ = kNone;  // chained through next
   std::size_t line_entries_ = 0;
+  bool lines_built_ = false;
 };
 
 // ---- cells
@@ -277,6 +539,10 @@ TCells::TCells(TCommonWorkbookCellData& common) : common_(&common), items_(std::
 TCells::~TCells() = default;
 
 int TCells::Count() const { return items_->Count(); }
+
+TCellValue TCells::ValueOf(const TCellRecord& record) const { return items_->ValueOf(record.Value); }
+
+const TCellTexts& TCells::Texts() const { return items_->Texts(); }
 
 void TCells::Clear() {
   items_->Clear();
@@ -340,11 +606,7 @@ TCellRecord* TCells::Record(std::uint16_t row, std::uint16_t col) { return items
 
 TCellRecord& TCells::Store(std::uint16_t row, std::uint16_t col, int xf) {
   if (TCellRecord* r = Record(row, col)) return *r;
-  TCellRecord r;
-  r.Row = row;
-  r.Col = col;
-  r.XF = xf;
-  return items_->Add(std::move(r));
+  return items_->Add(row, col, xf);
 }
 
 void TCells::Remove(std::uint16_t row, std::uint16_t col) { items_->Remove(row, col); }
@@ -410,30 +672,29 @@ void TCell::ApplyFont(const TFontChange& change) {
 
 TCellValue TCell::Value() const {
   const TCellRecord* r = Record();
-  return r == nullptr ? TCellValue() : r->Value;
+  return r == nullptr ? TCellValue() : owner_->ValueOf(*r);
 }
 
 TCellRecord* TCell::RecordForValue(const TCellValue& value) {
   if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
   TCellRecord* r = Record();
-  if (value.IsDate() && !(r != nullptr && r->Value.IsDate()) && FormatStringIndex() == 0) {
+  if (value.IsDate() && !(r != nullptr && r->Value.Kind == kDateKind) && FormatStringIndex() == 0) {
     SetFormatStringIndex(13);
     r = Record();
   }
   // Known to be missing: stored without a second look-up.
-  if (r == nullptr && !value.IsNull())
-    r = &owner_->items_->Add(TCellRecord{row_, col_, owner_->InheritedXF(row_, col_), {}, nullptr});
+  if (r == nullptr && !value.IsNull()) r = &owner_->items_->Add(row_, col_, owner_->InheritedXF(row_, col_));
   return r;
 }
 
 void TCell::SetValue(const TCellValue& value) {
   TCellRecord* r = RecordForValue(value);
-  if (r != nullptr && !(r->Value == value)) r->Value = value;
+  if (r != nullptr && !owner_->items_->Equals(r->Value, value)) owner_->items_->SetValue(r->Value, value);
 }
 
 void TCell::SetValue(TCellValue&& value) {
-  TCellRecord* r = RecordForValue(value);
-  if (r != nullptr && !(r->Value == value)) r->Value = std::move(value);
+  // A text is copied into the sheet's texts either way.
+  SetValue(static_cast<const TCellValue&>(value));
 }
 
 std::string TCell::Formula() const {
@@ -499,7 +760,7 @@ void TCell::AssignFrom(const TCell& source) {
     return;
   }
   // Copies first: source may be this very cell.
-  const TCellValue value = s->Value;
+  const TCellValue value = source.owner_->ValueOf(*s);
   const std::unique_ptr<TCellExtras> extras = s->Extras ? std::make_unique<TCellExtras>(*s->Extras) : nullptr;
   AssignFromData(value, extras.get(), s->XF);
 }
@@ -507,7 +768,7 @@ void TCell::AssignFrom(const TCell& source) {
 void TCell::AssignFromData(const TCellValue& value, const TCellExtras* extras, int xf) {
   std::unique_ptr<TCellExtras> copy = extras != nullptr ? std::make_unique<TCellExtras>(*extras) : nullptr;
   TCellRecord& d = StoredRecord();
-  d.Value = value;
+  owner_->items_->SetValue(d.Value, value);
   d.Extras = std::move(copy);
   d.XF = xf;
 }

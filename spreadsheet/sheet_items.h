@@ -22,6 +22,7 @@
 
 #include "platform/base_types.h"
 #include "spreadsheet/cell_refs.h"
+#include "spreadsheet/cell_texts.h"
 #include "spreadsheet/cell_value.h"
 #include "spreadsheet/item_formats.h"
 #include "spreadsheet/workbook_cell_data.h"
@@ -48,11 +49,24 @@ struct TCellHyperlinkRange {
   TCellHyperlinkType Type = hltURL;
 };
 
+// A cell's value as the store keeps it: the kind (the alternative of
+// TCellValue::Storage) and, in Bits, the number in place or, for a text,
+// the number of its entry in the sheet's texts (TCells::Texts). TCells
+// answers it as a TCellValue (ValueOf).
+struct TStoredCellValue {
+  std::uint8_t Kind = 0;
+  std::uint64_t Bits = 0;
+  bool IsText() const { return Kind == kAnsiKind || Kind == kWideKind; }
+  std::uint32_t TextId() const { return static_cast<std::uint32_t>(Bits); }
+
+  static constexpr std::uint8_t kAnsiKind = 14, kWideKind = 15;
+};
+
 struct TCellRecord {
   std::uint16_t Row = 0;
   std::uint16_t Col = 0;
   int XF = 0;
-  TCellValue Value;
+  TStoredCellValue Value;
   std::unique_ptr<TCellExtras> Extras;
 };
 
@@ -145,6 +159,10 @@ class TCells {
   int Count() const;
   void Clear();
   TCommonWorkbookCellData& Common() const { return *common_; }
+  // The value of a stored record of this collection.
+  TCellValue ValueOf(const TCellRecord& record) const;
+  // The texts the records' text values refer to.
+  const TCellTexts& Texts() const;
   std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
   // The last hyperlink range holding the cell, or nullptr.
   const TCellHyperlinkRange* HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const;

@@ -176,8 +176,11 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
       return true;
     case biff::kSst: {
       std::vector<std::string> pieces = DataWithContinues();
+      std::vector<std::string> strings;
+      ReadSST(std::vector<std::string_view>(pieces.begin(), pieces.end()), strings);
       sst_.clear();
-      ReadSST(std::vector<std::string_view>(pieces.begin(), pieces.end()), sst_);
+      sst_.reserve(strings.size());
+      for (const std::string& flagged : strings) sst_.push_back(FlaggedToValue(flagged));
       return true;
     }
     default:
@@ -319,7 +322,7 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
     }
     case biff::kLabelSst:
       if (data.size() >= 10 && ReadCellHeader(data, at) && GetDWord(data, 6) < sst_.size())
-        SetCell(at.Row, at.Col, at.XF, FlaggedToValue(sst_[GetDWord(data, 6)]));
+        SetCell(at.Row, at.Col, at.XF, sst_[GetDWord(data, 6)]);
       return true;
     case biff::kBoolErr:
       if (data.size() >= 8 && ReadCellHeader(data, at) && GetWord(data, 6) <= 1)

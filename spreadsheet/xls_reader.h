@@ -101,7 +101,7 @@ class TXLSReader {
   int string_row_ = -1, string_col_ = -1, string_xf_ = -1;
   int cache_xf_ = -1;
   bool cache_is_date_ = false;
-  std::vector<std::string> sst_;
+  std::vector<TCellValue> sst_;  // made once for all the cells that show them
   std::vector<std::string> formulas_;
   std::unique_ptr<TPtgParser> ptg_parser_;
 };

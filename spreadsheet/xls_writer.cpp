@@ -18,19 +18,16 @@ namespace {
 
 constexpr std::uint32_t kSSTBuckets = 4095;
 
-// The characters of a string value and whether they are 16-bit; false for
-// other kinds.
-bool StringCharacters(const TCellValue& value, std::string& chars, bool& wide) {
-  if (value.IsWide()) {
-    chars = WideToBytes(std::get<WideString>(value.Data()));
+// The characters of a text entry and whether they are 16-bit.
+void TextCharacters(const TCellTexts& texts, std::uint32_t id, std::string& chars, bool& wide) {
+  if (texts.IsWide(id)) {
+    chars = WideToBytes(texts.Wide(id));
     wide = true;
-    return true;
+    return;
   }
-  if (!value.IsAnsi()) return false;
-  std::string flagged = AnsiToBiffString(std::get<AnsiString>(value.Data()));
+  std::string flagged = AnsiToBiffString(texts.Ansi(id));
   wide = !flagged.empty() && flagged[0] == '\x01';
   chars = flagged.empty() ? std::string() : flagged.substr(1);
-  return true;
 }
 
 }  // namespace
@@ -121,7 +118,8 @@ std::vector<std::uint8_t> TXLSWriter::WorkbookStream(WideView password) {
   out_.clear();
   WriteWorkbook(file_pass);
   if (out_.size() % 512 != 0) out_.append(512 - out_.size() % 512, '\0');
-  std::vector<std::uint8_t> stream(out_.begin(), out_.end());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(out_.data());
+  std::vector<std::uint8_t> stream(bytes, bytes + out_.size());
   out_.clear();
   out_.shrink_to_fit();
   if (password.empty()) return stream;
@@ -159,6 +157,9 @@ void TXLSWriter::WriteWorkbook(std::string_view file_pass) {
   std::int64_t cells = 0;
   for (int i = 0; i < workbook_.Sheets().Count(); ++i) cells += workbook_.Sheets().GetItem(i).Cells().Count();
   progress_for_one_cell_ = cells > 0 ? (0.9 - progress_) / static_cast<double>(cells) : 0;
+  // A cell record takes at most 18 bytes but for formulas: one reservation
+  // instead of the copies and fresh pages of doubling.
+  out_.reserve(out_.size() + static_cast<std::size_t>(cells) * 18 + 65536);
   for (int i = 0; i < workbook_.Sheets().Count(); ++i) WriteSheet(workbook_.Sheets().GetItem(i));
   DoProgress(1.0);
 }
@@ -172,22 +173,33 @@ void TXLSWriter::BuildSST() {
     TCells& cells = workbook_.Sheets().GetItem(s).Cells();
     std::vector<std::int32_t>& indexes = sst_index_[static_cast<std::size_t>(s)];
     indexes.reserve(static_cast<std::size_t>(cells.Count()));
+    const TCellTexts& texts = cells.Texts();
+    // The entry of each text without runs, found once for all its cells.
+    std::vector<std::int32_t> plain_entry(texts.IdLimit(), -1);
     std::string chars;
     for (int c = 0; c < cells.Count(); ++c) {
       const TCellRecord& record = cells.RecordAt(c);
-      bool wide = false;
-      if (!StringCharacters(record.Value, chars, wide)) {
+      if (!record.Value.IsText()) {
         indexes.push_back(-1);
         continue;
       }
+      const std::uint32_t id = record.Value.TextId();
+      const bool rich = record.Extras && !record.Extras->RichFormat.empty();
+      if (!rich && plain_entry[id] >= 0) {
+        indexes.push_back(plain_entry[id]);
+        continue;
+      }
+      bool wide = false;
+      TextCharacters(texts, id, chars, wide);
       std::string runs;
-      if (record.Extras && !record.Extras->RichFormat.empty()) {
+      if (rich) {
         int base_font = record.XF >= 0 && record.XF < xfs.Count() ? xfs.Entry(record.XF).FontIndex : 0;
         runs = RichFormatToStringRuns(record.Extras->RichFormat, base_font, fonts);
       }
       std::string body = SSTStringBody(chars, wide, runs);
       int index = sst_->IndexByKey(body);
       if (index < 0) index = sst_->Add(std::move(body));
+      if (!rich) plain_entry[id] = index;
       indexes.push_back(index);
     }
   }
@@ -340,8 +352,15 @@ void TXLSWriter::WriteColumnsAndRows(TSheet& sheet) {
 void TXLSWriter::WriteCell(TSheet& sheet, int sheet_index, int cell_index) {
   const TCellRecord& record = sheet.Cells().RecordAt(cell_index);
   const TCellHeader at{record.Row, record.Col, static_cast<std::uint16_t>(default_xf_count_ + record.XF)};
-  const TCellValue& value = record.Value;
-  if (record.Extras && !record.Extras->Formula.empty()) {
+  const bool formula = record.Extras && !record.Extras->Formula.empty();
+  if (record.Value.IsText() && !formula) {
+    const std::int32_t index = sst_index_[static_cast<std::size_t>(sheet_index)][static_cast<std::size_t>(cell_index)];
+    Record(biff::kLabelSst, LabelSstBody(at, static_cast<std::uint32_t>(index)));
+    return;
+  }
+  // Other kinds than texts make no allocation.
+  const TCellValue value = sheet.Cells().ValueOf(record);
+  if (formula) {
     TXLSFormulaParser parser(workbook_.LinkTable());
     std::string tokens = parser.Parse(AnsiToWide(record.Extras->Formula));
     std::string result = FormulaResult(value);
@@ -355,9 +374,6 @@ void TXLSWriter::WriteCell(TSheet& sheet, int sheet_index, int cell_index) {
     Record(biff::kNumber, NumberBody(at, value.AsDouble()));
   } else if (value.IsDate()) {
     Record(biff::kNumber, NumberBody(at, DateTimeToSerial(value.AsDouble())));
-  } else if (value.IsString()) {
-    const std::int32_t index = sst_index_[static_cast<std::size_t>(sheet_index)][static_cast<std::size_t>(cell_index)];
-    Record(biff::kLabelSst, LabelSstBody(at, static_cast<std::uint32_t>(index)));
   } else if (value.IsBoolean()) {
     Record(biff::kBoolErr, BoolErrBody(at, std::get<bool>(value.Data())));
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,9 +314,113 @@ TEST_F(SheetItems, RowAndColumnVisitsMatchAScanInStorageOrder) {
       const TCellRecord& r = cells.RecordAt(i);
       const std::optional<TCell> found = cells.Find(r.Row, r.Col);
       ASSERT_TRUE(found);
-      ASSERT_EQ(found->Value(), r.Value);
+      ASSERT_EQ(found->Value(), cells.ValueOf(r));
     }
   }
+}
+
+// Every kind of value comes back from the store as it went in, and equal
+// values leave a cell as it was.
+TEST_F(SheetItems, EveryKindOfValueReadsBackAsStored) {
+  const std::vector<TCellValue> values = {
+      TCellValue(),
+      TCellValue::Null(),
+      TCellValue(std::int8_t{-128}),
+      TCellValue(std::uint8_t{255}),
+      TCellValue(std::int16_t{-32768}),
+      TCellValue(std::uint16_t{65535}),
+      TCellValue(std::int32_t{-2147483647 - 1}),
+      TCellValue(std::uint32_t{4294967295u}),
+      TCellValue(std::int64_t{-9223372036854775807 - 1}),
+      TCellValue(-1.5f),
+      TCellValue(-0.0),
+      TCellValue(1e308),
+      TCellValue(TCurrencyValue{-123456789}),
+      TCellValue(TDateValue{45000.25}),
+      TCellValue(true),
+      TCellValue(false),
+      TCellValue(AnsiString()),
+      TCellValue(AnsiString("8-bit text of some length")),
+      TCellValue(WideString()),
+      TCellValue(WideString(u"wide \u0101 text")),
+      TCellValue(WideString(65535, u'w')),
+  };
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    TCell cell = cells.GetItem(static_cast<int>(i), 2);
+    cell.SetValue(values[i]);
+    const bool stored = !values[i].IsNull();
+    ASSERT_EQ(cell.Stored(), stored) << i;
+    if (!stored) continue;
+    EXPECT_EQ(cell.Value(), values[i]) << i;
+    EXPECT_EQ(cell.Value().Data().index(), values[i].Data().index()) << i;
+    EXPECT_EQ(cells.ValueOf(cells.RecordAt(cells.Count() - 1)), values[i]) << i;
+  }
+  // 0.0 equals the -0.0 of row 10: the cell keeps the value it has.
+  TCell zero = cells.GetItem(10, 2);
+  zero.SetValue(0.0);
+  EXPECT_TRUE(std::signbit(zero.Value().AsDouble()));
+}
+
+// The store against a plain map through random stores of every kind,
+// removals, moves and copies over enough cells to fill several chunks; the
+// sheet's texts hold exactly the distinct texts of the stored cells.
+TEST_F(SheetItems, StoredValuesAndTextsMatchAPlainModel) {
+  const std::vector<TCellValue> kinds = {TCellValue(1.25), TCellValue(std::int32_t{7}), TCellValue(TDateValue{2}),
+                                         TCellValue(true), TCellValue(AnsiString()),    TCellValue(WideString())};
+  std::map<std::pair<int, int>, TCellValue> model;
+  std::mt19937 random(11);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto text = [&](bool wide) {
+    const std::string a = "text " + std::to_string(pick(50));
+    return wide ? TCellValue(WideString(a.begin(), a.end())) : TCellValue(AnsiString(a));
+  };
+  auto distinct_texts = [&] {
+    std::set<std::pair<bool, WideString>> seen;
+    for (const auto& [at, v] : model)
+      if (v.IsString()) seen.emplace(v.IsWide(), v.AsWide());
+    return seen.size();
+  };
+  for (int step = 0; step < 30000; ++step) {
+    const int row = pick(150), col = pick(40), op = pick(20);
+    TCell cell = cells.GetItem(row, col);
+    if (op < 12) {
+      const TCellValue v = op < 6 ? text(op % 2 == 0) : kinds[static_cast<std::size_t>(pick(6))];
+      cell.SetValue(v);
+      model[{row, col}] = v;
+    } else if (op < 16) {
+      cell.Clear();
+      model.erase({row, col});
+    } else if (op < 18) {
+      const int from_row = pick(150), from_col = pick(40);
+      TCell source = cells.GetItem(from_row, from_col);
+      cell.AssignFrom(source);
+      // An unstored source empties a stored cell.
+      if (model.contains({from_row, from_col}))
+        model[{row, col}] = model[{from_row, from_col}];
+      else if (model.contains({row, col}))
+        model[{row, col}] = TCellValue();
+    } else if (cells.Count() > 0 && !model.contains({row, col})) {
+      const int index = pick(cells.Count());
+      const TCellRecord& r = cells.RecordAt(index);
+      model[{row, col}] = model[{r.Row, r.Col}];
+      model.erase({r.Row, r.Col});
+      cells.ChangeCellPosition(index, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
+    }
+    if (step % 1000 != 999) continue;
+    ASSERT_EQ(cells.Count(), static_cast<int>(model.size())) << step;
+    for (const auto& [at, v] : model) ASSERT_EQ(cells.GetItem(at.first, at.second).Value(), v) << step;
+    ASSERT_EQ(cells.Texts().Count(), distinct_texts()) << step;
+  }
+  // The row lists, first made now, hold each row's cells in storage order.
+  for (int row = 0; row < 150; ++row) {
+    std::vector<int> visited, scanned;
+    cells.ForEachInRow(static_cast<std::uint16_t>(row), [&](TCell& c) { visited.push_back(c.Col()); });
+    for (int i = 0; i < cells.Count(); ++i)
+      if (cells.RecordAt(i).Row == row) scanned.push_back(cells.RecordAt(i).Col);
+    ASSERT_EQ(visited, scanned) << row;
+  }
+  cells.Clear();
+  EXPECT_EQ(cells.Texts().Count(), 0u);
 }
 
 TEST_F(SheetItems, ClearForgetsCellsAndTheirIndexes) {

@@ -108,6 +108,24 @@ TEST_F(XlsReaderTest, AWrittenWorkbookReadsBackAsWritten) {
   EXPECT_EQ(read.Sheets().GetItem(1).Cells().GetItem(0, 0).Value(), TCellValue(7.0));
 }
 
+// Many cells of a few texts read back with their texts kept once each, 8-bit
+// and 16-bit ones apart.
+TEST_F(XlsReaderTest, CellsOfFewTextsReadBackSharingTheirTexts) {
+  TWorkbook workbook(1);
+  TCells& cells = workbook.Sheets().GetItem(0).Cells();
+  const std::vector<TCellValue> texts = {TCellValue(u"first"), TCellValue(u"second \u0101"),
+                                         TCellValue(AnsiString("first")), TCellValue(AnsiString())};
+  for (int i = 0; i < 3000; ++i) cells.GetItem(i / 10, i % 10).SetValue(texts[static_cast<std::size_t>(i % 4)]);
+  const std::vector<std::uint8_t> saved = Save(workbook);
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(saved, u"");
+  TCells& back = read.Sheets().GetItem(0).Cells();
+  ASSERT_EQ(back.Count(), 3000);
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_EQ(back.GetItem(i / 10, i % 10).Value(), texts[static_cast<std::size_t>(i % 4)]) << i;
+  EXPECT_EQ(back.Texts().Count(), 4u);
+}
+
 TEST_F(XlsReaderTest, ReadingAndSavingAgainKeepsTheStream) {
   TWorkbook source(1);
   Fill(source);

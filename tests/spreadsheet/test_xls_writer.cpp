@@ -170,6 +170,37 @@ TEST_F(XlsWriterTest, CellRecordsAndTheirFormatIndexes) {
   EXPECT_EQ(Hex(First(records, biff::kDimensions)->data), "00 00 00 00 02 00 00 00 00 00 04 00 00 00");
 }
 
+// A text's shared string is found once and used for all its cells on every
+// sheet; the 8-bit form of the same letters and the same text with runs are
+// entries of their own, and a cell set to another text no longer counts.
+TEST_F(XlsWriterTest, CellsOfOneTextShareItsStringAcrossSheets) {
+  TWorkbook workbook(2);
+  TCells& first = workbook.Sheets().GetItem(0).Cells();
+  TCells& second = workbook.Sheets().GetItem(1).Cells();
+  first.GetItem(0, 0).SetValue(u"same");
+  first.GetItem(1, 0).SetValue(AnsiString("same"));
+  first.GetItem(2, 0).SetValue(u"same");
+  first.GetItem(2, 0).SetRichFormat("1-2(style:b;);");
+  first.GetItem(3, 0).SetValue(u"same");
+  first.GetItem(4, 0).SetValue(u"gone");
+  first.GetItem(4, 0).SetValue(u"same");
+  second.GetItem(0, 0).SetValue(u"other");
+  second.GetItem(1, 0).SetValue(u"same");
+  TXLSWriter writer(workbook);
+  std::vector<Rec> records = Records(writer.WorkbookStream(u""));
+  std::vector<std::uint32_t> indexes;
+  for (const Rec& r : records)
+    if (r.num == biff::kLabelSst) indexes.push_back(static_cast<std::uint32_t>(GetDWord(r.data, 6)));
+  EXPECT_EQ(indexes, (std::vector<std::uint32_t>{0, 1, 2, 0, 0, 3, 0}));
+  std::vector<std::string> strings;
+  ASSERT_TRUE(ReadSST({First(records, biff::kSst)->data}, strings));
+  ASSERT_EQ(strings.size(), 4u);
+  EXPECT_EQ(strings[0], std::string("\x01s\0a\0m\0e\0", 9));
+  EXPECT_EQ(strings[1], std::string("\0same", 5));
+  EXPECT_EQ(strings[2], strings[0]);  // the runs are skipped in reading
+  EXPECT_EQ(strings[3], std::string("\x01o\0t\0h\0e\0r\0", 11));
+}
+
 TEST_F(XlsWriterTest, DateSerials) {
   // Value, serial: days before 1 March 1900 are one less; times of day
   // (below 1) stay as they are both ways.
