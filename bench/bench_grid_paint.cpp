@@ -1,9 +1,9 @@
 // Painting the result grid: a word list of 1,000 or 1,000,000 generated
-// rows, bound and painted as a 1920x1080 view at the top, the middle and
-// the end, and 1,000 page moves down and up within the first 15 pages
-// (back to the top at the end); on the
-// recording canvas and on the cairo canvas, beside a bare pango/cairo loop
-// drawing the same visible cells.
+// rows (their texts of one width whatever the length), bound and painted
+// as a 1920x1080 view at the top, the middle and the end, and 1,000 page
+// moves down and up within the first 15 pages (back to the top at the
+// end); on the recording canvas and on the cairo canvas, beside a bare
+// pango/cairo loop drawing the same visible cells.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -20,7 +20,7 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 
 struct TBound {
-  explicit TBound(std::int32_t rows) : list(bench::TGeneratedList::Make(rows)) {
+  explicit TBound(std::int32_t rows) : list(bench::TGeneratedList::Make(rows, true)) {
     grid.MatchGridToListType(lt_word_list, 0, list.get());
   }
   std::unique_ptr<bench::TGeneratedList> list;
@@ -33,7 +33,7 @@ std::int32_t TopFor(const TCVAdvStringGrid& g, int where) {
 }
 
 void BM_Bind(benchmark::State& state) {
-  auto list = bench::TGeneratedList::Make(static_cast<std::int32_t>(state.range(0)));
+  auto list = bench::TGeneratedList::Make(static_cast<std::int32_t>(state.range(0)), true);
   for (auto _ : state) {
     TCVAdvStringGrid grid(nullptr, u"Grid");
     grid.MatchGridToListType(lt_word_list, 0, list.get());

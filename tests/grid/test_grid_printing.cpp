@@ -183,6 +183,47 @@ TEST_F(PagingTest, APrintedPageShowsWhatDrawingEachCellInTurnShows) {
   }
 }
 
+// A grid line's end pokes half a pixel into the next cell (the one below a
+// column's line, right of a row's line); where that cell paints a
+// background, the background must come later and cover it, as it did when
+// each cell drew its own lines.
+TEST_F(PagingTest, ALineEndIsCoveredByTheBackgroundOfTheCellItPokesInto) {
+  Rows(8);
+  grid_.fOnDataTweak = [](TCVAdvStringGrid&, std::int32_t col, std::int32_t, std::int32_t, Byte, drawgrid_data_rec& d) {
+    if (col == gShare) {
+      d.heading.SetOwnColour(true);
+      d.heading.SetBackgroundColour(RGB(255, 240, 200));
+    }
+  };
+  grid_.PrintInfo().printable_width = 1200;
+  grid_.PrintInfo().printable_height = 1000;
+  grid_.ComputePages();
+  TRecordingCanvas canvas;
+  grid_.RenderPage(canvas, 0, co_printer);
+  const auto& ops = canvas.Ops();
+  TPoint pen;
+  int covered_ends = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].kind == TCanvasOpKind::MoveTo) pen = ops[i].point;
+    if (ops[i].kind != TCanvasOpKind::LineTo) continue;
+    const TPoint end = ops[i].point;
+    std::size_t last_fill = 0;
+    bool filled = false;
+    for (std::size_t j = 0; j < ops.size(); ++j)
+      if (ops[j].kind == TCanvasOpKind::FillRect && ops[j].rect.left <= end.X && end.X < ops[j].rect.right &&
+          ops[j].rect.top <= end.Y && end.Y < ops[j].rect.bottom) {
+        last_fill = j;
+        filled = true;
+      }
+    if (filled) {
+      ++covered_ends;
+      EXPECT_LT(i, last_fill) << "line (" << pen.X << "," << pen.Y << ")-(" << end.X << "," << end.Y << ")";
+    }
+    pen = end;
+  }
+  EXPECT_GT(covered_ends, 8);  // the number column's lines and the lines left of the coloured column
+}
+
 TEST_F(PagingTest, APageDrawsItsTextsAfterEveryBackgroundAndLine) {
   Rows(6);
   grid_.PrintInfo().printable_height = 1000;
