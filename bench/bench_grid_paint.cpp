@@ -1,8 +1,9 @@
 // Painting the result grid: a word list of 1,000 or 1,000,000 generated
-// rows, bound and painted as a 1920x1080 view at the top, the middle and
-// the end, and 1,000 page scrolls (back to the top at the end); on the
-// recording canvas and on the cairo canvas, beside a bare pango/cairo loop
-// drawing the same visible cells.
+// rows (their texts of one width whatever the length), bound and painted
+// as a 1920x1080 view at the top, the middle and the end, and 1,000 page
+// moves down and up within the first 15 pages (back to the top at the
+// end); on the recording canvas and on the cairo canvas, beside a bare
+// pango/cairo loop drawing the same visible cells.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -19,7 +20,7 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 
 struct TBound {
-  explicit TBound(std::int32_t rows) : list(bench::TGeneratedList::Make(rows)) {
+  explicit TBound(std::int32_t rows) : list(bench::TGeneratedList::Make(rows, true)) {
     grid.MatchGridToListType(lt_word_list, 0, list.get());
   }
   std::unique_ptr<bench::TGeneratedList> list;
@@ -32,7 +33,7 @@ std::int32_t TopFor(const TCVAdvStringGrid& g, int where) {
 }
 
 void BM_Bind(benchmark::State& state) {
-  auto list = bench::TGeneratedList::Make(static_cast<std::int32_t>(state.range(0)));
+  auto list = bench::TGeneratedList::Make(static_cast<std::int32_t>(state.range(0)), true);
   for (auto _ : state) {
     TCVAdvStringGrid grid(nullptr, u"Grid");
     grid.MatchGridToListType(lt_word_list, 0, list.get());
@@ -57,19 +58,28 @@ void BM_Paint(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint)->ArgsProduct({{1000, 1000000}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// 1,000 page moves on both lists alike: down 14 pages and back up to the
+// top, again and again (1,000 rows give 16 pages of a 1920x1080 view, so
+// the short list scrolls all the way as the long one does).
 void BM_PageScrolls(benchmark::State& state) {
   TBound b(static_cast<std::int32_t>(state.range(0)));
   auto canvas = TCairoCanvas::ForImage(kW, kH);
+  constexpr int kMoves = 1000, kLeg = 14;
+  std::int32_t lowest_top = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      std::uint16_t key = vk_Next;
+    for (int i = 0; i < kMoves; ++i) {
+      const bool down = (i / kLeg) % 2 == 0;
+      std::uint16_t key = down ? vk_Next : vk_Prior;
       b.grid.KeyDown(key, 0);
-      b.grid.Model().SetTopRow(b.grid.Model().TopRow() + b.grid.Model().VisibleRowCount(kH));
+      const std::int32_t page = b.grid.Model().VisibleRowCount(kH);
+      b.grid.Model().SetTopRow(std::max(1, b.grid.Model().TopRow() + (down ? page : -page)));
       b.grid.Paint(*canvas, kW, kH);
+      lowest_top = std::max(lowest_top, b.grid.Model().TopRow());
     }
     b.grid.Model().SetTopRow(1);
     b.grid.Paint(*canvas, kW, kH);
   }
+  state.counters["lowest_top_row"] = static_cast<double>(lowest_top);
 }
 BENCHMARK(BM_PageScrolls)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -5,8 +5,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "bench/grid_bench_list.h"
 #include "grid/cv_adv_string_grid.h"
@@ -51,7 +54,8 @@ void BM_PagingUnchanged(benchmark::State& state) {
 BENCHMARK(BM_PagingUnchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_ThousandPagesToPdf(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / "cv7_bench_print";
+  // A folder of its own, so that two runs side by side never share a file.
+  const auto folder = std::filesystem::temp_directory_path() / ("cv7_bench_print_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const TPrintTargetFactory before = InstallPdfPrintTarget(folder);
   auto list = bench::TGeneratedList::Make(1000000);
@@ -60,12 +64,16 @@ void BM_ThousandPagesToPdf(benchmark::State& state) {
   SetPrinter(grid);
   for (auto _ : state) benchmark::DoNotOptimize(grid.PrintPages(0, 999, u"bench"));
   SetPrintTargetFactory(before);
+  // CV7_BENCH_KEEP_PDF names a file to keep the document in (to look at
+  // it, or compare it with another build's).
+  if (const char* keep = std::getenv("CV7_BENCH_KEEP_PDF"))
+    std::filesystem::copy_file(folder / "bench.pdf", keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ThousandPagesToPdf)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_BareCairoPdf(benchmark::State& state) {
-  const auto file = std::filesystem::temp_directory_path() / "cv7_bench_bare.pdf";
+  const auto file = std::filesystem::temp_directory_path() / ("cv7_bench_bare_" + std::to_string(getpid()) + ".pdf");
   const int widths[] = {60, 200, 100, 100, 100};
   for (auto _ : state) {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 794, 1123);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/styled_listbox/graphics_utilities.h"
+#include "grid/column_dialog.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/collation.h"
@@ -83,7 +84,9 @@ TCVAdvStringGrid::TCVAdvStringGrid(TComponent* owner, WideView name)
   model_.SetColCount(2);
 }
 
-TCVAdvStringGrid::~TCVAdvStringGrid() = default;
+TCVAdvStringGrid::~TCVAdvStringGrid() {
+  if (TFormColumns* dialog = ColumnDialog()) dialog->Forget(*this);
+}
 
 // ===========================================================================
 // Binding
@@ -276,8 +279,7 @@ void TCVAdvStringGrid::DrawBackground(TCanvas& canvas, const drawgrid_data_rec& 
     canvas.Brush.Color = WordHandlingColourDetails[kSlotNormal].selected_background;
     canvas.FillRect(rect);
   } else if (state.fixed) {
-    canvas.Brush.Color = fixed_colour_from;
-    canvas.FillRect(rect);
+    // The shading's bands cover the whole cell: nothing needs filling first.
     MyDrawGradient(canvas, fixed_colour_from, fixed_colour_to, 128, rect, false);
   } else {
     displayer_.colours = WordHandlingColourDetails[kSlotNormal];
@@ -287,6 +289,19 @@ void TCVAdvStringGrid::DrawBackground(TCanvas& canvas, const drawgrid_data_rec& 
   }
   if (col == 0 && row >= model_.FixedRows() && output_mode_ == co_screen && rec.is_data_row)
     DrawRowStateStrips(canvas, rec, rect);
+}
+
+bool TCVAdvStringGrid::BackgroundFills(const drawgrid_data_rec& rec, bool fixed) const {
+  const bool printing = output_mode_ == co_printer || output_mode_ == co_preview;
+  TColor colour = clWhite;
+  if (printing && print_info_.monochrome)
+    colour = clWhite;
+  else if (fixed)
+    return true;
+  else
+    colour = (rec.heading.OwnColour() || rec.second_colour) ? rec.heading.BackgroundColour()
+                                                            : WordHandlingColourDetails[kSlotNormal].background;
+  return output_mode_ != co_printer || ColorToRGB(colour) != clWhite;
 }
 
 void TCVAdvStringGrid::DrawRowStateStrips(TCanvas& canvas, const drawgrid_data_rec& rec, const TRect& rect) {
@@ -346,7 +361,10 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
   const Byte alignment = rec.heading.Alignment();
   if (alignment == 4) return;
   if (alignment == 6) {
-    displayer_.DrawConcText(canvas, rect, text);
+    if (rect.Height() > 2 * single_line_height_ && fOnSourceFileNeededAndAvailable && fOnSourceFileReRead &&
+        displayer_.ConcTextCut(canvas, rect, text))
+      ReReadConcordanceLine(canvas, rec, col, row, rect);
+    displayer_.DrawConcText(canvas, rect, CellDisplayText(rec));
     return;
   }
   const TFontMetrics& metrics = MetricsOf(canvas);
@@ -382,6 +400,23 @@ void TCVAdvStringGrid::DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std:
     canvas.Font.Color = WordHandlingColourDetails[kSlotAffix].font_colour;
     canvas.TextRect(rect, x, y, rec.suffix);
   }
+}
+
+void TCVAdvStringGrid::ReReadConcordanceLine(TCanvas& canvas, drawgrid_data_rec& rec, std::int32_t col,
+                                             std::int32_t row, const TRect& rect) {
+  const std::int32_t data_row = ListRowOfGridRow(row) - model_.FixedRows();
+  std::size_t drawn = CellDisplayText(rec).size();
+  for (int ask = 0; ask < kMostLineReReads; ++ask) {
+    if (!fOnSourceFileNeededAndAvailable(*this, col, data_row)) break;
+    drawgrid_data_rec wider = fOnSourceFileReRead(*this, col, data_row);
+    DecimalFormatIt(wider, col, 1, row);
+    const WideString text = CellDisplayText(wider);
+    if (text.size() <= drawn) break;
+    rec = std::move(wider);
+    drawn = text.size();
+    if (!displayer_.ConcTextCut(canvas, rect, text)) break;
+  }
+  if (fOnDataTweak) fOnDataTweak(*this, rec.true_column, col, data_row, kind_, rec);
 }
 
 const TCVAdvStringGrid::TFontMetrics& TCVAdvStringGrid::MetricsOf(TCanvas& canvas) {

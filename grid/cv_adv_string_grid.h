@@ -80,6 +80,7 @@ struct TCVPrinterInfo {
   WideString footer;
   bool monochrome = false;
   bool landscape = false;
+  Byte units = 0;  // of the column dialog's width box: 0 inches, 1 centimetres
 };
 
 class TCVAdvStringGrid : public TControl {
@@ -105,6 +106,9 @@ class TCVAdvStringGrid : public TControl {
   using ClipboardEvent = std::function<void(TCVAdvStringGrid&, TCVClipboardSettings&)>;
   using PrinterInfoEvent = std::function<TCVPrinterInfo(TCVAdvStringGrid&)>;
   using ReadCellEvent = std::function<drawgrid_data_rec(TCVAdvStringGrid&, std::int32_t, std::int32_t)>;
+  using TryNewColumnEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t, WideView)>;
+  using NewColumnEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::int32_t)>;
+  using HeadersChangedEvent = std::function<void(TCVAdvStringGrid&, const TGrid_header_array&)>;
 
   TCVAdvStringGrid(TComponent* owner, WideView name);
   ~TCVAdvStringGrid() override;
@@ -165,6 +169,15 @@ class TCVAdvStringGrid : public TControl {
   void SelectCell(std::int32_t col, std::int32_t row);
   std::int32_t FindNextDeleted();
   void SortOnColumn(std::int32_t display_col);
+  // A new computed (type 0) or set column (type 1) from the column dialog:
+  // keeping 1 adds it, 0 deletes the set column true_column (-1: none).
+  // Only while the dialog serves this grid and both new-column events are
+  // there; a formula goes to fOnNewColumnToTry first, and only one it
+  // accepts is created; an empty formula is refused with a message.
+  void HandleComputeNewColumn(std::int32_t type, std::int32_t keeping, std::int32_t true_column);
+  // Opens the column dialog (commands 5029 and 5052): made on first use,
+  // given this grid's headings and events.
+  void OpenColumnDialog(bool on_computed_page);
 
   // --- clipboard and speech -----------------------------------------------------
   void SaveToClipboard();
@@ -240,6 +253,12 @@ class TCVAdvStringGrid : public TControl {
   ClipboardEvent FonSaveToClipboard;
   PrinterInfoEvent fOnGetPrinterInfo;
   std::function<void(TCVAdvStringGrid&, WideView)> fOnEditSetColumn;
+  TryNewColumnEvent fOnNewColumnToTry;
+  NewColumnEvent fOnNewColumnCreating;
+  BoolEvent fOnOKtoSaveCustomisedHeadings;
+  HeadersChangedEvent fOnGridHeadersChanged;
+  // The preview's printer settings changed (commands 258, 260 and 1340).
+  std::function<void(TCVAdvStringGrid&, TCVPrinterInfo&)> fOnSetPrinterInfo;
   // The print dialog's stand-in: given the page count, answers the first
   // and last page to print (0-based) or false to cancel. None: all pages.
   std::function<bool(TCVAdvStringGrid&, std::int32_t, std::int32_t&, std::int32_t&)> fOnPrintDialog;
@@ -259,7 +278,18 @@ class TCVAdvStringGrid : public TControl {
   void DrawContent(TCanvas& canvas, drawgrid_data_rec& rec, std::int32_t col, std::int32_t row, const TRect& rect,
                    bool selected);
   void DrawSortMark(TCanvas& canvas, const drawgrid_data_rec& rec, const TRect& rect);
+  // A concordance line cut in a row more than two lines high: while its
+  // text is available (asked at most kMostLineReReads times) the line is
+  // read again, wider, until it fits or stops growing; then the owner may
+  // tweak the record. The events get the grid column and the entry index.
+  static constexpr int kMostLineReReads = 11;
+  void ReReadConcordanceLine(TCanvas& canvas, drawgrid_data_rec& rec, std::int32_t col, std::int32_t row,
+                             const TRect& rect);
   void DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::int32_t page, bool header, std::int32_t& y);
+  // A page's cells (and the preview's cut marks), placed from y on (which
+  // moves past them), then drawn.
+  void LayOutPage(std::int32_t page, Byte output_mode, bool selection_only, std::int32_t& y);
+  void DrawPageCells(TCanvas& canvas);
   std::int32_t OutputRowHeight(std::int32_t row) const;
   void TypedKey(std::uint16_t key);
   // The height of "Yj" and the width of a blank in the canvas's font, kept
@@ -310,6 +340,38 @@ class TCVAdvStringGrid : public TControl {
   };
   TPagingKey paging_key_;
   std::int32_t paging_runs_ = 0;
+  struct TPageCell {
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    TRect rect;
+    drawgrid_data_rec rec;
+    bool picture = false;  // a plot or timeline, drawn with the backgrounds
+    bool fixed = false;
+    bool covers = false;  // paints over what pokes into it (background or picture)
+  };
+  struct TPageLine {
+    TPoint from;
+    TPoint to;
+  };
+  // Where the preview marks the columns cut at the right margin: a line
+  // drawn before the cell of that index.
+  struct TPageCut {
+    std::size_t before_cell = 0;
+    std::int32_t x = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+  };
+  std::vector<TPageCell> page_cells_;  // kept between pages for their room
+  std::vector<TPageCut> page_cuts_;
+  std::vector<std::size_t> text_order_;
+  std::vector<TPageLine> deferred_lines_;
+  // Whether the cell right of / below page cell i covers a line's end.
+  bool CoveredRight(std::size_t i) const;
+  bool CoveredBelow(std::size_t i) const;
+  void DrawDeferredLines(TCanvas& canvas);
+  // Whether DrawBackground paints anything for the cell (not a selected
+  // one): a printed page leaves white cells to the paper.
+  bool BackgroundFills(const drawgrid_data_rec& rec, bool fixed) const;
 };
 
 // A picture the clipboard copy draws on and hands over as SVG; the host
@@ -319,6 +381,9 @@ class IGridPicture {
   virtual ~IGridPicture() = default;
   virtual TCanvas& Canvas() = 0;
   virtual std::string Svg() = 0;
+  // Draws what the picture holds onto another canvas at (x, y), scaled;
+  // false when this picture cannot be replayed there.
+  virtual bool ReplayOn(TCanvas& /*target*/, double /*x*/, double /*y*/, double /*scale*/) { return false; }
 };
 using GridPictureFactory = std::function<std::unique_ptr<IGridPicture>(std::int32_t width, std::int32_t height)>;
 GridPictureFactory& GridPictureMaker();

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <map>
 
+#include "grid/column_dialog.h"
 #include "grid/cv_adv_string_grid.h"
+#include "list_foundation/centred_dialogs.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/scoped_value.h"
-#include "suite/general/mykpsmall.h"
 #include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
 
 namespace cv7 {
 namespace {
@@ -49,6 +51,41 @@ const std::map<std::int32_t, Byte>& SortCommands() {
 }
 
 }  // namespace
+
+void TCVAdvStringGrid::OpenColumnDialog(bool on_computed_page) {
+  TFormColumns& dialog = MakeColumnDialog();
+  const bool has_set_columns = list_ && list_->PredefinedSetColumnNumber() > 0;
+  TColumnLayoutEditor::HeadersChangedEvent changed;
+  if (fOnGridHeadersChanged) changed = [this](const TGrid_header_array& h) { fOnGridHeadersChanged(*this, h); };
+  TFormColumns::SaveEvent save;
+  if (fOnOKtoSaveCustomisedHeadings) save = [this](TCVAdvStringGrid&) { return fOnOKtoSaveCustomisedHeadings(*this); };
+  dialog.AssignDetails(*this, grid_headers_, has_set_columns, list_type_, print_info_.units, std::move(changed),
+                       std::move(save));
+  dialog.showing = true;
+  if (on_computed_page) {
+    dialog.page = TColumnDialogPage::Compute;
+    dialog.layout_page_enabled = false;
+    if (fOnLayout) fOnLayout(*this);
+    dialog.layout_page_enabled = true;
+    return;
+  }
+  dialog.page = TColumnDialogPage::Layout;
+  if (fOnLayout) fOnLayout(*this);
+}
+
+void TCVAdvStringGrid::HandleComputeNewColumn(std::int32_t type, std::int32_t keeping, std::int32_t true_column) {
+  TFormColumns* dialog = ColumnDialog();
+  if (!dialog || dialog->Grid() != this || !fOnNewColumnToTry || !fOnNewColumnCreating) return;
+  if (type == 0) {
+    if (dialog->formula.empty()) {
+      PleaseCheckSettings(0);
+      return;
+    }
+    if (!fOnNewColumnToTry(*this, type, dialog->formula)) return;
+  }
+  fOnNewColumnCreating(*this, type, keeping, true_column);
+  Invalidate();
+}
 
 void TCVAdvStringGrid::WndProc(TMessage& message) {
   if (message.Msg == kGridCommandMessage) {
@@ -154,7 +191,10 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
     case 5176: case 5177: case 5178:
       if (fOnSetKeypressMode) fOnSetKeypressMode(*this, command - 5176);
       break;
-    case 5029: case 5052: if (fOnLayout) fOnLayout(*this); break;
+    case 5029:
+    case 5052:
+      OpenColumnDialog(command == 5052 && fOnNewColumnToTry && fOnNewColumnCreating);
+      break;
     case 5030: case 5031:
       if (fOnGrowOrShrink) fOnGrowOrShrink(*this, model_.Selection(), command == 5030);
       break;

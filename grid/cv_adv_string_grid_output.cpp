@@ -201,10 +201,19 @@ void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte outpu
   metrics_.canvas = other_metrics_.canvas = nullptr;
   TScopedValue<bool> keep(keep_metrics_, true);
   SetupHeaderOriginalColumns();
-  const double scale = output_mode == co_printer ? print_info_.screen_to_printer : 1.0;
   std::int32_t y = print_info_.margins.top;
   if (print_info_.header_wanted && !print_info_.header.empty())
     DrawHeaderOrFooter(canvas, print_info_.header, page, true, y);
+  LayOutPage(page, output_mode, selection_only, y);
+  DrawPageCells(canvas);
+  if (print_info_.footer_wanted && !print_info_.footer.empty())
+    DrawHeaderOrFooter(canvas, print_info_.footer, page, false, y);
+}
+
+void TCVAdvStringGrid::LayOutPage(std::int32_t page, Byte output_mode, bool selection_only, std::int32_t& y) {
+  page_cells_.clear();
+  page_cuts_.clear();
+  const double scale = output_mode == co_printer ? print_info_.screen_to_printer : 1.0;
   const TGridRect sel = model_.Selection();
   const std::int32_t right_margin = print_info_.printable_width - print_info_.margins.right;
   const std::int32_t line = model_.GridLineWidth();
@@ -217,7 +226,7 @@ void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte outpu
     std::int32_t x = print_info_.margins.left;
     const std::int32_t from = selection_only ? sel.Left : 1;
     const std::int32_t to = selection_only ? std::min(sel.Right, last_col) : last_col;
-    auto draw = [&](std::int32_t col) {
+    auto place = [&](std::int32_t col) {
       if (col >= static_cast<std::int32_t>(grid_headers_.size()) ||
           !grid_headers_[static_cast<std::size_t>(col)].Visible())
         return true;
@@ -225,34 +234,138 @@ void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte outpu
       if (x + w >= right_margin) {
         last_col = last_print_col_ = std::max(0, col - 1);
         if (output_mode == co_preview) {
-          canvas.Pen.Color = RGB(128, 0, 128);
           const std::int32_t cut_x = col == 1 ? x + w - 1 : right_margin;
-          canvas.MoveTo(cut_x, y);
-          canvas.LineTo(cut_x, y + h);
+          page_cuts_.push_back(TPageCut{page_cells_.size(), cut_x, y, y + h});
         }
         return false;
       }
-      canvas.Font = (row == 0 || col == 0) ? FixedFont : Font;
-      DrawCell(canvas, col, row, Rect(x, y, x + w, y + h), false);
-      canvas.Pen.Color = clSilver;
-      if (model_.VertLines) {
-        canvas.MoveTo(x + w - 1, y);
-        canvas.LineTo(x + w - 1, y + h);
-      }
-      if (model_.HorzLines) {
-        canvas.MoveTo(x, y + h - 1);
-        canvas.LineTo(x + w, y + h - 1);
-      }
+      page_cells_.push_back(TPageCell{col, row, Rect(x, y, x + w, y + h), {}});
       x += w;
       return true;
     };
-    if (draw(0))
+    if (place(0))
       for (std::int32_t col = std::max(1, from); col <= to; ++col)
-        if (!draw(col)) break;
+        if (!place(col)) break;
     y += h;
   }
-  if (print_info_.footer_wanted && !print_info_.footer.empty())
-    DrawHeaderOrFooter(canvas, print_info_.footer, page, false, y);
+}
+
+// No two cells of a page overlap, and no text reaches its cell's grid
+// lines, so the page is drawn in passes: every background (and picture) in
+// the order of the cells, then the grid lines, then the texts. A grid line
+// pokes half a pixel into the cell right of it (a row's line) or below it
+// (a column's line); where that cell paints its background, the line keeps
+// its place before it, as when each cell drew its own lines, so that the
+// background covers the end. The other lines wait for the end of the pass,
+// joined where they meet end to end (the same stroke). The paper shows what
+// cell-by-cell drawing showed; a PDF holds a few strokes and one text
+// object a page instead of a stroke and a text object a cell.
+void TCVAdvStringGrid::DrawPageCells(TCanvas& canvas) {
+  const auto font_of = [&](const TPageCell& c) -> const TFont& { return c.row == 0 || c.col == 0 ? FixedFont : Font; };
+  for (TPageCell& c : page_cells_) {
+    const std::int32_t list_row = ListRowOfGridRow(kind_ == kKindTransposed ? c.col : c.row);
+    if (list_row < 0)
+      GetColumnTotalDataForGrid(kind_ == kKindTransposed ? c.row : c.col, list_row, c.rec);
+    else
+      GetADrawgridDataRec(kind_ == kKindTransposed ? list_row : c.col, kind_ == kKindTransposed ? c.row : list_row,
+                          c.rec);
+    c.fixed = c.row < model_.FixedRows() || c.col < model_.FixedCols();
+    c.picture = c.rec.data_type == ddt_plot || c.rec.data_type == ddt_timeline;
+    c.covers = c.picture || BackgroundFills(c.rec, c.fixed);
+  }
+  deferred_lines_.clear();
+  std::size_t next_cut = 0;
+  const auto draw_cuts_before = [&](std::size_t cell) {
+    for (; next_cut < page_cuts_.size() && page_cuts_[next_cut].before_cell <= cell; ++next_cut) {
+      canvas.Pen.Color = RGB(128, 0, 128);
+      canvas.MoveTo(page_cuts_[next_cut].x, page_cuts_[next_cut].top);
+      canvas.LineTo(page_cuts_[next_cut].x, page_cuts_[next_cut].bottom);
+    }
+  };
+  const auto line = [&](TPoint from, TPoint to, bool now) {
+    if (!now) {
+      deferred_lines_.push_back(TPageLine{from, to});
+      return;
+    }
+    canvas.Pen.Color = clSilver;
+    canvas.MoveTo(from.X, from.Y);
+    canvas.LineTo(to.X, to.Y);
+  };
+  for (std::size_t i = 0; i < page_cells_.size(); ++i) {
+    draw_cuts_before(i);
+    TPageCell& c = page_cells_[i];
+    canvas.Font = font_of(c);
+    DrawBackground(canvas, c.rec, c.col, c.row, c.rect, TCellState{false, c.fixed});
+    DecimalFormatIt(c.rec, c.col, 1, c.row);
+    if (c.picture) DrawContent(canvas, c.rec, c.col, c.row, c.rect, false);
+    if (model_.VertLines)
+      line(Point(c.rect.right - 1, c.rect.top), Point(c.rect.right - 1, c.rect.bottom), CoveredBelow(i));
+    if (model_.HorzLines)
+      line(Point(c.rect.left, c.rect.bottom - 1), Point(c.rect.right, c.rect.bottom - 1), CoveredRight(i));
+  }
+  draw_cuts_before(page_cells_.size());
+  DrawDeferredLines(canvas);
+  // Texts column by column: two texts on one baseline would be joined into
+  // one run, which places the second by the first's glyph advances (within
+  // a few hundredths of a point, not exactly where the cell puts it).
+  text_order_.clear();
+  for (std::size_t i = 0; i < page_cells_.size(); ++i)
+    if (!page_cells_[i].picture) text_order_.push_back(i);
+  std::stable_sort(text_order_.begin(), text_order_.end(),
+                   [&](std::size_t a, std::size_t b) { return page_cells_[a].col < page_cells_[b].col; });
+  for (const std::size_t i : text_order_) {
+    TPageCell& c = page_cells_[i];
+    canvas.Font = font_of(c);
+    DrawContent(canvas, c.rec, c.col, c.row, c.rect, false);
+  }
+}
+
+bool TCVAdvStringGrid::CoveredRight(std::size_t i) const {
+  const TPageCell& c = page_cells_[i];
+  return i + 1 < page_cells_.size() && page_cells_[i + 1].row == c.row &&
+         page_cells_[i + 1].rect.left == c.rect.right && page_cells_[i + 1].covers;
+}
+
+bool TCVAdvStringGrid::CoveredBelow(std::size_t i) const {
+  const TPageCell& c = page_cells_[i];
+  for (std::size_t j = i + 1; j < page_cells_.size(); ++j) {
+    const TPageCell& d = page_cells_[j];
+    if (d.row == c.row) continue;
+    if (d.rect.top != c.rect.bottom) return false;
+    if (d.rect.left == c.rect.left && d.rect.right == c.rect.right) return d.covers;
+    if (d.rect.left > c.rect.left) return false;
+  }
+  return false;
+}
+
+void TCVAdvStringGrid::DrawDeferredLines(TCanvas& canvas) {
+  // Lines of one column or one row that meet end to end become one.
+  auto& lines = deferred_lines_;
+  const auto vertical = [](const TPageLine& l) { return l.from.X == l.to.X; };
+  std::stable_sort(lines.begin(), lines.end(), [&](const TPageLine& a, const TPageLine& b) {
+    if (vertical(a) != vertical(b)) return vertical(a);
+    if (vertical(a)) return a.from.X != b.from.X ? a.from.X < b.from.X : a.from.Y < b.from.Y;
+    return a.from.Y != b.from.Y ? a.from.Y < b.from.Y : a.from.X < b.from.X;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0) {
+      TPageLine& last = lines[kept - 1];
+      const TPageLine& l = lines[i];
+      if (vertical(last) == vertical(l) && last.to == l.from &&
+          (vertical(l) ? last.from.X == l.from.X : last.from.Y == l.from.Y)) {
+        last.to = l.to;
+        continue;
+      }
+    }
+    lines[kept++] = lines[i];
+  }
+  lines.resize(kept);
+  canvas.Pen.Color = clSilver;
+  for (const TPageLine& l : lines) {
+    canvas.MoveTo(l.from.X, l.from.Y);
+    canvas.LineTo(l.to.X, l.to.Y);
+  }
 }
 
 bool TCVAdvStringGrid::PrintPages(std::int32_t first, std::int32_t last, WideView title) {

@@ -113,16 +113,37 @@ void TMyTextDrawer::DrawChunked(TCanvas& canvas, const TRect& clip, std::int32_t
   }
 }
 
-bool TMyTextDrawer::DrawConcText(TCanvas& canvas, const TRect& rect, WideView text) const {
-  if (text.empty()) return false;
+namespace {
+
+struct TConcPlace {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool cut = false;
+};
+
+TConcPlace PlaceConcText(TCanvas& canvas, const TRect& rect, WideView text, std::int32_t displacement) {
   const std::size_t centre = text.size() / 2;
   const std::int32_t left_width = canvas.TextWidth(text.substr(0, centre));
   const std::int32_t total_width = canvas.TextWidth(text);
-  const std::int32_t anchor = rect.left + rect.Width() / 2 + displacement_ * canvas.TextWidth(u"a");
-  const std::int32_t x = anchor - left_width;
-  const std::int32_t y = rect.top + std::max(0, (rect.Height() - canvas.TextHeight(text)) / 2);
-  DrawChunked(canvas, rect, x, y, text);
-  return x < rect.left || x + total_width > rect.right;
+  const std::int32_t anchor = rect.left + rect.Width() / 2 + displacement * canvas.TextWidth(u"a");
+  TConcPlace p;
+  p.x = anchor - left_width;
+  p.y = rect.top + std::max(0, (rect.Height() - canvas.TextHeight(text)) / 2);
+  p.cut = p.x < rect.left || p.x + total_width > rect.right;
+  return p;
+}
+
+}  // namespace
+
+bool TMyTextDrawer::DrawConcText(TCanvas& canvas, const TRect& rect, WideView text) const {
+  if (text.empty()) return false;
+  const TConcPlace p = PlaceConcText(canvas, rect, text, displacement_);
+  DrawChunked(canvas, rect, p.x, p.y, text);
+  return p.cut;
+}
+
+bool TMyTextDrawer::ConcTextCut(TCanvas& canvas, const TRect& rect, WideView text) const {
+  return !text.empty() && PlaceConcText(canvas, rect, text, displacement_).cut;
 }
 
 }  // namespace cv7

@@ -81,6 +81,8 @@ class TMyTextDrawer {
                    std::int32_t known_width = -1) const;
   // A concordance line in rect (rule 3); true when some of it was cut.
   bool DrawConcText(TCanvas& canvas, const TRect& rect, WideView text) const;
+  // Whether DrawConcText would cut the line (measured, nothing drawn).
+  bool ConcTextCut(TCanvas& canvas, const TRect& rect, WideView text) const;
 
   // A text's chunks: (start, length, found) in order, covering the text.
   struct TChunk {

@@ -1,6 +1,7 @@
 #include "grid/print_preview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/cv_adv_string_grid.h"
 #include "platform/format.h"
@@ -74,12 +75,72 @@ bool TPrintPreview::BuildPage(TCVAdvStringGrid& grid) {
   picture->Canvas().FillRect(Rect(0, 0, grid.PrintInfo().printable_width, grid.PrintInfo().printable_height));
   grid.RenderPage(picture->Canvas(), grid.CurrentPage(), co_preview);
   page_svg_ = picture->Svg();
+  page_size_ = TSize{grid.PrintInfo().printable_width, grid.PrintInfo().printable_height};
+  page_picture_ = std::move(picture);
   caption_ = grid.Model().ColCount() > 1 ? Format(CVPrinternameAndPortraitOrLandScape,
                                                   {u"PDF", grid.PrintInfo().landscape ? WideString(CVLandscape)
                                                                                       : WideString(CVPortrait)})
                                          : WideString(CVEmptyPrintPreview);
   grid.Invalidate();
   return true;
+}
+
+bool TPrintPreview::HandleCommand(TCVAdvStringGrid& grid, std::int32_t command) {
+  if (busy_) return false;
+  const auto settings_changed = [&] {
+    if (grid.fOnSetPrinterInfo) grid.fOnSetPrinterInfo(grid, grid.PrintInfo());
+  };
+  switch (command) {
+    case 256:
+    case 257: {
+      std::uint16_t key = command == 256 ? vk_NextPrintPage : vk_PreviousPrintPage;
+      grid.ComputePages();
+      grid.KeyDown(key, 0);
+      break;
+    }
+    case 258:
+      settings_changed();
+      return BuildPage(grid);
+    case 259:
+      return grid.HandleCommand(5004);
+    case 260:
+    case 1340:
+      settings_changed();
+      break;
+    default:
+      break;
+  }
+  grid.ComputePages();
+  if (grid.CurrentPage() + 1 < static_cast<std::int32_t>(grid.PageStarts().size())) {
+    const std::int32_t first = std::max(1, grid.PageStarts()[static_cast<std::size_t>(grid.CurrentPage())]);
+    grid.Model().SetTopRow(first);
+    grid.Model().SetCurrent(TGridCoord{grid.Model().Col(), first});
+  }
+  return BuildPage(grid);
+}
+
+TPrintPreview::TShownPage TPrintPreview::PaintPage(TCanvas& target, TSize client) {
+  TShownPage shown;
+  if (busy_ || !page_picture_) return shown;
+  const double zoom = SharedPreviewZoom() / 100.0;
+  const std::int32_t w = static_cast<std::int32_t>(std::lround(page_size_.cx * zoom));
+  const std::int32_t h = static_cast<std::int32_t>(std::lround(page_size_.cy * zoom));
+  limit_ = Point(std::min(0, client.cx - w), std::min(0, client.cy - h));
+  offset_ = Point(std::clamp(offset_.X, limit_.X, 0), std::clamp(offset_.Y, limit_.Y, 0));
+  shown.image = Rect(offset_.X, offset_.Y, offset_.X + w, offset_.Y + h);
+  shown.lx = client.cx - w;
+  shown.ly = client.cy - h;
+  page_picture_->ReplayOn(target, offset_.X, offset_.Y, zoom);
+  return shown;
+}
+
+void TPrintPreview::Resize(TSize client) {
+  if (page_size_.cy > 0) page_fits_percent = static_cast<std::int32_t>(std::lround(client.cy * 100.0 / page_size_.cy));
+  offset_ = Point(0, 0);
+}
+
+void TPrintPreview::Drag(std::int32_t dx, std::int32_t dy) {
+  offset_ = Point(std::clamp(offset_.X + dx, limit_.X, 0), std::clamp(offset_.Y + dy, limit_.Y, 0));
 }
 
 TPoint PlaceBeside(const TRect& other, bool other_visible, TSize own, const TRect& work) {

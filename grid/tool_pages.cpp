@@ -1,12 +1,14 @@
 #include "grid/tool_pages.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "grid/cv_adv_string_grid.h"
 #include "grid/menu_tags.h"
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/format.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
@@ -119,8 +121,23 @@ void TOneToolWindowList::Fit(TMenuModule& module, const ClickHandler& on_click, 
   const TMenuTagSet available = MenuTagsForListType(list_type, kind);
   for (TMenuItem* item : module.all_items)
     if (item) FitOneItem(*item, available, list_type, grid, has_media_tags, on_click);
-  if (fitted.test(46) && (kind == 2 || kind == 10 || kind == 16) && grid)
+  if (fitted.test(46) && (kind == 2 || kind == 10 || kind == 16) && grid) {
     grid->Model().VertLines = GetMenuItemChecked(46);
+    if (grid->Model().VertLines) TakeRulerPlotFeatures(*grid);
+  }
+}
+
+void TakeRulerPlotFeatures(TCVAdvStringGrid& grid) {
+  TRulerPlotWordCloudFeatures f;
+  GetRulerPlotWordCloudFeatures(f);
+  const auto colour = [&f](int i) { return static_cast<TColor>(f.Colour(i)); };
+  grid.picture_style.hit_colour = colour(0);
+  grid.picture_style.cluster_colour = colour(1);
+  grid.picture_style.division_colour = colour(2);
+  grid.picture_style.frame_colour = colour(3);
+  grid.picture_style.divisions = f.PlotDivisions();
+  for (int i = 0; i < 4; ++i) grid.row_state_colours[static_cast<std::size_t>(i)] = colour(6 + i);
+  grid.Invalidate();
 }
 
 namespace {
@@ -159,6 +176,13 @@ void TOneToolWindowList::FitOneItem(TMenuItem& item, const TMenuTagSet& availabl
       }
       break;
     case 151: if (item.Visible) item.Visible = Global_Reserved_For_Next_version; break;
+    case 161: {
+      const WideString last = last_file_name ? last_file_name(tool) : WideString();
+      std::error_code ec;
+      if (!last.empty() && std::filesystem::is_regular_file(PathFromWide(last), ec))
+        item.Caption = WideFromPath(PathFromWide(last).filename());
+      break;
+    }
     case 175:
       item.Visible = item.Visible && (tool != 0 || list_type == lt_keywords_database || list_type == lt_wordlist_index);
       break;

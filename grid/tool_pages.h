@@ -52,6 +52,9 @@ class TOneToolWindowList {
   std::function<void(Byte tool, Byte kind)> cancel_load;
   // The tags fitted during the last fit that later steps look at (46).
   TMenuTagSet fitted;
+  // The last file the tool had open (its full name; empty for none): item
+  // 161 is captioned with its name when it exists. The host keeps it.
+  std::function<WideString(Byte tool)> last_file_name;
 
   TOneToolWindowList();
   void Clear();
@@ -80,6 +83,11 @@ class TOneToolWindowList {
   void FitOneItem(TMenuItem& item, const TMenuTagSet& available, std::int32_t list_type, TCVAdvStringGrid* grid,
                   bool has_media_tags, const ClickHandler& on_click);
 };
+
+// A grid's plot cells and row-state strips take the settings' ruler, plot
+// and word-cloud colours: hit, clustered hit, division and frame colours
+// (colours 0-3), the four strip colours (6-9) and the plot divisions.
+void TakeRulerPlotFeatures(TCVAdvStringGrid& grid);
 
 // The one page list of the process.
 TOneToolWindowList& ToolWindowList();

@@ -161,6 +161,101 @@ TEST_F(GridTest, RowStateStripsFollowTheEntryMarks) {
   EXPECT_TRUE(strips(3).empty());
 }
 
+TEST_F(GridTest, AFixedCellIsShadedWithNoFillUnderneath) {
+  Fill(2);
+  Bind();
+  TRecordingCanvas canvas;
+  const TRect cell = Rect(0, 0, 40, 20);
+  grid_.DrawCell(canvas, 0, 1, cell, false);
+  const auto fills = canvas.OpsOf(TCanvasOpKind::FillRect);
+  ASSERT_FALSE(fills.empty());
+  EXPECT_EQ(fills.front().brush.Color, grid_.fixed_colour_from);  // the shading's first band
+  EXPECT_LT(fills.front().rect.Height(), cell.Height());
+  for (std::int32_t y = cell.top; y < cell.bottom; ++y) {  // the bands cover the cell on their own
+    bool covered = false;
+    for (const auto& f : fills)
+      covered |= f.rect.left == cell.left && f.rect.right == cell.right && f.rect.top <= y && y < f.rect.bottom;
+    EXPECT_TRUE(covered) << "y " << y;
+  }
+}
+
+// Concordance lines in the Word column, narrow unless read again.
+class ConcordanceLineTest : public GridTest {
+ protected:
+  void SetUp() override {
+    Fill(3);
+    Bind();
+    grid_.fOnDataTweak = [this](TCVAdvStringGrid&, std::int32_t col, std::int32_t, std::int32_t, Byte,
+                                drawgrid_data_rec& d) {
+      if (col != gWord || !d.is_data_row) return;
+      ++tweaks;
+      d.heading.SetAlignment(6);
+      if (d.text.size() < 20) d.text = Line(30);
+    };
+    grid_.fOnSourceFileNeededAndAvailable = [this](TCVAdvStringGrid&, std::int32_t col, std::int32_t row) {
+      asked.emplace_back(col, row);
+      return available;
+    };
+    grid_.fOnSourceFileReRead = [this](TCVAdvStringGrid&, std::int32_t col, std::int32_t) {
+      drawgrid_data_rec d;
+      d.true_column = col;
+      d.is_data_row = true;
+      d.heading.SetAlignment(6);
+      d.text = Line(width += growth);
+      return d;
+    };
+  }
+  // A line of `half` characters each side of the node "NODE".
+  static WideString Line(std::int32_t half) {
+    return WideString(static_cast<std::size_t>(half), u'x') + u"NODE" +
+           WideString(static_cast<std::size_t>(half), u'y');
+  }
+  WideString DrawnLine(std::int32_t lines_per_row) {
+    grid_.Set_PreferredLinesPerRow(lines_per_row);
+    TRecordingCanvas canvas;
+    grid_.DrawCell(canvas, gWord, 2, Rect(0, 0, 192, grid_.Model().RowHeight(2)), false);
+    return canvas.Texts().empty() ? WideString() : canvas.Texts().back();
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> asked;
+  bool available = true;
+  std::int32_t width = 30;
+  std::int32_t growth = 40;
+  int tweaks = 0;
+};
+
+TEST_F(ConcordanceLineTest, ACutLineInATallRowIsReadAgainUntilItStopsGrowing) {
+  EXPECT_EQ(DrawnLine(3), Line(30 + 11 * 40));  // always cut: asked 11 times, never more
+  ASSERT_EQ(asked.size(), 11u);
+  EXPECT_EQ(asked[0], std::make_pair(std::int32_t{gWord}, std::int32_t{1}));  // the entry index of grid row 2
+  EXPECT_EQ(tweaks, 2);  // the cell's own record, then the line read again
+
+  asked.clear();
+  width = 30;
+  growth = 0;  // read again no wider: one read, then the line as it was
+  EXPECT_EQ(DrawnLine(3), Line(30));
+  EXPECT_EQ(asked.size(), 1u);
+
+  asked.clear();
+  available = false;
+  EXPECT_EQ(DrawnLine(3), Line(30));
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(ConcordanceLineTest, LinesThatFitOrRowsOfTwoLinesAreNotReadAgain) {
+  EXPECT_EQ(DrawnLine(2), Line(30));
+  EXPECT_TRUE(asked.empty());
+  grid_.fOnDataTweak = [](TCVAdvStringGrid&, std::int32_t col, std::int32_t, std::int32_t, Byte, drawgrid_data_rec& d) {
+    if (col == gWord && d.is_data_row) {
+      d.heading.SetAlignment(6);
+      d.text = u"a NODE b";
+    }
+  };
+  EXPECT_EQ(DrawnLine(3), u"a NODE b");
+  EXPECT_TRUE(asked.empty());
+  grid_.fOnSourceFileReRead = nullptr;
+  grid_.fOnDataTweak = nullptr;
+}
+
 TEST_F(GridTest, ConcordanceDisplacementMovesStopAtFifty) {
   grid_.Set_HorizontalConcDisplacement(80);
   EXPECT_EQ(grid_.Get_HorizontalConcDisplacement(), 80);  // the setter stores what it is given

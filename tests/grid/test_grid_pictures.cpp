@@ -40,6 +40,12 @@ class TCairoPicture : public IGridPicture {
     return s.str();
   }
   TCairoCanvas& Recording() { return *canvas_; }
+  bool ReplayOn(TCanvas& target, double x, double y, double scale) override {
+    auto* cairo = dynamic_cast<TCairoCanvas*>(&target);
+    if (!cairo) return false;
+    cairo->Replay(*canvas_, x, y, scale);
+    return true;
+  }
 
  private:
   std::unique_ptr<TCairoCanvas> canvas_;
@@ -117,17 +123,29 @@ TEST_F(GridPictures, APreviewPageAtHalfAndFullSize) {
       explicit TBorrowed(TCairoPicture* q) : p(q) {}
       TCanvas& Canvas() override { return p->Canvas(); }
       std::string Svg() override { return p->Svg(); }
+      bool ReplayOn(TCanvas& target, double x, double y, double scale) override {
+        return p->ReplayOn(target, x, y, scale);
+      }
     };
     return std::make_unique<TBorrowed>(last);
   };
   TPrintPreview preview;
   ASSERT_TRUE(preview.BuildPage(grid_));
   EXPECT_NE(preview.PageSvg().find("<svg"), std::string::npos);
+  const std::int32_t zoom_before = SharedPreviewZoom();
   for (int zoom : {50, 100}) {
-    auto image = TCairoCanvas::ForImage(794 * zoom / 100, 1123 * zoom / 100);
-    image->Replay(last->Recording(), 0, 0, zoom / 100.0);
+    // The preview replays its page at the zoom onto the screen's canvas.
+    SharedPreviewZoom() = zoom;
+    const TSize client{(794 * zoom + 50) / 100, (1123 * zoom + 50) / 100};  // rounded, as the preview does
+    auto image = TCairoCanvas::ForImage(client.cx, client.cy);
+    EXPECT_EQ(preview.PaintPage(*image, client).image, Rect(0, 0, client.cx, client.cy));
+    auto direct = TCairoCanvas::ForImage(client.cx, client.cy);
+    direct->Replay(last->Recording(), 0, 0, zoom / 100.0);
+    EXPECT_EQ(image->CopyToBitmap(Rect(0, 0, client.cx, client.cy)),
+              direct->CopyToBitmap(Rect(0, 0, client.cx, client.cy)));
     EXPECT_TRUE(image->SavePng(PicturesDir() / ("grid_preview_" + std::to_string(zoom) + ".png")));
   }
+  SharedPreviewZoom() = zoom_before;
   GridPictureMaker() = before;
 }
 

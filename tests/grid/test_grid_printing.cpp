@@ -128,6 +128,127 @@ TEST_F(PagingTest, ColumnsPastTheRightMarginAreCutWithAMarkInThePreview) {
   EXPECT_TRUE(purple);
 }
 
+// A printed page drawn cell by cell (background, text, then the cell's own
+// grid lines), as a reference for the page's drawing in passes.
+void DrawPageCellByCell(TCVAdvStringGrid& g, TCanvas& canvas, std::int32_t page) {
+  g.SetOutputMode(co_printer);
+  const TCVPrinterInfo& p = g.PrintInfo();
+  std::int32_t y = p.margins.top;
+  const std::int32_t line = g.Model().GridLineWidth();
+  for (std::int32_t row = g.PageStarts()[static_cast<std::size_t>(page)];
+       row < g.PageStarts()[static_cast<std::size_t>(page) + 1]; ++row) {
+    const std::int32_t h = g.Model().RowHeight(row) + line;
+    std::int32_t x = p.margins.left;
+    for (std::int32_t col = 0; col < static_cast<std::int32_t>(g.GridHeaders().size()); ++col) {
+      if (!g.GridHeaders()[static_cast<std::size_t>(col)].Visible()) continue;
+      const std::int32_t w = g.Model().ColWidth(col) + line;
+      canvas.Font = row == 0 || col == 0 ? g.FixedFont : g.Font;
+      g.DrawCell(canvas, col, row, Rect(x, y, x + w, y + h), false);
+      canvas.Pen.Color = clSilver;
+      canvas.MoveTo(x + w - 1, y);
+      canvas.LineTo(x + w - 1, y + h);
+      canvas.MoveTo(x, y + h - 1);
+      canvas.LineTo(x + w, y + h - 1);
+      x += w;
+    }
+    y += h;
+  }
+  g.SetOutputMode(co_screen);
+}
+
+TEST_F(PagingTest, APrintedPageShowsWhatDrawingEachCellInTurnShows) {
+  Rows(12);
+  list_->SetHits(3, {100, 400, 401, 900});
+  grid_.Model().SetColWidth(gPlot, 100);
+  // A column of its own colour: a filled background next to the lines.
+  grid_.fOnDataTweak = [](TCVAdvStringGrid&, std::int32_t col, std::int32_t, std::int32_t, Byte, drawgrid_data_rec& d) {
+    if (col == gShare) {
+      d.heading.SetOwnColour(true);
+      d.heading.SetBackgroundColour(RGB(255, 240, 200));
+    }
+  };
+  grid_.PrintInfo().printable_width = 1200;
+  grid_.PrintInfo().printable_height = 21 * 8;
+  grid_.PrintInfo().margins = Rect(10, 10, 10, 0);
+  grid_.ComputePages();
+  ASSERT_GE(grid_.PrintTotalPages(), 2);
+  for (std::int32_t page : {0, 1}) {
+    auto passes = TCairoCanvas::ForImage(1200, 200);
+    auto cells = TCairoCanvas::ForImage(1200, 200);
+    passes->Font = grid_.Font;
+    grid_.RenderPage(*passes, page, co_printer);
+    DrawPageCellByCell(grid_, *cells, page);
+    EXPECT_EQ(passes->CopyToBitmap(Rect(0, 0, 1200, 200)), cells->CopyToBitmap(Rect(0, 0, 1200, 200)))
+        << "page " << page;
+  }
+}
+
+// A grid line's end pokes half a pixel into the next cell (the one below a
+// column's line, right of a row's line); where that cell paints a
+// background, the background must come later and cover it, as it did when
+// each cell drew its own lines.
+TEST_F(PagingTest, ALineEndIsCoveredByTheBackgroundOfTheCellItPokesInto) {
+  Rows(8);
+  grid_.fOnDataTweak = [](TCVAdvStringGrid&, std::int32_t col, std::int32_t, std::int32_t, Byte, drawgrid_data_rec& d) {
+    if (col == gShare) {
+      d.heading.SetOwnColour(true);
+      d.heading.SetBackgroundColour(RGB(255, 240, 200));
+    }
+  };
+  grid_.PrintInfo().printable_width = 1200;
+  grid_.PrintInfo().printable_height = 1000;
+  grid_.ComputePages();
+  TRecordingCanvas canvas;
+  grid_.RenderPage(canvas, 0, co_printer);
+  const auto& ops = canvas.Ops();
+  TPoint pen;
+  int covered_ends = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].kind == TCanvasOpKind::MoveTo) pen = ops[i].point;
+    if (ops[i].kind != TCanvasOpKind::LineTo) continue;
+    const TPoint end = ops[i].point;
+    std::size_t last_fill = 0;
+    bool filled = false;
+    for (std::size_t j = 0; j < ops.size(); ++j)
+      if (ops[j].kind == TCanvasOpKind::FillRect && ops[j].rect.left <= end.X && end.X < ops[j].rect.right &&
+          ops[j].rect.top <= end.Y && end.Y < ops[j].rect.bottom) {
+        last_fill = j;
+        filled = true;
+      }
+    if (filled) {
+      ++covered_ends;
+      EXPECT_LT(i, last_fill) << "line (" << pen.X << "," << pen.Y << ")-(" << end.X << "," << end.Y << ")";
+    }
+    pen = end;
+  }
+  EXPECT_GT(covered_ends, 8);  // the number column's lines and the lines left of the coloured column
+}
+
+TEST_F(PagingTest, APageDrawsItsTextsAfterEveryBackgroundAndLine) {
+  Rows(6);
+  grid_.PrintInfo().printable_height = 1000;
+  grid_.ComputePages();
+  TRecordingCanvas canvas;
+  grid_.RenderPage(canvas, 0, co_printer);
+  std::size_t last_other = 0, first_text = canvas.Ops().size(), texts = 0;
+  for (std::size_t i = 0; i < canvas.Ops().size(); ++i) {
+    const TCanvasOpKind k = canvas.Ops()[i].kind;
+    if (k == TCanvasOpKind::TextOut || k == TCanvasOpKind::TextRect) {
+      first_text = std::min(first_text, i);
+      ++texts;
+    } else if (k == TCanvasOpKind::FillRect || k == TCanvasOpKind::LineTo) {
+      last_other = i;
+    }
+  }
+  EXPECT_GE(texts, 7u * 4u);
+  EXPECT_LT(last_other, first_text);
+  // Column by column: the N column's numbers come first, in row order.
+  const auto all = canvas.Texts();
+  ASSERT_GE(all.size(), 7u);
+  EXPECT_EQ((std::vector<WideString>(all.begin(), all.begin() + 7)),
+            (std::vector<WideString>{u"N", u"1", u"2", u"3", u"4", u"5", u"6"}));
+}
+
 TEST_F(PagingTest, PrintingWritesOnePdfPageAPage) {
   TestFolder folder("grid_print");
   const TPrintTargetFactory before = InstallPdfPrintTarget(folder.Path());

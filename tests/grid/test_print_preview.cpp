@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "grid/cv_adv_string_grid.h"
 #include "grid/print_preview.h"
+#include "grid_test_list.h"
+#include "platform/ui/recording_canvas.h"
+#include "suite/general/my_types.h"
 
 namespace cv7 {
 namespace {
@@ -46,6 +50,114 @@ TEST_F(ZoomTest, TypedZoomsAreBoundedAndInsertedInOrderOnce) {
   preview.page_fits_percent = 37;
   preview.ZoomTextChanged(u"Fit to page");
   EXPECT_EQ(SharedPreviewZoom(), 37);
+}
+
+// A page kept on a recording canvas; a replay notes where and at what scale.
+struct TRecordedPage : IGridPicture {
+  TRecordingCanvas canvas;
+  TCanvas& Canvas() override { return canvas; }
+  std::string Svg() override { return "<svg/>"; }
+  bool ReplayOn(TCanvas& target, double x, double y, double scale) override {
+    replays.push_back({&target, x, y, scale});
+    return true;
+  }
+  struct TReplay {
+    TCanvas* target;
+    double x, y, scale;
+  };
+  static inline std::vector<TReplay> replays;
+};
+
+class PreviewCommandTest : public ZoomTest {
+ protected:
+  void SetUp() override {
+    ZoomTest::SetUp();
+    before_ = GridPictureMaker();
+    GridPictureMaker() = [](std::int32_t, std::int32_t) -> std::unique_ptr<IGridPicture> {
+      return std::make_unique<TRecordedPage>();
+    };
+    TRecordedPage::replays.clear();
+    for (int i = 0; i < 10; ++i) list_->AddWord(u"w" + IntToStr(i), i);
+    grid_.MatchGridToListType(lt_word_list, 0, list_.get());
+    grid_.Model().SetRowHeightLimits(4, 2000);
+    grid_.Model().SetDefaultRowHeight(20);
+    grid_.Model().ClearOddRowHeights();
+    grid_.PrintInfo().printable_height = 100;  // pages start at rows 0, 4, 8
+    grid_.PrintInfo().printable_width = 600;
+  }
+  void TearDown() override {
+    GridPictureMaker() = before_;
+    ZoomTest::TearDown();
+  }
+  GridPictureFactory before_;
+  std::unique_ptr<test::TGridTestList> list_ = test::TGridTestList::Make();
+  TCVAdvStringGrid grid_{nullptr, u"Grid"};
+  TPrintPreview preview_;
+};
+
+TEST_F(PreviewCommandTest, PageButtonsStepThePagesAndMoveTheGrid) {
+  ASSERT_TRUE(preview_.BuildPage(grid_));
+  EXPECT_EQ(grid_.CurrentPage(), 0);
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));
+  EXPECT_EQ(grid_.CurrentPage(), 1);
+  EXPECT_EQ(grid_.Model().TopRow(), 4);
+  EXPECT_EQ(grid_.Model().Row(), 4);
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));  // on the last page: stays
+  EXPECT_EQ(grid_.CurrentPage(), 2);
+  EXPECT_EQ(grid_.Model().TopRow(), 8);
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 257));
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 257));
+  EXPECT_EQ(grid_.CurrentPage(), 0);
+  EXPECT_EQ(grid_.Model().TopRow(), 1);  // the heading row's page starts the grid at row 1
+  EXPECT_EQ(grid_.Model().Row(), 1);
+}
+
+TEST_F(PreviewCommandTest, SettingsCommandsTellTheOwnerAndPrintAsksForPages) {
+  int told = 0;
+  grid_.fOnSetPrinterInfo = [&](TCVAdvStringGrid&, TCVPrinterInfo& info) {
+    ++told;
+    info.footer_wanted = true;
+    info.footer = u"Page <page number>";
+  };
+  for (std::int32_t command : {258, 260, 1340}) EXPECT_TRUE(preview_.HandleCommand(grid_, command));
+  EXPECT_EQ(told, 3);
+  EXPECT_TRUE(grid_.PrintInfo().footer_wanted);  // the page was rebuilt with the footer's room
+  EXPECT_EQ(grid_.PageStarts(), (std::vector<std::int32_t>{0, 3, 6, 9, 11}));
+  std::int32_t asked = -1;
+  grid_.fOnPrintDialog = [&](TCVAdvStringGrid&, std::int32_t pages, std::int32_t&, std::int32_t&) {
+    asked = pages;
+    return false;
+  };
+  EXPECT_TRUE(preview_.HandleCommand(grid_, 259));
+  EXPECT_EQ(asked, 4);
+}
+
+TEST_F(PreviewCommandTest, ThePageIsReplayedAtTheZoomAndDraggedWithinItsBounds) {
+  TRecordingCanvas screen;
+  EXPECT_EQ(preview_.PaintPage(screen, TSize{300, 200}).image, TRect{});  // no page yet
+  EXPECT_TRUE(TRecordedPage::replays.empty());
+  ASSERT_TRUE(preview_.BuildPage(grid_));
+  SharedPreviewZoom() = 50;
+  const auto shown = preview_.PaintPage(screen, TSize{200, 40});
+  EXPECT_EQ(shown.image, Rect(0, 0, 300, 50));
+  EXPECT_EQ(shown.lx, -100);
+  EXPECT_EQ(shown.ly, -10);
+  ASSERT_EQ(TRecordedPage::replays.size(), 1u);
+  EXPECT_EQ(TRecordedPage::replays[0].target, &screen);
+  EXPECT_DOUBLE_EQ(TRecordedPage::replays[0].scale, 0.5);
+  preview_.Drag(-30, 25);  // right of or below 0 never
+  EXPECT_EQ(preview_.ImageOffset(), Point(-30, 0));
+  preview_.Drag(-500, -500);  // nor past the image's far edge
+  EXPECT_EQ(preview_.ImageOffset(), Point(-100, -10));
+  preview_.PaintPage(screen, TSize{200, 40});
+  EXPECT_DOUBLE_EQ(TRecordedPage::replays.back().x, -100);
+  EXPECT_DOUBLE_EQ(TRecordedPage::replays.back().y, -10);
+  preview_.Resize(TSize{200, 50});
+  EXPECT_EQ(preview_.page_fits_percent, 50);
+  EXPECT_EQ(preview_.ImageOffset(), Point(0, 0));
+  preview_.ZoomTextChanged(u"Fit to page");
+  EXPECT_EQ(SharedPreviewZoom(), 50);
 }
 
 TEST(PlaceBesideTest, RightWhenThereIsRoomElseLeftElseBelow) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../support/test_folder.h"
 #include "grid/customise_menu.h"
-#include "grid/menu_tags.h"
 #include "grid/cv_adv_string_grid.h"
+#include "grid/menu_tags.h"
 #include "grid/tool_pages.h"
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/dialog_service.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/settings/ravelbank.h"
@@ -120,6 +124,60 @@ TEST(ToolPages, FittingTheMenuShowsTheListTypesTags) {
   m.Item(1)->Visible = false;
   pages.FitMenuToListType(m.module, nullptr, &grid, Byte{10});
   EXPECT_FALSE(m.Item(1)->Visible);
+  current_tool_var = saved_tool;
+}
+
+TEST(ToolPages, FittingCaptionsTheLastFileAndLendsTheRulerColours) {
+  const Byte saved_tool = current_tool_var;
+  current_tool_var = tool_concordance;
+  TestFolder scratch("tool_pages_fit");
+  const auto last = scratch.Path() / "last text.txt";
+  std::ofstream(last) << "text";
+  TTestModule m;
+  TMenuItem& recent = m.add(*m.module.all_items[0], u"Last file", 161);
+  TOneToolWindowList pages;
+  std::vector<Byte> asked;
+  WideString last_name = u"/no/such/file.txt";
+  pages.last_file_name = [&](Byte tool) {
+    asked.push_back(tool);
+    return last_name;
+  };
+  pages.FitMenuToListType(m.module, nullptr, lt_word_list, 0);
+  EXPECT_EQ(recent.Caption, u"Last file");  // a file that is not there names nothing
+  EXPECT_EQ(asked, std::vector<Byte>{tool_concordance});
+  last_name = WideFromPath(last);
+  pages.FitMenuToListType(m.module, nullptr, lt_concordance, 10);
+  EXPECT_EQ(recent.Caption, u"last text.txt");
+
+  const TRulerPlotWordCloudFeatures saved_features = [] {
+    TRulerPlotWordCloudFeatures f;
+    GetRulerPlotWordCloudFeatures(f);
+    return f;
+  }();
+  const bool saved_check = GetMenuItemChecked(46);
+  TRulerPlotWordCloudFeatures f = saved_features;
+  for (int i = 0; i < TRulerPlotWordCloudFeatures::kColours; ++i)
+    f.SetColour(i, static_cast<std::uint32_t>(RGB(i, 2 * i, 3 * i)));
+  f.SetPlotDivisions(5);
+  SetRulerPlotWordCloudFeatures(f);
+  TCVAdvStringGrid grid(nullptr, u"G");
+  grid.MatchGridToListType(lt_concordance_plot, 0, nullptr);
+  SetMenuItemChecked(46, false);
+  pages.FitMenuToListType(m.module, nullptr, &grid, Byte{10});
+  EXPECT_FALSE(grid.Model().VertLines);
+  EXPECT_EQ(grid.picture_style.divisions, TPictureCellStyle{}.divisions);  // unchecked: the grid's own
+  SetMenuItemChecked(46, true);
+  pages.FitMenuToListType(m.module, nullptr, &grid, Byte{16});
+  EXPECT_TRUE(grid.Model().VertLines);
+  EXPECT_EQ(grid.picture_style.hit_colour, RGB(0, 0, 0));
+  EXPECT_EQ(grid.picture_style.cluster_colour, RGB(1, 2, 3));
+  EXPECT_EQ(grid.picture_style.division_colour, RGB(2, 4, 6));
+  EXPECT_EQ(grid.picture_style.frame_colour, RGB(3, 6, 9));
+  EXPECT_EQ(grid.picture_style.divisions, 5);
+  EXPECT_EQ(grid.row_state_colours,
+            (std::array<TColor, 4>{RGB(6, 12, 18), RGB(7, 14, 21), RGB(8, 16, 24), RGB(9, 18, 27)}));
+  SetMenuItemChecked(46, saved_check);
+  SetRulerPlotWordCloudFeatures(saved_features);
   current_tool_var = saved_tool;
 }
 
