@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "keywords/kw_excel_summary.h"
 #include "list_foundation/batch_procs.h"
 #include "list_foundation/centred_dialogs.h"
 #include "list_foundation/corvan_minimal_progress.h"
@@ -163,6 +164,9 @@ class TKeyWordsComputation {
     h_.renamed_study_texts.clear();
     result_names_.Clear();
     languages_differ_shown_ = false;
+    excel_text_number_ = 0;
+    excel_.reset();
+    if (h_.ExcelFile) excel_ = std::make_unique<TKWExcelSummary>(*h_.ExcelFile, h_.ResultsToExcelFilename);
   }
 
   void SetReference(TKWReferenceInput& ref) {
@@ -185,6 +189,10 @@ class TKeyWordsComputation {
   // ".kws", made unique within the run) and whether it had to be renamed.
   const WideString& LastResultName() const { return last_result_name_; }
   bool LastRenamed() const { return last_renamed_; }
+  // The summary sheets of the holder's workbook, when it has one.
+  void WriteExcelSummary() {
+    if (excel_) excel_->WriteKeyWordsSummarySheets();
+  }
 
  private:
   // The steps of one study text, in their order.
@@ -224,6 +232,9 @@ class TKeyWordsComputation {
   TPerTextNames result_names_;
   WideString last_result_name_;
   bool last_renamed_ = false;
+  // The spreadsheet summary of a batch and the number of texts it holds.
+  std::unique_ptr<TKWExcelSummary> excel_;
+  std::int32_t excel_text_number_ = 0;
 };
 
 void TKeyWordsComputation::AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row, bool second, TCVWordList& walked) {
@@ -441,6 +452,7 @@ bool TKeyWordsComputation::KeepTextResult(const TListSide& study, std::int32_t t
   if (AListType == 1 && kw_.Count() > 0) {
     ComputePlotsAfterKWs(ABatchMode);
     ok = BatchSaveToTempDir(h_, last_result_name_, text_number, h_.TotalTextsToProcess());
+    if (ok && excel_) excel_->AddKeyWordsSheetOfText(kw_, ++excel_text_number_);
   }
   ClearTextResult();
   return ok;
@@ -768,6 +780,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
   bool result = ok && !run.Stopped();
   if (AListType == 1 && panic_mode <= 1 && ABatchMode == 1 && BatchProcs.Zip_Too && result)
     result = BatchZipFromTempDir(*this, u".kws", BatchProcs.ZipShortFilename, run.ResultCount());
+  if (result && ABatchMode >= 1) c.WriteExcelSummary();
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
+#include "spreadsheet/xls_file.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -449,6 +450,11 @@ bool IsADataFileForTool(WideView file_name, Byte tool) {
     LogCaughtFailure("IsADataFileForTool");
     return false;
   }
+}
+
+void T_WholeKeywordsHolder::AttachExcelFile(std::unique_ptr<TXLSFile> file, WideView results_filename) {
+  ExcelFile = std::move(file);
+  ResultsToExcelFilename = ExcelFile ? WideString(results_filename) : WideString();
 }
 
 }  // namespace cv7

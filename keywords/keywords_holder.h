@@ -126,6 +126,10 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   // back (not freed here).
   std::unique_ptr<TKeyWordList> SetKWsToThis(std::unique_ptr<TKeyWordList> aKWList);
   void ToggleSentenceOnly() { SourceTextKWSentencesOnly = !SourceTextKWSentencesOnly; }
+  // A workbook and the file it is saved to: a batch (batch mode 1 or more)
+  // then also writes the key-words spreadsheet summary (kw_excel_summary.h)
+  // into it. The holder owns the workbook from now on; a null one detaches.
+  void AttachExcelFile(std::unique_ptr<TXLSFile> file, WideView results_filename);
 
   // A copy of the key-word list's settings (defaults when there is no list).
   CV_keywords_settings_type32 KWSettings() const;

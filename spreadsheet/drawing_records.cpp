@@ -273,6 +273,12 @@ void TMSOData::AddTextObjectData(std::span<const std::uint8_t> body, int /*sheet
   shape->RichFormat.append(runs);
 }
 
+bool TMSOData::TextObjectOwesData() const {
+  if (last_obj_type_ != kObjectComment || txo_text_length_ < 0 || shapes_.empty()) return false;
+  return txo_text_read_ < txo_text_length_ ||
+         shapes_.back().RichFormat.size() < static_cast<std::size_t>(txo_runs_length_);
+}
+
 void TMSOData::AddCommentData(std::span<const std::uint8_t> body, int sheet_index) {
   if (body.size() < 10) RaiseInvalidDrawing();
   TBodyReader r(body);
@@ -695,7 +701,9 @@ std::vector<std::uint8_t> NoteBody(const TMSOShape& s) {
   Put16(out, static_cast<unsigned>(author.size()));
   Put8(out, 1);
   PutUtf16(out, author);
-  Put16(out, 0);
+  // One unused byte after the author, as MS-XLS has it: xlrd refuses a
+  // NOTE with two.
+  Put8(out, 0);
   return out;
 }
 

@@ -77,6 +77,7 @@ struct TDrawingRecordBody {
   std::vector<std::uint8_t> Body;
 };
 
+inline constexpr std::uint16_t kRecordMsoDrawingGroup = 0x00EB;
 inline constexpr std::uint16_t kRecordMsoDrawing = 0x00EC;
 inline constexpr std::uint16_t kRecordObj = 0x005D;
 inline constexpr std::uint16_t kRecordTxo = 0x01B6;
@@ -103,6 +104,9 @@ class TMSOData {
   // piece led by its option byte) until the TXO's character count is
   // reached, then the formatting runs.
   void AddTextObjectData(std::span<const std::uint8_t> body, int sheet_index, int part);
+  // The comment's TXO named more text or runs than its parts so far held
+  // (false when it named no lengths): the next CONTINUE is still its part.
+  bool TextObjectOwesData() const;
   // NOTE.
   void AddCommentData(std::span<const std::uint8_t> body, int sheet_index);
   // Drops shapes never confirmed by an OBJ record, shapes of other kinds

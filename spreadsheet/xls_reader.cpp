@@ -1,11 +1,16 @@
 #include "spreadsheet/xls_reader.h"
 
+#include <algorithm>
+#include <array>
+
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/compound_storage.h"
+#include "spreadsheet/drawing_records.h"
 #include "spreadsheet/formula_decoder.h"
 #include "spreadsheet/globals_records.h"
 #include "spreadsheet/sheet_records.h"
+#include "spreadsheet/validation_records.h"
 #include "spreadsheet/xls_crypto.h"
 #include "spreadsheet/xls_strings.h"
 
@@ -129,6 +134,7 @@ void TXLSReader::Dispatch() {
   }
   if (DispatchGlobals(rec_num, data)) return;
   if (DispatchSheet(rec_num, data)) return;
+  if (DispatchObjects(rec_num, data)) return;
   DispatchCells(rec_num, data);
 }
 
@@ -271,8 +277,6 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
       }
       return true;
     }
-    // Call point: MSODRAWINGGROUP, MSODRAWING, OBJ, TXO and NOTE go to the
-    // drawing records, HLINK and DV to the validation and hyperlink records.
     default:
       return false;
   }
@@ -492,8 +496,10 @@ void TXLSReader::AfterRead() {
   FormulasToTexts();
   workbook_.XFTable().UpdateDefaultIndex();
   workbook_.LinkTable().ClearLocalDocumentData();
-  // Call point: with ReadDrawings the gathered drawing data becomes the
-  // sheets' pictures and comments.
+  if (mso_) {
+    mso_->DeleteUnconfirmedShapes();
+    mso_->StoreInWorkbook(workbook_);
+  }
 }
 
 void TXLSReader::NamesToRanges() {
@@ -547,6 +553,132 @@ void TXLSReader::FormulasToTexts() {
       }
     }
   }
+}
+
+// ---- Drawings, hyperlinks and validations
+
+namespace {
+
+std::span<const std::uint8_t> BytesOf(std::string_view data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const std::string& piece : pieces) out += piece;
+  return out;
+}
+
+}  // namespace
+
+bool TXLSReader::DispatchObjects(std::uint16_t rec_num, const std::string& data) {
+  const bool drawing = rec_num == kRecordMsoDrawingGroup || rec_num == kRecordMsoDrawing || rec_num == kRecordObj ||
+                       rec_num == kRecordTxo || rec_num == kRecordNote;
+  if (drawing && !options_.ReadDrawings) return true;
+  if (drawing && !mso_) mso_ = std::make_unique<TMSOData>();
+  TSheet* sheet = CurrentSheet();
+  switch (rec_num) {
+    case kRecordMsoDrawingGroup:
+      ReadDrawingGroup();
+      return true;
+    case kRecordMsoDrawing:
+      if (sheet != nullptr) mso_->AddMSODrawingData(BytesOf(data), current_sheet_);
+      return true;
+    case kRecordObj:
+      if (sheet != nullptr) ReadObj(data, current_sheet_);
+      return true;
+    case kRecordTxo:
+      if (sheet != nullptr) ReadTextObject(data, current_sheet_);
+      return true;
+    case kRecordNote:
+      if (sheet != nullptr) mso_->AddCommentData(BytesOf(data), current_sheet_);
+      return true;
+    case kRecordHlink:
+      if (sheet != nullptr) ReadHyperlinkRecord(*sheet);
+      return true;
+    case kRecordDv:
+      if (sheet != nullptr) ReadDVRecord(*sheet);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The group's data goes on in every CONTINUE or MSODRAWINGGROUP record
+// right after it.
+void TXLSReader::ReadDrawingGroup() {
+  std::string joined = stream_->BIFFRecord().Data;
+  while (Fetch()) {
+    const std::uint16_t next = stream_->BIFFRecord().RecNum;
+    if (next != biff::kContinue && next != kRecordMsoDrawingGroup) {
+      pending_ = true;
+      break;
+    }
+    joined += stream_->BIFFRecord().Data;
+  }
+  mso_->AddMSODrawingGroupData(BytesOf(joined));
+}
+
+// A CONTINUE right after an OBJ carries drawing data.
+void TXLSReader::ReadObj(const std::string& data, int sheet_index) {
+  mso_->AddDescribesObjectData(BytesOf(data), sheet_index);
+  if (!Fetch()) return;
+  if (stream_->BIFFRecord().RecNum == biff::kContinue)
+    mso_->AddMSODrawingData(BytesOf(stream_->BIFFRecord().Data), sheet_index);
+  else
+    pending_ = true;
+}
+
+// The TXO's text and runs come in the CONTINUE records after it: always the
+// first two, and more while the TXO's lengths are not yet read; a CONTINUE
+// after them carries drawing data.
+void TXLSReader::ReadTextObject(const std::string& data, int sheet_index) {
+  mso_->AddTextObjectData(BytesOf(data), sheet_index, 0);
+  for (int part = 1; Fetch(); ++part) {
+    const TBIFFRecord& record = stream_->BIFFRecord();
+    if (record.RecNum != biff::kContinue) {
+      pending_ = true;
+      return;
+    }
+    if (part > 2 && !mso_->TextObjectOwesData()) {
+      mso_->AddMSODrawingData(BytesOf(record.Data), sheet_index);
+      return;
+    }
+    mso_->AddTextObjectData(BytesOf(record.Data), sheet_index, part);
+  }
+}
+
+void TXLSReader::ReadHyperlinkRecord(TSheet& sheet) {
+  const std::string body = Joined(DataWithContinues());
+  StoreHyperlink(sheet.Cells(), ReadHyperlink(BytesOf(body)));
+}
+
+void TXLSReader::ReadDVRecord(TSheet& sheet) {
+  const std::string body = Joined(DataWithContinues());
+  if (!ptg_parser_) ptg_parser_ = std::make_unique<TPtgParser>(workbook_.LinkTable());
+  ReadDVBody(BytesOf(body), sheet.CellValidations(), *ptg_parser_, options_.RaiseErrorOnReadUnknownFormula,
+             static_cast<std::uint16_t>(current_sheet_));
+}
+
+int TXLSReader::GetFileProtectionMethod(const std::filesystem::path& path) {
+  std::unique_ptr<TCFile> document = TCFile::OpenFile(path);
+  const TCFileItem* item = document->Root().FindItem("Workbook");
+  if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
+  const std::vector<std::uint8_t> bytes = document->ReadStream(*item, kMaxWorkbookStream);
+  TBIFFStream stream(bytes);
+  for (int n = 0; n < 5 && stream.ReadBIFFRecord(); ++n) {
+    if (stream.BIFFRecord().RecNum != biff::kFilePass) continue;
+    const std::string& body = stream.BIFFRecord().Data;
+    if (body.size() < 6 || GetWord(body, 0) != 1 || GetWord(body, 4) != 1) return -1;
+    if (body.size() < kFilePassSize) return 10;
+    std::array<std::uint8_t, 16> salt{}, verifier{}, verifier_hash{};
+    std::copy_n(body.begin() + 6, 16, salt.begin());
+    std::copy_n(body.begin() + 22, 16, verifier.begin());
+    std::copy_n(body.begin() + 38, 16, verifier_hash.begin());
+    TMD5Digest digest;
+    return CheckBIFF8Password(kBIFF8DefaultPassword, salt, verifier, verifier_hash, digest) ? 0 : 10;
+  }
+  return 0;
 }
 
 }  // namespace cv7

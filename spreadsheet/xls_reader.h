@@ -41,6 +41,7 @@ struct TReaderOptions {
 
 class TBIFFStream;
 class TCFile;
+class TMSOData;
 class TPtgParser;
 
 class TXLSReader {
@@ -58,6 +59,11 @@ class TXLSReader {
 
   // 8 for a compound document holding "Workbook", else 0; never raises.
   static int GetFileVersion(const std::filesystem::path& path);
+  // From the first five records of the Workbook stream: 0 without FILEPASS
+  // or when the default password of MS-XLS opens the file, 10 for RC4
+  // encryption under another password, -1 for any other encryption. Raises
+  // as ReadFromFile does when the document or its stream is missing.
+  static int GetFileProtectionMethod(const std::filesystem::path& path);
 
   std::function<void(double)> OnProgress;
 
@@ -85,6 +91,13 @@ class TXLSReader {
   bool IsDateXF(std::uint16_t xf);
   TSheet* CurrentSheet();
   void AfterRead();
+  // Drawings, hyperlinks and validations of the current sheet.
+  bool DispatchObjects(std::uint16_t rec_num, const std::string& data);
+  void ReadDrawingGroup();
+  void ReadObj(const std::string& data, int sheet_index);
+  void ReadTextObject(const std::string& data, int sheet_index);
+  void ReadHyperlinkRecord(TSheet& sheet);
+  void ReadDVRecord(TSheet& sheet);
   void NamesToRanges();
   void FormulasToTexts();
 
@@ -104,6 +117,8 @@ class TXLSReader {
   std::vector<TCellValue> sst_;  // made once for all the cells that show them
   std::vector<std::string> formulas_;
   std::unique_ptr<TPtgParser> ptg_parser_;
+  // The drawing data gathered while reading (with ReadDrawings).
+  std::unique_ptr<TMSOData> mso_;
 };
 
 }  // namespace cv7

@@ -6,10 +6,12 @@
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/compound_storage.h"
+#include "spreadsheet/drawing_records.h"
 #include "spreadsheet/formula_compiler.h"
 #include "spreadsheet/globals_records.h"
 #include "spreadsheet/rich_text_runs.h"
 #include "spreadsheet/sheet_records.h"
+#include "spreadsheet/validation_records.h"
 #include "spreadsheet/xls_strings.h"
 
 namespace cv7 {
@@ -65,8 +67,7 @@ void TXLSWriter::PrepareLinkTable() {
       if (record.Extras && !record.Extras->Formula.empty()) parser.Parse(AnsiToWide(record.Extras->Formula));
     }
   }
-  // Call point: the data-validation bodies are built here once too, for the
-  // names and references they use, when the validation records are written.
+  RegisterValidationNames();
 }
 
 void TXLSWriter::AddSheetNames(TSheet& sheet) {
@@ -147,10 +148,12 @@ void TXLSWriter::WriteWorkbook(std::string_view file_pass) {
     ~Release() {
       w->sst_.reset();
       w->sst_index_.clear();
+      w->mso_.reset();
     }
   } release{this};
   BuildSST();
-  // Call point: the drawing data of pictures and comments is built here.
+  mso_ = std::make_unique<TMSOData>();
+  mso_->BuildFromWorkbook(workbook_);
   WriteGlobals(file_pass);
   progress_ = 0.1;
   DoProgress(progress_);
@@ -251,7 +254,7 @@ void TXLSWriter::WriteGlobals(std::string_view file_pass) {
   PutWord(country, 1);
   Record(biff::kCountry, country);
   WriteLinkTable();
-  // Call point: MSODRAWINGGROUP, when the sheets have pictures or comments.
+  WriteDrawingGroup();
   Record(biff::kRecalcId, std::string("\xC1\x01\x00\x00\x60\x69\x01\x00", 8));
   WriteSST();
   Record(biff::kEof, "");
@@ -294,10 +297,11 @@ void TXLSWriter::WriteSheet(TSheet& sheet) {
     progress_ += progress_for_one_cell_;
     DoProgress(progress_);
   }
-  // Call point: the sheet's drawing records (pictures, comments) go here.
+  WriteSheetDrawing(sheet);
   WriteWindow(sheet);
   WriteMergedCells(sheet);
-  // Call point: HLINK of each cell with a hyperlink, then DVAL and DV.
+  WriteHyperlinks(sheet);
+  WriteValidations(sheet);
   Record(biff::kEof, "");
 }
 
@@ -403,6 +407,58 @@ void TXLSWriter::WriteMergedCells(TSheet& sheet) {
     for (int i = 0; i < range.RectsCount(); ++i) rects.push_back(range.Rects(i));
   }
   for (const std::string& body : MergedCellsBodies(rects)) Record(biff::kMergedCells, body);
+}
+
+// ---- Drawings, hyperlinks and validations
+
+namespace {
+
+std::string_view BytesView(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+// Compiled once only so that the link table learns the names and references
+// the validation formulas use before its records are written.
+void TXLSWriter::RegisterValidationNames() {
+  TXLSFormulaParser parser(workbook_.LinkTable());
+  for (int s = 0; s < workbook_.Sheets().Count(); ++s) {
+    TCellValidations& validations = workbook_.Sheets().GetItem(s).CellValidations();
+    for (int v = 0; v < validations.Count(); ++v) BuildDVBody(validations.GetItem(v), parser);
+  }
+}
+
+void TXLSWriter::RecordWithContinues(std::uint16_t rec_num, std::string_view body) {
+  Record(rec_num, body.substr(0, biff::kMaxContinuedData));
+  for (std::size_t at = biff::kMaxContinuedData; at < body.size(); at += biff::kMaxContinuedData)
+    Record(biff::kContinue, body.substr(at, biff::kMaxContinuedData));
+}
+
+void TXLSWriter::WriteDrawingGroup() {
+  const std::vector<std::uint8_t> group = mso_->WriteMSODataGlobal();
+  if (!group.empty()) RecordWithContinues(kRecordMsoDrawingGroup, BytesView(group));
+}
+
+void TXLSWriter::WriteSheetDrawing(TSheet& sheet) {
+  for (const TDrawingRecordBody& record : mso_->WriteMSODataSheet(sheet.Index()))
+    Record(record.Type, BytesView(record.Body));
+}
+
+// A hyperlink whose body outgrows one record goes on in CONTINUE records,
+// which the reader joins.
+void TXLSWriter::WriteHyperlinks(TSheet& sheet) {
+  for (const std::vector<std::uint8_t>& body : BuildSheetHLinkBodies(sheet.Cells()))
+    RecordWithContinues(kRecordHlink, BytesView(body));
+}
+
+void TXLSWriter::WriteValidations(TSheet& sheet) {
+  TCellValidations& validations = sheet.CellValidations();
+  if (validations.Count() == 0) return;
+  Record(kRecordDval, BytesView(BuildDVALBody(static_cast<std::uint32_t>(validations.Count()))));
+  TXLSFormulaParser parser(workbook_.LinkTable());
+  for (int v = 0; v < validations.Count(); ++v)
+    RecordWithContinues(kRecordDv, BytesView(BuildDVBody(validations.GetItem(v), parser)));
 }
 
 }  // namespace cv7

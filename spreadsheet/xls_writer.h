@@ -31,6 +31,8 @@
 
 namespace cv7 {
 
+class TMSOData;
+
 class TXLSWriter {
  public:
   // data_from_file: the workbook was read from a file, whose XF table
@@ -67,6 +69,14 @@ class TXLSWriter {
   void WriteCell(TSheet& sheet, int sheet_index, int cell_index);
   void WriteWindow(TSheet& sheet);
   void WriteMergedCells(TSheet& sheet);
+  void RegisterValidationNames();
+  void WriteDrawingGroup();
+  void WriteSheetDrawing(TSheet& sheet);
+  void WriteHyperlinks(TSheet& sheet);
+  void WriteValidations(TSheet& sheet);
+  // The body in the first record and, past kMaxContinuedData bytes, in
+  // CONTINUE records.
+  void RecordWithContinues(std::uint16_t rec_num, std::string_view body);
   void Record(std::uint16_t rec_num, std::string_view body);
   void DoProgress(double rate);
 
@@ -79,6 +89,8 @@ class TXLSWriter {
   std::vector<std::vector<std::int32_t>> sst_index_;
   std::unique_ptr<THashedStringList> sst_;
   std::vector<std::size_t> sheet_offsets_;
+  // The pictures and comments of the save in progress.
+  std::unique_ptr<TMSOData> mso_;
   double progress_ = 0;
   double progress_for_one_cell_ = 0;
 };

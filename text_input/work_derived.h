@@ -66,6 +66,7 @@ class TComponent;
 class TTextTagHandler;
 class TTagsToTranslateList;
 class TSharedChosenFilesClass;
+class TXLSFile;
 struct TChosenFileDetailsFullRec;
 
 // ---------------------------------------------------------------------------
@@ -399,9 +400,10 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   TTextTagHandler* TextTagHandler = nullptr;  // not owned
   TMyStreamableStringlist dudfiles;
   WideString OneBatchFname;
-  // The spreadsheet of a key-words summary (nothing in the library sets it);
-  // released with the holder.
-  std::shared_ptr<void> ExcelFile;
+  // The spreadsheet of a key-words summary (nothing in the library sets it:
+  // a caller attaches one to the key-words holder); released with the
+  // holder.
+  std::shared_ptr<TXLSFile> ExcelFile;
   TCVStored_File_rec MainFile;
   WideString error_filename;
   WideString SourceTextFilename;

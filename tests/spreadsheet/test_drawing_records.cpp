@@ -193,7 +193,7 @@ TEST_F(DrawingRecords, CommentRecordsOfTheThirdSheet) {
   EXPECT_EQ(Hex(AsString(records[2].Body)), "00 00 0D F0 00 00 00 00");
   EXPECT_EQ(Hex(AsString(records[3].Body)), "12 02 00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00");
   EXPECT_EQ(Hex(AsString(records[4].Body)), "01 48 00 69 00");
-  EXPECT_EQ(Hex(AsString(records[6].Body)), "00 00 FF 00 00 00 01 00 02 00 01 41 00 6C 00 00 00");
+  EXPECT_EQ(Hex(AsString(records[6].Body)), "00 00 FF 00 00 00 01 00 02 00 01 41 00 6C 00 00");
 }
 
 TEST_F(DrawingRecords, LongCommentTextSplitsOverContinueRecords) {
