@@ -38,6 +38,7 @@
 #include "suite/general/search_word_items.h"
 #include "text_input/chosen_files.h"
 #include "text_input/work_derived.h"
+#include "wordlist/wordlist_holder.h"
 
 namespace cv7 {
 
@@ -260,6 +261,26 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // The lines, collocates, patterns, plot and clusters take the text mode
   // of the other holder's lists.
   void PairListsWith(TCorvantisholder* another) override;
+
+  // ===== reference word list, stop list, lemma figures (concord_holder_notes.cpp) =====
+ public:
+  // Reads a saved word list as the reference corpus of the lines' mean word
+  // rank: sorted alphabetically, ranks by frequency. False, none kept, when
+  // it cannot be read.
+  bool LoadedAReferenceCorpusWordlist(WideView filename);
+  bool LoadedAReferenceCorpusWordlist() const override { return reference_wordlist_ != nullptr; }
+  std::int32_t ReferenceWordCount() const override;
+  bool ReferenceWordRank(WideView word, std::int32_t& rank) const override;
+  const WideString& ReferenceWordlistFilename() const { return reference_wordlist_file_; }
+  // The settings' stop-list flag from the tool's wanted stop list; a wanted
+  // list not loaded yet is loaded (the shared loaded flag says how it went).
+  // Answers whether the tool's stop list is loaded.
+  bool EnsureStopListLoaded();
+  void SetLemmaFiguresInForce(bool on) override { fSettings.SetLemmaFiguresInForce(on); }
+
+ private:
+  std::unique_ptr<T_WholeWordlistHolder> reference_wordlist_;
+  WideString reference_wordlist_file_;
 };
 
 }  // namespace cv7

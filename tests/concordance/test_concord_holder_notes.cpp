@@ -13,7 +13,10 @@
 
 #include "concordance/concord_holder.h"
 #include "platform/format.h"
+#include "platform/unicode.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/wdef.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
@@ -181,6 +184,55 @@ TEST_F(HolderNotes, HideAndDisplayToggles) {
   h->CheckMenuItemsAfterLoadFromFile();
   EXPECT_EQ(GetMenuItemChecked(100), (h->fSettings.DisplayOptions() & 1) != 0);
   EXPECT_TRUE(GetMenuItemChecked(77));
+}
+
+// A saved word list as the reference corpus: words rank by frequency (from
+// 0), found ignoring case; a file that cannot be read keeps none.
+TEST_F(HolderNotes, ReferenceWordListRanksWordsByFrequency) {
+  const fs::path text = Write("ref.txt", "the the the cat cat mat");
+  // Saved as the word-list tool saves it.
+  SetCurrentTool(tool_wordlist);
+  auto words = ComputeFiles({text});
+  const fs::path saved = dir_ / "ref.lst";
+  ASSERT_TRUE(words->SaveToFile(wlhtest::W(saved), 600, 800, 96));
+  SetCurrentTool(tool_concordance);
+  auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist());
+  ASSERT_TRUE(holder->LoadedAReferenceCorpusWordlist(wlhtest::W(saved)));
+  EXPECT_TRUE(holder->LoadedAReferenceCorpusWordlist());
+  EXPECT_EQ(holder->ReferenceWordlistFilename(), wlhtest::W(saved));
+  EXPECT_EQ(holder->ReferenceWordCount(), 3);
+  for (const auto& [word, rank] : std::vector<std::pair<WideString, std::int32_t>>{{u"the", 0}, {u"Cat", 1}, {u"MAT", 2}}) {
+    std::int32_t r = -1;
+    EXPECT_TRUE(holder->ReferenceWordRank(word, r));
+    EXPECT_EQ(r, rank) << Utf16ToUtf8(word);
+  }
+  std::int32_t r = -1;
+  EXPECT_FALSE(holder->ReferenceWordRank(u"dog", r));
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist(wlhtest::W(text))) << "a text is no word list";
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist());
+  EXPECT_EQ(holder->ReferenceWordCount(), 0);
+}
+
+// The tool's wanted stop list is loaded once; an unwanted one is not.
+TEST_F(HolderNotes, EnsureStopListLoadedLoadsTheWantedListOnce) {
+  const fs::path stop = Write("stop.txt", "the\nof\n");
+  auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, true, false, nullptr, nullptr);
+  SetLemmaMatchStopWanted(tool_concordance, kStopListKind, false);
+  EXPECT_FALSE(holder->EnsureStopListLoaded());
+  EXPECT_FALSE(holder->fSettings.StopListWanted());
+  SetLemmaMatchStopFilename(tool_concordance, kStopListKind, wlhtest::W(stop));
+  SetLemmaMatchStopWanted(tool_concordance, kStopListKind, true);
+  EXPECT_TRUE(holder->EnsureStopListLoaded());
+  EXPECT_TRUE(holder->fSettings.StopListWanted());
+  EXPECT_TRUE(Global_stopLemmaMatchLoaded[kStopListKind]);
+  EXPECT_TRUE(FoundInTheList(tool_concordance, u"of", kStopListKind));
+  // Loaded already: the file is not read again.
+  fs::remove(stop);
+  EXPECT_TRUE(holder->EnsureStopListLoaded());
+  UnloadOne(tool_concordance, kStopListKind);
+  EXPECT_FALSE(holder->EnsureStopListLoaded()) << "the file has gone";
+  EXPECT_FALSE(Global_stopLemmaMatchLoaded[kStopListKind]);
 }
 
 }  // namespace
