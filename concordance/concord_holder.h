@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -278,7 +279,22 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   bool EnsureStopListLoaded();
   void SetLemmaFiguresInForce(bool on) override { fSettings.SetLemmaFiguresInForce(on); }
 
+  // ===== the text-file report (concord_holder_copy.cpp) =====
+  // Gives each line the name of its text from a good copy of this
+  // concordance (a ".cnc" file): lines are matched by word number, text
+  // number and byte position, a name missing here is appended, and the
+  // placeholder "lost_filename.txt" goes. False when the file cannot be read.
+  bool RepairFilenamesFrom(WideView good_concordance_file);
+  // The texts with lines (words and hits of each) and those without, saved
+  // as UTF-16 text in notes_report_file and handed to the text editor; as a
+  // menu choice, the file names are first repaired from the good file when
+  // it exists. False when the report could not be written.
+  bool CopyFilenameDetailsToNotepad(WideView good_concordance_file, bool as_menu_choice);
+  // Empty: "concordance_texts.txt" in the private temporary folder.
+  std::filesystem::path notes_report_file;
+
  private:
+  std::vector<WideString> TextFileReportLines();
   std::unique_ptr<T_WholeWordlistHolder> reference_wordlist_;
   WideString reference_wordlist_file_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/text_editor_open.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "suite/general/resource_strings.h"
@@ -233,6 +234,58 @@ TEST_F(HolderNotes, EnsureStopListLoadedLoadsTheWantedListOnce) {
   UnloadOne(tool_concordance, kStopListKind);
   EXPECT_FALSE(holder->EnsureStopListLoaded()) << "the file has gone";
   EXPECT_FALSE(Global_stopLemmaMatchLoaded[kStopListKind]);
+}
+
+// A concordance whose file names were lost takes them back from a good copy
+// of itself: every line names its own text again, the placeholder goes.
+TEST_F(HolderNotes, FileNamesRepairedFromAGoodConcordance) {
+  auto original = Run({Write("a.txt", "light one light two"), Write("b.txt", "three light")}, u"light");
+  const fs::path good = dir_ / "good.cnc";
+  ASSERT_TRUE(original->SaveConcordanceFile(wlhtest::W(good)));
+  auto damaged = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  ASSERT_TRUE(damaged->ReadConcordanceFile(wlhtest::W(good)));
+  TConcordFilenamelist& names = damaged->TextFilesWithSearchWord();
+  const std::int32_t a = names.IndexOfAFilename(wlhtest::W(dir_ / "a.txt"), false);
+  ASSERT_GE(a, 0);
+  names.Entry(a)->fData.full_filename = u"/nowhere/lost_filename.txt";
+  damaged->ConcordanceList().Dud_CNC_Filenames_found = true;
+  auto sorted = [](std::vector<std::pair<WideString, WideString>> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  ASSERT_NE(sorted(Resolved(*damaged)), sorted(Resolved(*original)));
+  EXPECT_FALSE(damaged->RepairFilenamesFrom(wlhtest::W(dir_ / "missing.cnc")));
+  ASSERT_TRUE(damaged->RepairFilenamesFrom(wlhtest::W(good)));
+  EXPECT_EQ(sorted(Resolved(*damaged)), sorted(Resolved(*original)));
+  EXPECT_EQ(names.IndexOfAFilename(u"/nowhere/lost_filename.txt", false), -1);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_FALSE(damaged->ConcordanceList().Dud_CNC_Filenames_found);
+}
+
+// The text-file report: texts with their words and hits, then those
+// without, handed to the text editor.
+TEST_F(HolderNotes, TextFileReportGoesToTheEditor) {
+  auto h = Run({Write("a.txt", "light one light two"), Write("b.txt", "three light"), Write("c.txt", "dark")},
+               u"light");
+  h->notes_report_file = dir_ / "report.txt";
+  WideString opened;
+  const TTextEditorOpener previous = SetTextEditorOpener([&](HWND, WideView f, WideView) {
+    opened = WideString(f);
+    return true;
+  });
+  ASSERT_TRUE(h->CopyFilenameDetailsToNotepad(u"", true));
+  SetTextEditorOpener(previous);
+  EXPECT_EQ(opened, wlhtest::W(dir_ / "report.txt"));
+  const std::vector<std::uint8_t> bytes = wlhtest::FileBytes(dir_ / "report.txt");
+  ASSERT_GE(bytes.size(), 2u);
+  WideString text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  const WideString a = wlhtest::W(dir_ / "a.txt"), b = wlhtest::W(dir_ / "b.txt"), c = wlhtest::W(dir_ / "c.txt");
+  EXPECT_NE(text.find(u"Texts containing them: 2\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"(1) " + a + u"\tWords: 4\tHits: 2\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"(2) " + b + u"\tWords: 2\t1 hit\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"Texts not containing them: 1\r\n(1) " + c + u"\tWords: 1\r\n"), WideString::npos)
+      << Utf16ToUtf8(text);
 }
 
 }  // namespace
