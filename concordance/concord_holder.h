@@ -278,6 +278,11 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // Answers whether the tool's stop list is loaded.
   bool EnsureStopListLoaded();
   void SetLemmaFiguresInForce(bool on) override { fSettings.SetLemmaFiguresInForce(on); }
+  // The standard headings of every list: clusters, patterns, plot,
+  // collocates (one column per position of the collocate horizons),
+  // timeline, the lines (with the timeline's date basis and rounding) and
+  // the file names; then the base's.
+  void SetStandardGridHeadings() override;
 
   // ===== the text-file report (concord_holder_copy.cpp) =====
   // Gives each line the name of its text from a good copy of this

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/headings_u.h"
 #include "platform/format.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -352,6 +353,35 @@ bool T_WholeConcordHolder::EnsureStopListLoaded() {
         LoadedOne(tool, GetLemmaMatchStopFilename(tool, kStopListKind), kStopListKind, nullptr, nullptr,
                   ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
   return LemmatiserListDetails(tool, kStopListKind).loaded;
+}
+
+}  // namespace cv7
+
+namespace cv7 {
+
+void T_WholeConcordHolder::SetStandardGridHeadings() {
+  const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
+  const bool rounded = GetTimeLinePlotBaseRounding();
+  const auto replace = [&](TCVBaseDataClass* list, int list_type) {
+    if (list == nullptr || list->GridHeadings() == nullptr) return;
+    list->GridHeadings()->Clear();
+    list->GridHeadings()->CopyFrom(*NewStandardHeaderList(list_type, basis, rounded));
+  };
+  replace(fClusterList.get(), TConcordanceClusterList::kListType);
+  replace(fPatternsList.get(), TPatternsList::kListType);
+  replace(fConcPlotList.get(), TConcPlotList::kListType);
+  fCollocateList->ComputeLeftAndRightSpan();
+  const auto& spans = fCollocateList->CollocateSettings.setting_of_spans;
+  // The position columns follow the list's horizons; the span is shared, so
+  // the one in force before is put back.
+  const Byte leftmost = CollocateHeadingsLeftmost(), rightmost = CollocateHeadingsRightmost();
+  SetCollocateHeadingsSpan(static_cast<Byte>(spans[0]), static_cast<Byte>(spans[1]));
+  replace(fCollocateList.get(), TCollocateList::kListType);
+  SetCollocateHeadingsSpan(leftmost, rightmost);
+  replace(fTimeLineList.get(), TTimelineList::kListType);
+  replace(fConcordanceList.get(), HolderListType());
+  replace(fTextFilesWithSearchWord.get(), TConcordFilenamelist::kListType);
+  TCorvantisholder::SetStandardGridHeadings();
 }
 
 }  // namespace cv7

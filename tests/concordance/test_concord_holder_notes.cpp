@@ -288,5 +288,24 @@ TEST_F(HolderNotes, TextFileReportGoesToTheEditor) {
       << Utf16ToUtf8(text);
 }
 
+// The collocate headings follow the collocate horizons: N, the word, the
+// search word, seven statistics, set, texts, three totals, then L3 .. R2.
+TEST_F(HolderNotes, StandardHeadingsGiveACollocateColumnPerPosition) {
+  TConcSettingsRec32 s;
+  GetConcSaveRec(s);
+  s.SetCollocateHorizonLeft(3);
+  s.SetCollocateHorizonRight(2);
+  SetConcSaveRec(s);
+  auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  const Byte leftmost = CollocateHeadingsLeftmost();
+  h->SetStandardGridHeadings();
+  EXPECT_EQ(CollocateHeadingsLeftmost(), leftmost) << "the shared span is put back";
+  EXPECT_EQ(h->CollocateList().GridHeadings()->Count(), TCollocateList::kStandardColumns + 6);
+  EXPECT_GT(h->ClusterList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->TimelineList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->ConcordanceList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->TextFilesWithSearchWord().GridHeadings()->Count(), 0);
+}
+
 }  // namespace
 }  // namespace cv7
