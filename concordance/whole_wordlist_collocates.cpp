@@ -304,8 +304,26 @@ std::unique_ptr<TWordGroupConcordance> TWordGroupConcordance::Make(T_WholeConcor
   holder.ConcordanceList().Clear();
   holder.TextFilesWithSearchWord().Clear();
   std::int32_t converted = 0;
-  s.searched = holder.MakeConcordance(texts, set, nullptr, nullptr, converted);
-  if (s.alone) return group;
+  if (s.alone) {
+    s.searched = holder.MakeConcordance(texts, set, nullptr, nullptr, converted);
+    return group;
+  }
+  // The words' lines are handed on unsorted: the search sorts the group's
+  // lines by their place in the text, which costs least (the collocates do
+  // not depend on the order of the lines).
+  TConcSettingsRec32 wanted;
+  GetConcSaveRec(wanted);
+  TConcSettingsRec32 by_place = wanted;
+  by_place.SetSortCode1(kSortBytePosition);
+  by_place.SetSortCode2(kSortBytePosition);
+  by_place.SetSortCode3(kSortBytePosition);
+  SetConcSaveRec(by_place);
+  s.searched = GuardedCall("TWordGroupConcordance", false,
+                           [&] { return holder.MakeConcordance(texts, set, nullptr, nullptr, converted); });
+  SetConcSaveRec(wanted);
+  holder.fSettings.SetSortCode1(wanted.SortCode1());
+  holder.fSettings.SetSortCode2(wanted.SortCode2());
+  holder.fSettings.SetSortCode3(wanted.SortCode3());
   if (!s.searched) {
     s.item_of_word.assign(words.size(), -1);
     return group;
