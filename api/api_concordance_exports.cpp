@@ -332,16 +332,10 @@ std::int32_t SaveCollocateTables(T_WholeConcordHolder& holder, T_WholeWordlistHo
   r.horizons = {conc.CollocateHorizonLeft(), conc.CollocateHorizonRight()};
   textsett_rec32 text_settings;
   GetTextSettings(text_settings);
-  const TConcordanceList& lines = holder.ConcordanceList();
-  r.new_list = [&holder, &lines, &text_settings] {
-    return TCollocateList::Make(&holder, text_settings.LocaleId(), lines.Codepage, lines.OperatingInUnicode(), 0);
-  };
-  r.collocates_of = [&](WideView word, TCollocateList& out) {
-    TSearchWordItems words(text_settings.SearchSyntaxArray(), text_settings.LocaleId());
-    if (!words.AddedSearchWords(word)) return false;
-    std::int32_t converted = 0;
-    if (!holder.MakeConcordance(*texts, words, nullptr, nullptr, converted)) return false;
-    return ComputeCollocates(holder.AnalysisContext(), out);
+  // The words are searched in groups, each text read once per group.
+  r.concordance_of_group = [&](const std::vector<WideString>& words) {
+    return TWordGroupConcordance::Make(holder, *texts, words, text_settings.SearchSyntaxArray(),
+                                       text_settings.LocaleId());
   };
   r.progress = [](std::int32_t saved, std::int32_t words, WideView message) { CallProgressShow(saved, words, message); };
   r.stop_requested = [&run] { return run.Stopped(); };

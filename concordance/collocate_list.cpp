@@ -283,6 +283,7 @@ TCollocateList::TCollocateList(ICollocateListOwner* owner, TCVBaseHolder* holder
       owner_(owner) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TCollocateList::CompareWord);
+  cloudData.frequency_column = 12;
 }
 
 TCollocateList::~TCollocateList() { ClearButNotGridHeadings(); }

@@ -101,6 +101,9 @@ class ICollocateListOwner {
     return {};
   }
   virtual std::int32_t SearchWordCount() const { return 0; }
+  // The settings' flag that lemma figures are in force (byte 1777); an
+  // owner without settings of its own ignores it.
+  virtual void SetLemmaFiguresInForce(bool on) { (void)on; }
 };
 
 class TCollocateEntry : public TCVBaseListObject {
@@ -125,6 +128,8 @@ class TCollocateEntry : public TCVBaseListObject {
   bool ReadFromStream(TStream& Stream, bool use_Unicode) override;
   bool SaveToStream(TStream& Stream, bool use_Unicode) override;
 
+  // Empties lemma_freqs and zeroes the other lemma figures.
+  void ClearLemmaData();
   const TCollocateEntryRec32& Data() const { return rec_; }
   TCollocateEntryRec32& Data() { return rec_; }
   // The word as stored (zero-terminated, list mode), for the list's comparer.
@@ -191,6 +196,25 @@ class TCollocateList : public TCVBaseLemmaMatchCapableList {
   void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
+
+  // --- lemmas, word clouds and grid cells (collocate_list_grid.cpp) ---
+  // Joins the forms of each lemma of the current tool's lemma list into the
+  // entries of its head word (both compared ignoring case), then the lemma
+  // figures are recomputed.
+  void CheckLemmas(bool adjusting_frequencies_and_zapping) override;
+  // Every entry's lemma figures cleared; an entry with joined entries takes
+  // its own figures plus theirs (position counts summed, the most texts of
+  // any), and the owner's lemma-figures flag is set.
+  void DoPostJoinOrUnjoiningOperation() override;
+  // The base lines, then "word -> joined,joined" per entry with joins.
+  std::unique_ptr<TMyStreamableStringlist> LemmaListFromThisList() override;
+  bool CloudDataNeedsSorting() override;
+  // The next row's word (its row), source number and a frequency by the
+  // cloud's frequency column: Dice x 100, the other association values x 40,
+  // the three totals as counted, any other column its plain value, rounded;
+  // past the last row a zeroed datum.
+  TWordFreqAndSourceNum GetNextCloudDatum() override;
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
 
   ICollocateListOwner* Owner() const { return owner_; }
   // The owner's settings, or the defaults without an owner.

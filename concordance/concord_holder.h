@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "suite/general/search_word_items.h"
 #include "text_input/chosen_files.h"
 #include "text_input/work_derived.h"
+#include "wordlist/wordlist_holder.h"
 
 namespace cv7 {
 
@@ -260,6 +262,46 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // The lines, collocates, patterns, plot and clusters take the text mode
   // of the other holder's lists.
   void PairListsWith(TCorvantisholder* another) override;
+
+  // ===== reference word list, stop list, lemma figures (concord_holder_notes.cpp) =====
+ public:
+  // Reads a saved word list as the reference corpus of the lines' mean word
+  // rank: sorted alphabetically, ranks by frequency. False, none kept, when
+  // it cannot be read.
+  bool LoadedAReferenceCorpusWordlist(WideView filename);
+  bool LoadedAReferenceCorpusWordlist() const override { return reference_wordlist_ != nullptr; }
+  std::int32_t ReferenceWordCount() const override;
+  bool ReferenceWordRank(WideView word, std::int32_t& rank) const override;
+  const WideString& ReferenceWordlistFilename() const { return reference_wordlist_file_; }
+  // The settings' stop-list flag from the tool's wanted stop list; a wanted
+  // list not loaded yet is loaded (the shared loaded flag says how it went).
+  // Answers whether the tool's stop list is loaded.
+  bool EnsureStopListLoaded();
+  void SetLemmaFiguresInForce(bool on) override { fSettings.SetLemmaFiguresInForce(on); }
+  // The standard headings of every list: clusters, patterns, plot,
+  // collocates (one column per position of the collocate horizons),
+  // timeline, the lines (with the timeline's date basis and rounding) and
+  // the file names; then the base's.
+  void SetStandardGridHeadings() override;
+
+  // ===== the text-file report (concord_holder_copy.cpp) =====
+  // Gives each line the name of its text from a good copy of this
+  // concordance (a ".cnc" file): lines are matched by word number, text
+  // number and byte position, a name missing here is appended, and the
+  // placeholder "lost_filename.txt" goes. False when the file cannot be read.
+  bool RepairFilenamesFrom(WideView good_concordance_file);
+  // The texts with lines (words and hits of each) and those without, saved
+  // as UTF-16 text in notes_report_file and handed to the text editor; as a
+  // menu choice, the file names are first repaired from the good file when
+  // it exists. False when the report could not be written.
+  bool CopyFilenameDetailsToNotepad(WideView good_concordance_file, bool as_menu_choice);
+  // Empty: "concordance_texts.txt" in the private temporary folder.
+  std::filesystem::path notes_report_file;
+
+ private:
+  std::vector<WideString> TextFileReportLines();
+  std::unique_ptr<T_WholeWordlistHolder> reference_wordlist_;
+  WideString reference_wordlist_file_;
 };
 
 }  // namespace cv7

@@ -6,11 +6,13 @@
 #include <unordered_map>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/headings_u.h"
 #include "platform/format.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 
 namespace cv7 {
@@ -303,6 +305,83 @@ void T_WholeConcordHolder::UpdateSettingsFromTextbuf(std::int32_t ATag) {
     fCollocateList->ComputeLeftAndRightSpan();
   }
   plot_settings.SetU8(kPlotOptionOffset, fSettings.PlotOption());
+}
+
+}  // namespace cv7
+
+namespace cv7 {
+
+// --- reference word list, stop list ----------------------------------------------------------
+
+bool T_WholeConcordHolder::LoadedAReferenceCorpusWordlist(WideView filename) {
+  reference_wordlist_.reset();
+  reference_wordlist_file_.clear();
+  auto words = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
+  const bool read = GuardedCall("LoadedAReferenceCorpusWordlist", false,
+                                [&] { return words->ReadWholeFromFile(filename, tool_wordlist); });
+  TCVWordList* list = read ? words->GetWordList(lt_word_list) : nullptr;
+  if (list == nullptr) return false;
+  reference_wordlist_file_ = WideString(filename);
+  list->SetSortSettingsToDefault(false);
+  list->SortAlphabeticallyAscending();
+  const bool ranked = words->ComputedRankOrdersOfWords();
+  reference_wordlist_ = std::move(words);
+  return ranked;
+}
+
+std::int32_t T_WholeConcordHolder::ReferenceWordCount() const {
+  const TCVWordList* list = reference_wordlist_ ? reference_wordlist_->GetWordList(lt_word_list) : nullptr;
+  return list ? list->Count() : 0;
+}
+
+bool T_WholeConcordHolder::ReferenceWordRank(WideView word, std::int32_t& rank) const {
+  rank = 0;
+  TCVWordList* list = reference_wordlist_ ? reference_wordlist_->GetWordList(lt_word_list) : nullptr;
+  if (list == nullptr) return false;
+  const std::int32_t row = list->Find_WordStr(word, false);
+  if (row < 0 || static_cast<std::size_t>(row) >= list->fRankOrders.size()) return false;
+  rank = list->fRankOrders[static_cast<std::size_t>(row)];
+  return true;
+}
+
+bool T_WholeConcordHolder::EnsureStopListLoaded() {
+  const Byte tool = current_tool_var;
+  const bool wanted = GetLemmaMatchStopWanted(tool, kStopListKind);
+  fSettings.SetStopListWanted(wanted);
+  if (wanted && !LemmatiserListDetails(tool, kStopListKind).loaded)
+    Global_stopLemmaMatchLoaded[kStopListKind] =
+        LoadedOne(tool, GetLemmaMatchStopFilename(tool, kStopListKind), kStopListKind, nullptr, nullptr,
+                  ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
+  return LemmatiserListDetails(tool, kStopListKind).loaded;
+}
+
+}  // namespace cv7
+
+namespace cv7 {
+
+void T_WholeConcordHolder::SetStandardGridHeadings() {
+  const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
+  const bool rounded = GetTimeLinePlotBaseRounding();
+  const auto replace = [&](TCVBaseDataClass* list, int list_type) {
+    if (list == nullptr || list->GridHeadings() == nullptr) return;
+    list->GridHeadings()->Clear();
+    list->GridHeadings()->CopyFrom(*NewStandardHeaderList(list_type, basis, rounded));
+  };
+  replace(fClusterList.get(), TConcordanceClusterList::kListType);
+  replace(fPatternsList.get(), TPatternsList::kListType);
+  replace(fConcPlotList.get(), TConcPlotList::kListType);
+  fCollocateList->ComputeLeftAndRightSpan();
+  const auto& spans = fCollocateList->CollocateSettings.setting_of_spans;
+  // The position columns follow the list's horizons; the span is shared, so
+  // the one in force before is put back.
+  const Byte leftmost = CollocateHeadingsLeftmost(), rightmost = CollocateHeadingsRightmost();
+  SetCollocateHeadingsSpan(static_cast<Byte>(spans[0]), static_cast<Byte>(spans[1]));
+  replace(fCollocateList.get(), TCollocateList::kListType);
+  SetCollocateHeadingsSpan(leftmost, rightmost);
+  replace(fTimeLineList.get(), TTimelineList::kListType);
+  replace(fConcordanceList.get(), HolderListType());
+  replace(fTextFilesWithSearchWord.get(), TConcordFilenamelist::kListType);
+  TCorvantisholder::SetStandardGridHeadings();
 }
 
 }  // namespace cv7

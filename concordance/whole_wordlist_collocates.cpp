@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_set>
 
+#include "concordance/collocate_counting.h"
 #include "concordance/concord_bytes.h"
+#include "concordance/concord_holder.h"
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_insertions.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
+#include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
 
 namespace cv7 {
@@ -110,39 +116,275 @@ std::filesystem::path TableFileName(const std::filesystem::path& folder, WideVie
   return folder / PathFromWide(AcceptableFilename(name + u".txt"));
 }
 
+namespace {
+
+// One word's table out of its collocates, saved and counted; false when the
+// word gives no file.
+class TTableSaver {
+ public:
+  TTableSaver(const TWholeWordListRun& run, std::int32_t words) : run_(run), words_(words) {}
+
+  bool Save(const TWordListWord& w, TCollocateList& list) {
+    if (!Within(list.Count(), run_.limits.fewest_collocates, run_.limits.most_collocates)) return false;
+    const TAssociationResult a =
+        ComputeCollocateAssociationValues(run_.reference, list, nullptr, false, kColumnTotal, run_.horizons, 1);
+    if (!a.success) return false;
+    list.CollocateSettings.saved_relationships_computed = true;
+    bool other = false;
+    const std::vector<WideString> lines = CollocateTableLines(list, w.word, run_.limits, run_.checks, other);
+    if (!other) return false;
+    const std::filesystem::path file = TableFileName(run_.output_folder, w.word, names_);
+    if (!SaveUtf16Lines(file, lines)) return false;
+    ++saved_;
+    if (run_.progress) {
+      WideString message = WideString(u"Saved OK") + u": " + WideFromPath(file.filename());
+      if (message.size() > kLongestMessage) message.resize(kLongestMessage);
+      run_.progress(saved_, words_, message);
+    }
+    return true;
+  }
+  std::int32_t Saved() const { return saved_; }
+
+ private:
+  const TWholeWordListRun& run_;
+  std::int32_t words_;
+  std::int32_t saved_ = 0;
+  std::set<WideString> names_;
+};
+
+bool Stopped(const TWholeWordListRun& run) { return run.stop_requested && run.stop_requested(); }
+
+void EachWordAlone(const TWholeWordListRun& run, const std::vector<TWordListWord>& words, TTableSaver& saver) {
+  for (const TWordListWord& w : words) {
+    if (Stopped(run)) break;
+    if (!PassesWordLimits(w, run.limits)) continue;
+    GuardedCall("ComputeAndSaveCollocatesForWholeWordList", false, [&] {
+      std::unique_ptr<TCollocateList> list = run.new_list();
+      return run.collocates_of(w.word, *list) && saver.Save(w, *list);
+    });
+  }
+}
+
+// The words from first on that pass the limits, as many as the budget of
+// lines takes (one at least); next receives where the following group
+// starts.
+std::vector<const TWordListWord*> NextGroup(const TWholeWordListRun& run, const std::vector<TWordListWord>& words,
+                                            std::size_t first, std::size_t& next) {
+  std::vector<const TWordListWord*> group;
+  std::int64_t lines = 0;
+  next = first;
+  for (; next < words.size(); ++next) {
+    const TWordListWord& w = words[next];
+    if (!PassesWordLimits(w, run.limits)) continue;
+    const std::int64_t more = std::max<std::int64_t>(w.frequency, 0);
+    if (!group.empty() && lines + more > run.group_line_budget) break;
+    group.push_back(&w);
+    lines += more;
+  }
+  return group;
+}
+
+void WordsInGroups(const TWholeWordListRun& run, const std::vector<TWordListWord>& words, TTableSaver& saver) {
+  const char* where = "ComputeAndSaveCollocatesForWholeWordList";
+  std::size_t next = 0;
+  while (next < words.size() && !Stopped(run)) {
+    const std::vector<const TWordListWord*> group = NextGroup(run, words, next, next);
+    if (group.empty()) break;
+    std::vector<WideString> texts;
+    for (const TWordListWord* w : group) texts.push_back(w->word);
+    std::unique_ptr<TWordGroupConcordance> together;
+    if (group.size() > 1) GuardedCall(where, false, [&] { return (together = run.concordance_of_group(texts)) != nullptr; });
+    for (std::size_t k = 0; k < group.size() && !Stopped(run); ++k) {
+      GuardedCall(where, false, [&] {
+        TWordCollocates c;
+        if (together && together->Took(k)) return together->Collocates(k, c) && saver.Save(*group[k], *c.list);
+        const std::unique_ptr<TWordGroupConcordance> alone = run.concordance_of_group({group[k]->word});
+        return alone && alone->Took(0) && alone->Collocates(0, c) && saver.Save(*group[k], *c.list);
+      });
+    }
+  }
+}
+
+}  // namespace
+
+// --- one concordance for a group of words ---------------------------------------------------
+
+namespace {
+
+// The concordance figures of one word of a group, as a concordance of that
+// word alone has them.
+class TOneWordOfAGroup final : public ICollocateListOwner {
+ public:
+  TOneWordOfAGroup(const TConcSettingsRec32& settings, std::int32_t lines, std::int32_t texts, WideString word)
+      : settings_(settings), lines_(lines), texts_(texts), word_(std::move(word)) {}
+  const TConcSettingsRec32& ConcSettings() const override { return settings_; }
+  std::int32_t ConcordanceLineCount() const override { return lines_; }
+  std::int32_t TextsWithSearchWord() const override { return texts_; }
+  WideString SearchWordText(std::int32_t sw_number) const override { return sw_number == 0 ? word_ : WideString(); }
+  std::int32_t SearchWordCount() const override { return 1; }
+
+ private:
+  TConcSettingsRec32 settings_;
+  std::int32_t lines_;
+  std::int32_t texts_;
+  WideString word_;
+};
+
+// A word the search reads as a plain word: no search-word syntax, no blank.
+bool IsPlainWord(WideView word, const std::array<char16_t, 6>& syntax) {
+  if (word.empty()) return false;
+  return std::none_of(word.begin(), word.end(), [&](char16_t c) {
+    return c <= u' ' || std::find(syntax.begin(), syntax.end(), c) != syntax.end();
+  });
+}
+
+std::int32_t TextsOfLines(const TConcordanceList& lines) {
+  std::unordered_set<std::int32_t> texts;
+  for (std::int32_t i = 0; i < lines.Count(); ++i) texts.insert(lines.Entry(i)->fData.filename_num_original);
+  return static_cast<std::int32_t>(texts.size());
+}
+
+}  // namespace
+
+struct TWordGroupConcordance::TState {
+  explicit TState(T_WholeConcordHolder& h) : holder(h) {}
+  T_WholeConcordHolder& holder;
+  LCID lcid = 0;
+  // A single word searched as it stands: its lines stay in the holder.
+  bool alone = false;
+  bool searched = false;
+  // The search item of each word, -1 when the word was not searched here.
+  std::vector<std::int32_t> item_of_word;
+  // By search item: its typed text and its lines.
+  std::vector<WideString> item_text;
+  std::vector<std::unique_ptr<TConcordanceList>> item_lines;
+  TAnalysisContext context;
+  TConcSettingsRec32 settings;
+};
+
+TWordGroupConcordance::TWordGroupConcordance(T_WholeConcordHolder& holder)
+    : s_(std::make_unique<TState>(holder)) {}
+TWordGroupConcordance::~TWordGroupConcordance() = default;
+
+bool TWordGroupConcordance::SettingsLetWordsShare(const T_WholeConcordHolder& holder) {
+  TConcSettingsRec32 c;
+  GetConcSaveRec(c);
+  const std::int32_t most_lines = c.MaxLinesPerSearchWord();
+  return !GetRandomising() && c.AllowedWordGap() < 0 &&
+         (most_lines <= 0 || most_lines == std::numeric_limits<std::int32_t>::max()) &&
+         !GetRemoveDuplicatesAutomatically(current_tool_var) && !(holder.Using_Stoplist && c.CheckStopListAfter());
+}
+
+std::unique_ptr<TWordGroupConcordance> TWordGroupConcordance::Make(T_WholeConcordHolder& holder,
+                                                                   TSharedChosenFilesClass& texts,
+                                                                   const std::vector<WideString>& words,
+                                                                   const std::array<char16_t, 6>& syntax, LCID lcid) {
+  std::unique_ptr<TWordGroupConcordance> group(new TWordGroupConcordance(holder));
+  TState& s = *group->s_;
+  s.lcid = lcid;
+  s.item_of_word.assign(words.size(), -1);
+  if (words.empty() || (words.size() > 1 && !SettingsLetWordsShare(holder))) return group;
+  TSearchWordItems set(syntax, lcid);
+  if (words.size() == 1) {
+    if (!set.AddedSearchWords(words[0])) return group;
+    s.alone = true;
+    s.item_of_word[0] = 0;
+  } else {
+    // Two words the search folds alike would share their hits.
+    std::unordered_set<WideString> folded;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (!IsPlainWord(words[k], syntax) || !folded.insert(UpperCaseLocale(lcid, words[k])).second) continue;
+      TSearchWordItems probe(syntax, lcid);
+      if (!probe.AddedSearchWords(words[k]) || probe.Count() != 1 || !set.AddedSearchWords(words[k])) continue;
+      s.item_of_word[k] = set.Count() - 1;
+    }
+    if (set.Count() == 0) return group;
+  }
+  // The holder keeps lines from one search to the next.
+  holder.ConcordanceList().Clear();
+  holder.TextFilesWithSearchWord().Clear();
+  std::int32_t converted = 0;
+  if (s.alone) {
+    s.searched = holder.MakeConcordance(texts, set, nullptr, nullptr, converted);
+    return group;
+  }
+  // The words' lines are handed on unsorted: the search sorts the group's
+  // lines by their place in the text, which costs least (the collocates do
+  // not depend on the order of the lines).
+  TConcSettingsRec32 wanted;
+  GetConcSaveRec(wanted);
+  TConcSettingsRec32 by_place = wanted;
+  by_place.SetSortCode1(kSortBytePosition);
+  by_place.SetSortCode2(kSortBytePosition);
+  by_place.SetSortCode3(kSortBytePosition);
+  SetConcSaveRec(by_place);
+  s.searched = GuardedCall("TWordGroupConcordance", false,
+                           [&] { return holder.MakeConcordance(texts, set, nullptr, nullptr, converted); });
+  SetConcSaveRec(wanted);
+  holder.fSettings.SetSortCode1(wanted.SortCode1());
+  holder.fSettings.SetSortCode2(wanted.SortCode2());
+  holder.fSettings.SetSortCode3(wanted.SortCode3());
+  if (!s.searched) {
+    s.item_of_word.assign(words.size(), -1);
+    return group;
+  }
+  TConcordanceList& all = holder.ConcordanceList();
+  s.context = holder.AnalysisContext();
+  s.settings = holder.fSettings;
+  for (std::int32_t i = 0; i < set.Count(); ++i) {
+    s.item_text.push_back(set.GetSWR(i).text);
+    s.item_lines.push_back(TConcordanceList::Make(static_cast<IConcordanceListOwner*>(&holder),
+                                                  all.OperatingInUnicode(), all.Codepage, all.GetLCID(), 0));
+  }
+  for (std::int32_t i = 0; i < all.Count(); ++i) {
+    TConcordanceEntry* e = all.Entry(i);
+    const std::int32_t item = e->fData.sw_number;
+    if (e->IsDeleted() || item < 0 || item >= set.Count()) continue;
+    TConcordEntryRec line = std::move(e->fData);
+    // As the only search word of its own concordance.
+    line.sw_number = 0;
+    s.item_lines[static_cast<std::size_t>(item)]->AddLine(std::move(line));
+  }
+  all.Clear();
+  return group;
+}
+
+bool TWordGroupConcordance::Took(std::size_t k) const {
+  return k < s_->item_of_word.size() && s_->item_of_word[k] >= 0;
+}
+
+bool TWordGroupConcordance::Collocates(std::size_t k, TWordCollocates& out) {
+  TState& s = *s_;
+  if (!Took(k) || !s.searched) return false;
+  const TConcordanceList& holder_lines = s.holder.ConcordanceList();
+  if (s.alone) {
+    out.owner.reset();
+    out.list = TCollocateList::Make(static_cast<ICollocateListOwner*>(&s.holder), s.lcid, holder_lines.Codepage,
+                                    holder_lines.OperatingInUnicode(), 0);
+    return ComputeCollocates(s.holder.AnalysisContext(), *out.list);
+  }
+  const auto item = static_cast<std::size_t>(s.item_of_word[k]);
+  std::unique_ptr<TConcordanceList> lines = std::move(s.item_lines[item]);
+  if (!lines) return false;
+  out.owner = std::make_unique<TOneWordOfAGroup>(s.settings, lines->Count(), TextsOfLines(*lines), s.item_text[item]);
+  out.list = TCollocateList::Make(out.owner.get(), s.lcid, lines->Codepage, lines->OperatingInUnicode(), 0);
+  TAnalysisContext context = s.context;
+  context.lines = lines.get();
+  context.search_words = {s.item_text[item]};
+  return ComputeCollocates(context, *out.list);
+}
+
 std::int32_t ComputeAndSaveCollocatesForWholeWordList(const TWholeWordListRun& run,
                                                       const std::vector<TWordListWord>& words) {
   std::error_code ec;
   std::filesystem::create_directories(run.output_folder, ec);
-  if (!std::filesystem::is_directory(run.output_folder, ec) || !run.collocates_of || !run.new_list) return 0;
-  std::int32_t saved = 0;
-  std::set<WideString> names;
-  for (const TWordListWord& w : words) {
-    if (run.stop_requested && run.stop_requested()) break;
-    if (!PassesWordLimits(w, run.limits)) continue;
-    GuardedCall("ComputeAndSaveCollocatesForWholeWordList", false, [&] {
-      std::unique_ptr<TCollocateList> list = run.new_list();
-      if (!run.collocates_of(w.word, *list)) return false;
-      if (!Within(list->Count(), run.limits.fewest_collocates, run.limits.most_collocates)) return false;
-      const TAssociationResult a =
-          ComputeCollocateAssociationValues(run.reference, *list, nullptr, false, kColumnTotal, run.horizons, 1);
-      if (!a.success) return false;
-      list->CollocateSettings.saved_relationships_computed = true;
-      bool other = false;
-      const std::vector<WideString> lines = CollocateTableLines(*list, w.word, run.limits, run.checks, other);
-      if (!other) return false;
-      const std::filesystem::path file = TableFileName(run.output_folder, w.word, names);
-      if (!SaveUtf16Lines(file, lines)) return false;
-      ++saved;
-      if (run.progress) {
-        WideString message = WideString(u"Saved OK") + u": " + WideFromPath(file.filename());
-        if (message.size() > kLongestMessage) message.resize(kLongestMessage);
-        run.progress(saved, static_cast<std::int32_t>(words.size()), message);
-      }
-      return true;
-    });
-  }
-  return saved;
+  if (!std::filesystem::is_directory(run.output_folder, ec)) return 0;
+  TTableSaver saver(run, static_cast<std::int32_t>(words.size()));
+  if (run.concordance_of_group)
+    WordsInGroups(run, words, saver);
+  else if (run.collocates_of && run.new_list)
+    EachWordAlone(run, words, saver);
+  return saver.Saved();
 }
 
 }  // namespace cv7

@@ -16,15 +16,28 @@
 // already used in the run takes "_2", "_3" ... before ".txt", so no two
 // words overwrite each other and each file is counted once.
 //
-// The collocates of a word come from the caller (the holder makes the
-// concordance of the word and its collocate list); what this unit adds is
-// the limits, the association values against the word list itself, the
-// table and the file.
+// The collocates of a word come from the caller: either a concordance of
+// that word alone (collocates_of), or a concordance of a group of words
+// (TWordGroupConcordance), which reads every text once for the whole group
+// and then gives each word the collocates a concordance of that word alone
+// gives. The words go in groups in word-list order; a group takes words
+// until their word-list frequencies (the lines they will give) would pass
+// a budget of lines, so that the lines of a group fit in memory. A word
+// that cannot share a search (search-word syntax in it, or two words the
+// search does not tell apart) has a concordance of its own, and so has
+// every word when the settings make a word's lines depend on the other
+// words' (random sampling, a gap between hits, a limit of lines per search
+// word, duplicate removal or the stop list after the search). What this
+// unit adds is the limits, the association values against the word list
+// itself, the table and the file.
 #pragma once
+
+#include <array>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -65,6 +78,45 @@ std::vector<WideString> CollocateTableLines(TCollocateList& list, WideView node,
 // The file of a word's table, unique in the run (names holds those used).
 std::filesystem::path TableFileName(const std::filesystem::path& folder, WideView word, std::set<WideString>& names);
 
+class T_WholeConcordHolder;
+class TSharedChosenFilesClass;
+
+// A word's collocate list and the concordance figures its percentages are
+// taken from (the list's owner).
+struct TWordCollocates {
+  std::unique_ptr<ICollocateListOwner> owner;  // null: the holder itself
+  std::unique_ptr<TCollocateList> list;
+};
+
+// One concordance of a group of words over the texts, each word's lines
+// kept apart. The holder is emptied first and serves only this search;
+// its lines are handed on to the words.
+class TWordGroupConcordance {
+ public:
+  // Searches texts once for every word of words; a single word is searched
+  // alone, as it stands (alternatives and all). Never null.
+  static std::unique_ptr<TWordGroupConcordance> Make(T_WholeConcordHolder& holder, TSharedChosenFilesClass& texts,
+                                                     const std::vector<WideString>& words,
+                                                     const std::array<char16_t, 6>& syntax, LCID lcid);
+  ~TWordGroupConcordance();
+  // Whether word k was searched here; false: it needs a group of its own.
+  bool Took(std::size_t k) const;
+  // Word k's collocates (once per word: its lines are then freed); false
+  // when word k was not searched here or its lines gave no collocate.
+  bool Collocates(std::size_t k, TWordCollocates& out);
+  // Whether the concordance settings let a word share a search with others
+  // and still get the lines a search of its own gives.
+  static bool SettingsLetWordsShare(const T_WholeConcordHolder& holder);
+
+ private:
+  struct TState;
+  explicit TWordGroupConcordance(T_WholeConcordHolder& holder);
+  std::unique_ptr<TState> s_;
+};
+
+// Lines a group of words may give in all (by the words' frequencies).
+inline constexpr std::int64_t kWordGroupLineBudget = 200000;
+
 struct TWholeWordListRun {
   std::filesystem::path output_folder;
   TCollocateScriptLimits limits;
@@ -77,6 +129,10 @@ struct TWholeWordListRun {
   std::function<bool(WideView word, TCollocateList& list)> collocates_of;
   // A fresh collocate list for a word.
   std::function<std::unique_ptr<TCollocateList>()> new_list;
+  // When set, used instead of collocates_of and new_list: the concordance
+  // of a group of words (a group of one for a word searched alone).
+  std::function<std::unique_ptr<TWordGroupConcordance>(const std::vector<WideString>& words)> concordance_of_group;
+  std::int64_t group_line_budget = kWordGroupLineBudget;
   // Files saved so far, words in the list, and the message.
   std::function<void(std::int32_t saved, std::int32_t words, WideView message)> progress;
   std::function<bool()> stop_requested;

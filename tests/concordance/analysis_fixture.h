@@ -43,6 +43,7 @@ class Owner : public IConcordanceListOwner, public ICollocateListOwner {
                                                                         : WideString();
   }
   std::int32_t SearchWordCount() const override { return static_cast<std::int32_t>(search_words.size()); }
+  void SetLemmaFiguresInForce(bool on) override { settings.SetLemmaFiguresInForce(on); }
 
   TConcSettingsRec32 settings;
   std::map<WideString, WideString> heads;

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/text_editor_open.h"
 #include "platform/format.h"
+#include "platform/unicode.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/wdef.h"
+#include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
@@ -181,6 +185,126 @@ TEST_F(HolderNotes, HideAndDisplayToggles) {
   h->CheckMenuItemsAfterLoadFromFile();
   EXPECT_EQ(GetMenuItemChecked(100), (h->fSettings.DisplayOptions() & 1) != 0);
   EXPECT_TRUE(GetMenuItemChecked(77));
+}
+
+// A saved word list as the reference corpus: words rank by frequency (from
+// 0), found ignoring case; a file that cannot be read keeps none.
+TEST_F(HolderNotes, ReferenceWordListRanksWordsByFrequency) {
+  const fs::path text = Write("ref.txt", "the the the cat cat mat");
+  // Saved as the word-list tool saves it.
+  SetCurrentTool(tool_wordlist);
+  auto words = ComputeFiles({text});
+  const fs::path saved = dir_ / "ref.lst";
+  ASSERT_TRUE(words->SaveToFile(wlhtest::W(saved), 600, 800, 96));
+  SetCurrentTool(tool_concordance);
+  auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist());
+  ASSERT_TRUE(holder->LoadedAReferenceCorpusWordlist(wlhtest::W(saved)));
+  EXPECT_TRUE(holder->LoadedAReferenceCorpusWordlist());
+  EXPECT_EQ(holder->ReferenceWordlistFilename(), wlhtest::W(saved));
+  EXPECT_EQ(holder->ReferenceWordCount(), 3);
+  for (const auto& [word, rank] : std::vector<std::pair<WideString, std::int32_t>>{{u"the", 0}, {u"Cat", 1}, {u"MAT", 2}}) {
+    std::int32_t r = -1;
+    EXPECT_TRUE(holder->ReferenceWordRank(word, r));
+    EXPECT_EQ(r, rank) << Utf16ToUtf8(word);
+  }
+  std::int32_t r = -1;
+  EXPECT_FALSE(holder->ReferenceWordRank(u"dog", r));
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist(wlhtest::W(text))) << "a text is no word list";
+  EXPECT_FALSE(holder->LoadedAReferenceCorpusWordlist());
+  EXPECT_EQ(holder->ReferenceWordCount(), 0);
+}
+
+// The tool's wanted stop list is loaded once; an unwanted one is not.
+TEST_F(HolderNotes, EnsureStopListLoadedLoadsTheWantedListOnce) {
+  const fs::path stop = Write("stop.txt", "the\nof\n");
+  auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, true, false, nullptr, nullptr);
+  SetLemmaMatchStopWanted(tool_concordance, kStopListKind, false);
+  EXPECT_FALSE(holder->EnsureStopListLoaded());
+  EXPECT_FALSE(holder->fSettings.StopListWanted());
+  SetLemmaMatchStopFilename(tool_concordance, kStopListKind, wlhtest::W(stop));
+  SetLemmaMatchStopWanted(tool_concordance, kStopListKind, true);
+  EXPECT_TRUE(holder->EnsureStopListLoaded());
+  EXPECT_TRUE(holder->fSettings.StopListWanted());
+  EXPECT_TRUE(Global_stopLemmaMatchLoaded[kStopListKind]);
+  EXPECT_TRUE(FoundInTheList(tool_concordance, u"of", kStopListKind));
+  // Loaded already: the file is not read again.
+  fs::remove(stop);
+  EXPECT_TRUE(holder->EnsureStopListLoaded());
+  UnloadOne(tool_concordance, kStopListKind);
+  EXPECT_FALSE(holder->EnsureStopListLoaded()) << "the file has gone";
+  EXPECT_FALSE(Global_stopLemmaMatchLoaded[kStopListKind]);
+}
+
+// A concordance whose file names were lost takes them back from a good copy
+// of itself: every line names its own text again, the placeholder goes.
+TEST_F(HolderNotes, FileNamesRepairedFromAGoodConcordance) {
+  auto original = Run({Write("a.txt", "light one light two"), Write("b.txt", "three light")}, u"light");
+  const fs::path good = dir_ / "good.cnc";
+  ASSERT_TRUE(original->SaveConcordanceFile(wlhtest::W(good)));
+  auto damaged = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  ASSERT_TRUE(damaged->ReadConcordanceFile(wlhtest::W(good)));
+  TConcordFilenamelist& names = damaged->TextFilesWithSearchWord();
+  const std::int32_t a = names.IndexOfAFilename(wlhtest::W(dir_ / "a.txt"), false);
+  ASSERT_GE(a, 0);
+  names.Entry(a)->fData.full_filename = u"/nowhere/lost_filename.txt";
+  damaged->ConcordanceList().Dud_CNC_Filenames_found = true;
+  auto sorted = [](std::vector<std::pair<WideString, WideString>> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  ASSERT_NE(sorted(Resolved(*damaged)), sorted(Resolved(*original)));
+  EXPECT_FALSE(damaged->RepairFilenamesFrom(wlhtest::W(dir_ / "missing.cnc")));
+  ASSERT_TRUE(damaged->RepairFilenamesFrom(wlhtest::W(good)));
+  EXPECT_EQ(sorted(Resolved(*damaged)), sorted(Resolved(*original)));
+  EXPECT_EQ(names.IndexOfAFilename(u"/nowhere/lost_filename.txt", false), -1);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_FALSE(damaged->ConcordanceList().Dud_CNC_Filenames_found);
+}
+
+// The text-file report: texts with their words and hits, then those
+// without, handed to the text editor.
+TEST_F(HolderNotes, TextFileReportGoesToTheEditor) {
+  auto h = Run({Write("a.txt", "light one light two"), Write("b.txt", "three light"), Write("c.txt", "dark")},
+               u"light");
+  h->notes_report_file = dir_ / "report.txt";
+  WideString opened;
+  const TTextEditorOpener previous = SetTextEditorOpener([&](HWND, WideView f, WideView) {
+    opened = WideString(f);
+    return true;
+  });
+  ASSERT_TRUE(h->CopyFilenameDetailsToNotepad(u"", true));
+  SetTextEditorOpener(previous);
+  EXPECT_EQ(opened, wlhtest::W(dir_ / "report.txt"));
+  const std::vector<std::uint8_t> bytes = wlhtest::FileBytes(dir_ / "report.txt");
+  ASSERT_GE(bytes.size(), 2u);
+  WideString text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  const WideString a = wlhtest::W(dir_ / "a.txt"), b = wlhtest::W(dir_ / "b.txt"), c = wlhtest::W(dir_ / "c.txt");
+  EXPECT_NE(text.find(u"Texts containing them: 2\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"(1) " + a + u"\tWords: 4\tHits: 2\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"(2) " + b + u"\tWords: 2\t1 hit\r\n"), WideString::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"Texts not containing them: 1\r\n(1) " + c + u"\tWords: 1\r\n"), WideString::npos)
+      << Utf16ToUtf8(text);
+}
+
+// The collocate headings follow the collocate horizons: N, the word, the
+// search word, seven statistics, set, texts, three totals, then L3 .. R2.
+TEST_F(HolderNotes, StandardHeadingsGiveACollocateColumnPerPosition) {
+  TConcSettingsRec32 s;
+  GetConcSaveRec(s);
+  s.SetCollocateHorizonLeft(3);
+  s.SetCollocateHorizonRight(2);
+  SetConcSaveRec(s);
+  auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  const Byte leftmost = CollocateHeadingsLeftmost();
+  h->SetStandardGridHeadings();
+  EXPECT_EQ(CollocateHeadingsLeftmost(), leftmost) << "the shared span is put back";
+  EXPECT_EQ(h->CollocateList().GridHeadings()->Count(), TCollocateList::kStandardColumns + 6);
+  EXPECT_GT(h->ClusterList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->TimelineList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->ConcordanceList().GridHeadings()->Count(), 0);
+  EXPECT_GT(h->TextFilesWithSearchWord().GridHeadings()->Count(), 0);
 }
 
 }  // namespace
