@@ -115,7 +115,7 @@ class TWordGroupConcordance {
 };
 
 // Lines a group of words may give in all (by the words' frequencies).
-inline constexpr std::int64_t kWordGroupLineBudget = 200000;
+inline constexpr std::int64_t kWordGroupLineBudget = 20000;
 
 struct TWholeWordListRun {
   std::filesystem::path output_folder;
