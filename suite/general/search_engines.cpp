@@ -556,4 +556,58 @@ bool TWLSearchAndDo::FoundInText(WideView text, std::int32_t word) {
   return Scan(c, word, true, true);
 }
 
+// --- tag-context words ------------------------------------------------------------------------
+
+bool TTagContextSearch::TagAloneFinds(const TWordPattern& w, WideView context, std::int32_t& at,
+                                      std::int32_t& length) {
+  const TSearchCaseFold& fold = items_->CaseFold();
+  auto matches = [&](std::size_t from, std::size_t to) {
+    folded_.clear();
+    for (std::size_t i = from; i < to; ++i) folded_.push_back(fold.Fold(context[i]));
+    if (!GlobMatches(w.tag, folded_)) return false;
+    at = static_cast<std::int32_t>(from);
+    length = static_cast<std::int32_t>(to - from);
+    return true;
+  };
+  for (std::size_t open = context.find(kSearchTagOpen); open != WideView::npos;
+       open = context.find(kSearchTagOpen, open + 1)) {
+    const std::size_t close = context.find(kSearchTagClose, open + 1);
+    if (close == WideView::npos) break;
+    if (matches(open, close + 1)) return true;
+  }
+  return matches(0, context.size());
+}
+
+std::int32_t TTagContextSearch::SearchTagContext(WideView context, const TSearchFoundEvent& on_hit) {
+  std::int32_t stored = 0;
+  if (items_ == nullptr || context.empty()) return 0;
+  SetUnicode(true);
+  TSearchChunk c;
+  c.text = context.data();
+  c.length = static_cast<std::int32_t>(context.size());
+  c.is_unicode = true;
+  KindsOf(context.data(), c.length);
+  c.kinds = own_kinds_.data();
+  StartNewText();
+  ClearFoundEnough();
+  for (std::int32_t i = 0; i < items_->Count(); ++i) {
+    const TSearchPattern& p = items_->GetPattern(i);
+    TSearchFound_Rec hit;
+    hit.text_start = context.data();
+    hit.sw_index = i;
+    hit.length = c.length;
+    const bool tag_alone = p.words.size() == 1 && p.words.front().has_tag && p.words.front().word.empty() &&
+                           !p.words.front().any_word;
+    const bool found =
+        tag_alone ? TagAloneFinds(p.words.front(), context, hit.char_index, hit.length) : Scan(c, i, true, true);
+    if (!found) continue;
+    hit.char_position = hit.char_index;
+    hit.hit = context.data() + hit.char_index;
+    CurrentSearchWord = i;
+    if (on_hit && on_hit(*this, hit)) ++stored;
+    if (HasFoundEnough()) break;
+  }
+  return stored;
+}
+
 }  // namespace cv7
