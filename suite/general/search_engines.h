@@ -208,6 +208,10 @@ class TSearchAndDoEngine {
   CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
   // The two bit maps NextToken walks, for the chunk from position from on.
   CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
+  // Counts the tokens from i on (i outside a token) that no item can match,
+  // through whole blocks of plain text before limit; answers where the scan
+  // goes on token by token.
+  CV7_SEARCH_LOCAL std::int32_t CountPlainWords(std::int32_t i, std::int32_t limit);
   CV7_SEARCH_LOCAL void ApplyMarker(int code);
   CV7_SEARCH_LOCAL void OpenUnit(std::size_t unit);
   CV7_SEARCH_LOCAL void CloseUnit(std::size_t unit);
@@ -248,6 +252,9 @@ class TSearchAndDoEngine {
   // Bit p: the kind of position p has one of the bits a token or marker
   // begins with / is not a plain letter (both set from the chunk's end on).
   std::vector<std::uint64_t> matters_bits_, not_plain_bits_;
+  // Per block of 64 positions: word characters, and characters that make
+  // the block's tokens depend on more than them (MapSimpleBits).
+  std::vector<std::uint64_t> word_bits_, odd_bits_;
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};
   const char16_t* byte_table_ = nullptr;
