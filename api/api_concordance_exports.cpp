@@ -84,7 +84,8 @@ bool ComputeConcordanceNow() {
     BatchProcs.mode = 0;
     result = words != nullptr &&
              holder.MakeConcordance(*files, *words, SearchItemSet(search_item_context_words),
-                                    SearchItemSet(search_item_exclusion_words), converted);
+                                    SearchItemSet(search_item_exclusion_words), converted, 0, 0, {},
+                                    SearchItemSet(search_item_tag_context_words));
     // A run the caller stopped is not a finished concordance.
     if (run.Stopped()) result = false;
   } catch (...) {

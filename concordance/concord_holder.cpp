@@ -62,6 +62,7 @@ T_WholeConcordHolder::T_WholeConcordHolder(TGetCentreOfMainFormEvent on_centre,
   fSWs = std::make_unique<TSearchWordItems>(syntax, lcid);
   fContextWords = std::make_unique<TContextWordItems>(syntax, lcid);
   fExclusionWords = std::make_unique<TExclusionWordItems>(syntax, lcid);
+  fTagContextWords = std::make_unique<TTagContextWordItems>(syntax, lcid);
   const bool unicode = ftextsettings.MustUseUnicode();
   const std::uint16_t code_page = ResolveCodePage(cp);
   fCollocateList = CreateList<TCollocateList>(static_cast<ICollocateListOwner*>(this), this, TCollocateList::kGridKind,
@@ -243,7 +244,8 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
                                            const TBaseSearchItems* context_words,
                                            const TBaseSearchItems* exclusion_words, std::int32_t& converted,
                                            std::int32_t save_number, TBatchMode batch_mode,
-                                           const TPercentProgressProc& remove_duplicates_progress) {
+                                           const TPercentProgressProc& remove_duplicates_progress,
+                                           const TBaseSearchItems* tag_context_words) {
   converted = 0;
   const std::int32_t files = chosen.FileCount();
   if (files == 0 || search_words.Count() == 0) return false;
@@ -264,6 +266,10 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
     CopySearchWords(*exclusion_words, *fExclusionWords);
   else
     fExclusionWords->Clear();
+  if (tag_context_words != nullptr)
+    CopySearchWords(*tag_context_words, *fTagContextWords);
+  else
+    fTagContextWords->Clear();
   SetTotalTextsToProcess(files);
   TConcordanceList& list = *fConcordanceList;
   list.sw_limit_reached = false;
@@ -350,6 +356,7 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   setup.search_words = fSWs.get();
   setup.context_words = fContextWords.get();
   setup.exclusion_words = fExclusionWords.get();
+  setup.tag_context_words = fTagContextWords.get();
   setup.engine = &engine;
   setup.user_line = user_line_.Bound() ? &user_line_ : nullptr;
   // Lines number their text from 1, as the analyses and the list read them.

@@ -63,8 +63,9 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
                        TTextTagHandler* tag_handler, TTagsToTranslateList* translate_tags);
   ~T_WholeConcordHolder() override;
 
-  // Searches every chosen text for the search words (context and exclusion
-  // words may be null). False without chosen texts, without search words,
+  // Searches every chosen text for the search words (context, exclusion and
+  // tag-context words may be null; with tag-context words a line is kept
+  // only when one finds its tag context). False without chosen texts, without search words,
   // or when a text could not be read (the lines found so far stay).
   // converted receives 0: no text is rewritten. save_number >= 1 saves the
   // lines (when there are any) into the batch folder under that number;
@@ -72,7 +73,8 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   bool MakeConcordance(TSharedChosenFilesClass& chosen, const TBaseSearchItems& search_words,
                        const TBaseSearchItems* context_words, const TBaseSearchItems* exclusion_words,
                        std::int32_t& converted, std::int32_t save_number = 0, TBatchMode batch_mode = 0,
-                       const TPercentProgressProc& remove_duplicates_progress = {});
+                       const TPercentProgressProc& remove_duplicates_progress = {},
+                       const TBaseSearchItems* tag_context_words = nullptr);
   // Searches one text (its number fnumber among out_of); words receives
   // its running words, kind its contents kind and wanted whether the text
   // selection took it (1) or not (2).
@@ -149,6 +151,7 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   std::unique_ptr<TSearchWordItems> fSWs;
   std::unique_ptr<TContextWordItems> fContextWords;
   std::unique_ptr<TExclusionWordItems> fExclusionWords;
+  std::unique_ptr<TTagContextWordItems> fTagContextWords;
   std::unique_ptr<TCollocateList> fCollocateList;
   std::unique_ptr<TConcordanceClusterList> fClusterList;
   std::unique_ptr<TPatternsList> fPatternsList;

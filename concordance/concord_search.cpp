@@ -446,6 +446,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   if (!PassesContextAndExclusion(line, sw)) return false;
   assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
   ComputeTagContext(line, hit.char_index);
+  if (!TagContextWordsFindLine(line)) return false;
   if (allowed_gap_ >= 0 && last_hit_word_num_ >= 0 && line.word_num - last_hit_word_num_ <= allowed_gap_) return false;
   if (setup_.user_line != nullptr &&
       !setup_.user_line->Keeps(line.conc_line.Data(), line.midpoint, line.hit_characters, at, list.GetLCID(),
@@ -603,6 +604,24 @@ void TConcordBufferProcessor::ComputeTagContext(TConcordEntryRec& line, std::int
     }
   }
   line.tag_context = TConcordText::FromWide(context, list.OperatingInUnicode(), list.Codepage);
+}
+
+bool TConcordBufferProcessor::TagContextWordsFindLine(const TConcordEntryRec& line) {
+  const TBaseSearchItems* set = setup_.tag_context_words;
+  if (set == nullptr || set->Count() == 0) return true;
+  if (!tag_context_engine_) tag_context_engine_ = std::make_unique<TTagContextSearch>(set->Locale());
+  tag_context_engine_->SetSearchItems(set);
+  fTagContextWordFound = false;
+  tag_context_engine_->SearchTagContext(
+      line.tag_context.ToWide(setup_.list->Codepage),
+      [this](TSearchAndDoEngine& sender, const TSearchFound_Rec& hit) { return DoTagContextWordFound(sender, hit); });
+  return fTagContextWordFound;
+}
+
+bool TConcordBufferProcessor::DoTagContextWordFound(TSearchAndDoEngine& sender, const TSearchFound_Rec&) {
+  sender.FoundEnough();
+  fTagContextWordFound = true;
+  return true;
 }
 
 bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw) {

@@ -45,6 +45,11 @@
 // tags, it is the on-tags before the node in the line, led by the nearest
 // unique tag, whose distance (characters to the node) it takes.
 //
+// Tag-context words. When the set of tag-context words holds any, a hit is
+// kept only when one of them finds the line's tag context (the rule of
+// TTagContextSearch in suite/general/search_engines.h); a line without a
+// tag context is then dropped.
+//
 // The processor never asks for a text to be rewritten: a request to save a
 // UTF-8 text as UTF-16 is withdrawn after each chunk and noted
 // (conversion_withdrawn) for the caller to log.
@@ -74,6 +79,7 @@ struct TConcordSearchSetup {
   TBaseSearchItems* search_words = nullptr;
   const TBaseSearchItems* context_words = nullptr;    // null: none
   const TBaseSearchItems* exclusion_words = nullptr;  // null: none
+  const TBaseSearchItems* tag_context_words = nullptr;  // null or empty: none
   TSearchAndDoEngine* engine = nullptr;
   const TConcordUserLine* user_line = nullptr;  // null or unbound: none
   std::int32_t file_number = 0;                 // the text's number in the file-name list
@@ -166,6 +172,10 @@ class TConcordBufferProcessor : public TBufferProcessor {
   // false when the exact gap is 0 or 50 + gap is no position.
   bool ExactContextPlace(const TConcordEntryRec& line, std::int32_t& at) const;
   void ComputeTagContext(TConcordEntryRec& line, std::int32_t hit_index);
+  // Whether a tag-context word finds the line's tag context (true when the
+  // set is empty or missing).
+  bool TagContextWordsFindLine(const TConcordEntryRec& line);
+  bool DoTagContextWordFound(TSearchAndDoEngine& sender, const TSearchFound_Rec& hit);
   std::int64_t TagMeasureOfWindowIndex(std::int32_t index) const;
   // Gives the lines of this text whose units closed their sizes.
   void ApplyUnitSizes();
@@ -176,6 +186,8 @@ class TConcordBufferProcessor : public TBufferProcessor {
   TConcordLineAssembler assembler_;
   std::unique_ptr<TAdditionalSearchAndDoEngine> context_engine_;
   std::unique_ptr<TAdditionalSearchAndDoEngine> exclusion_engine_;
+  std::unique_ptr<TTagContextSearch> tag_context_engine_;
+  bool fTagContextWordFound = false;
   std::int32_t width_ = 0;
   std::int32_t max_per_word_ = 0;
   std::int32_t allowed_gap_ = -1;

@@ -124,9 +124,18 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
   return bytes;
 }
 
+TStream& TMyMemoryStream::TextFile(const std::filesystem::path& path) {
+  if (!file_ || file_path_ != path) {
+    file_.reset();
+    file_ = std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+    file_path_ = path;
+  }
+  return *file_;
+}
+
 std::int64_t TMyMemoryStream::LoadChunkFromFile(const std::filesystem::path& path, std::int64_t start) {
   try {
-    TFileStream file(path, TFileStream::Mode::OpenRead);
+    TStream& file = TextFile(path);
     const bool enciphered = IsEncipheredTextName(WideFromPath(path));
     if (enciphered) {
       encrypted_stream = true;
@@ -196,7 +205,7 @@ std::int64_t TMyMemoryStream::LoadFromAStream(TStream& file, std::int64_t start)
 
 bool TMyMemoryStream::ScanText(std::int64_t from, const std::function<bool(const std::uint8_t*, std::size_t)>& piece) {
   try {
-    std::vector<std::uint8_t> buffer(kScanPieceBytes);
+    std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> buffer(kScanPieceBytes);
     const auto size = static_cast<std::int64_t>(buffer.size());
     if (zipped_) {
       std::filesystem::path zip;
@@ -210,7 +219,7 @@ bool TMyMemoryStream::ScanText(std::int64_t from, const std::function<bool(const
         if (n == 0 || !piece(buffer.data(), static_cast<std::size_t>(n))) return true;
       }
     }
-    TFileStream file(BufferProcessor.FilePath(), TFileStream::Mode::OpenRead);
+    TStream& file = TextFile(BufferProcessor.FilePath());
     file.SetPosition(std::min(from, file.Size()));
     for (;;) {
       const std::int64_t n = file.Read(buffer.data(), size);

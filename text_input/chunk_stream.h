@@ -77,9 +77,15 @@ class TMyMemoryStream {
   std::int64_t LoadZipChunk(std::int64_t start);
   // The archive and the index of the zipped text's entry.
   bool ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const;
+  // The text's file, opened on the first read and kept for the text's
+  // further chunks and its scan (one descriptor and one read buffer a text).
+  TStream& TextFile(const std::filesystem::path& path);
 
   // char16_t storage so UTF-16 text is aligned.
   std::vector<char16_t, TDefaultInitAllocator<char16_t>> memory_;
+
+  std::unique_ptr<TStream> file_;
+  std::filesystem::path file_path_;
 
   // A zipped text: the open entry, and the raw bytes of the last chunk read
   // from it (zip_raw_from_ is their place in the text).

@@ -495,7 +495,14 @@ void TBufferProcessor::RunTagSteps(TTextTagHandler& th, void* buffer, Word* kind
     SetBugRec(u"removing unwanted tagfile tags", u"PreProcessing");
     th.CheckBufferForTagFileMarkup(ttho_exclude, false, buffer, kinds, ftag_clearing_max, first_valid, n);
   }
-  if ((current_tool_var == 0 && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)) {
+  // A handler that looks for its kept tags in marked form finds them only
+  // once the ignore tags are marked; otherwise the kept tags go first, so
+  // that removing the ignore tags leaves them alone.
+  const bool keeping = Retaining_Section_Starts || Retaining_TagFileTags;
+  const bool keep_after_ignore_tags =
+      (current_tool_var != 0 && Retaining_Section_Starts) ||
+      (Marking_IgnoreTags && !Removing_IgnoreTags && th.FindsKeptTagsInMarkedText());
+  if (keeping && !keep_after_ignore_tags) {
     SetBugRec(u"tags to retain file", u"PreProcessing");
     th.CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max, first_valid,
                                    n);
@@ -516,9 +523,10 @@ void TBufferProcessor::RunTagSteps(TTextTagHandler& th, void* buffer, Word* kind
         th.MarkUnwantedTags(starter, ender, buffer, kinds, n, fUse_Unicode, ftag_clearing_max);
     }
   }
-  if (current_tool_var != 0 && Retaining_Section_Starts) {
+  if (keeping && keep_after_ignore_tags) {
     SetBugRec(u"tags to retain with sections file", u"PreProcessing");
-    th.CheckBufferForTagFileMarkup(ttho_keep, true, buffer, kinds, ftag_clearing_max, first_valid, n);
+    th.CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, buffer, kinds, ftag_clearing_max, first_valid,
+                                   n);
   }
 }
 

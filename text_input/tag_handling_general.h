@@ -194,6 +194,11 @@ class TTextTagHandler : public TTagsToKeepList {
   // Called after the keep list was (re)loaded from its swap file.
   virtual void AfterKeepTagsLoaded() {}
 
+ public:
+  // Whether the kept tags are looked for in their marked form (starter 25,
+  // ender 24): the keep step must then follow the marking of ignore tags.
+  virtual bool FindsKeptTagsInMarkedText() const { return false; }
+
  private:
   struct PreparedTranslation {
     std::string long_formA;
@@ -213,6 +218,7 @@ class TConcordTextTagHandler : public TTextTagHandler {
  public:
   using TTextTagHandler::TTextTagHandler;
   void ConvertToTag_on_in_sw_symbols();
+  bool FindsKeptTagsInMarkedText() const override { return true; }
 
  protected:
   void AfterKeepTagsLoaded() override { ConvertToTag_on_in_sw_symbols(); }

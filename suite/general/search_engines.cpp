@@ -198,6 +198,55 @@ void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, Word mas
   }
 }
 
+// For each whole block of 64 positions from block first on: word_bits the
+// characters that begin and continue a token and are nothing else (a letter
+// or digit without tag or marker bits); odd_bits those whose part in a
+// token depends on more than that (tag, blanked and marker characters,
+// allowed middle characters). A block cut by the chunk's end is all odd.
+void MapSimpleBits(const Word* kinds, std::int32_t n, std::int32_t first, std::vector<std::uint64_t>& word_bits,
+                   std::vector<std::uint64_t>& odd_bits) {
+  const auto words = static_cast<std::size_t>(n / 64 + 1);
+  if (word_bits.size() < words) word_bits.resize(words);
+  if (odd_bits.size() < words) odd_bits.resize(words);
+  constexpr Word kTagOrMarker = kSearchKindMarkerBit | kSearchKindTagBit;
+  std::int32_t w = first;
+  for (; (w + 1) * 64 <= n; ++w) {
+    const Word* k = kinds + static_cast<std::ptrdiff_t>(w) * 64;
+    std::uint64_t word = 0, odd = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tm = _mm_set1_epi16(static_cast<short>(kTagOrMarker));
+    const __m128i def = _mm_set1_epi16(static_cast<short>(C1_DEFINED));
+    const __m128i start = _mm_set1_epi16(static_cast<short>(kStartBits));
+    for (int q = 0; q < 8; ++q) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 8 * q));
+      const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(a, tm), zero);
+      const __m128i defined = _mm_cmpeq_epi16(_mm_and_si128(a, def), def);
+      const __m128i no_start = _mm_cmpeq_epi16(_mm_and_si128(a, start), zero);
+      const __m128i is_word = _mm_andnot_si128(no_start, _mm_and_si128(plain, defined));
+      const __m128i is_odd = _mm_or_si128(_mm_cmpeq_epi16(plain, zero), _mm_cmpeq_epi16(a, def));
+      const auto wb = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_word, zero))) & 0xFFu;
+      const auto ob = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_odd, zero))) & 0xFFu;
+      word |= static_cast<std::uint64_t>(wb) << (8 * q);
+      odd |= static_cast<std::uint64_t>(ob) << (8 * q);
+    }
+#else
+    for (int q = 0; q < 64; ++q) {
+      const Word x = k[q];
+      const bool plain = (x & kTagOrMarker) == 0;
+      if (plain && (x & C1_DEFINED) != 0 && (x & kStartBits) != 0) word |= std::uint64_t{1} << q;
+      if (!plain || x == C1_DEFINED) odd |= std::uint64_t{1} << q;
+    }
+#endif
+    word_bits[static_cast<std::size_t>(w)] = word;
+    odd_bits[static_cast<std::size_t>(w)] = odd;
+  }
+  if (static_cast<std::size_t>(w) < words) {
+    word_bits[static_cast<std::size_t>(w)] = 0;
+    odd_bits[static_cast<std::size_t>(w)] = ~std::uint64_t{0};
+  }
+}
+
 // The first position from i on whose bit is set (n at most).
 inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t i, std::int32_t n) {
   if (i >= n) return n;
@@ -213,6 +262,34 @@ void TSearchAndDoEngine::MapKinds(std::int32_t from) {
   const std::int32_t first = std::clamp(from, 0, chunk_.length) / 64;
   MapKindBits(chunk_.kinds, chunk_.length, first, kMatters, 0, matters_bits_);
   MapKindBits(chunk_.kinds, chunk_.length, first, kLetterBits, kPlainLetter, not_plain_bits_);
+  MapSimpleBits(chunk_.kinds, chunk_.length, first, word_bits_, odd_bits_);
+}
+
+std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t limit) {
+  const TSearchCaseFold& fold = items_->CaseFold();
+  for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b, i = b * 64) {
+    if (odd_bits_[static_cast<std::size_t>(b)] != 0) return i;
+    // i is outside a token: a run of word characters from i on is a token.
+    const std::uint64_t w = word_bits_[static_cast<std::size_t>(b)] & (~std::uint64_t{0} << (i & 63));
+    std::uint64_t starts = w & ~(w << 1);
+    // A run that reaches the block's end may go on in the next block.
+    std::int32_t last = -1;
+    if ((w >> 63) != 0) {
+      last = 63 - std::countl_zero(starts);
+      starts &= ~(~std::uint64_t{0} << last);
+    }
+    for (; starts != 0; starts &= starts - 1) {
+      const int s = std::countr_zero(starts);
+      const int length = std::countr_one(w >> s);
+      const std::int32_t at = b * 64 + s;
+      if (plain_lengths_[static_cast<std::size_t>(length)] && plain_first_units_.test(fold.Fold(UnitAt(at))))
+        return at;
+      ++words_in_chunk_;
+      ++words_seen_;
+    }
+    if (last >= 0) return b * 64 + last;
+  }
+  return i;
 }
 
 bool TSearchAndDoEngine::NextToken(std::int32_t i, TToken& t) const {
@@ -413,7 +490,12 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   const std::int32_t limit = chunk.scan_limit < 0 ? chunk.length : std::min(chunk.scan_limit, chunk.length);
   stopped_at_ = chunk.length;
   TToken t;
-  for (std::int32_t i = std::clamp(chunk.scan_from, 0, chunk.length); NextToken(i, t); i = t.next) {
+  // Tokens that cannot be hits are only counted, a block of plain text at a
+  // time, when every item is a plain word and the units are open.
+  const bool counting_plain = only < 0 && fixed_lengths && !plain_first_any_ && !plain_index_.empty();
+  for (std::int32_t i = std::clamp(chunk.scan_from, 0, chunk.length);; i = t.next) {
+    if (counting_plain && (units_open_ & kUnitsOpenedByWords) == kUnitsOpenedByWords) i = CountPlainWords(i, limit);
+    if (!NextToken(i, t)) break;
     if ((t.start < 0 ? t.end : t.start) >= limit) {
       stopped_at_ = t.start < 0 ? t.end : t.start;
       break;
@@ -554,6 +636,60 @@ bool TWLSearchAndDo::FoundInText(WideView text, std::int32_t word) {
   c.kinds = own_kinds_.data();
   StartNewText();
   return Scan(c, word, true, true);
+}
+
+// --- tag-context words ------------------------------------------------------------------------
+
+bool TTagContextSearch::TagAloneFinds(const TWordPattern& w, WideView context, std::int32_t& at,
+                                      std::int32_t& length) {
+  const TSearchCaseFold& fold = items_->CaseFold();
+  auto matches = [&](std::size_t from, std::size_t to) {
+    folded_.clear();
+    for (std::size_t i = from; i < to; ++i) folded_.push_back(fold.Fold(context[i]));
+    if (!GlobMatches(w.tag, folded_)) return false;
+    at = static_cast<std::int32_t>(from);
+    length = static_cast<std::int32_t>(to - from);
+    return true;
+  };
+  for (std::size_t open = context.find(kSearchTagOpen); open != WideView::npos;
+       open = context.find(kSearchTagOpen, open + 1)) {
+    const std::size_t close = context.find(kSearchTagClose, open + 1);
+    if (close == WideView::npos) break;
+    if (matches(open, close + 1)) return true;
+  }
+  return matches(0, context.size());
+}
+
+std::int32_t TTagContextSearch::SearchTagContext(WideView context, const TSearchFoundEvent& on_hit) {
+  std::int32_t stored = 0;
+  if (items_ == nullptr || context.empty()) return 0;
+  SetUnicode(true);
+  TSearchChunk c;
+  c.text = context.data();
+  c.length = static_cast<std::int32_t>(context.size());
+  c.is_unicode = true;
+  KindsOf(context.data(), c.length);
+  c.kinds = own_kinds_.data();
+  StartNewText();
+  ClearFoundEnough();
+  for (std::int32_t i = 0; i < items_->Count(); ++i) {
+    const TSearchPattern& p = items_->GetPattern(i);
+    TSearchFound_Rec hit;
+    hit.text_start = context.data();
+    hit.sw_index = i;
+    hit.length = c.length;
+    const bool tag_alone = p.words.size() == 1 && p.words.front().has_tag && p.words.front().word.empty() &&
+                           !p.words.front().any_word;
+    const bool found =
+        tag_alone ? TagAloneFinds(p.words.front(), context, hit.char_index, hit.length) : Scan(c, i, true, true);
+    if (!found) continue;
+    hit.char_position = hit.char_index;
+    hit.hit = context.data() + hit.char_index;
+    CurrentSearchWord = i;
+    if (on_hit && on_hit(*this, hit)) ++stored;
+    if (HasFoundEnough()) break;
+  }
+  return stored;
 }
 
 }  // namespace cv7

@@ -189,6 +189,9 @@ class TSearchAndDoEngine {
   // items' tags out of the match; first_only stops at the first hit.
   // Answers whether anything was found.
   bool Scan(const TSearchChunk& chunk, std::int32_t only, bool ignore_tags, bool first_only);
+  void ClearFoundEnough() { found_enough_ = false; }
+  // Whether the pattern p matches the whole of the folded text t.
+  CV7_SEARCH_LOCAL bool GlobMatches(const std::vector<TPatternElem>& p, const WideString& t);
 
   const TBaseSearchItems* items_ = nullptr;
   TBaseSearchItems* counting_ = nullptr;
@@ -205,6 +208,10 @@ class TSearchAndDoEngine {
   CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
   // The two bit maps NextToken walks, for the chunk from position from on.
   CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
+  // Counts the tokens from i on (i outside a token) that no item can match,
+  // through whole blocks of plain text before limit; answers where the scan
+  // goes on token by token.
+  CV7_SEARCH_LOCAL std::int32_t CountPlainWords(std::int32_t i, std::int32_t limit);
   CV7_SEARCH_LOCAL void ApplyMarker(int code);
   CV7_SEARCH_LOCAL void OpenUnit(std::size_t unit);
   CV7_SEARCH_LOCAL void CloseUnit(std::size_t unit);
@@ -214,7 +221,6 @@ class TSearchAndDoEngine {
   CV7_SEARCH_LOCAL void TokenTexts(std::int32_t start, std::int32_t end);
   CV7_SEARCH_LOCAL char16_t UnitAt(std::int32_t i) const;
   CV7_SEARCH_LOCAL bool WordMatches(const TWordPattern& w, bool ignore_tags);
-  CV7_SEARCH_LOCAL bool GlobMatches(const std::vector<TPatternElem>& p, const WideString& t);
   CV7_SEARCH_LOCAL bool IsGap(Word k) const;
   // Matches the rest of a phrase after its first token; answers the end of
   // the last token and the tokens covered, or false.
@@ -246,6 +252,9 @@ class TSearchAndDoEngine {
   // Bit p: the kind of position p has one of the bits a token or marker
   // begins with / is not a plain letter (both set from the chunk's end on).
   std::vector<std::uint64_t> matters_bits_, not_plain_bits_;
+  // Per block of 64 positions: word characters, and characters that make
+  // the block's tokens depend on more than them (MapSimpleBits).
+  std::vector<std::uint64_t> word_bits_, odd_bits_;
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};
   const char16_t* byte_table_ = nullptr;
@@ -297,6 +306,29 @@ class TWLSearchAndDo : public TAdditionalSearchAndDoEngine {
  private:
   // Scans text for one search word (or every one, word -1), tags ignored.
   bool FoundInText(WideView text, std::int32_t word);
+};
+
+// The engine of tag-context words: does an item of the set find a hit's tag
+// context (the section text, or the tags before the node, that the
+// concordance gives the hit)? An item that is a tag alone (`<chapter *>`,
+// `<b>`) finds the context when it matches, case ignored and with the
+// wildcards, one whole tag of it (each run from < to the next >) or the
+// whole context; any other item is searched as a search word in the
+// context's text, where tag brackets are punctuation and a tag written in
+// the item is ignored (`chapter` finds "<chapter 2>").
+class TTagContextSearch : public TAdditionalSearchAndDoEngine {
+ public:
+  explicit TTagContextSearch(LCID lcid) : TAdditionalSearchAndDoEngine(true, lcid) {}
+  // Reports each item that finds context to on_hit, in the set's order,
+  // until on_hit calls FoundEnough (the hit's char_index and length give
+  // the tag matched, or the whole context). Answers how many reports
+  // on_hit answered true.
+  std::int32_t SearchTagContext(WideView context, const TSearchFoundEvent& on_hit);
+
+ private:
+  // Where a tag-alone item matches: a tag of the context or the whole.
+  bool TagAloneFinds(const TWordPattern& w, WideView context, std::int32_t& at, std::int32_t& length);
+  WideString folded_;
 };
 
 // A concordance has reached its limit: lines >= searches planned times the

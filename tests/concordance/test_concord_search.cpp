@@ -85,7 +85,8 @@ class ConcordSearch : public wlhtest::HolderTest {
     for (const fs::path& p : files) EXPECT_TRUE(chosen.ToolAddAFile(wlhtest::W(p))) << p;
     if (before_search) before_search(chosen);
     std::int32_t converted = -1;
-    EXPECT_EQ(holder->MakeConcordance(chosen, set, context, nullptr, converted), expect_ok);
+    EXPECT_EQ(holder->MakeConcordance(chosen, set, context, nullptr, converted, 0, 0, {}, tag_context_words),
+              expect_ok);
     EXPECT_EQ(converted, 0);
     return holder;
   }
@@ -102,6 +103,7 @@ class ConcordSearch : public wlhtest::HolderTest {
 
   TConcSettingsRec32 settings;
   TTextTagHandler* tag_handler = nullptr;  // not owned
+  const TBaseSearchItems* tag_context_words = nullptr;  // not owned
   std::function<void(TSharedChosenFilesClass&)> before_search;
 };
 
@@ -533,10 +535,10 @@ TEST_F(ConcordSearch, ContextWordsAtTheExactPosition) {
 
 // The tag context of a line: the last section started before the hit, at
 // its distance in characters; or, with tag-file tags that are not
-// sections, the nearest unique tag before the node. (The concordance's
-// own tag handler finds tag-file tags only once the ignore tags are marked,
-// which the reader does first only when it keeps section starts; the plain
-// handler shows the tags of a text without sections.)
+// sections, the nearest unique tag before the node. The concordance's own
+// tag handler finds tag-file tags in their marked form, so the reader marks
+// the ignore tags first for it, with or without sections; the plain handler
+// finds them unmarked.
 TEST_F(ConcordSearch, TagContextFromSectionsAndTags) {
   SetPrivateTempFolderForTesting(dir_);
   struct Row {
@@ -551,6 +553,7 @@ TEST_F(ConcordSearch, TagContextFromSectionsAndTags) {
        "<chapter 1> light x <chapter 2> x light",
        {{"<chapter 1>", 12}, {"<chapter 2>", 14}}},
       {u"<b>", false, "x <b>y light <b>z x light", {{"<b>", 5}, {"<b>", 7}}},
+      {u"<b>", true, "x <b>y light <b>z x light", {{"<b>", 5}, {"<b>", 7}}},
       {u"<b>", false, "x light", {{"", 0}}},
   };
   for (const Row& r : rows) {
@@ -581,6 +584,75 @@ TEST_F(ConcordSearch, TagContextFromSectionsAndTags) {
         got.emplace_back(Utf16ToUtf8(d.tag_context.ToWide(list.Codepage)), d.tag_context_distance_from_SW);
       }
       EXPECT_EQ(got, r.want);
+    }
+    tag_handler = nullptr;
+  }
+  SetPrivateTempFolderForTesting({});
+}
+
+// Tag-context words keep only the lines whose tag context one of them
+// finds, with the set's wildcards and case rule: a tag alone matches a whole
+// tag of the context, a word is searched in the context's text. The same
+// word stands under two sections, and under two colour tags of the tag
+// file; an empty set keeps every line.
+TEST_F(ConcordSearch, TagContextWordsKeepTheLinesUnderTheirTags) {
+  SetPrivateTempFolderForTesting(dir_);
+  struct Setup {
+    std::vector<const char16_t*> tag_lines;
+    std::string text;  // "light" three times
+  };
+  const std::vector<Setup> setups = {
+      {{u"<chapter *> /description \"section\""}, "<chapter 1> light x <chapter 2> x light <chapter 3> light x"},
+      {{u"<b>", u"<i>"}, "<b>light x <i>x light y y y y y y y y y y y y y y y y y y y y y y y y y y y y <b>z light"},
+  };
+  struct Row {
+    const char16_t* words;  // empty: no tag-context words
+    std::vector<std::vector<std::int32_t>> want;  // word numbers, per setup
+  };
+  const std::vector<Row> rows = {
+      {u"", {{2, 6, 8}, {1, 4, 34}}},
+      {u"<chapter 2>", {{6}, {}}},
+      {u"<CHAPTER 1>/<chapter 3>", {{2, 8}, {}}},
+      {u"<chapter *>", {{2, 6, 8}, {}}},
+      {u"<chapter ?>", {{2, 6, 8}, {}}},
+      {u"chapter", {{2, 6, 8}, {}}},
+      {u"#", {{2, 6, 8}, {}}},
+      {u"2", {{6}, {}}},
+      {u"<b>", {{}, {1, 34}}},
+      {u"<I>", {{}, {4}}},
+      {u"i", {{}, {4}}},
+      {u"<u>/verse", {{}, {}}},
+  };
+  for (std::size_t k = 0; k < setups.size(); ++k) {
+    const Setup& setup = setups[k];
+    SCOPED_TRACE(setup.text);
+    {
+      TTagsToKeepList keep(0, 1252);
+      for (const char16_t* line : setup.tag_lines) keep.ParseTagFileLine(line);
+      ASSERT_TRUE(keep.SavedToTempfile());
+    }
+    SetTagsWanted(true);
+    TConcordTextTagHandler handler(1033, 1252);
+    handler.ReloadTagsIfModified(nullptr);
+    ASSERT_EQ(handler.ArrayOfTagfileTags.size(), setup.tag_lines.size());
+    tag_handler = &handler;
+    for (const bool utf16 : {false, true}) {
+      SCOPED_TRACE(utf16);
+      const fs::path f = Write(utf16 ? "tagctx16.txt" : "tagctx.txt",
+                               utf16 ? wlhtest::Utf16LE(Utf8ToUtf16(setup.text)) : setup.text);
+      for (const Row& r : rows) {
+        SCOPED_TRACE(Utf16ToUtf8(r.words));
+        TTagContextWordItems words(kSyntax, 1033);
+        if (*r.words != 0) {
+          ASSERT_TRUE(words.AddedSearchWords(r.words));
+        }
+        tag_context_words = &words;
+        auto holder = Run({f}, u"light");
+        tag_context_words = nullptr;
+        std::vector<std::int32_t> nums;
+        for (const Line& l : Lines(*holder)) nums.push_back(l.word_num);
+        EXPECT_EQ(nums, r.want[k]);
+      }
     }
     tag_handler = nullptr;
   }

@@ -321,3 +321,76 @@ TEST(SearchEngine, AShortSingleByteTextIsReadInTheEnginesCodePage) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+// Plain text is counted a block at a time when every item is a plain word;
+// an item with a wildcard makes the engine look at every token. Both must
+// give the same hits, running words, unit numbers and unit ends, over text
+// with markers, tag, blanked and middle characters at random places and a
+// scan that stops before the chunk's end.
+TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
+  static const char16_t* const kWords[] = {u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a",
+                                           u"darkness", u"LIGHT", u"x"};
+  std::uint32_t seed = 11;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    WideString text;
+    while (text.size() < 3000) {
+      text += kWords[next(10)];
+      text += next(7) == 0 ? u". " : u" ";
+    }
+    std::vector<Word> kinds(text.size() + 2, 0);
+    CharTypes1(text.data(), text.size(), kinds.data());
+    const std::uint32_t odd_every = 5 + static_cast<std::uint32_t>(round) * 40;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (next(odd_every) != 0) continue;
+      static const Word kOdd[] = {0x880E, 0x880F, 0x8810, 0x0800, 0x0801, C1_DEFINED};
+      kinds[i] = kOdd[next(6)];
+    }
+    struct Result {
+      std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>> hits;
+      std::int32_t words = 0, stopped = 0;
+      std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> ends;
+      bool operator==(const Result&) const = default;
+    };
+    auto run = [&](WideView words) {
+      TSearchWordItems set(kDefaultSyntax);
+      EXPECT_TRUE(set.AddedSearchWords(words));
+      TSearchAndDoEngine engine(true, 1033);
+      engine.SetSearchItems(&set);
+      engine.StartNewText();
+      TSearchChunk chunk{text.data(), kinds.data(), static_cast<std::int32_t>(text.size())};
+      chunk.scan_from = static_cast<std::int32_t>(next(200));
+      chunk.scan_limit = static_cast<std::int32_t>(text.size()) - static_cast<std::int32_t>(next(300));
+      Result r;
+      engine.PrepareForConcordancing(chunk, [&r](TSearchAndDoEngine&, const TSearchFound_Rec& h) {
+        r.hits.emplace_back(h.char_index, h.length, h.stats.Field(TSearchStatsRec::kRunningWord),
+                            h.stats.Field(TSearchStatsRec::kUnitNumber),
+                            h.stats.Field(TSearchStatsRec::kPositionInUnit));
+        return true;
+      });
+      engine.SearchAndDo(0);
+      r.words = engine.WordsInChunk();
+      r.stopped = engine.ScanStoppedAt();
+      for (const TUnitEnd& e : engine.UnitEnds()) r.ends.emplace_back(e.unit, e.number, e.size);
+      engine.CloseOpenUnits();
+      for (const TUnitEnd& e : engine.UnitEnds()) r.ends.emplace_back(e.unit, e.number, e.size);
+      return r;
+    };
+    const std::uint32_t seed_before = seed;
+    const Result plain = run(u"light");
+    seed = seed_before;  // the same stretch for both
+    const Result general = run(u"light/zz?zz");
+    EXPECT_FALSE(plain.hits.empty());
+    EXPECT_EQ(plain, general);
+  }
+}
+
+}  // namespace
+}  // namespace cv7
