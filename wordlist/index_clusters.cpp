@@ -127,10 +127,12 @@ bool TClusterTokens::Load(TTokenFileReader& reader, const std::vector<TIndexType
                           bool keep_byte_places) {
   const std::size_t n_types = types.size();
   const std::int64_t count = reader.Count();
-  cells_.assign(static_cast<std::size_t>(count), 0);
+  cells_.clear();
+  cells_.resize(static_cast<std::size_t>(count));
   run_starts_.clear();
   run_texts_.clear();
-  byte_places_.assign(keep_byte_places ? static_cast<std::size_t>(count) : 0, 0);
+  byte_places_.clear();
+  byte_places_.resize(keep_byte_places ? static_cast<std::size_t>(count) : 0);
   starts_.assign(n_types + 1, 0);
   linked_.assign(n_types, 1);
   // The link each type's last token so far points to: the next place must be it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "wordlist/index_files.h"
 #include "wordlist/phrase_frames.h"
 
@@ -102,11 +103,15 @@ class TClusterTokens {
  private:
   void GatherPlaces(const std::vector<TIndexTypeRec>& types, const std::vector<std::int64_t>& chain_ends);
 
-  std::vector<std::uint32_t> cells_;
+  // Written in full before they are read, on huge pages where the system
+  // gives them: the cells are read at random, one type's places after another.
+  template <typename T>
+  using TArray = std::vector<T, TLargeArrayAllocator<T, true>>;
+  TArray<std::uint32_t> cells_;
   std::vector<std::int64_t> run_starts_;  // first token of each run of one text
   std::vector<std::int32_t> run_texts_;
-  std::vector<std::int32_t> byte_places_;
-  std::vector<std::uint32_t> places_;
+  TArray<std::int32_t> byte_places_;
+  TArray<std::uint32_t> places_;
   std::vector<std::int64_t> starts_;  // type k's places: starts_[k] .. starts_[k + 1]
   std::vector<std::uint8_t> linked_;
 };
