@@ -724,8 +724,18 @@ TCVBaseListObject* TCVBaseDataClass::Find_an_Entry(const TCVBaseListObject* entr
 void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
   if (NewCapacity < fCount || NewCapacity > kMaxListCapacity) ListError(u"NewCapacity %d", {NewCapacity});
   if (NewCapacity == FCapacity) return;
-  CurrentList.resize(static_cast<std::size_t>(NewCapacity), nullptr);
-  CurrentList.shrink_to_fit();
+  const auto wanted = static_cast<std::size_t>(NewCapacity);
+  if (NewCapacity > FCapacity) {
+    // The room behind the slots grows at least twofold, so a list grown by a
+    // quarter at a time (Grow) copies its array only now and then.
+    if (wanted > CurrentList.capacity())
+      CurrentList.reserve(std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity})));
+    CurrentList.resize(wanted, nullptr);
+  } else {
+    // A list made smaller on purpose gives its room back.
+    CurrentList.resize(wanted);
+    CurrentList.shrink_to_fit();
+  }
   FCapacity = NewCapacity;
 }
 

@@ -44,6 +44,22 @@ bool WalkChainInMemory(const TTokensInMemory& tokens, const TIndexTypeRec& r, st
   return true;
 }
 
+// The same walk through the file, one record at a time: only for a type
+// whose chain does not match the places gathered.
+template <typename Visit>
+bool WalkChainInFile(TTokenFileReader& reader, const TIndexTypeRec& r, std::uint32_t k, Visit&& visit) {
+  std::int64_t at = r.first_token_place;
+  for (std::int32_t seen = 0; at >= 0; ++seen) {
+    TTokensFileRec t;
+    if (seen >= r.freq || !reader.ReadTokenRec(at, t)) return false;
+    if (TypeRecWithoutTextMarker(t.word_type_number) != k) return false;
+    if (!visit(at)) return true;
+    if (t.next_known_token >= 0 && t.next_known_token <= at) return false;
+    at = t.next_known_token;
+  }
+  return true;
+}
+
 bool StopListLoaded() { return LemmatiserListDetails(current_tool_var, kStopListKind).loaded; }
 
 // The stop-list test of a pair: 1 its first word, 2 its second, 3 either.
@@ -107,39 +123,75 @@ bool TTokensInMemory::Load(TTokenFileReader& reader) {
   return true;
 }
 
-void TTypePlaces::Gather(const TTokensInMemory& tokens, const std::vector<TIndexTypeRec>& types) {
+bool TClusterTokens::Load(TTokenFileReader& reader, const std::vector<TIndexTypeRec>& types, Byte level,
+                          bool keep_byte_places) {
   const std::size_t n_types = types.size();
-  places_.clear();
+  const std::int64_t count = reader.Count();
+  cells_.clear();
+  cells_.resize(static_cast<std::size_t>(count));
+  run_starts_.clear();
+  run_texts_.clear();
+  byte_places_.clear();
+  byte_places_.resize(keep_byte_places ? static_cast<std::size_t>(count) : 0);
   starts_.assign(n_types + 1, 0);
   linked_.assign(n_types, 1);
-  // Places are 32-bit: an index holds fewer tokens than that.
-  if (tokens.Count() > static_cast<std::int64_t>(UINT32_MAX)) {
-    linked_.assign(n_types, 0);
-    return;
-  }
-  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
-    const std::uint32_t k = TypeRecWithoutTextMarker(tokens.At(i).word_type_number);
-    if (k < n_types) ++starts_[k + 1];
-  }
-  for (std::size_t k = 0; k < n_types; ++k) starts_[k + 1] += starts_[k];
-  places_.resize(static_cast<std::size_t>(starts_[n_types]));
-  std::vector<std::int64_t> fill(starts_.begin(), starts_.end() - 1);
   // The link each type's last token so far points to: the next place must be it.
   std::vector<std::int64_t> expected(n_types);
   for (std::size_t k = 0; k < n_types; ++k) expected[k] = types[k].first_token_place;
-  for (std::int64_t i = 0; i < tokens.Count(); ++i) {
-    const TTokensFileRec& r = tokens.At(i);
-    const std::uint32_t k = TypeRecWithoutTextMarker(r.word_type_number);
-    if (k >= n_types) continue;
-    if (expected[k] != i) linked_[k] = 0;
-    expected[k] = r.next_known_token;
-    places_[static_cast<std::size_t>(fill[k]++)] = static_cast<std::uint32_t>(i);
+  std::vector<TTokensFileRec> block(static_cast<std::size_t>(std::min(kLoadBlock, count)));
+  for (std::int64_t from = 0; from < count; from += kLoadBlock) {
+    MyYieldProcess();
+    const auto n = static_cast<std::size_t>(std::min(kLoadBlock, count - from));
+    if (!reader.ReadBlock(from, std::span<TTokensFileRec>(block.data(), n))) {
+      cells_.clear();
+      return false;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const TTokensFileRec& r = block[j];
+      const std::int64_t i = from + static_cast<std::int64_t>(j);
+      const std::uint32_t k = TypeRecWithoutTextMarker(r.word_type_number);
+      cells_[static_cast<std::size_t>(i)] = k | (IsClusterBarrier(r.word_type_number, level) ? kBarrier : 0);
+      if (run_texts_.empty() || run_texts_.back() != r.file_number) {
+        run_starts_.push_back(i);
+        run_texts_.push_back(r.file_number);
+      }
+      if (keep_byte_places) byte_places_[static_cast<std::size_t>(i)] = r.file_byte_position;
+      if (k >= n_types) continue;
+      ++starts_[k + 1];
+      if (expected[k] != i) linked_[k] = 0;
+      expected[k] = r.next_known_token;
+    }
   }
-  for (std::size_t k = 0; k < n_types; ++k)
-    if (expected[k] != -1 || starts_[k + 1] - starts_[k] > std::max(0, types[k].freq)) linked_[k] = 0;
+  GatherPlaces(types, expected);
+  return true;
 }
 
-std::span<const std::uint32_t> TTypePlaces::Of(std::uint32_t k) const {
+void TClusterTokens::GatherPlaces(const std::vector<TIndexTypeRec>& types, const std::vector<std::int64_t>& chain_ends) {
+  const std::size_t n_types = types.size();
+  places_.clear();
+  // Places are 32-bit: an index holds fewer tokens than that.
+  if (Count() > static_cast<std::int64_t>(UINT32_MAX)) {
+    linked_.assign(n_types, 0);
+    return;
+  }
+  for (std::size_t k = 0; k < n_types; ++k) {
+    if (chain_ends[k] != -1 || starts_[k + 1] > std::max(0, types[k].freq)) linked_[k] = 0;
+    starts_[k + 1] += starts_[k];
+  }
+  places_.resize(static_cast<std::size_t>(starts_[n_types]));
+  std::vector<std::int64_t> fill(starts_.begin(), starts_.end() - 1);
+  for (std::int64_t i = 0; i < Count(); ++i) {
+    const std::uint32_t k = cells_[static_cast<std::size_t>(i)] & kIndexTypeMask;
+    if (k < n_types) places_[static_cast<std::size_t>(fill[k]++)] = static_cast<std::uint32_t>(i);
+  }
+}
+
+std::size_t TClusterTokens::RunOf(std::int64_t i) const {
+  const auto after = std::upper_bound(run_starts_.begin(), run_starts_.end(), i);
+  return static_cast<std::size_t>(after - run_starts_.begin()) - 1;
+}
+
+std::span<const std::uint32_t> TClusterTokens::PlacesOf(std::uint32_t k) const {
   if (!Linked(k)) return {};
   return {places_.data() + starts_[k], static_cast<std::size_t>(starts_[k + 1] - starts_[k])};
 }
@@ -198,12 +250,16 @@ bool TIndexHandler::ComputeClusters() {
   fMost_frequent_cluster = 0;
   if (!fOk || fIndexMode < ifom_read_only || !ClusterSizesUsable(IndexSettings)) return false;
   UsingStopList = StopListLoaded();
+  if (!unicode_) {
+    cluster_words_.resize(types_.words.size());
+    for (std::size_t k = 0; k < cluster_words_.size(); ++k)
+      cluster_words_[k] = WordFromWordType(static_cast<std::uint32_t>(k));
+  }
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
-    TTokensInMemory tokens;
-    if (!tokens.Load(reader_)) return false;
+    TClusterTokens tokens;
+    if (!tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion()))
+      return false;
     const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
-    TTypePlaces places;
-    places.Gather(tokens, types_.recs);
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
@@ -214,51 +270,59 @@ bool TIndexHandler::ComputeClusters() {
       trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
                          IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
-      if (!ClustersOfType(tokens, places, trees, selected[i], static_cast<std::int32_t>(i) + 1,
+      if (!ClustersOfType(tokens, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
         return false;
     return true;
   });
   if (ok && fOnClustersDoneFindPhrases) fOnClustersDoneFindPhrases(*this);
+  cluster_words_.clear();
+  cluster_words_.shrink_to_fit();
   ClustersComputed = ok;
   return ok;
 }
 
-bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places,
-                                   std::vector<TNeighbourTree>& trees, std::uint32_t k, std::int32_t walk_position,
-                                   std::int32_t selected) {
+bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
+                                   std::int32_t walk_position, std::int32_t selected) {
   const TIndexTypeRec& t = types_.recs[k];
   const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
   const std::int32_t size_min = IndexSettings.MinClusterSize();
   const std::int32_t size_max = IndexSettings.MaxClusterSize();
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
-  const Byte level = IndexSettings.ClusterBoundaryLevel();
   const bool per_text = IndexSettings.ClustersPerText();
   const bool process_all = IndexSettings.ProcessAll();
   const auto n_trees = static_cast<std::int32_t>(trees.size());
   for (TNeighbourTree& tree : trees) tree.Reset();
 
+  const std::uint32_t* cells = tokens.Cells();
+  const std::int64_t count = tokens.Count();
   std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
   // The clusters from start s of at least `needed` tokens (a cluster must
-  // reach the occurrence it was found from).
+  // reach the occurrence it was found from), all within the text of s.
   const auto clusters_from = [&](std::int64_t s, std::int32_t needed) {
     MyYieldProcess();
-    // A cluster may end on a barrier but not run past one.
-    std::int32_t longest = size_max;
-    for (std::int32_t i = 0; i < size_max; ++i) {
-      const TTokensFileRec& r = tokens.At(s + i);
-      pattern[static_cast<std::size_t>(i)] = TypeRecWithoutTextMarker(r.word_type_number);
-      if (longest == size_max && IsClusterBarrier(r.word_type_number, level)) longest = i + 1;
+    // A cluster may end on a barrier but not run past one, nor past the tokens.
+    const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(size_max, count - s));
+    std::int32_t longest = room;
+    for (std::int32_t i = 0; i < room; ++i) {
+      const std::uint32_t c = cells[s + i];
+      pattern[static_cast<std::size_t>(i)] = c & kIndexTypeMask;
+      if (c & TClusterTokens::kBarrier) {
+        longest = i + 1;
+        break;
+      }
     }
-    for (std::int32_t n = size_min; n <= longest; ++n) {
-      if (s + n > tokens.Count()) break;
-      if (n < needed) continue;
-      const TTokensFileRec& first = tokens.At(s);
-      if (first.file_number != tokens.At(s + n - 1).file_number) continue;
-      const std::int32_t tree = per_text ? first.file_number - 1 : 0;
+    if (longest < std::max(size_min, needed)) return;
+    const std::size_t run = tokens.RunOf(s);
+    const std::int32_t text = tokens.RunText(run);
+    const std::int64_t run_end = tokens.RunEnd(run);
+    const std::int32_t tree = per_text ? text - 1 : 0;
+    const std::int32_t byte_place = tokens.BytePlace(s);
+    for (std::int32_t n = std::max(size_min, needed); n <= longest; ++n) {
+      const std::int64_t last = s + n - 1;
+      if (last >= run_end && tokens.RunText(tokens.RunOf(last)) != text) continue;
       if (tree < 0 || tree >= n_trees) throw std::runtime_error(kClusterProblem);
-      trees[static_cast<std::size_t>(tree)].Add(std::span<const std::uint32_t>(pattern.data(), n), first.file_number,
-                                                first.file_byte_position);
+      trees[static_cast<std::size_t>(tree)].Add(std::span<const std::uint32_t>(pattern.data(), n), text, byte_place);
     }
   };
 
@@ -278,16 +342,16 @@ bool TIndexHandler::ClustersOfType(const TTokensInMemory& tokens, const TTypePla
     }
     return true;
   };
-  if (places.Linked(k)) {
+  if (tokens.Linked(k)) {
     // The places are known ahead, so the tokens of later ones are fetched
     // while earlier ones are counted.
     constexpr std::size_t kAhead = 16;
-    const std::span<const std::uint32_t> at = places.Of(k);
+    const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
     for (std::size_t i = 0; i < at.size(); ++i) {
       if (i + kAhead < at.size()) tokens.Prefetch(at[i + kAhead]);
       if (!occurrence(at[i])) break;
     }
-  } else if (!WalkChainInMemory(tokens, t, k, occurrence)) {
+  } else if (!WalkChainInFile(reader_, t, k, occurrence)) {
     return false;
   }
   for (std::int32_t i = 0; i < n_trees; ++i) {
@@ -473,9 +537,11 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
     if (nr[i] == kWildcardType) {
       out.text += u'*';
     } else if (nr[i] < types_.words.size()) {
-      // UTF-16 words are appended where they lie, without a copy each.
+      // Words are appended where they lie, without a copy each.
       if (unicode_)
         out.text += types_.words[nr[i]];
+      else if (cluster_words_.size() == types_.words.size())
+        out.text += cluster_words_[nr[i]];
       else
         out.text += WordFromWordType(nr[i]);
     } else {

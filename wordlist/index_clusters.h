@@ -9,12 +9,14 @@
 // end always stops.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "wordlist/index_files.h"
 #include "wordlist/phrase_frames.h"
 
@@ -56,30 +58,60 @@ class TTokensInMemory {
   std::int64_t Count() const { return static_cast<std::int64_t>(recs_.size()); }
   // Record i; filler with every mark set past either end.
   const TTokensFileRec& At(std::int64_t i) const { return i >= 0 && i < Count() ? recs_[i] : filler_; }
-  // Asks for record i to be brought near (nothing past either end).
-  void Prefetch(std::int64_t i) const {
-    if (i >= 0 && i < Count()) __builtin_prefetch(recs_.data() + i);
-  }
 
  private:
   std::vector<TTokensFileRec> recs_;
   TTokensFileRec filler_{0xFFFFFFFF, -1, -1, -1};
 };
 
-// The places of every type's tokens, gathered in one pass over the tokens,
-// in text order type by type. A type whose chain in the token records does
-// not link exactly these places (the first place, each link, the end of
-// the chain, no more places than its frequency) is marked, so that its
-// chain is followed instead, with the chain's own checks.
-class TTypePlaces {
+// The tokens as clusters read them, brought in once in large blocks and
+// kept small: per token its type number with a flag for a boundary at the
+// run's level (4 bytes, where a token record takes 16), the texts as runs
+// of tokens, the byte places only when dispersion is wanted, and the places
+// of every type's tokens in text order type by type. A type whose chain in
+// the token records does not link exactly these places (the first place,
+// each link, the end of the chain, no more places than its frequency) is
+// marked, so that its chain is followed in the file instead, with the
+// chain's own checks.
+class TClusterTokens {
  public:
-  void Gather(const TTokensInMemory& tokens, const std::vector<TIndexTypeRec>& types);
+  static constexpr std::uint32_t kBarrier = 0x10000000;
+
+  // False when a block cannot be read.
+  bool Load(TTokenFileReader& reader, const std::vector<TIndexTypeRec>& types, Byte level, bool keep_byte_places);
+  std::int64_t Count() const { return static_cast<std::int64_t>(cells_.size()); }
+  // Type number (masked) of token i, kBarrier added when it ends a cluster.
+  const std::uint32_t* Cells() const { return cells_.data(); }
+  // The run of texts token i lies in (i within the tokens).
+  std::size_t RunOf(std::int64_t i) const;
+  std::int32_t RunText(std::size_t run) const { return run_texts_[run]; }
+  // The first token past the run.
+  std::int64_t RunEnd(std::size_t run) const {
+    return run + 1 < run_starts_.size() ? run_starts_[run + 1] : Count();
+  }
+  // The byte place of token i (0 unless asked for at Load).
+  std::int32_t BytePlace(std::int64_t i) const { return byte_places_.empty() ? 0 : byte_places_[i]; }
+  // Asks for token i's cell to be brought near. The place is bounded by
+  // arithmetic, not tested: g++ 12 drops a prefetch under such a test.
+  void Prefetch(std::int64_t i) const {
+    __builtin_prefetch(cells_.data() + std::min<std::uint64_t>(static_cast<std::uint64_t>(i), cells_.size()));
+  }
   // Empty for a type whose chain must be followed.
-  std::span<const std::uint32_t> Of(std::uint32_t k) const;
+  std::span<const std::uint32_t> PlacesOf(std::uint32_t k) const;
   bool Linked(std::uint32_t k) const { return k < linked_.size() && linked_[k] != 0; }
 
  private:
-  std::vector<std::uint32_t> places_;
+  void GatherPlaces(const std::vector<TIndexTypeRec>& types, const std::vector<std::int64_t>& chain_ends);
+
+  // Written in full before they are read, on huge pages where the system
+  // gives them: the cells are read at random, one type's places after another.
+  template <typename T>
+  using TArray = std::vector<T, TLargeArrayAllocator<T, true>>;
+  TArray<std::uint32_t> cells_;
+  std::vector<std::int64_t> run_starts_;  // first token of each run of one text
+  std::vector<std::int32_t> run_texts_;
+  TArray<std::int32_t> byte_places_;
+  TArray<std::uint32_t> places_;
   std::vector<std::int64_t> starts_;  // type k's places: starts_[k] .. starts_[k + 1]
   std::vector<std::uint8_t> linked_;
 };

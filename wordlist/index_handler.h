@@ -251,8 +251,8 @@ class TIndexHandler {
   void SetupSortedWords();
   // The types clusters or relationships work on, in word order.
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
-  bool ClustersOfType(const TTokensInMemory& tokens, const TTypePlaces& places, std::vector<TNeighbourTree>& trees,
-                      std::uint32_t k, std::int32_t walk_position, std::int32_t selected);
+  bool ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
+                      std::int32_t walk_position, std::int32_t selected);
   bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
 
   WideString fFilename;
@@ -263,6 +263,10 @@ class TIndexHandler {
   TIndexOutputFactory output_factory_;
 
   TIndexTypes types_;
+  // While clusters are computed over an index in a code page: every type's
+  // word in UTF-16, so a cluster's words are not converted again for each
+  // cluster (TypeRecArrayToString).
+  std::vector<WideString> cluster_words_;
   std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
   std::unordered_map<std::string, std::uint32_t> by_key_;
   // Type numbers in word order (built on demand for the lemma lookups).

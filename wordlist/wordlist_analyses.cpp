@@ -79,7 +79,19 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
   if (list.Count() == list.Capacity())
     list.SetCapacity(static_cast<std::int32_t>(std::min<std::int64_t>(
         std::max<std::int64_t>(1024, std::int64_t{list.Count()} * 2), kMaxListCapacity)));
-  const std::int32_t row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
+  // The row's three texts in one run of the rows' shared text blocks (the
+  // cluster lists are UTF-16), not three heap allocations a cluster.
+  std::int32_t row = 0;
+  if (list.OperatingInUnicode()) {
+    TWordlist_entry_rec rec;
+    rec.f = cluster.freq;
+    rec.n_files = cluster.neighbour_n_files;
+    TWordlistEntry::MakeRowTexts(rec, WideView(words), WideView(), WideView());
+    row = list.Add(std::make_unique<TWordlistEntry>(&list, true, rec));
+    list.AfterAddingAnEntry();
+  } else {
+    row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
+  }
   TWordlistEntry* e = list.Item(row);
   if (e == nullptr) return;
   if (index.IndexSettings.IncludeDispersion()) e->data.dispersion = ClusterDispersion(*fStats, cluster);

@@ -48,6 +48,44 @@ TEST(BaseListStorage, CapacityGrowsByTheRule) {
   }
 }
 
+// The slot array of a list, reached through the protected member.
+struct TSlotsProbe : TTestList {
+  static const TCVBaseListObject* const* Data(TTestList& list) { return (list.*(&TSlotsProbe::CurrentList)).data(); }
+};
+
+TEST(BaseListStorage, GrowingStepByStepMovesTheSlotsOnlyNowAndThen) {
+  const struct {
+    const char* how;
+    std::function<void(TTestList&)> step;
+    int steps;
+  } cases[] = {
+      {"one more slot at a time", [](TTestList& l) { l.SetCapacity(l.Capacity() + 1); }, 4000},
+      {"entries added (a quarter more each time)", [](TTestList& l) { l.AddWord(u"w"); }, 100000},
+  };
+  for (const auto& c : cases) {
+    auto list = TTestList::Make();
+    list->SetCapacity(1000);
+    int moves = 0;
+    const TCVBaseListObject* const* before = TSlotsProbe::Data(*list);
+    for (int i = 0; i < c.steps; ++i) {
+      c.step(*list);
+      const TCVBaseListObject* const* now = TSlotsProbe::Data(*list);
+      moves += now != before;
+      before = now;
+    }
+    EXPECT_LE(moves, 12) << c.how;
+  }
+  // Made smaller on purpose, the list still keeps its entries and capacity.
+  auto list = ListOf({u"a", u"b", u"c"});
+  list->SetCapacity(1000);
+  list->SetCapacity(3);
+  EXPECT_EQ(list->Capacity(), 3);
+  EXPECT_EQ(list->GetMainWord(2), u"c");
+  list->AddWord(u"d");
+  EXPECT_EQ(list->Capacity(), 7);
+  EXPECT_EQ(list->GetMainWord(3), u"d");
+}
+
 TEST(BaseListStorage, IndexAssertionsShowIndexAndCount) {
   auto empty = TTestList::Make();
   auto two = ListOf({u"a", u"b"});

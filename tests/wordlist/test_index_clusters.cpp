@@ -292,6 +292,55 @@ TEST_F(IndexClustersTest, ABrokenChainStillFailsTheClusters) {
   EXPECT_FALSE(h.ClustersComputed);
 }
 
+// Token records of an index file changed in place: (token, byte in the
+// record, value).
+void PatchTokens(const fs::path& base, std::initializer_list<std::tuple<int, int, std::uint32_t>> patches) {
+  std::fstream f(base.string() + ".tokens", std::ios::in | std::ios::out | std::ios::binary);
+  for (const auto& [token, field, value] : patches) {
+    f.seekp(61 + 16 * token + field);
+    f.write(reinterpret_cast<const char*>(&value), 4);
+  }
+}
+
+TEST_F(IndexClustersTest, AChainLinkingFewerPlacesIsFollowedInTheFile) {
+  const fs::path base = dir_ / "short_chain";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"})}));
+  // Token 0 ("a") ends the chain of "a": its second place is left out.
+  PatchTokens(base, {{0, 4, 0xFFFFFFFF}});
+  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetClustersPerText(false);
+  h.IndexSettings.SetTimeLimitSeconds(0);
+  EXPECT_EQ(ClustersOf(h, 2, 3, 0), (Clusters{{"a b", {1, 1}}, {"a b a", {1, 1}}, {"b a", {1, 1}}, {"b a b", {1, 1}}}));
+}
+
+TEST_F(IndexClustersTest, TextsChangingWithoutATextEndMarkStillBoundClusters) {
+  const fs::path base = dir_ / "no_end_mark";
+  ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b"}), Words({u"a", u"b"})}));
+  {
+    // The first text's last token loses its text-end mark.
+    std::fstream f(base.string() + ".tokens", std::ios::in | std::ios::out | std::ios::binary);
+    std::uint32_t type = 0;
+    f.seekg(61 + 16);
+    f.read(reinterpret_cast<char*>(&type), 4);
+    ASSERT_NE(type & 0x80000000u, 0u);
+    type &= 0x0FFFFFFFu;
+    f.seekp(61 + 16);
+    f.write(reinterpret_cast<const char*>(&type), 4);
+  }
+  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.SetMinFrequency(1);
+  h.IndexSettings.SetClusterMaxPercent(100);
+  h.IndexSettings.SetProcessAll(true);
+  h.IndexSettings.SetClustersPerText(false);
+  h.IndexSettings.SetTimeLimitSeconds(0);
+  EXPECT_EQ(ClustersOf(h, 2, 4, 0), (Clusters{{"a b", {2, 2}}}));
+}
+
 TEST_F(IndexClustersTest, ClusterSizesOutsideTheBufferAreRefused) {
   auto h = Open({Words({u"a", u"b"})});
   for (auto [min, max] : {std::pair{0, 2}, {3, 2}, {1, 103}, {-1, -1}}) {
