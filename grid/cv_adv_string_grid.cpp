@@ -85,7 +85,10 @@ TCVAdvStringGrid::TCVAdvStringGrid(TComponent* owner, WideView name)
 }
 
 TCVAdvStringGrid::~TCVAdvStringGrid() {
-  if (TFormColumns* dialog = ColumnDialog()) dialog->Forget(*this);
+  if (TFormColumns* dialog = ColumnDialog()) {
+    if (fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, *dialog, false);
+    dialog->Forget(*this);
+  }
 }
 
 // ===========================================================================

@@ -42,6 +42,7 @@ namespace cv7 {
 class TCVBaseDataClass;
 class TCVLongintList;
 class Voice;
+class TFormColumns;
 
 inline constexpr std::uint32_t kGridCommandMessage = WM_USER + 764;  // 1788
 inline constexpr std::uint32_t kGridHelpMessage = 1168;
@@ -109,6 +110,9 @@ class TCVAdvStringGrid : public TControl {
   using TryNewColumnEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t, WideView)>;
   using NewColumnEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::int32_t)>;
   using HeadersChangedEvent = std::function<void(TCVAdvStringGrid&, const TGrid_header_array&)>;
+  // The column dialog was made for this grid (true) or is going with it
+  // (false): the owner keeps such forms in its colour scheme.
+  using NotifyDaddyEvent = std::function<void(TCVAdvStringGrid&, TFormColumns&, bool)>;
 
   TCVAdvStringGrid(TComponent* owner, WideView name);
   ~TCVAdvStringGrid() override;
@@ -257,6 +261,7 @@ class TCVAdvStringGrid : public TControl {
   NewColumnEvent fOnNewColumnCreating;
   BoolEvent fOnOKtoSaveCustomisedHeadings;
   HeadersChangedEvent fOnGridHeadersChanged;
+  NotifyDaddyEvent fOnNotifyDadReFormColour;
   // The preview's printer settings changed (commands 258, 260 and 1340).
   std::function<void(TCVAdvStringGrid&, TCVPrinterInfo&)> fOnSetPrinterInfo;
   // The print dialog's stand-in: given the page count, answers the first

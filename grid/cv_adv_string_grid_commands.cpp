@@ -53,7 +53,9 @@ const std::map<std::int32_t, Byte>& SortCommands() {
 }  // namespace
 
 void TCVAdvStringGrid::OpenColumnDialog(bool on_computed_page) {
+  const bool made_now = ColumnDialog() == nullptr;
   TFormColumns& dialog = MakeColumnDialog();
+  if (made_now && fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, dialog, true);
   const bool has_set_columns = list_ && list_->PredefinedSetColumnNumber() > 0;
   TColumnLayoutEditor::HeadersChangedEvent changed;
   if (fOnGridHeadersChanged) changed = [this](const TGrid_header_array& h) { fOnGridHeadersChanged(*this, h); };

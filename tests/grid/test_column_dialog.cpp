@@ -249,5 +249,24 @@ TEST_F(ColumnDialogTest, AGridThatGoesLeavesTheDialogServingNoGrid) {
   EXPECT_TRUE(ColumnDialog()->ComputeOK());  // closes without a grid to tell
 }
 
+TEST_F(ColumnDialogTest, TheOwnerHearsOfTheDialogMadeOnceAndOfItGoingWithEachGrid) {
+  std::vector<std::pair<const TCVAdvStringGrid*, bool>> heard;
+  auto other = std::make_unique<TCVAdvStringGrid>(nullptr, u"Other");
+  other->MatchGridToListType(lt_word_list, 0, list_.get());
+  for (TCVAdvStringGrid* g : {&grid_, other.get()})
+    g->fOnNotifyDadReFormColour = [&heard](TCVAdvStringGrid& grid, TFormColumns& dialog, bool registering) {
+      EXPECT_EQ(&dialog, ColumnDialog());
+      heard.emplace_back(&grid, registering);
+    };
+  ASSERT_TRUE(grid_.HandleCommand(5029));
+  ASSERT_TRUE(grid_.HandleCommand(5029));   // shown again: not made again
+  ASSERT_TRUE(other->HandleCommand(5029));  // one dialog for the program
+  const TCVAdvStringGrid* gone = other.get();
+  other.reset();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0], std::make_pair(static_cast<const TCVAdvStringGrid*>(&grid_), true));
+  EXPECT_EQ(heard[1], std::make_pair(gone, false));
+}
+
 }  // namespace
 }  // namespace cv7
