@@ -94,11 +94,17 @@ void BM_HashedListRemoveAll(benchmark::State& state) {
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  // The keys to remove, copied in the mixed order: adding reads the caller's
+  // keys one after another, and so does removing, so that what differs
+  // between the two is the table's own work.
+  std::vector<std::string> removals;
+  removals.reserve(order.size());
+  for (std::size_t k : order) removals.push_back(keys[k]);
   for (auto _ : state) {
     state.PauseTiming();
     CellList list = Filled(keys);
     state.ResumeTiming();
-    for (std::size_t k : order) list.RemoveItemByKey(keys[k]);
+    for (const std::string& key : removals) list.RemoveItemByKey(key);
     benchmark::DoNotOptimize(list.Count());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
