@@ -15,6 +15,7 @@
 #include "spreadsheet/sheet_records.h"
 #include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/spreadsheet/python_peer.h"
 
 namespace cv7 {
 namespace {
@@ -319,43 +320,11 @@ TEST_F(XlsWriterTest, AFailedSaveLeavesTheOldFile) {
 
 // ---- Peers -----------------------------------------------------------------
 
-struct PythonResult {
-  bool ran = false;
-  int status = -1;
-  std::string out;
-};
-
-// /usr/bin/python3 -c script args..., its standard output gathered.
+using PythonResult = test::PythonRun;
 PythonResult RunPython(const std::string& script, const std::vector<std::string>& args) {
-  PythonResult result;
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return result;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], 1);
-    ::close(pipe_fds[0]);
-    std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>("-c"),
-                               const_cast<char*>(script.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  ::waitpid(pid, &result.status, 0);
-  result.ran = true;
-  return result;
+  return test::RunPython3(script, args);
 }
-
-bool PythonHas(const std::string& module) {
-  if (::access("/usr/bin/python3", X_OK) != 0) return false;
-  PythonResult r = RunPython("import " + module, {});
-  return r.ran && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
-}
+bool PythonHas(const std::string& module) { return test::Python3Has(module); }
 
 const char* kXlrdDump = R"(
 import sys, xlrd
