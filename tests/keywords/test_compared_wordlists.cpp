@@ -14,6 +14,7 @@
 #include "list_foundation/headings_u.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
@@ -25,8 +26,6 @@ namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
-
-WideString W(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -82,19 +81,20 @@ class ComparedWordlistsTest : public ::testing::Test {
     std::ofstream(txt, std::ios::binary) << text;
     SetCurrentTool(tool_wordlist);
     TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(W(txt)));
+    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
     T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
     std::int32_t converted = 0;
     EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(W(lst), 0, 0, 0));
+    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
     return lst;
   }
   // The key words a key-words holder of its own computes for the same files.
   std::vector<KW> Expected(Byte handle_amount) {
     auto kw = T_WholeKeywordsHolder::Create({}, {}, {}, 1, TKeywordsHolderFlags{});
     bool zip_failure = false;
-    EXPECT_TRUE(kw->ComputeKWs({W(study_)}, W(reference_), u"", 0, handle_amount, 1, false, zip_failure));
+    EXPECT_TRUE(
+        kw->ComputeKWs({WideFromPath(study_)}, WideFromPath(reference_), u"", 0, handle_amount, 1, false, zip_failure));
     return KeyWordsOf(*kw->KWs());
   }
 
@@ -109,14 +109,14 @@ TEST_F(ComparedWordlistsTest, TheHolderTakesOverTheKeyWordsWithCaptionsAndTheDic
     T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
     const std::int32_t notes_before = holder.MainNotes().Count();
     SetFastMinimalProcessing(tool_wordlist, false);
-    ASSERT_TRUE(ComparedWordlists(holder, W(study_), W(reference_), handle_amount));
+    ASSERT_TRUE(ComparedWordlists(holder, WideFromPath(study_), WideFromPath(reference_), handle_amount));
     EXPECT_FALSE(GetFastMinimalProcessing(tool_wordlist));
 
     const TKeyWordList& list = holder.KeywordsList();
     EXPECT_EQ(KeyWordsOf(list), expected);
     EXPECT_EQ(list.GridHeadings()->GetCaption(kKWColFreq), u"study frequency");
     EXPECT_EQ(list.GridHeadings()->GetCaption(kKWColRCFreq), u"reference frequency");
-    EXPECT_EQ(list.Settings.RefCorpusName(), W(reference_));
+    EXPECT_EQ(list.Settings.RefCorpusName(), WideFromPath(reference_));
     EXPECT_GT(list.wds_considered_for_Dice, 0);
     EXPECT_GT(list.DiceCoefficient, 0.0f);
     EXPECT_LE(list.DiceCoefficient, 1.0f);
@@ -134,19 +134,19 @@ TEST_F(ComparedWordlistsTest, TheHolderTakesOverTheKeyWordsWithCaptionsAndTheDic
 
 TEST_F(ComparedWordlistsTest, AFailedComparisonKeepsTheHoldersKeyWordsAndNotes) {
   T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
-  ASSERT_TRUE(ComparedWordlists(holder, W(study_), W(reference_), 0));
+  ASSERT_TRUE(ComparedWordlists(holder, WideFromPath(study_), WideFromPath(reference_), 0));
   const std::vector<KW> kept = KeyWordsOf(holder.KeywordsList());
   const std::int32_t notes = holder.MainNotes().Count();
   const fs::path not_a_list = dir_ / "plain.lst";
   std::ofstream(not_a_list, std::ios::binary) << "not a word list";
   for (const fs::path& second : {dir_ / "missing.lst", not_a_list}) {
     SCOPED_TRACE(second.string());
-    EXPECT_FALSE(ComparedWordlists(holder, W(study_), W(second), 0));
+    EXPECT_FALSE(ComparedWordlists(holder, WideFromPath(study_), WideFromPath(second), 0));
     EXPECT_EQ(KeyWordsOf(holder.KeywordsList()), kept);
     EXPECT_EQ(holder.KeywordsList().GridHeadings()->GetCaption(kKWColFreq), u"study frequency");
     EXPECT_EQ(holder.MainNotes().Count(), notes);
   }
-  EXPECT_FALSE(ComparedWordlists(holder, W(dir_ / "missing.lst"), W(reference_), 0));
+  EXPECT_FALSE(ComparedWordlists(holder, WideFromPath(dir_ / "missing.lst"), WideFromPath(reference_), 0));
   EXPECT_EQ(KeyWordsOf(holder.KeywordsList()), kept);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
@@ -29,8 +30,6 @@ namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
-
-WideString W(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -125,12 +124,12 @@ class KeyWordsFiles : public ::testing::Test {
     std::ofstream(txt, std::ios::binary) << text;
     SetCurrentTool(0);
     TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(W(txt)));
+    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
     T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
     std::int32_t converted = 0;
     EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / "lists" / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(W(lst), 0, 0, 0));
+    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
     return lst;
   }
 
@@ -139,10 +138,10 @@ class KeyWordsFiles : public ::testing::Test {
            const fs::path& out = {}, bool zip_too = false) {
     if (!out.empty()) fs::create_directories(out);
     BatchProcs.ResetRun();
-    BatchProcs.BatchRootFolder = out.empty() ? WideString() : W(out);
+    BatchProcs.BatchRootFolder = out.empty() ? WideString() : WideFromPath(out);
     BatchProcs.Zip_Too = zip_too;
     zip_failure_ = false;
-    return h.ComputeKWs(studies, W(reference_), u"", batch_mode, 0, 1, false, zip_failure_);
+    return h.ComputeKWs(studies, WideFromPath(reference_), u"", batch_mode, 0, 1, false, zip_failure_);
   }
 
   fs::path dir_, reference_, a_, b_;
@@ -152,7 +151,7 @@ class KeyWordsFiles : public ::testing::Test {
 
 TEST_F(KeyWordsFiles, StudyListsInAZipArchiveGiveTheKeyWordsOfTheirFiles) {
   auto plain = NewHolder();
-  ASSERT_TRUE(Run(*plain, {W(a_), W(b_)}, 2, dir_ / "plain"));
+  ASSERT_TRUE(Run(*plain, {WideFromPath(a_), WideFromPath(b_)}, 2, dir_ / "plain"));
   EXPECT_EQ(plain->TotalTextsToProcess(), 2);
   const std::vector<KW> from_a = KeyWordsOfFile(FileBytes(dir_ / "plain" / "a.kws"));
   const std::vector<KW> from_b = KeyWordsOfFile(FileBytes(dir_ / "plain" / "b.kws"));
@@ -162,7 +161,7 @@ TEST_F(KeyWordsFiles, StudyListsInAZipArchiveGiveTheKeyWordsOfTheirFiles) {
 
   // The archive's results are zipped after it, under its name.
   auto zipped = NewHolder();
-  ASSERT_TRUE(Run(*zipped, {W(dir_ / "studies.zip")}, 2, dir_ / "zipped_out", true));
+  ASSERT_TRUE(Run(*zipped, {WideFromPath(dir_ / "studies.zip")}, 2, dir_ / "zipped_out", true));
   EXPECT_FALSE(zip_failure_);
   EXPECT_EQ(zipped->TotalTextsToProcess(), 2);
   const fs::path archive = dir_ / "zipped_out" / "studies.zip";
@@ -178,12 +177,12 @@ TEST_F(KeyWordsFiles, StudyListsInAZipArchiveGiveTheKeyWordsOfTheirFiles) {
 
   // Outside batch mode the holder keeps the last text's key words, however
   // the texts were given.
-  for (const std::vector<WideString>& studies :
-       {std::vector<WideString>{W(a_), W(b_)}, std::vector<WideString>{W(dir_ / "studies.zip")}}) {
+  for (const std::vector<WideString>& studies : {std::vector<WideString>{WideFromPath(a_), WideFromPath(b_)},
+                                                 std::vector<WideString>{WideFromPath(dir_ / "studies.zip")}}) {
     auto h = NewHolder();
     ASSERT_TRUE(Run(*h, studies));
     EXPECT_EQ(KeyWordsOf(*h->KWs()), from_b);
-    EXPECT_EQ(h->KWs()->Settings.RefCorpusName(), W(reference_));
+    EXPECT_EQ(h->KWs()->Settings.RefCorpusName(), WideFromPath(reference_));
   }
 }
 
@@ -199,14 +198,14 @@ void StricterSettings(void* calls) {
 
 TEST_F(KeyWordsFiles, EveryTextOfARunUsesTheSettingsReadWhenItStarted) {
   auto before = NewHolder();
-  ASSERT_TRUE(Run(*before, {W(a_)}));
+  ASSERT_TRUE(Run(*before, {WideFromPath(a_)}));
   const std::vector<KW> want = KeyWordsOf(*before->KWs());
   ASSERT_FALSE(want.empty());
 
   int calls = 0;
   SetYieldProcessProc({&StricterSettings, &calls});
   auto during = NewHolder();
-  ASSERT_TRUE(Run(*during, {W(a_), W(a_)}, 2, dir_ / "out"));
+  ASSERT_TRUE(Run(*during, {WideFromPath(a_), WideFromPath(a_)}, 2, dir_ / "out"));
   ASSERT_GT(calls, 0);
   SetYieldProcessProc({});
   EXPECT_EQ(KeyWordsOfFile(FileBytes(dir_ / "out" / "a.kws")), want);
@@ -228,7 +227,7 @@ TEST_F(KeyWordsFiles, TheBatchModeFlagHoldsForTheCallOnly) {
     SetYieldProcessProc({&RecordFlags, &seen});
     Global_batch_mode = 0;
     auto h = NewHolder();
-    EXPECT_TRUE(Run(*h, {W(a_)}, mode, dir_ / "out"));
+    EXPECT_TRUE(Run(*h, {WideFromPath(a_)}, mode, dir_ / "out"));
     SetYieldProcessProc({});
     ASSERT_FALSE(seen.batch_modes.empty());
     EXPECT_EQ(seen.batch_modes, std::vector<Byte>(seen.batch_modes.size(), mode));
@@ -245,13 +244,13 @@ TEST_F(KeyWordsFiles, AReferenceThatCannotBeReadFailsAndSaysWhy) {
     fs::path reference;
     WideString message;
   } cases[] = {{dir_ / "missing.lst", u""},  // refused before anything is read
-               {text, Format(CVFailedToReadX, {W(text)})},
-               {cut, Format(CVFailedToReadX, {W(cut)})}};
+               {text, Format(CVFailedToReadX, {WideFromPath(text)})},
+               {cut, Format(CVFailedToReadX, {WideFromPath(cut)})}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.reference);
     auto h = NewHolder();
     bool zip_failure = true;
-    EXPECT_FALSE(h->ComputeKWs({W(a_)}, W(k.reference), u"", 0, 0, 1, false, zip_failure));
+    EXPECT_FALSE(h->ComputeKWs({WideFromPath(a_)}, WideFromPath(k.reference), u"", 0, 0, 1, false, zip_failure));
     EXPECT_FALSE(zip_failure);
     EXPECT_EQ(Global_FailureMessage, k.message);
     EXPECT_EQ(h->KWs()->Count(), 0);
@@ -262,10 +261,10 @@ TEST_F(KeyWordsFiles, AReferenceThatCannotBeReadFailsAndSaysWhy) {
 TEST_F(KeyWordsFiles, AStudyListThatCannotBeReadEndsTheRun) {
   // The texts before it keep their result; those after it are not compared.
   auto h = NewHolder();
-  EXPECT_FALSE(Run(*h, {W(a_), W(dir_ / "missing.lst"), W(b_)}));
+  EXPECT_FALSE(Run(*h, {WideFromPath(a_), WideFromPath(dir_ / "missing.lst"), WideFromPath(b_)}));
   EXPECT_FALSE(zip_failure_);
   EXPECT_EQ(h->TotalTextsToProcess(), 3);
-  EXPECT_EQ(h->KWs()->Settings.SourceTextName(), W(dir_ / "a.txt"));
+  EXPECT_EQ(h->KWs()->Settings.SourceTextName(), WideFromPath(dir_ / "a.txt"));
 
   // An archive that is no zip archive, one whose entry is no word list, an
   // empty one: a zip failure.
@@ -278,7 +277,7 @@ TEST_F(KeyWordsFiles, AStudyListThatCannotBeReadEndsTheRun) {
   for (const char* zip : {"texts.zip", "empty.zip", "broken.zip"}) {
     SCOPED_TRACE(zip);
     auto z = NewHolder();
-    EXPECT_FALSE(Run(*z, {W(dir_ / zip), W(b_)}));
+    EXPECT_FALSE(Run(*z, {WideFromPath(dir_ / zip), WideFromPath(b_)}));
     EXPECT_TRUE(zip_failure_);
     EXPECT_EQ(z->KWs()->Count(), 0);
   }
@@ -290,7 +289,7 @@ TEST_F(KeyWordsFiles, AStopAskedBeforeTheRunIsKept) {
   StopProcessing();
   auto h = NewHolder();
   EXPECT_EQ(panic_mode.load(), 2);
-  EXPECT_FALSE(Run(*h, {W(a_)}));
+  EXPECT_FALSE(Run(*h, {WideFromPath(a_)}));
   EXPECT_EQ(h->KWs()->Count(), 0);
 }
 
@@ -299,7 +298,7 @@ TEST_F(KeyWordsFiles, ARepeatedTextNameIsSavedUnderTheNameTheRunReports) {
   const fs::path other_a = MakeListOf(dir_ / "other" / "a.txt", "other_a", Repeat("the storm and the sea ", 30));
   auto h = NewHolder();
   const fs::path out = dir_ / "out";
-  ASSERT_TRUE(Run(*h, {W(a_), W(other_a)}, 1, out));
+  ASSERT_TRUE(Run(*h, {WideFromPath(a_), WideFromPath(other_a)}, 1, out));
   EXPECT_TRUE(fs::exists(out / "a.kws"));
   EXPECT_TRUE(fs::exists(out / "a(1).kws"));
   EXPECT_FALSE(fs::exists(out / "a_1.kws"));

@@ -15,6 +15,7 @@
 #include "platform/collation.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "spreadsheet/xls_errors.h"
 #include "spreadsheet/xls_file.h"
 #include "suite/general/mykpsmall.h"
@@ -27,8 +28,6 @@ namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
-
-WideString W(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -98,12 +97,12 @@ class KWExcelSummaryTest : public ::testing::Test {
     std::ofstream(txt, std::ios::binary) << text;
     SetCurrentTool(0);
     TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(W(txt)));
+    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
     T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
     std::int32_t converted = 0;
     EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / "lists" / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(W(lst), 0, 0, 0));
+    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
     return lst;
   }
 
@@ -111,11 +110,11 @@ class KWExcelSummaryTest : public ::testing::Test {
   bool RunBatch(T_WholeKeywordsHolder& h, const std::vector<WideString>& studies, const std::string& out) {
     fs::create_directories(dir_ / out);
     BatchProcs.ResetRun();
-    BatchProcs.BatchRootFolder = W(dir_ / out);
+    BatchProcs.BatchRootFolder = WideFromPath(dir_ / out);
     BatchProcs.Zip_Too = false;
     bool zip_failure = false;
     SetCurrentTool(2);
-    return h.ComputeKWs(studies, W(reference_), u"", 1, 0, 1, false, zip_failure);
+    return h.ComputeKWs(studies, WideFromPath(reference_), u"", 1, 0, 1, false, zip_failure);
   }
 
   static std::unique_ptr<T_WholeKeywordsHolder> NewHolder() {
@@ -128,8 +127,8 @@ class KWExcelSummaryTest : public ::testing::Test {
 TEST_F(KWExcelSummaryTest, TextsNamedAlikeAndAWordOfTwoTexts) {
   auto h = NewHolder();
   const fs::path xls = dir_ / "summary.xls";
-  h->AttachExcelFile(std::make_unique<TXLSFile>(), W(xls));
-  ASSERT_TRUE(RunBatch(*h, {W(first_), W(second_), W(third_)}, "out"));
+  h->AttachExcelFile(std::make_unique<TXLSFile>(), WideFromPath(xls));
+  ASSERT_TRUE(RunBatch(*h, {WideFromPath(first_), WideFromPath(second_), WideFromPath(third_)}, "out"));
   TWorkbook& workbook = h->ExcelFile->Workbook();
   EXPECT_EQ(SheetNames(workbook), (std::vector<WideString>{u"Sheet1", u"1", u"2", u"A", u"A(1)", u"C"}));
 
@@ -175,10 +174,10 @@ TEST_F(KWExcelSummaryTest, TextsNamedAlikeAndAWordOfTwoTexts) {
 
 TEST_F(KWExcelSummaryTest, WithoutAWorkbookNothingIsWritten) {
   auto h = NewHolder();
-  ASSERT_TRUE(RunBatch(*h, {W(first_), W(third_)}, "out"));
+  ASSERT_TRUE(RunBatch(*h, {WideFromPath(first_), WideFromPath(third_)}, "out"));
   EXPECT_FALSE(h->ExcelFile);
-  h->AttachExcelFile(std::make_unique<TXLSFile>(), W(dir_ / "x.xls"));
-  h->AttachExcelFile(nullptr, W(dir_ / "x.xls"));
+  h->AttachExcelFile(std::make_unique<TXLSFile>(), WideFromPath(dir_ / "x.xls"));
+  h->AttachExcelFile(nullptr, WideFromPath(dir_ / "x.xls"));
   EXPECT_TRUE(h->ResultsToExcelFilename.empty());
   EXPECT_FALSE(fs::exists(dir_ / "x.xls"));
 }
@@ -194,8 +193,8 @@ TEST_F(KWExcelSummaryTest, AFullWorkbookGetsTheNoteOnce) {
   };
   for (int round = 0; round < 2; ++round) {
     auto h = NewHolder();
-    h->AttachExcelFile(full(), W(dir_ / "full.xls"));
-    ASSERT_TRUE(RunBatch(*h, {W(first_), W(third_)}, "out" + std::to_string(round)));
+    h->AttachExcelFile(full(), WideFromPath(dir_ / "full.xls"));
+    ASSERT_TRUE(RunBatch(*h, {WideFromPath(first_), WideFromPath(third_)}, "out" + std::to_string(round)));
     TWorkbook& workbook = h->ExcelFile->Workbook();
     EXPECT_EQ(workbook.Sheets().Count(), 256);
     // Written at text 1 and not again at text 2.
@@ -231,7 +230,7 @@ TEST_F(KWExcelSummaryTest, ARefusedSheetNameKeepsTheNumberedName) {
   rec.keyness = 20;
   list.AddKeyword(rec);
   TXLSFile file;
-  TKWExcelSummary summary(file, W(dir_ / "refused.xls"));
+  TKWExcelSummary summary(file, WideFromPath(dir_ / "refused.xls"));
   const WideString names[] = {u"", WideString(300, u'x') + u".txt", u"fine.txt"};
   for (int n = 1; n <= 3; ++n) {
     list.Settings.SetSourceTextName(names[n - 1]);
