@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "concordance/concord_filenames.h"
@@ -278,6 +279,11 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
   std::vector<std::uint64_t> values(rows * width);
   std::vector<std::uint32_t> lengths(rows * width);
   std::string key_bytes;
+  // The keys of the words around the node repeat (a vocabulary's worth of
+  // them): each is kept once.
+  std::vector<bool> of_words;
+  for (Byte level : levels) of_words.push_back(sort_codes_[level] <= kSortLastPosition);
+  std::unordered_map<std::string, std::uint64_t> word_keys;
   for (std::size_t r = 0; r < rows; ++r) {
     MyYieldProcess();
     const auto row = static_cast<std::int32_t>(static_cast<std::size_t>(start) + r);
@@ -286,11 +292,18 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
       const TSortKey key = KeyOf(row, entry, levels[k]);
       std::uint64_t& value = values[r * width + k];
       switch (kinds[k]) {
-        case TKeyKind::bytes:
-          value = key_bytes.size();
+        case TKeyKind::bytes: {
           lengths[r * width + k] = static_cast<std::uint32_t>(key.bytes.size());
+          const auto kept = of_words[k] ? word_keys.emplace(key.bytes, key_bytes.size())
+                                        : std::pair{word_keys.end(), true};
+          if (!kept.second) {
+            value = kept.first->second;
+            break;
+          }
+          value = key_bytes.size();
           key_bytes += key.bytes;
           break;
+        }
         case TKeyKind::number:
           value = std::bit_cast<std::uint64_t>(key.number);
           break;
