@@ -294,8 +294,8 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
       switch (kinds[k]) {
         case TKeyKind::bytes: {
           lengths[r * width + k] = static_cast<std::uint32_t>(key.bytes.size());
-          const auto kept = of_words[k] ? word_keys.emplace(key.bytes, key_bytes.size())
-                                        : std::pair{word_keys.end(), true};
+          const auto kept =
+              of_words[k] ? word_keys.emplace(key.bytes, key_bytes.size()) : std::pair{word_keys.end(), true};
           if (!kept.second) {
             value = kept.first->second;
             break;

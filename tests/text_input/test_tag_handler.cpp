@@ -248,8 +248,8 @@ TEST_F(TagHandlerTest, IgnorePairsWithLengthLimit) {
     std::string want;
     std::int32_t count;
   } byte_cases[] = {
-      {u'<', u'>', u"<a> b <c> <d", "\x19" "a\x18 b \x19" "c\x18 <d", 2},
-      {u'\u00ab', u'\u00bb', u"x \u00aba\u00bb y \u00abb\u00bb", "x \x19" "a\x18 y \x19" "b\x18", 2},
+      {u'<', u'>', u"<a> b <c> <d", "\031a\030 b \031c\030 <d", 2},
+      {u'\u00ab', u'\u00bb', u"x \u00aba\u00bb y \u00abb\u00bb", "x \031a\030 y \031b\030", 2},
       {u'\u4e00', u'>', u"<a> b", "<a> b", 0},
   };
   for (const auto& c : byte_cases) {
