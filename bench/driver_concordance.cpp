@@ -3,10 +3,12 @@
 // written as text, one line a row. The yardstick beside
 // `grep -oiw WORD FILE | wc -l` and CQP (bench/run_concordance_vs_peers.sh).
 //
-//   driver_concordance FILE SEARCH_WORDS [--width N] [--out PATH]
+//   driver_concordance FILE SEARCH_WORDS [--width N] [--out PATH] [--fast 1]
 //
 // --width sets the line width in characters (default 80: CQP's 40 a side);
-// --out writes the lines to PATH ("-" standard output; default /dev/null).
+// --out writes the lines to PATH ("-" standard output; default /dev/null);
+// --fast 1 turns on the setting "fast minimal processing": the lines alone,
+// without the analyses the holder otherwise computes over them.
 // Prints "lines<TAB>N<TAB>seconds<TAB>S<TAB>bytes_per_line<TAB>B" on
 // standard error, seconds from the start of the search to the last line
 // written, bytes per line the list's memory (entry, record, parts and
@@ -50,22 +52,26 @@ std::size_t LineBytes(const cv7::TConcordanceEntry& e) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: driver_concordance FILE SEARCH_WORDS [--width N] [--out PATH]\n";
+    std::cerr << "usage: driver_concordance FILE SEARCH_WORDS [--width N] [--out PATH] [--fast 1]\n";
     return 2;
   }
   int width = 80;
   std::string out_path = "/dev/null";
+  bool fast = false;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--width") == 0)
       width = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--out") == 0)
       out_path = argv[i + 1];
+    else if (std::strcmp(argv[i], "--fast") == 0)
+      fast = std::atoi(argv[i + 1]) != 0;
     else
       return 2;
   }
   const fs::path file = fs::absolute(argv[1]);
   cv7::SetAllDefaults();
   cv7::SetCurrentTool(cv7::tool_concordance);
+  cv7::SetFastMinimalProcessing(cv7::tool_concordance, fast);
   cv7::TConcSettingsRec32 settings;
   cv7::GetConcSaveRec(settings);
   settings.SetCharactersPerLine(static_cast<std::uint16_t>(width));

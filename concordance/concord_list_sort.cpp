@@ -2,6 +2,9 @@
 // per line and level before a sort (collation keys for words and texts), and
 // the lines are ordered by a stable sort over the levels in use.
 #include <algorithm>
+#include <bit>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "concordance/concord_filenames.h"
@@ -261,33 +264,84 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
   for (Byte i = 0; i <= std::min<Byte>(CVSortSettings.SortLevelsAvailable, kSortLevels - 1); ++i)
     if (i == 0 || CVSortSettings.true_column_sort_nums[i] != CVSortSettings.true_column_sort_nums[i - 1])
       levels.push_back(i);
-  struct Row {
-    TCVBaseListObject* entry;
-    std::vector<TSortKey> keys;
-  };
-  std::vector<Row> rows;
-  rows.reserve(static_cast<std::size_t>(finish - start + 1));
-  for (std::int32_t i = start; i <= finish; ++i) {
-    MyYieldProcess();
-    Row r{CurrentList[static_cast<std::size_t>(i)], {}};
-    r.keys.reserve(levels.size());
-    for (Byte level : levels) r.keys.push_back(KeyOf(i, *AsLine(r.entry), level));
-    rows.push_back(std::move(r));
-  }
   std::vector<TKeyKind> kinds;
   std::vector<bool> ascending;
   for (Byte level : levels) {
     kinds.push_back(KeyKindOf(sort_codes_[level]));
     ascending.push_back(CVSortSettings.ascending_orders[level]);
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-      const std::int32_t c = CompareKeys(kinds[k], a.keys[k], b.keys[k]);
+  // The keys are held packed: a key object per line and level cost a few
+  // hundred bytes a line, the bulk of a large concordance's peak. Per line
+  // and level one 8-byte value (the number, the real's bits, or where the
+  // collation key starts in one shared buffer) and the key's length.
+  const auto rows = static_cast<std::size_t>(finish - start + 1);
+  const std::size_t width = levels.size();
+  std::vector<std::uint64_t> values(rows * width);
+  std::vector<std::uint32_t> lengths(rows * width);
+  std::string key_bytes;
+  // The keys of the words around the node repeat (a vocabulary's worth of
+  // them): each is kept once.
+  std::vector<bool> of_words;
+  for (Byte level : levels) of_words.push_back(sort_codes_[level] <= kSortLastPosition);
+  std::unordered_map<std::string, std::uint64_t> word_keys;
+  for (std::size_t r = 0; r < rows; ++r) {
+    MyYieldProcess();
+    const auto row = static_cast<std::int32_t>(static_cast<std::size_t>(start) + r);
+    TConcordanceEntry& entry = *AsLine(CurrentList[static_cast<std::size_t>(row)]);
+    for (std::size_t k = 0; k < width; ++k) {
+      const TSortKey key = KeyOf(row, entry, levels[k]);
+      std::uint64_t& value = values[r * width + k];
+      switch (kinds[k]) {
+        case TKeyKind::bytes: {
+          lengths[r * width + k] = static_cast<std::uint32_t>(key.bytes.size());
+          const auto kept =
+              of_words[k] ? word_keys.emplace(key.bytes, key_bytes.size()) : std::pair{word_keys.end(), true};
+          if (!kept.second) {
+            value = kept.first->second;
+            break;
+          }
+          value = key_bytes.size();
+          key_bytes += key.bytes;
+          break;
+        }
+        case TKeyKind::number:
+          value = std::bit_cast<std::uint64_t>(key.number);
+          break;
+        case TKeyKind::real:
+        case TKeyKind::date:
+          value = std::bit_cast<std::uint64_t>(key.real);
+          break;
+      }
+    }
+  }
+  const auto compare = [&](std::size_t k, std::size_t a, std::size_t b) -> std::int32_t {
+    const std::uint64_t x = values[a * width + k];
+    const std::uint64_t y = values[b * width + k];
+    switch (kinds[k]) {
+      case TKeyKind::bytes:
+        return Sign(std::string_view(key_bytes).substr(x, lengths[a * width + k]),
+                    std::string_view(key_bytes).substr(y, lengths[b * width + k]));
+      case TKeyKind::number:
+        return Sign(std::bit_cast<std::int64_t>(x), std::bit_cast<std::int64_t>(y));
+      case TKeyKind::date:
+        return CompareJulianDates(std::bit_cast<double>(x), std::bit_cast<double>(y));
+      case TKeyKind::real:
+        break;
+    }
+    return Sign(std::bit_cast<double>(x), std::bit_cast<double>(y));
+  };
+  std::vector<std::uint32_t> order(rows);
+  for (std::size_t r = 0; r < rows; ++r) order[r] = static_cast<std::uint32_t>(r);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (std::size_t k = 0; k < width; ++k) {
+      const std::int32_t c = compare(k, a, b);
       if (c != 0) return ascending[k] ? c < 0 : c > 0;
     }
     return false;
   });
-  for (std::size_t k = 0; k < rows.size(); ++k) CurrentList[static_cast<std::size_t>(start) + k] = rows[k].entry;
+  std::vector<TCVBaseListObject*> sorted(rows);
+  for (std::size_t r = 0; r < rows; ++r) sorted[r] = CurrentList[static_cast<std::size_t>(start) + order[r]];
+  std::copy(sorted.begin(), sorted.end(), CurrentList.begin() + start);
   ListModified |= lm_sorted;
   RowsChanged();
   fOrderValid = start == 0 && finish >= Count() - 1;

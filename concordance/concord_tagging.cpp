@@ -58,8 +58,7 @@ void TagExtraToBytes(const TTagPositionsExtraRec& rec, std::uint8_t* at) {
   Put(at, rec.version);
   Put(at + 4, rec.centre_sw_position);
   at[8] = rec.search_word_started_with_Tag ? 1 : 0;
-  std::copy(rec.gap9.begin(), rec.gap9.end(), at + 9);
-  std::copy(rec.spare.begin(), rec.spare.end(), at + 12);
+  rec.carried.Write(at + TTagPositionsExtraRec::kFirstCarried);
 }
 
 TTagPositionsExtraRec TagExtraFromBytes(const std::uint8_t* at) {
@@ -67,8 +66,7 @@ TTagPositionsExtraRec TagExtraFromBytes(const std::uint8_t* at) {
   rec.version = Get<std::int32_t>(at);
   rec.centre_sw_position = Get<std::int32_t>(at + 4);
   rec.search_word_started_with_Tag = at[8] != 0;
-  std::copy(at + 9, at + 12, rec.gap9.begin());
-  std::copy(at + 12, at + 64, rec.spare.begin());
+  rec.carried.Read(at + TTagPositionsExtraRec::kFirstCarried);
   return rec;
 }
 

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -85,13 +86,52 @@ struct TTagPositionRec {
 };
 
 // The header of a line's tag positions (64 bytes in streams).
+// Bytes of a record that are written back as they were read and used for
+// nothing else. Nearly always zero, so they are held out of line, and only
+// once one of them is not: every concordance line carries such a record.
+template <std::size_t N>
+class TCarriedBytes {
+ public:
+  TCarriedBytes() = default;
+  TCarriedBytes(const TCarriedBytes& other) { *this = other; }
+  TCarriedBytes& operator=(const TCarriedBytes& other) {
+    if (this != &other) bytes_ = other.bytes_ ? std::make_unique<std::array<Byte, N>>(*other.bytes_) : nullptr;
+    return *this;
+  }
+  TCarriedBytes(TCarriedBytes&&) noexcept = default;
+  TCarriedBytes& operator=(TCarriedBytes&&) noexcept = default;
+
+  Byte Get(std::size_t i) const { return bytes_ && i < N ? (*bytes_)[i] : Byte{0}; }
+  void Set(std::size_t i, Byte b) {
+    if (i >= N || (!bytes_ && b == 0)) return;
+    if (!bytes_) bytes_ = std::make_unique<std::array<Byte, N>>();
+    (*bytes_)[i] = b;
+  }
+  // N bytes from at / into at.
+  void Read(const std::uint8_t* at) {
+    bytes_.reset();
+    for (std::size_t i = 0; i < N; ++i) Set(i, at[i]);
+  }
+  void Write(std::uint8_t* at) const {
+    for (std::size_t i = 0; i < N; ++i) at[i] = Get(i);
+  }
+  friend bool operator==(const TCarriedBytes& a, const TCarriedBytes& b) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (a.Get(i) != b.Get(i)) return false;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<std::array<Byte, N>> bytes_;
+};
+
 struct TTagPositionsExtraRec {
   static constexpr std::size_t kByteSize = 64;
+  static constexpr std::size_t kFirstCarried = 9;
   std::int32_t version = 0;
   std::int32_t centre_sw_position = 0;
   bool search_word_started_with_Tag = false;
-  std::array<Byte, 3> gap9{};     // bytes 9..11, carried
-  std::array<Byte, 52> spare{};   // bytes 12..63, carried
+  TCarriedBytes<kByteSize - kFirstCarried> carried;  // bytes 9..63
   friend bool operator==(const TTagPositionsExtraRec&, const TTagPositionsExtraRec&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "text_input/file_buf_handler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -534,6 +535,29 @@ bool TBufferProcessor::PrepareChunkBufferInner(std::int64_t bytes_read) {
   return ComputeCharacterKinds();
 }
 
+namespace {
+
+// k[i] = table[s[i]] for i < n. The kinds are written four to a store:
+// a chunk's kinds are megabytes, and one store per byte was the loop's cost.
+void ByteKindsInto(const std::array<Word, 256>& table, const std::uint8_t* s, std::size_t n, Word* k) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto four = [&table](const std::uint8_t* b) {
+      return std::uint64_t{table[b[0]]} | std::uint64_t{table[b[1]]} << 16 | std::uint64_t{table[b[2]]} << 32 |
+             std::uint64_t{table[b[3]]} << 48;
+    };
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t lo = four(s + i);
+      const std::uint64_t hi = four(s + i + 4);
+      std::memcpy(k + i, &lo, 8);
+      std::memcpy(k + i + 4, &hi, 8);
+    }
+  }
+  for (; i < n; ++i) k[i] = table[s[i]];
+}
+
+}  // namespace
+
 void TBufferProcessor::BuildSingleByteKinds() {
   const char16_t* to_wide = SingleByteTable(fCodePage);
   fByteKindsReady = true;
@@ -580,7 +604,7 @@ bool TBufferProcessor::ComputeCharacterKinds() {
     if (!fByteKindsReady) BuildSingleByteKinds();
     const auto* s = static_cast<const std::uint8_t*>(StartOfText);
     if (fSingleByteTable) {
-      for (std::size_t i = 0; i < n; ++i) k[i] = fByteKinds[s[i]];
+      ByteKindsInto(fByteKinds, s, n, k);
     } else {
       CharTypes1Ansi(fCodePage, reinterpret_cast<const char*>(s), n, k);
     }

@@ -1,6 +1,7 @@
 #include "text_input/tag_handling_general.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -50,6 +51,11 @@ struct WideBuf {
     if (at_pos < 0 || static_cast<std::int64_t>(at_pos) + static_cast<std::int64_t>(w.size()) > n) return false;
     return WideView(p + at_pos, w.size()) == w;
   }
+  // The first index from i on holding c, or n.
+  std::int32_t next(std::int32_t i, char16_t c) const {
+    const char16_t* found = std::find(p + i, p + n, c);
+    return static_cast<std::int32_t>(found - p);
+  }
 };
 
 // A single-byte buffer; characters are read through the code page's table.
@@ -57,11 +63,7 @@ struct ByteBuf {
   unsigned char* p;
   std::int32_t n;
   const char16_t* map;  // nullptr: bytes above 0x7F read as U+FFFD
-  char16_t at(std::int32_t i) const {
-    unsigned char b = p[i];
-    if (map) return map[b];
-    return b < 0x80 ? static_cast<char16_t>(b) : char16_t{0xFFFD};
-  }
+  char16_t at(std::int32_t i) const { return char_of(p[i]); }
   // Only for characters below 0x80 (spaces, marks).
   void put(std::int32_t i, char16_t c) { p[i] = c < 0x80 ? static_cast<unsigned char>(c) : '?'; }
   void put_byte(std::int32_t i, char16_t, Byte b) { p[i] = b; }
@@ -75,6 +77,31 @@ struct ByteBuf {
     if (!ok || at_pos < 0 || static_cast<std::int64_t>(at_pos) + static_cast<std::int64_t>(a.size()) > n)
       return false;
     return std::string_view(reinterpret_cast<const char*>(p) + at_pos, a.size()) == a;
+  }
+  // The first index from i on holding c, or n. Most texts hold few tag
+  // starters: when c can come from one byte only, memchr finds it.
+  std::int32_t next(std::int32_t i, char16_t c) const {
+    if (i >= n) return n;
+    std::int32_t bytes_for_c = 0;
+    unsigned char byte = 0;
+    for (int v = 0; v < 256 && bytes_for_c < 2; ++v) {
+      const unsigned char b = static_cast<unsigned char>(v);
+      if (char_of(b) == c) {
+        byte = b;
+        ++bytes_for_c;
+      }
+    }
+    if (bytes_for_c == 0) return n;
+    if (bytes_for_c == 1) {
+      const void* found = std::memchr(p + i, byte, static_cast<std::size_t>(n - i));
+      return found == nullptr ? n : static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - p);
+    }
+    while (i < n && at(i) != c) ++i;
+    return i;
+  }
+  char16_t char_of(unsigned char b) const {
+    if (map) return map[b];
+    return b < 0x80 ? static_cast<char16_t>(b) : char16_t{0xFFFD};
   }
 };
 
@@ -830,8 +857,8 @@ std::int32_t UnwantedTags(Buf& b, Word* kinds, char16_t starter, char16_t ender,
   auto stops = [&](Word kd) { return (kd & kKindTagBase) != 0 && !(marking && kd == kKindSentenceEnd); };
   std::int32_t count = 0;
   std::int32_t i = 0;
-  while (i < b.n) {
-    if (b.at(i) != starter || stops(kinds[i])) {
+  while ((i = b.next(i, starter)) < b.n) {
+    if (stops(kinds[i])) {
       ++i;
       continue;
     }

@@ -127,7 +127,7 @@ void TSearchAndDoEngine::RebuildIndex() {
   if (items_ == indexed_items_ && items_ != nullptr && items_->Generation() == indexed_generation_) return;
   plain_index_.clear();
   general_items_.clear();
-  plain_lengths_ = {};
+  plain_length_bits_ = 0;
   plain_long_ = false;
   plain_first_units_.reset();
   plain_first_any_ = false;
@@ -142,8 +142,8 @@ void TSearchAndDoEngine::RebuildIndex() {
         plain_first_any_ = true;
       else
         plain_first_units_.set(first.folded.front());
-      if (first.folded.size() < plain_lengths_.size())
-        plain_lengths_[first.folded.size()] = true;
+      if (first.folded.size() < 64)
+        plain_length_bits_ |= std::uint64_t{1} << first.folded.size();
       else
         plain_long_ = true;
     } else {
@@ -162,89 +162,106 @@ constexpr Word kMatters = kSearchKindMarkerBit | kSearchKindTagBit | C1_DIGIT | 
 constexpr Word kLetterBits = kMatters | C1_DEFINED;
 constexpr Word kPlainLetter = C1_ALPHA | C1_DEFINED;
 
-// Bits from word first on: bit p set when (kinds[p] & mask) != value, or p >= n.
-void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, Word mask, Word value,
-                 std::vector<std::uint64_t>& bits) {
-  const auto words = static_cast<std::size_t>(n / 64 + 1);
-  if (bits.size() < words) bits.resize(words);
-  std::int32_t w = first;
-  for (; (w + 1) * 64 <= n; ++w) {
-    const Word* k = kinds + static_cast<std::ptrdiff_t>(w) * 64;
-    std::uint64_t leaves = 0;
-#if defined(__SSE2__)
-    const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
-    const __m128i vvalue = _mm_set1_epi16(static_cast<short>(value));
-    for (int q = 0; q < 4; ++q) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q + 8));
-      const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, vmask), vvalue),
-                                           _mm_cmpeq_epi16(_mm_and_si128(b, vmask), vvalue));
-      const auto bits16 = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same)));
-      leaves |= (~bits16 & 0xFFFFu) << (16 * q);
-    }
-#else
-    for (int q = 0; q < 64; ++q)
-      if ((k[q] & mask) != value) leaves |= std::uint64_t{1} << q;
-#endif
-    bits[static_cast<std::size_t>(w)] = leaves;
-  }
-  if (static_cast<std::size_t>(w) < words) {
-    std::uint64_t leaves = 0;
-    for (int q = 0; q < 64; ++q) {
-      const std::int32_t p = w * 64 + q;
-      if (p >= n || (kinds[p] & mask) != value) leaves |= std::uint64_t{1} << q;
-    }
-    bits[static_cast<std::size_t>(w)] = leaves;
-  }
-}
+// The four maps of the blocks from block first on, in one pass over the
+// kinds. matters: bit p set when kinds[p] has a bit of kMatters (or p >= n);
+// not_plain: when kinds[p] & kLetterBits is not kPlainLetter (or p >= n);
+// word: the characters that begin and continue a token and are nothing else
+// (a letter or digit without tag or marker bits); odd: those whose part in
+// a token depends on more than that (tag, blanked and marker characters,
+// allowed middle characters). A block cut by the chunk's end has no word
+// bits and is all odd.
+struct TKindMaps {
+  std::vector<std::uint64_t>& matters;
+  std::vector<std::uint64_t>& not_plain;
+  std::vector<std::uint64_t>& word;
+  std::vector<std::uint64_t>& odd;
+};
 
-// For each whole block of 64 positions from block first on: word_bits the
-// characters that begin and continue a token and are nothing else (a letter
-// or digit without tag or marker bits); odd_bits those whose part in a
-// token depends on more than that (tag, blanked and marker characters,
-// allowed middle characters). A block cut by the chunk's end is all odd.
-void MapSimpleBits(const Word* kinds, std::int32_t n, std::int32_t first, std::vector<std::uint64_t>& word_bits,
-                   std::vector<std::uint64_t>& odd_bits) {
-  const auto words = static_cast<std::size_t>(n / 64 + 1);
-  if (word_bits.size() < words) word_bits.resize(words);
-  if (odd_bits.size() < words) odd_bits.resize(words);
-  constexpr Word kTagOrMarker = kSearchKindMarkerBit | kSearchKindTagBit;
-  std::int32_t w = first;
-  for (; (w + 1) * 64 <= n; ++w) {
-    const Word* k = kinds + static_cast<std::ptrdiff_t>(w) * 64;
-    std::uint64_t word = 0, odd = 0;
+constexpr Word kTagOrMarker = kSearchKindMarkerBit | kSearchKindTagBit;
+
+void MapKindBlock(const Word* k, std::uint64_t& matters, std::uint64_t& not_plain, std::uint64_t& word,
+                  std::uint64_t& odd) {
+  matters = not_plain = word = odd = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tm = _mm_set1_epi16(static_cast<short>(kTagOrMarker));
-    const __m128i def = _mm_set1_epi16(static_cast<short>(C1_DEFINED));
-    const __m128i start = _mm_set1_epi16(static_cast<short>(kStartBits));
-    for (int q = 0; q < 8; ++q) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 8 * q));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vmatters = _mm_set1_epi16(static_cast<short>(kMatters));
+  const __m128i vletter = _mm_set1_epi16(static_cast<short>(kLetterBits));
+  const __m128i vplain = _mm_set1_epi16(static_cast<short>(kPlainLetter));
+  const __m128i tm = _mm_set1_epi16(static_cast<short>(kTagOrMarker));
+  const __m128i def = _mm_set1_epi16(static_cast<short>(C1_DEFINED));
+  const __m128i start = _mm_set1_epi16(static_cast<short>(kStartBits));
+  // 16 bits, one per lane of the two halves (a lane is all ones or zero).
+  const auto bits16 = [](__m128i lo, __m128i hi) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))));
+  };
+  for (int q = 0; q < 4; ++q) {
+    __m128i no_matters[2], plain_letter[2], is_word[2], is_odd[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q + 8 * h));
+      no_matters[h] = _mm_cmpeq_epi16(_mm_and_si128(a, vmatters), zero);
+      plain_letter[h] = _mm_cmpeq_epi16(_mm_and_si128(a, vletter), vplain);
       const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(a, tm), zero);
       const __m128i defined = _mm_cmpeq_epi16(_mm_and_si128(a, def), def);
       const __m128i no_start = _mm_cmpeq_epi16(_mm_and_si128(a, start), zero);
-      const __m128i is_word = _mm_andnot_si128(no_start, _mm_and_si128(plain, defined));
-      const __m128i is_odd = _mm_or_si128(_mm_cmpeq_epi16(plain, zero), _mm_cmpeq_epi16(a, def));
-      const auto wb = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_word, zero))) & 0xFFu;
-      const auto ob = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_odd, zero))) & 0xFFu;
-      word |= static_cast<std::uint64_t>(wb) << (8 * q);
-      odd |= static_cast<std::uint64_t>(ob) << (8 * q);
+      is_word[h] = _mm_andnot_si128(no_start, _mm_and_si128(plain, defined));
+      is_odd[h] = _mm_or_si128(_mm_cmpeq_epi16(plain, zero), _mm_cmpeq_epi16(a, def));
     }
+    matters |= (~bits16(no_matters[0], no_matters[1]) & 0xFFFFu) << (16 * q);
+    not_plain |= (~bits16(plain_letter[0], plain_letter[1]) & 0xFFFFu) << (16 * q);
+    word |= bits16(is_word[0], is_word[1]) << (16 * q);
+    odd |= bits16(is_odd[0], is_odd[1]) << (16 * q);
+  }
 #else
-    for (int q = 0; q < 64; ++q) {
-      const Word x = k[q];
-      const bool plain = (x & kTagOrMarker) == 0;
-      if (plain && (x & C1_DEFINED) != 0 && (x & kStartBits) != 0) word |= std::uint64_t{1} << q;
-      if (!plain || x == C1_DEFINED) odd |= std::uint64_t{1} << q;
-    }
+  for (int q = 0; q < 64; ++q) {
+    const Word x = k[q];
+    const std::uint64_t bit = std::uint64_t{1} << q;
+    const bool plain = (x & kTagOrMarker) == 0;
+    if ((x & kMatters) != 0) matters |= bit;
+    if ((x & kLetterBits) != kPlainLetter) not_plain |= bit;
+    if (plain && (x & C1_DEFINED) != 0 && (x & kStartBits) != 0) word |= bit;
+    if (!plain || x == C1_DEFINED) odd |= bit;
+  }
 #endif
-    word_bits[static_cast<std::size_t>(w)] = word;
-    odd_bits[static_cast<std::size_t>(w)] = odd;
+}
+
+void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, const TKindMaps& maps) {
+  const auto words = static_cast<std::size_t>(n / 64 + 1);
+  for (std::vector<std::uint64_t>* v : {&maps.matters, &maps.not_plain, &maps.word, &maps.odd})
+    if (v->size() < words) v->resize(words);
+  std::int32_t w = first;
+  for (; (w + 1) * 64 <= n; ++w) {
+    const auto at = static_cast<std::size_t>(w);
+    MapKindBlock(kinds + static_cast<std::ptrdiff_t>(w) * 64, maps.matters[at], maps.not_plain[at], maps.word[at],
+                 maps.odd[at]);
   }
   if (static_cast<std::size_t>(w) < words) {
-    word_bits[static_cast<std::size_t>(w)] = 0;
-    odd_bits[static_cast<std::size_t>(w)] = ~std::uint64_t{0};
+    std::uint64_t matters = 0, not_plain = 0;
+    for (int q = 0; q < 64; ++q) {
+      const std::int32_t p = w * 64 + q;
+      const std::uint64_t bit = std::uint64_t{1} << q;
+      if (p >= n || (kinds[p] & kMatters) != 0) matters |= bit;
+      if (p >= n || (kinds[p] & kLetterBits) != kPlainLetter) not_plain |= bit;
+    }
+    const auto at = static_cast<std::size_t>(w);
+    maps.matters[at] = matters;
+    maps.not_plain[at] = not_plain;
+    maps.word[at] = 0;
+    maps.odd[at] = ~std::uint64_t{0};
   }
+}
+
+// Bit p set when the run of set bits of w that begins at p is L long and
+// bit L of lengths is set (bits that begin no run may be set too). A run
+// that reaches the block's end counts as ending there.
+inline std::uint64_t RunsOfLengths(std::uint64_t w, std::uint64_t lengths) {
+  std::uint64_t result = 0;
+  std::uint64_t at_least = w;  // runs of at least len bits from p on
+  for (int len = 1; at_least != 0 && (lengths >> len) != 0; ++len) {
+    const std::uint64_t longer = at_least & (w >> len);
+    if (((lengths >> len) & 1) != 0) result |= at_least & ~longer;
+    at_least = longer;
+  }
+  return result;
 }
 
 // The first position from i on whose bit is set (n at most).
@@ -260,9 +277,7 @@ inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t
 
 void TSearchAndDoEngine::MapKinds(std::int32_t from) {
   const std::int32_t first = std::clamp(from, 0, chunk_.length) / 64;
-  MapKindBits(chunk_.kinds, chunk_.length, first, kMatters, 0, matters_bits_);
-  MapKindBits(chunk_.kinds, chunk_.length, first, kLetterBits, kPlainLetter, not_plain_bits_);
-  MapSimpleBits(chunk_.kinds, chunk_.length, first, word_bits_, odd_bits_);
+  MapKindBits(chunk_.kinds, chunk_.length, first, {matters_bits_, not_plain_bits_, word_bits_, odd_bits_});
 }
 
 std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t limit) {
@@ -278,15 +293,20 @@ std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t li
       last = 63 - std::countl_zero(starts);
       starts &= ~(~std::uint64_t{0} << last);
     }
-    for (; starts != 0; starts &= starts - 1) {
-      const int s = std::countr_zero(starts);
-      const int length = std::countr_one(w >> s);
+    // Only a token of an item's length whose first unit begins an item can
+    // be a hit; the tokens before it are counted.
+    for (std::uint64_t c = starts & RunsOfLengths(w, plain_length_bits_); c != 0; c &= c - 1) {
+      const int s = std::countr_zero(c);
       const std::int32_t at = b * 64 + s;
-      if (plain_lengths_[static_cast<std::size_t>(length)] && plain_first_units_.test(fold.Fold(UnitAt(at))))
-        return at;
-      ++words_in_chunk_;
-      ++words_seen_;
+      if (!plain_first_units_.test(fold.Fold(UnitAt(at)))) continue;
+      const int before = std::popcount(starts & ((std::uint64_t{1} << s) - 1));
+      words_in_chunk_ += before;
+      words_seen_ += before;
+      return at;
     }
+    const int count = std::popcount(starts);
+    words_in_chunk_ += count;
+    words_seen_ += count;
     if (last >= 0) return b * 64 + last;
   }
   return i;
@@ -510,7 +530,7 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
     const std::int32_t raw_len = t.end - t.start;
     // Without wildcards or tags, a token whose length no item has cannot
     // be a hit (a token with tag or blanked characters is looked at whole).
-    if (!(fixed_lengths && !t.special && raw_len < 64 && !plain_lengths_[static_cast<std::size_t>(raw_len)])) {
+    if (!(fixed_lengths && !t.special && raw_len < 64 && ((plain_length_bits_ >> raw_len) & 1) == 0)) {
       auto try_item = [&](std::int32_t item) {
         if (only >= 0 && item != only) return;
         if (texts_at_ != t.start) TokenTexts(t.start, t.end);

@@ -206,7 +206,8 @@ class TSearchAndDoEngine {
     bool special = false;   // holds tag or blanked characters
   };
   CV7_SEARCH_LOCAL bool NextToken(std::int32_t i, TToken& t) const;
-  // The two bit maps NextToken walks, for the chunk from position from on.
+  // The bit maps NextToken and CountPlainWords walk, for the chunk from
+  // position from on, made in one pass over the kinds.
   CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
   // Counts the tokens from i on (i outside a token) that no item can match,
   // through whole blocks of plain text before limit; answers where the scan
@@ -243,7 +244,8 @@ class TSearchAndDoEngine {
   };
   std::unordered_map<WideString, std::vector<std::int32_t>, TViewHash, std::equal_to<>> plain_index_;
   std::vector<std::int32_t> general_items_;
-  std::array<bool, 64> plain_lengths_{};
+  // Bit L: some item's plain first word is L units long (L < 64).
+  std::uint64_t plain_length_bits_ = 0;
   bool plain_long_ = false;
   // The folded first characters of those items (every one when some item's
   // text is empty).
@@ -253,7 +255,7 @@ class TSearchAndDoEngine {
   // begins with / is not a plain letter (both set from the chunk's end on).
   std::vector<std::uint64_t> matters_bits_, not_plain_bits_;
   // Per block of 64 positions: word characters, and characters that make
-  // the block's tokens depend on more than them (MapSimpleBits).
+  // the block's tokens depend on more than them (see MapKinds).
   std::vector<std::uint64_t> word_bits_, odd_bits_;
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};

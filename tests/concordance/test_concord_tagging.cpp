@@ -75,7 +75,7 @@ TEST(TagPositionsList, EmptyListWritesTheHeaderOnlyAndReadsBackWithNegativeZero)
 TEST(TagPositionsList, GoldenBytesOfOneItemAndRoundTrip) {
   TTagPositionsList list;
   list.extrainfo.centre_sw_position = 40;
-  list.extrainfo.spare[51] = 0x7E;  // carried
+  list.extrainfo.carried.Set(54, 0x7E);  // byte 63, carried
   list.Add(Tag(3, 40, 2));
   TMemoryStream s;
   ASSERT_TRUE(list.SaveToStream(s));

@@ -240,6 +240,24 @@ TEST_F(TagHandlerTest, IgnorePairsWithLengthLimit) {
   ByteChunk b(u"x <ab> y");
   EXPECT_EQ(h.BlankUnwantedTags(u'<', u'>', b.buf(), b.kinds.data(), b.n(), false, 10), 1);
   EXPECT_EQ(b.bytes, "x      y");
+  // Single-byte text: the starter is found through the code page, as a byte
+  // of its own above 0x7F too; one no byte gives is never found.
+  const struct {
+    char16_t starter, ender;
+    std::u16string text;
+    std::string want;
+    std::int32_t count;
+  } byte_cases[] = {
+      {u'<', u'>', u"<a> b <c> <d", "\031a\030 b \031c\030 <d", 2},
+      {u'\u00ab', u'\u00bb', u"x \u00aba\u00bb y \u00abb\u00bb", "x \031a\030 y \031b\030", 2},
+      {u'\u4e00', u'>', u"<a> b", "<a> b", 0},
+  };
+  for (const auto& c : byte_cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.text));
+    ByteChunk m(c.text);
+    EXPECT_EQ(h.MarkUnwantedTags(c.starter, c.ender, m.buf(), m.kinds.data(), m.n(), false, 10), c.count);
+    EXPECT_EQ(m.bytes, c.want);
+  }
 }
 
 TEST_F(TagHandlerTest, SelectWithinContexts) {

@@ -359,7 +359,7 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
       std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> ends;
       bool operator==(const Result&) const = default;
     };
-    auto run = [&](WideView words) {
+    auto run = [&](WideView words, std::int32_t plain_items) {
       TSearchWordItems set(kDefaultSyntax);
       EXPECT_TRUE(set.AddedSearchWords(words));
       TSearchAndDoEngine engine(true, 1033);
@@ -375,7 +375,7 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
                             h.stats.Field(TSearchStatsRec::kPositionInUnit));
         return true;
       });
-      engine.SearchAndDo(0);
+      for (std::int32_t i = 0; i < plain_items; ++i) engine.SearchAndDo(i);
       r.words = engine.WordsInChunk();
       r.stopped = engine.ScanStoppedAt();
       for (const TUnitEnd& e : engine.UnitEnds()) r.ends.emplace_back(e.unit, e.number, e.size);
@@ -383,12 +383,22 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
       for (const TUnitEnd& e : engine.UnitEnds()) r.ends.emplace_back(e.unit, e.number, e.size);
       return r;
     };
-    const std::uint32_t seed_before = seed;
-    const Result plain = run(u"light");
-    seed = seed_before;  // the same stretch for both
-    const Result general = run(u"light/zz?zz");
-    EXPECT_FALSE(plain.hits.empty());
-    EXPECT_EQ(plain, general);
+    // One length, and words of several lengths (a hit of each stops the
+    // counting).
+    static const struct {
+      const char16_t* plain;
+      const char16_t* general;
+      std::int32_t plain_items;
+    } kSets[] = {{u"light", u"light/zz?zz", 1}, {u"a/of/light/darkness", u"a/of/light/darkness/zz?zz", 4}};
+    for (const auto& words : kSets) {
+      SCOPED_TRACE(words.plain_items);
+      const std::uint32_t seed_before = seed;
+      const Result plain = run(words.plain, words.plain_items);
+      seed = seed_before;  // the same stretch for both
+      const Result general = run(words.general, words.plain_items);
+      EXPECT_FALSE(plain.hits.empty());
+      EXPECT_EQ(plain, general);
+    }
   }
 }
 
