@@ -635,7 +635,8 @@ TEST(ApiExampleCaller, PrintsTheTableRowsCutByCharacters) {
   ASSERT_EQ(::pclose(pipe), 0) << output;
   const std::string table =
       "    N  Text                    Left  Node  Right\n"
-      "    1  emoji.txt   \xF0\x9F\x98\x80 and caf\xC3\xA9 then   node   and after it \xF0\x9F\x98\x80\xF0\x9F\x98\x80 \n"
+      "    1  emoji.txt   \xF0\x9F\x98\x80 and caf\xC3\xA9 then   node   and after it "
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \n"
       "    2  emoji.txt  words follow the   node   here, with \xC3\xA9 at \n"
       "    3  plain.txt             plain   node   text. \n"
       "(3 of 3 lines)\n";
