@@ -404,9 +404,13 @@ std::size_t CopyLineUnits(const TConcordText& line, std::uint16_t code_page, cha
   return text.size();
 }
 
-// The line into the record, every byte written once: the fields, the text
-// and the zeros after it.
-void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAPIConcordEntryRec& rec) {
+// The line into the staged record: the fields and the text. The units after
+// the text are zero once this returns; dirty_units says how far the text in
+// the record may reach before (it is zero beyond), and after, so that only
+// the stretch the last line wrote past this one's end is zeroed, not the
+// whole 20,000 bytes on every call.
+void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAPIConcordEntryRec& rec,
+                      std::size_t& dirty_units) {
   rec.hit_characters = line.hit_characters;
   rec.byte_position = static_cast<std::int32_t>(line.byte_position);
   rec.word_num = line.word_num;
@@ -436,18 +440,23 @@ void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAP
     rec.extras.out_of[i] = line.Extra(40 + 4 * i);
   }
   const std::size_t units = CopyLineUnits(line.conc_line, code_page, rec.conc_line);
-  std::fill(rec.conc_line + units, rec.conc_line + kLineUnits + 1, u'\0');
+  if (dirty_units > units) std::fill(rec.conc_line + units, rec.conc_line + dirty_units, u'\0');
+  dirty_units = units;
+  rec.conc_line[kLineUnits] = u'\0';
   rec.padding_20246 = 0;
 }
 
 void ConcordanceLineNow(TAPIConcordEntryRec* rec, std::int32_t row) {
-  TAPIConcordEntryRec& entry = ApiState().APIRec.conc_entry;
+  TAPI_rec& api = ApiState().APIRec;
+  TAPIConcordEntryRec& entry = api.conc_entry;
   const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
   const TConcordanceList* list = holder ? &holder->ConcordanceList() : nullptr;
-  if (list && row >= 0 && row < list->Count())
-    FillConcordEntry(list->Entry(row)->fData, list->Codepage, entry);
-  else
+  if (list && row >= 0 && row < list->Count()) {
+    FillConcordEntry(list->Entry(row)->fData, list->Codepage, entry, api.conc_entry_units);
+  } else {
     std::memset(&entry, 0, sizeof entry);
+    api.conc_entry_units = 0;
+  }
   if (rec) std::memcpy(rec, &entry, sizeof entry);
 }
 

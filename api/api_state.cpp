@@ -34,6 +34,7 @@ void TAPI_rec::Clear() {
     field->fill(0);
   std::memset(&colloc_entry, 0, sizeof colloc_entry);
   std::memset(&conc_entry, 0, sizeof conc_entry);
+  conc_entry_units = 0;
   wordlist_count = 0;
   keywordlist_count = 0;
   collocate_count = 0;

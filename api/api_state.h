@@ -64,6 +64,9 @@ struct TAPI_rec {
   TAPIFileNameField keywords_filename{};   // SaveKeyWordList
   TAPICollocateEntryRec colloc_entry{};
   TAPIConcordEntryRec conc_entry{};
+  // conc_entry.conc_line is zero from this unit on: the next line need only
+  // zero what the last one wrote beyond its own end.
+  std::size_t conc_entry_units = 0;
   std::int32_t wordlist_count = 0;
   std::int32_t keywordlist_count = 0;
   std::int32_t collocate_count = 0;

@@ -2,17 +2,20 @@
 //
 // Load, in this order: the settings buffer is attached for the current tool
 // (which also names the program log), the own-window marker is cleared, the
-// progress object and the installed font lists are made, the crash-report
-// hooks are installed, the favourite-languages list is made empty, the 22
-// tool-window lists are made and the working state with its zeroed result
-// record is created.
+// progress object is made, the crash-report hooks are installed, the
+// favourite-languages list is made empty, the 22 tool-window lists are made
+// and the working state with its zeroed result record is created.
 //
 // The installed languages are not made here but on their first query
 // (AllInstalledLanguages, under its own lock): asking ICU for the name of
 // every locale took most of the load time, and nothing a caller computes
 // needs them. The log lines their building writes ("system languages: ",
 // ...) never appeared at load anyway, since logging cannot yet be on while
-// the library loads.
+// the library loads. The installed font lists likewise wait for their first
+// query (InstalledFontLists, under its own lock): reading fontconfig's
+// configuration and every font's languages, and opening a collator to sort
+// the names, was most of what was left of the load, and no list, file or
+// figure a caller computes asks for a font.
 //
 // Unload, in reverse: the detach step drops the caller's callbacks (the
 // caller may be gone: a Python caller's callbacks are freed before the
@@ -66,7 +69,6 @@ class TLibraryLifetime {
     RunStep("load: settings buffer", [] { AttachSettingsBuffer(current_tool_var); });
     RunStep("load: own-window marker", [] { global_own_HWnd = 0; });
     RunStep("load: progress object", [] { RecreateProgressObject(); });
-    RunStep("load: font lists", [] { InitialiseFontLists(); });
     RunStep("load: crash hooks", [] { InstallExceptionHandling(); });
     RunStep("load: favourite languages", [] { InitialiseFavouriteLangs(); });
     RunStep("load: tool-window registry", [] { InitialiseToolWindowRegistry(); });

@@ -147,8 +147,13 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 
 class Library {
  public:
+  // Lazy binding: the library and the system libraries it brings (some
+  // thousands of functions, most never called in a run) resolve a function
+  // on its first call instead of all at load, which was most of the load's
+  // work. Nothing is left unresolved: the libraries are linked with every
+  // symbol they use defined, and each export used is looked up below.
   bool Open(const std::string& path) {
-    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
       const char* why = ::dlerror();
       std::fprintf(stderr, "error: cannot load the library %s: %s\n", path.c_str(), why ? why : "?");
@@ -422,10 +427,11 @@ bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
 
 // --- the concordance ------------------------------------------------------------------------
 
-// Code points of a UTF-16 stretch (lone surrogates become U+FFFD); line
-// breaks and tabs become spaces, so a line stays on one row.
-std::u32string CodePoints(const char16_t* w, std::size_t n) {
-  std::u32string out;
+// Code points of a UTF-16 stretch into out (lone surrogates become
+// U+FFFD); line breaks and tabs become spaces, so a line stays on one row.
+// The buffer is the caller's, so that a table of many rows reuses it.
+void CodePointsInto(const char16_t* w, std::size_t n, std::u32string& out) {
+  out.clear();
   for (std::size_t i = 0; i < n; ++i) {
     char32_t cp = w[i];
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
@@ -437,20 +443,36 @@ std::u32string CodePoints(const char16_t* w, std::size_t n) {
     if (cp == '\t' || cp == '\r' || cp == '\n') cp = ' ';
     out += cp;
   }
-  return out;
 }
 
-std::string Utf8(const std::u32string& text) {
-  std::u16string w;
-  for (char32_t cp : text) {
-    if (cp >= 0x10000) {
-      w += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      w += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+// How many code points CodePointsInto gives for the stretch.
+std::size_t CodePointCount(const char16_t* w, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i, ++count)
+    if (w[i] >= 0xD800 && w[i] < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) ++i;
+  return count;
+}
+
+// The code points [from, to) of text appended to out as UTF-8.
+void AppendUtf8(const std::u32string& text, std::size_t from, std::size_t to, std::string& out) {
+  for (std::size_t i = from; i < to; ++i) {
+    const char32_t cp = text[i];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      w += static_cast<char16_t>(cp);
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  return ToUtf8(w.c_str());
 }
 
 // The width the table is cut to: COLUMNS, else the terminal's, else 100.
@@ -483,15 +505,22 @@ std::string TextName(const std::vector<std::string>& names, int32_t number) {
 }
 
 // The code points of a line's stretch [from, to), line breaks and tabs as
-// spaces, keeping only the first (at_end: the last) keep of them. A code
-// point takes at most two units, so decoding 2 x keep units at that end
-// gives the same kept code points as decoding the whole stretch: a pair
-// cut at the window's far edge falls outside the kept ones.
-std::u32string Stretch(const char16_t* line, std::size_t from, std::size_t to, std::size_t keep, bool at_end) {
+// spaces, keeping only the first (at_end: the last) keep of them: decoded
+// into out, the kept ones are [*first, out.size()). A code point takes at
+// most two units, so decoding 2 x keep units at that end gives the same kept
+// code points as decoding the whole stretch: a pair cut at the window's far
+// edge falls outside the kept ones.
+void Stretch(const char16_t* line, std::size_t from, std::size_t to, std::size_t keep, bool at_end,
+             std::u32string& out, std::size_t* first) {
   const std::size_t units = std::min(to - from, 2 * keep);
-  std::u32string out = CodePoints(line + (at_end ? to - units : from), units);
-  if (out.size() > keep) out = at_end ? out.substr(out.size() - keep) : out.substr(0, keep);
-  return out;
+  CodePointsInto(line + (at_end ? to - units : from), units, out);
+  *first = 0;
+  if (out.size() > keep) {
+    if (at_end)
+      *first = out.size() - keep;
+    else
+      out.resize(keep);
+  }
 }
 
 // Where a record's node lies in its line: [mid, end) of length units.
@@ -524,7 +553,7 @@ void PrintConcordance(const Api& api, const Options& o) {
     if (i >= rows) continue;
     row_texts.push_back(rec.filename_num_original);
     const NodeSpan at = NodeOf(rec);
-    node_width = std::max(node_width, CodePoints(rec.conc_line + at.mid, at.end - at.mid).size());
+    node_width = std::max(node_width, CodePointCount(rec.conc_line + at.mid, at.end - at.mid));
   }
   const std::vector<std::string> names = LineTextNames(api, numbers);
   std::size_t name_width = 4;
@@ -535,17 +564,31 @@ void PrintConcordance(const Api& api, const Options& o) {
   const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
   std::printf("\n%s  %s  %s  %s  %s\n", RightAligned("N", 5).c_str(), Pad("Text", 4, name_width).c_str(),
               RightAligned("Left", side).c_str(), Pad("Node", 4, node_width).c_str(), "Right");
+  // Each row is put together in buffers kept across the rows and written
+  // at once: a table of every line of a frequent word has 100,000s of rows.
+  std::u32string left, node, right;
+  std::string row;
   for (int32_t i = 0; i < rows; ++i) {
     api.concordance_line(&rec, i);
     const NodeSpan at = NodeOf(rec);
-    const std::u32string left = Stretch(rec.conc_line, 0, at.mid, side, true);
-    const std::u32string node = CodePoints(rec.conc_line + at.mid, at.end - at.mid);
-    const std::u32string right = Stretch(rec.conc_line, at.end, at.length, side, false);
-    std::string name = TextName(names, row_texts[static_cast<std::size_t>(i)]);
-    if (name.size() > name_width) name = name.substr(0, name_width);
-    std::printf("%s  %s  %s%s  %s  %s\n", RightAligned(std::to_string(i + 1), 5).c_str(),
-                Pad(name, name.size(), name_width).c_str(), std::string(side - left.size(), ' ').c_str(),
-                Utf8(left).c_str(), Pad(Utf8(node), node.size(), node_width).c_str(), Utf8(right).c_str());
+    std::size_t left_from = 0, right_from = 0;
+    Stretch(rec.conc_line, 0, at.mid, side, true, left, &left_from);
+    CodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
+    Stretch(rec.conc_line, at.end, at.length, side, false, right, &right_from);
+    const std::string& name = TextName(names, row_texts[static_cast<std::size_t>(i)]);
+    const std::size_t name_chars = std::min(name.size(), name_width);
+    row = RightAligned(std::to_string(i + 1), 5);
+    row += "  ";
+    row.append(name, 0, name_chars);
+    row.append(name_width - name_chars + 2 + side - (left.size() - left_from), ' ');
+    AppendUtf8(left, left_from, left.size(), row);
+    row += "  ";
+    AppendUtf8(node, 0, node.size(), row);
+    row.append(node_width > node.size() ? node_width - node.size() : 0, ' ');
+    row += "  ";
+    AppendUtf8(right, right_from, right.size(), row);
+    row += '\n';
+    std::fwrite(row.data(), 1, row.size(), stdout);
   }
   std::printf("(%ld of %d lines)\n", rows, count);
 }
@@ -750,9 +793,32 @@ int Parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// The library keeps each concordance line at the context width (3,000
+// characters by default), so the lines of a frequent word take hundreds of
+// megabytes, and touching them a 4 KB page at a time was over a third of
+// such a run (170,000 page faults for 700 MB). glibc's heap takes the
+// system's transparent huge pages only when its tunable says so, and reads
+// it as the program starts: so the program starts itself once more with it
+// set. A caller who set it (either way) is left as it is, and when the new
+// start fails the run goes on as before.
+void UseHugePagesForTheHeap(char** argv) {
+  constexpr const char* kTunable = "glibc.malloc.hugetlb";
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, kTunable)) return;
+  const std::string before = tunables ? tunables : "";
+  const std::string with = (before.empty() ? "" : before + ":") + kTunable + "=1";
+  if (::setenv("GLIBC_TUNABLES", with.c_str(), 1) != 0) return;
+  ::execv("/proc/self/exe", argv);
+  if (tunables)
+    ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+  else
+    ::unsetenv("GLIBC_TUNABLES");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseHugePagesForTheHeap(argv);
   Options o;
   if (const int parsed = Parse(argc, argv, o)) return parsed == 1 ? 0 : 2;
 

@@ -261,6 +261,38 @@ TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
   EXPECT_EQ(Node(rec), "needle");
 }
 
+// Lines of very different lengths read one after the other, in both orders
+// and across a row outside the lines: each record holds its own line and
+// zeros after it, never the tail of the line read before.
+TEST_F(ApiConcordanceTest, EachLineLeavesOnlyZerosAfterItWhateverWasReadBefore) {
+  ReadSettings("", "characters to save=12000\r\n");
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
+  text += "needle ";
+  for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
+  CV7_API_FN(SetCurrentTool)(1);
+  Add(Text("long.txt", text));
+  Add(Text("short.txt", "A needle."));
+  SearchFor("needle");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(GetConcordanceCount)(), 2);
+  const std::size_t length0 = std::char_traits<char16_t>::length(Line(0)->conc_line);
+  const std::size_t length1 = std::char_traits<char16_t>::length(Line(1)->conc_line);
+  ASSERT_NE(length0 > 1000, length1 > 1000) << length0 << " " << length1;
+  for (int32_t row : {0, 1, 1, 0, 0, 2, 1, 0, 1}) {
+    const TAPIConcordEntryRec* rec = Line(row);
+    if (row == 2) {
+      EXPECT_TRUE(AllZero(rec, sizeof *rec));
+      continue;
+    }
+    const std::size_t length = std::char_traits<char16_t>::length(rec->conc_line);
+    EXPECT_EQ(length, row == 0 ? length0 : length1);
+    EXPECT_EQ(Node(*rec), "needle") << row;
+    EXPECT_TRUE(AllZero(rec->conc_line + length, (10001 - length) * 2)) << row;
+    EXPECT_EQ(rec->padding_20246, 0);
+  }
+}
+
 // A text in the system code page: its line arrives as UTF-16, each byte
 // through the code page (0x80 is the euro sign in 1252).
 TEST_F(ApiConcordanceTest, ASingleByteLineArrivesThroughItsCodePage) {
@@ -575,5 +607,39 @@ TEST(ApiExampleCaller, PrintsTheConcordanceOfTheSampleCorpus) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_LE(output.find('\n', at) - at, 100u + 2);  // "café" is two bytes
   EXPECT_NE(FromUtf16File(ReadFile(out / "hits.txt")).find("garden.txt\r\n(1) from\t2\t(1) "), std::string::npos);
+}
+
+// The table's bytes for lines holding tabs, line breaks, accented letters
+// and characters outside the basic plane (two UTF-16 units, four UTF-8
+// bytes): each row cut to the width by characters, the left context
+// right-aligned, the node column padded.
+TEST(ApiExampleCaller, PrintsTheTableRowsCutByCharacters) {
+  cv7::TestFolder folder("example_table", cv7test::ApiLibrary::Sandbox());
+  const fs::path settings = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+  WriteFile(settings, ReadFile(CV7_EXAMPLE_SETTINGS));
+  const fs::path emoji = folder.Path() / "emoji.txt";
+  const fs::path plain = folder.Path() / "plain.txt";
+  WriteFile(emoji,
+            "\xEF\xBB\xBF" "A long way before: \xF0\x9F\x98\x80 and caf\xC3\xA9\tthen node\r\nand after it "
+            "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 more words follow the node here, with \xC3\xA9 at the end.\r\n");
+  WriteFile(plain, "plain node text.\n");
+  const std::string command = std::string("COLUMNS=60 ") + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY +
+                              " --out " + (folder.Path() / "out").string() +
+                              " --no-wordlist --concordance node --lines 10 --collocates 0 " + emoji.string() + " " +
+                              plain.string() + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+  const std::string table =
+      "    N  Text                    Left  Node  Right\n"
+      "    1  emoji.txt   \xF0\x9F\x98\x80 and caf\xC3\xA9 then   node   and after it "
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \n"
+      "    2  emoji.txt  words follow the   node   here, with \xC3\xA9 at \n"
+      "    3  plain.txt             plain   node   text. \n"
+      "(3 of 3 lines)\n";
+  EXPECT_NE(output.find(table), std::string::npos) << output;
 }
 #endif
