@@ -11,8 +11,9 @@
 //                                                holder's cluster word lists;
 //                                                one row per cluster:
 //                                                words<TAB>freq<TAB>texts
-//   driver_index relationships INDEX             every type's relationships
-//                                                at the default settings
+//   driver_index relationships INDEX             every type's relationships,
+//                                                otherwise at the default
+//                                                settings
 //
 // build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
 // window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S";
@@ -137,6 +138,9 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
 int Relationships(const std::string& index) {
   const auto t0 = std::chrono::steady_clock::now();
   auto holder = OpenIndex(index);
+  // Every type is a base word: left alone, the handler takes only the words
+  // put in its list of items to process, which is empty here.
+  if (holder) holder->IndexHandler()->IndexSettings.SetProcessAll(true);
   if (!holder || !holder->IndexHandler()->ComputeMIAssociation()) {
     std::cerr << "driver_index: the relationships could not be computed\n";
     return 1;
