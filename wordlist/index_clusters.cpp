@@ -331,13 +331,13 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
     }
     TNeighbourTree& tree = trees[static_cast<std::size_t>(tree_index)];
     const std::int32_t byte_place = tokens.BytePlace(s);
-    std::int32_t node = TNeighbourTree::kNoNode;
+    TNeighbourTree::TPlace place;
     std::uint64_t hash = TNeighbourTree::kFirstHash;
     for (std::int32_t n = 1; n <= longest; ++n) {
       const std::uint32_t word = pattern[static_cast<std::size_t>(n - 1)];
       hash = TNeighbourTree::NextHash(hash, word);
-      node = tree.Step(node, word, hash);
-      if (n >= shortest && within_text(n)) tree.CountAt(node, text, byte_place);
+      place = tree.Step(place, word, hash);
+      if (n >= shortest && within_text(n)) tree.CountAt(place, text, byte_place);
     }
   };
 

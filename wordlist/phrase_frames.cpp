@@ -58,27 +58,28 @@ void TNeighbourTree::Grow() {
   }
 }
 
-std::int32_t TNeighbourTree::Step(std::int32_t parent, std::uint32_t word, std::uint64_t hash) {
+TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t word, std::uint64_t hash) {
   // Half full at most, so that a probe ends soon.
   if ((nodes_.size() + 1) * 2 > table_.size()) Grow();
-  const auto up = parent == kNoNode ? kRootParent : static_cast<std::uint32_t>(parent);
+  const auto up = parent.node == kNoNode ? kRootParent : static_cast<std::uint32_t>(parent.node);
   const std::size_t mask = table_.size() - 1;
   std::size_t at = PlaceOf(hash) & mask;
   for (;; at = (at + 1) & mask) {
     const TSlot& s = table_[at];
     if (s.node == kNoNode) break;
-    if (s.parent == up && s.word == word) return s.node;
+    if (s.parent == up && s.word == word) return TPlace{s.node, static_cast<std::uint32_t>(at)};
   }
   const auto node = static_cast<std::int32_t>(nodes_.size());
-  const std::uint32_t length = parent == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent)].length + 1;
+  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
   table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
   nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
-  return node;
+  return TPlace{node, static_cast<std::uint32_t>(at)};
 }
 
-void TNeighbourTree::CountAt(std::int32_t node, std::int32_t text, std::int32_t byte_position) {
-  TNode& n = nodes_[static_cast<std::size_t>(node)];
-  TSlot& s = table_[n.slot];
+void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
+  // The node's own record is read only for dispersion: counting stays in
+  // the slot the walk down the tree has just read.
+  TSlot& s = table_[place.slot];
   if (s.freq == 0) {
     s.freq = 1;
     s.n_files = 1;
@@ -92,6 +93,7 @@ void TNeighbourTree::CountAt(std::int32_t node, std::int32_t text, std::int32_t 
     }
   }
   if (include_dispersion_) {
+    TNode& n = nodes_[static_cast<std::size_t>(place.node)];
     const auto hit = static_cast<std::int32_t>(hits_.size());
     hits_.push_back(THit{{text, byte_position}, -1});
     if (n.last_hit >= 0)
@@ -104,13 +106,13 @@ void TNeighbourTree::CountAt(std::int32_t node, std::int32_t text, std::int32_t 
 
 void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position) {
   if (pattern.empty()) return;
-  std::int32_t node = kNoNode;
+  TPlace place;
   std::uint64_t hash = kFirstHash;
   for (std::uint32_t word : pattern) {
     hash = NextHash(hash, word);
-    node = Step(node, word, hash);
+    place = Step(place, word, hash);
   }
-  CountAt(node, text, byte_position);
+  CountAt(place, text, byte_position);
 }
 
 void TNeighbourTree::PrefetchPattern(std::span<const std::uint32_t> pattern) const {
@@ -126,55 +128,64 @@ void TNeighbourTree::PrefetchPattern(std::span<const std::uint32_t> pattern) con
 std::vector<std::int32_t> TNeighbourTree::Walk() {
   // Patterns of one length come in the order of (their prefix's place among
   // the patterns one shorter, their last word): by induction that is word
-  // by word. So the nodes are ranked length by length, shortest first.
+  // by word. So the nodes are ranked length by length, shortest first, and
+  // each pattern is written out from its prefix's, which lies near the one
+  // before it in that order.
   std::vector<std::vector<std::int32_t>> by_length;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::size_t length = nodes_[i].length;
     if (by_length.size() < length) by_length.resize(length);
     by_length[length - 1].push_back(static_cast<std::int32_t>(i));
-    most_frequent_cluster_ = std::max(most_frequent_cluster_, table_[nodes_[i].slot].freq);
   }
-  std::vector<std::uint32_t> rank(nodes_.size(), 0);
   struct TKeyed {
     std::uint64_t key;
     std::int32_t node;
+    std::uint32_t slot;
   };
   std::vector<TKeyed> level;
+  std::vector<std::uint32_t> rank(nodes_.size(), 0);
+  std::vector<std::uint32_t> words, shorter;  // the patterns of this length and the one before, in order
   std::vector<std::int32_t> kept;
+  walked_.clear();
+  walked_words_.clear();
   const std::int32_t least = std::max(1, min_show_freq_);
-  for (const std::vector<std::int32_t>& nodes : by_length) {
+  for (std::size_t l = 0; l < by_length.size(); ++l) {
+    const std::size_t length = l + 1;
     level.clear();
-    for (std::int32_t n : nodes) {
-      const TSlot& s = SlotOf(n);
+    for (std::int32_t n : by_length[l]) {
+      const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+      const TSlot& s = table_[slot];
       const std::uint64_t up = s.parent == kRootParent ? 0 : rank[s.parent];
-      level.push_back(TKeyed{up << 32 | s.word, n});
+      level.push_back(TKeyed{up << 32 | s.word, n, slot});
     }
     std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    words.resize(level.size() * length);
     for (std::size_t i = 0; i < level.size(); ++i) {
+      const TSlot& s = table_[level[i].slot];
       rank[static_cast<std::size_t>(level[i].node)] = static_cast<std::uint32_t>(i);
-      if (SlotOf(level[i].node).freq >= least) kept.push_back(level[i].node);
+      std::uint32_t* out = words.data() + i * length;
+      if (length > 1) std::copy_n(shorter.data() + (level[i].key >> 32) * l, l, out);
+      out[l] = s.word;
+      most_frequent_cluster_ = std::max(most_frequent_cluster_, s.freq);
+      if (s.freq < least) continue;
+      kept.push_back(static_cast<std::int32_t>(walked_.size()));
+      walked_.push_back(TWalked{level[i].node, s.freq, s.n_files, s.file_number,
+                                static_cast<std::uint32_t>(walked_words_.size()), static_cast<std::uint32_t>(length)});
+      walked_words_.insert(walked_words_.end(), out, out + length);
     }
+    words.swap(shorter);
   }
   return kept;
 }
 
-void TNeighbourTree::PatternOf(std::int32_t node, TTypeRecArray& out) const {
-  out.resize(nodes_[static_cast<std::size_t>(node)].length);
-  for (std::size_t i = out.size(); i-- > 0;) {
-    const TSlot& s = SlotOf(node);
-    out[i] = s.word;
-    node = s.parent == kRootParent ? kNoNode : static_cast<std::int32_t>(s.parent);
-  }
-}
-
 const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
-  const TSlot& s = SlotOf(i);
-  record_.neighbour_n_files = s.n_files;
-  record_.file_number = s.file_number;
-  record_.freq = s.freq;
-  PatternOf(i, record_.neighbours);
+  const TWalked& w = walked_[static_cast<std::size_t>(i)];
+  record_.neighbour_n_files = w.n_files;
+  record_.file_number = w.file_number;
+  record_.freq = w.freq;
+  record_.neighbours.assign(walked_words_.begin() + w.at, walked_words_.begin() + w.at + w.length);
   record_.hits_info.clear();
-  for (std::int32_t h = nodes_[static_cast<std::size_t>(i)].first_hit; h >= 0;
+  for (std::int32_t h = nodes_[static_cast<std::size_t>(w.node)].first_hit; h >= 0;
        h = hits_[static_cast<std::size_t>(h)].next)
     record_.hits_info.push_back(hits_[static_cast<std::size_t>(h)].where);
   return record_;
@@ -186,6 +197,8 @@ void TNeighbourTree::Reset() {
   for (const TNode& n : nodes_) table_[n.slot].node = kNoNode;
   nodes_.clear();
   hits_.clear();
+  walked_.clear();
+  walked_words_.clear();
   clusters_ = 0;
   most_frequent_cluster_ = 0;
 }

@@ -77,16 +77,22 @@ class TNeighbourTree {
                  std::int32_t cluster_size_max);
   // One occurrence of pattern starting in text (from 1) at byte_position.
   void Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position);
-  // The node of parent's pattern (kNoNode: the empty one) followed by word,
-  // made when new; hash is NextHash of the parent's hash and word.
-  std::int32_t Step(std::int32_t parent, std::uint32_t word, std::uint64_t hash);
-  // One occurrence of the pattern of node (a number Step gave).
-  void CountAt(std::int32_t node, std::int32_t text, std::int32_t byte_position);
+  // A pattern in the tree: its node and the table slot holding its counts.
+  // The slot is good until the next Step.
+  struct TPlace {
+    std::int32_t node = kNoNode;  // kNoNode: the empty pattern
+    std::uint32_t slot = 0;
+  };
+  // The pattern of parent followed by word, made when new; hash is NextHash
+  // of the parent's hash and word.
+  TPlace Step(TPlace parent, std::uint32_t word, std::uint64_t hash);
+  // One occurrence of the pattern at place (as Step last gave it).
+  void CountAt(TPlace place, std::int32_t text, std::int32_t byte_position);
   // Asks for the table places of pattern's prefixes to be brought near.
   void PrefetchPattern(std::span<const std::uint32_t> pattern) const;
   // The numbers of the clusters of at least the minimum frequency in
   // pattern order; MostFrequentCluster then holds the largest frequency of
-  // all.
+  // all. The numbers are good until the next Walk, Step or Reset.
   std::vector<std::int32_t> Walk();
   // Cluster i (a number Walk gave) as a record. The record is the tree's own
   // and is refilled by the next call.
@@ -124,12 +130,22 @@ class TNeighbourTree {
   };
   static std::uint32_t PlaceOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
   const TSlot& SlotOf(std::int32_t node) const { return table_[nodes_[static_cast<std::size_t>(node)].slot]; }
-  void PatternOf(std::int32_t node, TTypeRecArray& out) const;
+  // A cluster as Walk found it, with its pattern in walked_words_.
+  struct TWalked {
+    std::int32_t node;
+    std::int32_t freq;
+    std::int32_t n_files;
+    std::int32_t file_number;
+    std::uint32_t at;  // first word in walked_words_
+    std::uint32_t length;
+  };
   void Grow();
 
   std::vector<TSlot> table_;  // a power of two long
   std::vector<TNode> nodes_;
   std::vector<THit> hits_;
+  std::vector<TWalked> walked_;
+  std::vector<std::uint32_t> walked_words_;
   TNeighbourRec record_;
   bool include_dispersion_;
   std::int32_t min_show_freq_;

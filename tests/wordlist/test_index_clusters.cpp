@@ -125,12 +125,12 @@ TEST(NeighbourTree, APrefixWalkedPastIsNoClusterUntilCounted) {
   TNeighbourTree tree(true, 1, 2, 4);
   const std::uint32_t words[] = {7, 3, 5, 3};
   for (std::int32_t text : {1, 2}) {
-    std::int32_t node = TNeighbourTree::kNoNode;
+    TNeighbourTree::TPlace place;
     std::uint64_t hash = TNeighbourTree::kFirstHash;
     for (std::int32_t n = 1; n <= 4; ++n) {
       hash = TNeighbourTree::NextHash(hash, words[n - 1]);
-      node = tree.Step(node, words[n - 1], hash);
-      if (n >= 3) tree.CountAt(node, text, 10 * n);
+      place = tree.Step(place, words[n - 1], hash);
+      if (n >= 3) tree.CountAt(place, text, 10 * n);
     }
   }
   EXPECT_EQ(tree.Count(), 2);
