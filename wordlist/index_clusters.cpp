@@ -555,6 +555,16 @@ bool TIndexHandler::PassesThresholds(TMutual_info_recFeb2016& r) const {
 
 TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray& nr) const {
   TStringAndBooleanRec out;
+  const bool converted = cluster_words_.size() == types_.words.size();
+  // The text is sized once (millions of cluster rows ask for theirs), from
+  // the words held in the form they are appended in.
+  if (unicode_ || converted) {
+    const std::vector<WideString>& words = unicode_ ? types_.words : cluster_words_;
+    std::size_t length = nr.size();
+    for (std::uint32_t k : nr)
+      if (k < words.size()) length += words[k].size();
+    out.text.reserve(length);
+  }
   for (std::size_t i = 0; i < nr.size(); ++i) {
     if (i > 0) out.text += u' ';
     if (nr[i] == kWildcardType) {
@@ -563,7 +573,7 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
       // Words are appended where they lie, without a copy each.
       if (unicode_)
         out.text += types_.words[nr[i]];
-      else if (cluster_words_.size() == types_.words.size())
+      else if (converted)
         out.text += cluster_words_[nr[i]];
       else
         out.text += WordFromWordType(nr[i]);
