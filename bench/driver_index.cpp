@@ -20,7 +20,6 @@
 // clusters prints "clusters<TAB>N<TAB>seconds<TAB>S" (the file written
 // included), relationships "pairs<TAB>N<TAB>seconds<TAB>S".
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -94,11 +93,16 @@ int Window(const std::string& index, int size, int runs) {
 // words<TAB>freq<TAB>texts and a line end, the words in UTF-8 (up to a
 // first NUL, as a C string would have them).
 void AppendRow(std::string& out, const cv7::WideString& words, std::int32_t freq, std::int32_t texts) {
-  const bool ascii =
-      std::all_of(words.begin(), words.end(), [](char16_t c) { return c > 0 && c < 0x80; });
-  if (ascii) {
-    for (char16_t c : words) out.push_back(static_cast<char>(c));
-  } else {
+  const std::size_t at = out.size();
+  out.resize(at + words.size());
+  char* to = out.data() + at;
+  bool ascii = true;
+  for (char16_t c : words) {
+    ascii = ascii && c > 0 && c < 0x80;
+    *to++ = static_cast<char>(c);
+  }
+  if (!ascii) {
+    out.resize(at);
     out.append(cv7::Utf16ToUtf8(words).c_str());
   }
   char number[16];
