@@ -11,14 +11,16 @@
 //                                                holder's cluster word lists;
 //                                                one row per cluster:
 //                                                words<TAB>freq<TAB>texts
-//   driver_index relationships INDEX             every type's relationships
-//                                                at the default settings
+//   driver_index relationships INDEX             every type's relationships,
+//                                                otherwise at the default
+//                                                settings
 //
 // build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
 // window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S";
 // clusters prints "clusters<TAB>N<TAB>seconds<TAB>S" (the file written
 // included), relationships "pairs<TAB>N<TAB>seconds<TAB>S".
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +90,29 @@ int Window(const std::string& index, int size, int runs) {
   return 0;
 }
 
+// words<TAB>freq<TAB>texts and a line end, the words in UTF-8 (up to a
+// first NUL, as a C string would have them).
+void AppendRow(std::string& out, const cv7::WideString& words, std::int32_t freq, std::int32_t texts) {
+  const std::size_t at = out.size();
+  out.resize(at + words.size());
+  char* to = out.data() + at;
+  bool ascii = true;
+  for (char16_t c : words) {
+    ascii = ascii && c > 0 && c < 0x80;
+    *to++ = static_cast<char>(c);
+  }
+  if (!ascii) {
+    out.resize(at);
+    out.append(cv7::Utf16ToUtf8(words).c_str());
+  }
+  char number[16];
+  for (std::int32_t v : {freq, texts}) {
+    out.push_back('\t');
+    out.append(number, std::to_chars(number, number + sizeof number, v).ptr);
+  }
+  out.push_back('\n');
+}
+
 std::unique_ptr<cv7::T_WholeWordlistHolder> OpenIndex(const std::string& index) {
   auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
   holder->StartAnIndexHandler(cv7::Utf8ToUtf16(index), cv7::ifom_read_only);
@@ -122,14 +147,25 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) return 1;
   std::int64_t rows = 0;
+  // Rows go out in large writes, formatted by hand: a formatted write a row
+  // was a fifth of a run on kjv.txt.
+  std::string buffer;
+  constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  buffer.reserve(kFlushAt + 4096);
+  bool written = true;
   for (std::int32_t l = 0; l < holder->ClusterWordlistCount(); ++l) {
     cv7::TCVWordList& list = holder->ClusterWordlist(l);
     for (std::int32_t i = 0; i < list.Count(); ++i, ++rows) {
       cv7::TWordlistEntry* e = list.Item(i);
-      std::fprintf(f, "%s\t%d\t%d\n", cv7::Utf16ToUtf8(list.GetMainWord(i)).c_str(), e->data.f, e->data.n_files);
+      AppendRow(buffer, list.GetMainWord(i), e->data.f, e->data.n_files);
+      if (buffer.size() >= kFlushAt) {
+        written = written && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+        buffer.clear();
+      }
     }
   }
-  if (std::fclose(f) != 0) return 1;
+  written = written && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+  if (std::fclose(f) != 0 || !written) return 1;
   std::printf("clusters\t%lld\tseconds\t%.3f\n", static_cast<long long>(rows), Since(t0));
   return 0;
 }
@@ -137,6 +173,9 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
 int Relationships(const std::string& index) {
   const auto t0 = std::chrono::steady_clock::now();
   auto holder = OpenIndex(index);
+  // Every type is a base word: left alone, the handler takes only the words
+  // put in its list of items to process, which is empty here.
+  if (holder) holder->IndexHandler()->IndexSettings.SetProcessAll(true);
   if (!holder || !holder->IndexHandler()->ComputeMIAssociation()) {
     std::cerr << "driver_index: the relationships could not be computed\n";
     return 1;

@@ -296,33 +296,48 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
 
   const std::uint32_t* cells = tokens.Cells();
   const std::int64_t count = tokens.Count();
-  std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
-  // The clusters from start s of at least `needed` tokens (a cluster must
-  // reach the occurrence it was found from), all within the text of s.
-  const auto clusters_from = [&](std::int64_t s, std::int32_t needed) {
-    MyYieldProcess();
-    // A cluster may end on a barrier but not run past one, nor past the tokens.
+  // The words from start s up to the largest size, ending on a barrier or
+  // at the last token: a cluster may end on a barrier but not run past one.
+  const auto words_from = [&](std::int64_t s, std::uint32_t* pattern) {
     const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(size_max, count - s));
-    std::int32_t longest = room;
     for (std::int32_t i = 0; i < room; ++i) {
       const std::uint32_t c = cells[s + i];
-      pattern[static_cast<std::size_t>(i)] = c & kIndexTypeMask;
-      if (c & TClusterTokens::kBarrier) {
-        longest = i + 1;
-        break;
-      }
+      pattern[i] = c & kIndexTypeMask;
+      if (c & TClusterTokens::kBarrier) return i + 1;
     }
-    if (longest < std::max(size_min, needed)) return;
+    return room;
+  };
+  std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
+  // The clusters from start s of at least `needed` tokens (a cluster must
+  // reach the occurrence it was found from), all within the text of s. The
+  // sizes are nested, so one walk down the tree counts them all.
+  const auto clusters_from = [&](std::int64_t s, std::int32_t needed) {
+    MyYieldProcess();
+    const std::int32_t longest = words_from(s, pattern.data());
+    const std::int32_t shortest = std::max(size_min, needed);
+    if (longest < shortest) return;
     const std::size_t run = tokens.RunOf(s);
     const std::int32_t text = tokens.RunText(run);
     const std::int64_t run_end = tokens.RunEnd(run);
-    const std::int32_t tree = per_text ? text - 1 : 0;
-    const std::int32_t byte_place = tokens.BytePlace(s);
-    for (std::int32_t n = std::max(size_min, needed); n <= longest; ++n) {
+    const auto within_text = [&](std::int32_t n) {
       const std::int64_t last = s + n - 1;
-      if (last >= run_end && tokens.RunText(tokens.RunOf(last)) != text) continue;
-      if (tree < 0 || tree >= n_trees) throw std::runtime_error(kClusterProblem);
-      trees[static_cast<std::size_t>(tree)].Add(std::span<const std::uint32_t>(pattern.data(), n), text, byte_place);
+      return last < run_end || tokens.RunText(tokens.RunOf(last)) == text;
+    };
+    const std::int32_t tree_index = per_text ? text - 1 : 0;
+    if (tree_index < 0 || tree_index >= n_trees) {
+      for (std::int32_t n = shortest; n <= longest; ++n)
+        if (within_text(n)) throw std::runtime_error(kClusterProblem);
+      return;
+    }
+    TNeighbourTree& tree = trees[static_cast<std::size_t>(tree_index)];
+    const std::int32_t byte_place = tokens.BytePlace(s);
+    TNeighbourTree::TPlace place;
+    std::uint64_t hash = TNeighbourTree::kFirstHash;
+    for (std::int32_t n = 1; n <= longest; ++n) {
+      const std::uint32_t word = pattern[static_cast<std::size_t>(n - 1)];
+      hash = TNeighbourTree::NextHash(hash, word);
+      place = tree.Step(place, word, hash);
+      if (n >= shortest && within_text(n)) tree.CountAt(place, text, byte_place);
     }
   };
 
@@ -345,10 +360,18 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
   if (tokens.Linked(k)) {
     // The places are known ahead, so the tokens of later ones are fetched
     // while earlier ones are counted.
-    constexpr std::size_t kAhead = 16;
+    // Nearer ones, whose tokens have come, have their places in the tree
+    // fetched in turn (one tree, one start an occurrence).
+    constexpr std::size_t kAhead = 16, kTreeAhead = 8;
+    const bool tree_ahead = process_all && n_trees == 1;
+    std::array<std::uint32_t, kMaxTokensAtOnce> ahead{};
     const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
     for (std::size_t i = 0; i < at.size(); ++i) {
       if (i + kAhead < at.size()) tokens.Prefetch(at[i + kAhead]);
+      if (tree_ahead && i + kTreeAhead < at.size()) {
+        const std::int32_t n = words_from(at[i + kTreeAhead], ahead.data());
+        trees.front().PrefetchPattern(std::span<const std::uint32_t>(ahead.data(), static_cast<std::size_t>(n)));
+      }
       if (!occurrence(at[i])) break;
     }
   } else if (!WalkChainInFile(reader_, t, k, occurrence)) {
@@ -532,6 +555,16 @@ bool TIndexHandler::PassesThresholds(TMutual_info_recFeb2016& r) const {
 
 TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray& nr) const {
   TStringAndBooleanRec out;
+  const bool converted = cluster_words_.size() == types_.words.size();
+  // The text is sized once (millions of cluster rows ask for theirs), from
+  // the words held in the form they are appended in.
+  if (unicode_ || converted) {
+    const std::vector<WideString>& words = unicode_ ? types_.words : cluster_words_;
+    std::size_t length = nr.size();
+    for (std::uint32_t k : nr)
+      if (k < words.size()) length += words[k].size();
+    out.text.reserve(length);
+  }
   for (std::size_t i = 0; i < nr.size(); ++i) {
     if (i > 0) out.text += u' ';
     if (nr[i] == kWildcardType) {
@@ -540,7 +573,7 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
       // Words are appended where they lie, without a copy each.
       if (unicode_)
         out.text += types_.words[nr[i]];
-      else if (cluster_words_.size() == types_.words.size())
+      else if (converted)
         out.text += cluster_words_[nr[i]];
       else
         out.text += WordFromWordType(nr[i]);

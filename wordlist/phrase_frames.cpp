@@ -35,23 +35,6 @@ namespace {
 
 constexpr std::size_t kFirstTableSize = 64;
 
-std::uint32_t HashOf(std::span<const std::uint32_t> pattern) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ pattern.size();
-  for (std::uint32_t v : pattern) {
-    h ^= v;
-    h *= 0x100000001B3ull;
-    h ^= h >> 29;
-  }
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
-
-int ComparePatterns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  return 0;
-}
-
 }  // namespace
 
 TNeighbourTree::TNeighbourTree(bool include_dispersion, std::int32_t min_freq, std::int32_t cluster_size_min,
@@ -63,78 +46,147 @@ TNeighbourTree::TNeighbourTree(bool include_dispersion, std::int32_t min_freq, s
 
 void TNeighbourTree::Grow() {
   const std::size_t size = table_.empty() ? kFirstTableSize : table_.size() * 2;
-  table_.assign(size, -1);
+  std::vector<TSlot> old(size, TSlot{0, 0, kNoNode, 0, 0, 0, 0, 0});
+  old.swap(table_);
   const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < recs_.size(); ++i) {
-    std::size_t at = recs_[i].hash & mask;
-    while (table_[at] >= 0) at = (at + 1) & mask;
-    table_[at] = static_cast<std::int32_t>(i);
+  for (TNode& n : nodes_) {
+    const TSlot& s = old[n.slot];
+    std::size_t at = s.hash & mask;
+    while (table_[at].node != kNoNode) at = (at + 1) & mask;
+    table_[at] = s;
+    n.slot = static_cast<std::uint32_t>(at);
+  }
+}
+
+TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t word, std::uint64_t hash) {
+  // Half full at most, so that a probe ends soon.
+  if ((nodes_.size() + 1) * 2 > table_.size()) Grow();
+  const auto up = parent.node == kNoNode ? kRootParent : static_cast<std::uint32_t>(parent.node);
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = PlaceOf(hash) & mask;
+  for (;; at = (at + 1) & mask) {
+    const TSlot& s = table_[at];
+    if (s.node == kNoNode) break;
+    if (s.parent == up && s.word == word) return TPlace{s.node, static_cast<std::uint32_t>(at)};
+  }
+  const auto node = static_cast<std::int32_t>(nodes_.size());
+  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
+  table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
+  nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
+  return TPlace{node, static_cast<std::uint32_t>(at)};
+}
+
+void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
+  // The node's own record is read only for dispersion: counting stays in
+  // the slot the walk down the tree has just read.
+  TSlot& s = table_[place.slot];
+  if (s.freq == 0) {
+    s.freq = 1;
+    s.n_files = 1;
+    s.file_number = text;
+    ++clusters_;
+  } else {
+    ++s.freq;
+    if (s.file_number != text) {
+      ++s.n_files;
+      s.file_number = text;
+    }
+  }
+  if (include_dispersion_) {
+    TNode& n = nodes_[static_cast<std::size_t>(place.node)];
+    const auto hit = static_cast<std::int32_t>(hits_.size());
+    hits_.push_back(THit{{text, byte_position}, -1});
+    if (n.last_hit >= 0)
+      hits_[static_cast<std::size_t>(n.last_hit)].next = hit;
+    else
+      n.first_hit = hit;
+    n.last_hit = hit;
   }
 }
 
 void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position) {
-  // Half full at most, so that a probe ends soon.
-  if ((recs_.size() + 1) * 2 > table_.size()) Grow();
-  const std::uint32_t hash = HashOf(pattern);
+  if (pattern.empty()) return;
+  TPlace place;
+  std::uint64_t hash = kFirstHash;
+  for (std::uint32_t word : pattern) {
+    hash = NextHash(hash, word);
+    place = Step(place, word, hash);
+  }
+  CountAt(place, text, byte_position);
+}
+
+void TNeighbourTree::PrefetchPattern(std::span<const std::uint32_t> pattern) const {
+  if (table_.empty()) return;
   const std::size_t mask = table_.size() - 1;
-  std::size_t at = hash & mask;
-  std::int32_t found = -1;
-  for (; table_[at] >= 0; at = (at + 1) & mask) {
-    const TSlot& s = recs_[static_cast<std::size_t>(table_[at])];
-    if (s.hash == hash && s.length == pattern.size() &&
-        std::equal(pattern.begin(), pattern.end(), arena_.begin() + s.at)) {
-      found = table_[at];
-      break;
-    }
-  }
-  if (found < 0) {
-    found = static_cast<std::int32_t>(recs_.size());
-    table_[at] = found;
-    recs_.push_back(TSlot{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(pattern.size()), hash,
-                          1, 1, text, -1, -1});
-    arena_.insert(arena_.end(), pattern.begin(), pattern.end());
-  } else {
-    TSlot& r = recs_[static_cast<std::size_t>(found)];
-    ++r.freq;
-    if (r.file_number != text) {
-      ++r.n_files;
-      r.file_number = text;
-    }
-  }
-  if (include_dispersion_) {
-    TSlot& r = recs_[static_cast<std::size_t>(found)];
-    const auto hit = static_cast<std::int32_t>(hits_.size());
-    hits_.push_back(THit{{text, byte_position}, -1});
-    if (r.last_hit >= 0)
-      hits_[static_cast<std::size_t>(r.last_hit)].next = hit;
-    else
-      r.first_hit = hit;
-    r.last_hit = hit;
+  std::uint64_t hash = kFirstHash;
+  for (std::uint32_t word : pattern) {
+    hash = NextHash(hash, word);
+    __builtin_prefetch(table_.data() + (PlaceOf(hash) & mask));
   }
 }
 
 std::vector<std::int32_t> TNeighbourTree::Walk() {
-  std::vector<std::int32_t> kept;
-  for (std::size_t i = 0; i < recs_.size(); ++i) {
-    most_frequent_cluster_ = std::max(most_frequent_cluster_, recs_[i].freq);
-    if (recs_[i].freq >= min_show_freq_) kept.push_back(static_cast<std::int32_t>(i));
+  // Patterns of one length come in the order of (their prefix's place among
+  // the patterns one shorter, their last word): by induction that is word
+  // by word. So the nodes are ranked length by length, shortest first, and
+  // each pattern is written out from its prefix's, which lies near the one
+  // before it in that order.
+  std::vector<std::vector<std::int32_t>> by_length;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const std::size_t length = nodes_[i].length;
+    if (by_length.size() < length) by_length.resize(length);
+    by_length[length - 1].push_back(static_cast<std::int32_t>(i));
   }
-  std::sort(kept.begin(), kept.end(), [this](std::int32_t a, std::int32_t b) {
-    return ComparePatterns(PatternOf(recs_[static_cast<std::size_t>(a)]),
-                           PatternOf(recs_[static_cast<std::size_t>(b)])) < 0;
-  });
+  struct TKeyed {
+    std::uint64_t key;
+    std::int32_t node;
+    std::uint32_t slot;
+  };
+  std::vector<TKeyed> level;
+  std::vector<std::uint32_t> rank(nodes_.size(), 0);
+  std::vector<std::uint32_t> words, shorter;  // the patterns of this length and the one before, in order
+  std::vector<std::int32_t> kept;
+  walked_.clear();
+  walked_words_.clear();
+  const std::int32_t least = std::max(1, min_show_freq_);
+  for (std::size_t l = 0; l < by_length.size(); ++l) {
+    const std::size_t length = l + 1;
+    level.clear();
+    for (std::int32_t n : by_length[l]) {
+      const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+      const TSlot& s = table_[slot];
+      const std::uint64_t up = s.parent == kRootParent ? 0 : rank[s.parent];
+      level.push_back(TKeyed{up << 32 | s.word, n, slot});
+    }
+    std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    words.resize(level.size() * length);
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const TSlot& s = table_[level[i].slot];
+      rank[static_cast<std::size_t>(level[i].node)] = static_cast<std::uint32_t>(i);
+      std::uint32_t* out = words.data() + i * length;
+      if (length > 1) std::copy_n(shorter.data() + (level[i].key >> 32) * l, l, out);
+      out[l] = s.word;
+      most_frequent_cluster_ = std::max(most_frequent_cluster_, s.freq);
+      if (s.freq < least) continue;
+      kept.push_back(static_cast<std::int32_t>(walked_.size()));
+      walked_.push_back(TWalked{level[i].node, s.freq, s.n_files, s.file_number,
+                                static_cast<std::uint32_t>(walked_words_.size()), static_cast<std::uint32_t>(length)});
+      walked_words_.insert(walked_words_.end(), out, out + length);
+    }
+    words.swap(shorter);
+  }
   return kept;
 }
 
 const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
-  const TSlot& s = recs_[static_cast<std::size_t>(i)];
-  record_.neighbour_n_files = s.n_files;
-  record_.file_number = s.file_number;
-  record_.freq = s.freq;
-  const std::span<const std::uint32_t> pattern = PatternOf(s);
-  record_.neighbours.assign(pattern.begin(), pattern.end());
+  const TWalked& w = walked_[static_cast<std::size_t>(i)];
+  record_.neighbour_n_files = w.n_files;
+  record_.file_number = w.file_number;
+  record_.freq = w.freq;
+  record_.neighbours.assign(walked_words_.begin() + w.at, walked_words_.begin() + w.at + w.length);
   record_.hits_info.clear();
-  for (std::int32_t h = s.first_hit; h >= 0; h = hits_[static_cast<std::size_t>(h)].next)
+  for (std::int32_t h = nodes_[static_cast<std::size_t>(w.node)].first_hit; h >= 0;
+       h = hits_[static_cast<std::size_t>(h)].next)
     record_.hits_info.push_back(hits_[static_cast<std::size_t>(h)].where);
   return record_;
 }
@@ -142,17 +194,12 @@ const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
 void TNeighbourTree::Reset() {
   // Only the slots in use are cleared: a table grown for a frequent type is
   // not swept whole for every rare one after it.
-  const std::size_t mask = table_.size() - 1;
-  for (const TSlot& s : recs_) {
-    std::size_t at = s.hash & mask;
-    while (table_[at] >= 0) {
-      table_[at] = -1;
-      at = (at + 1) & mask;
-    }
-  }
-  recs_.clear();
-  arena_.clear();
+  for (const TNode& n : nodes_) table_[n.slot].node = kNoNode;
+  nodes_.clear();
   hits_.clear();
+  walked_.clear();
+  walked_words_.clear();
+  clusters_ = 0;
   most_frequent_cluster_ = 0;
 }
 

@@ -54,20 +54,45 @@ struct TNeighbourRec {
   TTypeRecArray neighbours;
 };
 
-// The clusters around one word type. The patterns are kept one after the
-// other in a flat arena and found through an open-addressing table of
-// record numbers, so counting a cluster allocates nothing once the arena,
-// the records and the table have grown; Reset empties the tree for the
-// next type and keeps that room.
+// The clusters around one word type, kept as a trie of prefixes: a pattern
+// of n words is a node whose parent is its first n - 1 words. The nodes are
+// found through one open-addressing table keyed on (parent node, word) and
+// placed by a hash of the whole pattern, which a caller can work out from
+// the words alone, ahead of the walk (PrefetchPattern), while earlier
+// patterns are still being counted. The table's slots hold the counts, so
+// counting a cluster reads one slot per word and allocates nothing once the
+// table has grown; Reset empties the tree for the next type and keeps that
+// room. A prefix walked past but never counted is not a cluster.
 class TNeighbourTree {
  public:
+  static constexpr std::int32_t kNoNode = -1;
+  static constexpr std::uint64_t kFirstHash = 0x9E3779B97F4A7C15ull;
+  // The hash of a pattern one word longer than the one hashed to h.
+  static std::uint64_t NextHash(std::uint64_t h, std::uint32_t word) {
+    h = (h ^ word) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+  }
+
   TNeighbourTree(bool include_dispersion, std::int32_t min_freq, std::int32_t cluster_size_min,
                  std::int32_t cluster_size_max);
   // One occurrence of pattern starting in text (from 1) at byte_position.
   void Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position);
+  // A pattern in the tree: its node and the table slot holding its counts.
+  // The slot is good until the next Step.
+  struct TPlace {
+    std::int32_t node = kNoNode;  // kNoNode: the empty pattern
+    std::uint32_t slot = 0;
+  };
+  // The pattern of parent followed by word, made when new; hash is NextHash
+  // of the parent's hash and word.
+  TPlace Step(TPlace parent, std::uint32_t word, std::uint64_t hash);
+  // One occurrence of the pattern at place (as Step last gave it).
+  void CountAt(TPlace place, std::int32_t text, std::int32_t byte_position);
+  // Asks for the table places of pattern's prefixes to be brought near.
+  void PrefetchPattern(std::span<const std::uint32_t> pattern) const;
   // The numbers of the clusters of at least the minimum frequency in
   // pattern order; MostFrequentCluster then holds the largest frequency of
-  // all.
+  // all. The numbers are good until the next Walk, Step or Reset.
   std::vector<std::int32_t> Walk();
   // Cluster i (a number Walk gave) as a record. The record is the tree's own
   // and is refilled by the next call.
@@ -75,18 +100,27 @@ class TNeighbourTree {
   // Forgets every cluster and the largest frequency.
   void Reset();
   std::int32_t MostFrequentCluster() const { return most_frequent_cluster_; }
-  std::int32_t Count() const { return static_cast<std::int32_t>(recs_.size()); }
+  // Clusters counted (prefixes only walked past are not).
+  std::int32_t Count() const { return clusters_; }
   std::int32_t SizeMin() const { return size_min_; }
   std::int32_t SizeMax() const { return size_max_; }
 
  private:
+  static constexpr std::uint32_t kRootParent = 0xFFFFFFFF;
+  // 32 bytes, so that a slot never straddles two cache lines.
   struct TSlot {
-    std::uint32_t at;      // first element in arena_
-    std::uint32_t length;  // elements
-    std::uint32_t hash;
-    std::int32_t freq;
+    std::uint32_t parent;  // kRootParent for a first word
+    std::uint32_t word;
+    std::int32_t node;  // kNoNode: empty
+    std::int32_t freq;  // 0 until counted
     std::int32_t n_files;
     std::int32_t file_number;
+    std::uint32_t hash;
+    std::uint32_t spare;
+  };
+  struct TNode {
+    std::uint32_t slot;
+    std::uint32_t length;
     std::int32_t first_hit;  // in hits_, -1 when none
     std::int32_t last_hit;
   };
@@ -94,17 +128,29 @@ class TNeighbourTree {
     T2_longint_rec where;
     std::int32_t next;
   };
-  std::span<const std::uint32_t> PatternOf(const TSlot& s) const { return {arena_.data() + s.at, s.length}; }
+  static std::uint32_t PlaceOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
+  const TSlot& SlotOf(std::int32_t node) const { return table_[nodes_[static_cast<std::size_t>(node)].slot]; }
+  // A cluster as Walk found it, with its pattern in walked_words_.
+  struct TWalked {
+    std::int32_t node;
+    std::int32_t freq;
+    std::int32_t n_files;
+    std::int32_t file_number;
+    std::uint32_t at;  // first word in walked_words_
+    std::uint32_t length;
+  };
   void Grow();
 
-  std::vector<std::uint32_t> arena_;
-  std::vector<TSlot> recs_;
-  std::vector<std::int32_t> table_;  // record numbers, -1 empty; a power of two long
+  std::vector<TSlot> table_;  // a power of two long
+  std::vector<TNode> nodes_;
   std::vector<THit> hits_;
+  std::vector<TWalked> walked_;
+  std::vector<std::uint32_t> walked_words_;
   TNeighbourRec record_;
   bool include_dispersion_;
   std::int32_t min_show_freq_;
   std::int32_t size_min_, size_max_;
+  std::int32_t clusters_ = 0;
   std::int32_t most_frequent_cluster_ = 0;
 };
 

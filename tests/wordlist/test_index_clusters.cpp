@@ -119,6 +119,40 @@ TEST(NeighbourTree, GrowsAndResetsWithoutMixingPatterns) {
   }
 }
 
+// One walk down the tree counts nested sizes; a prefix only walked past is
+// no cluster until it is counted, and then counts as new.
+TEST(NeighbourTree, APrefixWalkedPastIsNoClusterUntilCounted) {
+  TNeighbourTree tree(true, 1, 2, 4);
+  const std::uint32_t words[] = {7, 3, 5, 3};
+  for (std::int32_t text : {1, 2}) {
+    TNeighbourTree::TPlace place;
+    std::uint64_t hash = TNeighbourTree::kFirstHash;
+    for (std::int32_t n = 1; n <= 4; ++n) {
+      hash = TNeighbourTree::NextHash(hash, words[n - 1]);
+      place = tree.Step(place, words[n - 1], hash);
+      if (n >= 3) tree.CountAt(place, text, 10 * n);
+    }
+  }
+  EXPECT_EQ(tree.Count(), 2);
+  auto kept = tree.Walk();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(tree.Record(kept[0]).neighbours, (TTypeRecArray{7, 3, 5}));
+  EXPECT_EQ(tree.Record(kept[0]).neighbour_n_files, 2);
+  EXPECT_EQ(tree.Record(kept[1]).neighbours, (TTypeRecArray{7, 3, 5, 3}));
+  EXPECT_EQ(tree.Record(kept[1]).hits_info.size(), 2u);
+  EXPECT_EQ(tree.Record(kept[1]).hits_info[1].byte_position, 40);
+  const std::uint32_t prefix[] = {7, 3};
+  tree.Add(prefix, 2, 0);
+  kept = tree.Walk();
+  ASSERT_EQ(kept.size(), 3u);
+  const TNeighbourRec& r = tree.Record(kept[0]);
+  EXPECT_EQ(r.neighbours, (TTypeRecArray{7, 3}));
+  EXPECT_EQ(r.freq, 1);
+  EXPECT_EQ(r.neighbour_n_files, 1);
+  EXPECT_EQ(r.file_number, 2);
+  EXPECT_EQ(r.hits_info.size(), 1u);
+}
+
 TEST(NeighbourTree, DispersionOverTwoTextsIsAHandCountOfDivisions) {
   SetAllDefaults();
   auto stats = TCVStatsList::Create();
@@ -589,6 +623,29 @@ TEST_F(IndexClustersTest, RelationshipsStopAtTheStopLevel) {
   Association(*t, 5, 0, false);
   EXPECT_EQ(PairsOf(*t, u"x").size(), 1u);
   EXPECT_TRUE(PairsOf(*t, u"y").empty());
+}
+
+// Without "process all" only the words put in the items to process are base
+// words: none put there, no pair at all (what a caller that forgets the flag
+// sees); one put there, that word's pairs only, in any case.
+TEST_F(IndexClustersTest, RelationshipsOfARestrictedWordSetTakeOnlyItsWordsAsBases) {
+  auto h = Open({Words({u"x", u"y", u"z", u"x", u"y"})});
+  Association(*h, 2, 0, false);
+  h->IndexSettings.SetProcessAll(false);
+  std::set<std::string> bases;
+  const auto bases_of = [&] {
+    bases.clear();
+    EXPECT_TRUE(h->ComputeMIAssociation([&](TIndexHandler& index, std::uint32_t k, const TPairRec&, std::int32_t) {
+      bases.insert(Utf16ToUtf8(index.WordFromWordType(k)));
+    }));
+    return bases;
+  };
+  EXPECT_TRUE(bases_of().empty());
+  h->AddToItemsToProcess(u"Y");
+  EXPECT_EQ(bases_of(), (std::set<std::string>{"y"}));
+  EXPECT_EQ(PairsOf(*h, u"y").size(), 2u);  // z at 1, x at 2
+  h->IndexSettings.SetProcessAll(true);
+  EXPECT_EQ(bases_of(), (std::set<std::string>{"x", "y", "z"}));
 }
 
 TEST_F(IndexClustersTest, LookingLeftFromTheSecondTokenExaminesOnlyTheFirst) {
