@@ -147,7 +147,8 @@ class THitsReport {
     TSearchWordItems& words = holder_.SearchWords();
     const WideString word = j >= 0 && j < words.Count() ? words.GetSWR(j).text : WideString();
     WideString out = Format(u"(%.0n) %s", {static_cast<double>(j) + 1, WideView(word)});
-    out += u"\t" + IntToStr(m);
+    out += u'\t';
+    out += IntToStr(m);
     if (m <= 0) return out;
     TConcordanceList& list = holder_.ConcordanceList();
     const std::int32_t chars = std::max<std::int32_t>(0, GetConcCharactersForTextOnly());
@@ -157,7 +158,7 @@ class THitsReport {
       WideString text;
       if (k - 1 < list.Count())
         text = AroundTheNode(list.DisplayLine(k - 1, s.DisplayOptions(), s.HideOptions(), s.BlankSearchWord()), chars);
-      out += u"\t" + Format(u"(%d) %s", {k, WideView(text)});
+      out += Format(u"\t(%d) %s", {k, WideView(text)});
     }
     return out;
   }

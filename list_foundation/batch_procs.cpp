@@ -295,7 +295,12 @@ WideString BatchSubfolderName(std::int32_t k) {
   return WideFromAscii(std::to_string(k)) + WideString(kBatchSubfolderSuffix);
 }
 
-WideString BatchSectionText(std::int32_t k) { return u"/" + BatchSubfolderName(k) + u"/"; }
+WideString BatchSectionText(std::int32_t k) {
+  WideString text(1, u'/');
+  text += BatchSubfolderName(k);
+  text += u'/';
+  return text;
+}
 
 WideString StrippedOfChar(WideView s, char16_t c) {
   WideString out;

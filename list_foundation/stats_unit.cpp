@@ -741,10 +741,14 @@ std::vector<WideString> TCVStatsList::TextExportLines(std::span<const WideString
       const WideView label = label_of(c);
       if (label.empty()) continue;
       MyYieldProcess();
-      const WideString head = u"\t" + Format(fs, u"%s:", {label}) + u"\t";
+      const WideString head = Format(fs, u"\t%s:\t", {label});
       if (c == stats_filename) {
         lines.emplace_back(kStatsExportRule);
-        if (file_number > 0) lines.push_back(u"\t" + Format(fs, u"***** FILE %d", {file_number}));
+        if (file_number > 0) {
+          WideString file_line(1, u'\t');
+          file_line += Format(fs, u"***** FILE %d", {file_number});
+          lines.push_back(std::move(file_line));
+        }
         lines.push_back(head + rec.file_name);
         lines.emplace_back(kStatsExportRule);
         continue;
