@@ -58,7 +58,20 @@ TWordlistParentTree::TWordlistParentTree(IWordlistTreeHost& holder, const TOne_t
 
 TWordlistParentTree::~TWordlistParentTree() = default;
 
-void TWordlistParentTree::SetUnicode(bool value) { using_Unicode = value ? 1 : 0; }
+void TWordlistParentTree::SetUnicode(bool value) {
+  const bool was_unicode = using_Unicode == 1;
+  using_Unicode = value ? 1 : 0;
+  // The records' short words are packed for the text mode's tokens.
+  if (was_unicode != value)
+    for (Wordlist_tree_rec& rec : nodes_) rec.units = ShortUnitsOf(rec);
+}
+
+ShortWord TWordlistParentTree::ShortUnitsOf(const Wordlist_tree_rec& rec) const {
+  if (rec.prefix_len != 0 || rec.suffix_len != 0) return {};
+  const char16_t* w = key_store_.data() + rec.key;
+  if (using_Unicode == 1) return rec.w_len <= kShortWordUnits ? PackShort(w, rec.w_len) : ShortWord{};
+  return rec.w_len <= kShortWordBytes ? PackShortBytes(w, rec.w_len) : ShortWord{};
+}
 
 // The hash of a key. Empty prefix and suffix add nothing, so a word
 // without them hashes the same through HashWord. (Keys that hash alike are
@@ -153,8 +166,7 @@ void TWordlistParentTree::ReserveOneMore() {
 std::size_t TWordlistParentTree::PlaceRecord(const Wordlist_tree_rec& rec) {
   const std::size_t index = nodes_.size();
   nodes_.push_back(rec);
-  if (rec.prefix_len == 0 && rec.suffix_len == 0 && rec.w_len <= kShortWordUnits)
-    nodes_.back().units = PackShort(key_store_.data() + rec.key, rec.w_len);
+  nodes_.back().units = ShortUnitsOf(rec);
   division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
   std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;

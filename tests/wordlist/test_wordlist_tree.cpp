@@ -457,6 +457,50 @@ TEST_F(WordlistTreeTest, AWordIsOneTypeHoweverItsTokenEnds) {
   }
 }
 
+// Words of every length around those a record keeps packed (high bytes
+// among them) are one type each, however they reach the tree: inside a
+// single-byte buffer, at its very end, handed over whole, and from UTF-16
+// buffers once the tree has turned UTF-16.
+TEST_F(WordlistTreeTest, EveryWordLengthIsOneTypeOnEveryPath) {
+  std::vector<std::string> words;
+  for (std::size_t len = 1; len <= 20; ++len) {
+    std::string w;
+    for (std::size_t i = 0; i < len; ++i) w.push_back(i % 3 == 1 ? '\xE9' : static_cast<char>('a' + (len + i) % 26));
+    words.push_back(w);
+  }
+  // cp1252 bytes widen to the UTF-16 units of the same values.
+  auto units = [](const std::string& w) {
+    WideString u;
+    for (const char c : w) u.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return u;
+  };
+  auto tree = NewTree();
+  auto expect_counts = [&](std::int32_t f, const char* step) {
+    EXPECT_EQ(tree->TypesCount(), static_cast<std::int32_t>(words.size())) << step;
+    for (const std::string& w : words) {
+      const Wordlist_tree_rec* rec = tree->Find(units(w));
+      ASSERT_NE(rec, nullptr) << w.size() << " " << step;
+      EXPECT_EQ(rec->f, f) << w.size() << " " << step;
+    }
+  };
+  std::string text;
+  WideString wide_text;
+  for (const std::string& w : words) {
+    text += w + " ";
+    wide_text += units(w) + u" ";
+  }
+  BufferA(text).Feed(*tree);
+  for (const std::string& w : words) BufferA(w).Feed(*tree);
+  for (const std::string& w : words) tree->AddAToken(units(w), {}, 0);
+  EXPECT_FALSE(tree->IsUnicode());
+  expect_counts(3, "single-byte");
+  Buffer(wide_text).Feed(*tree);
+  EXPECT_TRUE(tree->IsUnicode());
+  expect_counts(4, "turned UTF-16");
+  for (const std::string& w : words) Buffer(units(w)).Feed(*tree);
+  expect_counts(5, "UTF-16");
+}
+
 // What a text's counting leaves behind, for comparing two ways of feeding it.
 struct TextCounts {
   std::vector<std::tuple<WideString, std::string, WideString, std::int32_t, float>> rows;
