@@ -446,7 +446,9 @@ class TWordlistParentTree {
     std::uint64_t lead;
     std::uint32_t index;
   };
-  std::vector<TWalkEntry> WalkOrder() const;
+  // Large-array memory: a large vocabulary's order is tens of megabytes.
+  using TWalkOrder = std::vector<TWalkEntry, TLargeArrayAllocator<TWalkEntry>>;
+  TWalkOrder WalkOrder() const;
 
   // --- statistics ---
   // Closes a standardised type/token chunk on both statistics records.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/temp_folder.h"
@@ -794,6 +795,60 @@ TEST_F(WordlistTreeTest, ATableDroppedForTheWalkIsMadeAgainWhenNeeded) {
   tree->Clear();
   EXPECT_EQ(tree->Counter(), 0);
   EXPECT_EQ(tree->Find(first_units), nullptr);
+}
+
+// A large vocabulary's walk is in binary code-unit order of word, then
+// prefix, like a small one's: among families of words that share their
+// first eight units, tagged words, and (in UTF-16) units past 0xFF.
+TEST_F(WordlistTreeTest, ALargeVocabularyIsWalkedInBinaryCodeUnitOrder) {
+  for (const bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode);
+    host = FakeHost();
+    auto tree = NewTree();
+    tree->Seed_Tree();
+    WideString text;
+    std::vector<std::size_t> tags;  // where a tag "<t>" starts
+    std::set<std::pair<WideString, WideString>> expected;
+    for (std::size_t i = 0; i < 6000; ++i) {
+      std::string w = VocabularyWord(i);
+      if (i % 5 == 0) w = "abcdefgh" + w.substr(0, i % 4);
+      WideString units(w.begin(), w.end());
+      if (i % 7 == 0) units[0] = unicode ? static_cast<char16_t>(0x101 + i % 3) : char16_t{0xE9};
+      WideString prefix;
+      if (i % 11 == 0) {
+        prefix = u"<t>";
+        tags.push_back(text.size());
+      }
+      text += prefix + units + u" ";
+      expected.insert({units, prefix});
+    }
+    if (unicode) {
+      Buffer b(text);
+      for (const std::size_t at : tags) b.Tag(at, 3);
+      b.Feed(*tree);
+    } else {
+      BufferA b(std::string(text.begin(), text.end()));
+      for (const std::size_t at : tags) std::fill_n(b.kinds.begin() + static_cast<std::ptrdiff_t>(at), 3, Word{0x0801});
+      b.Feed(*tree);
+    }
+    tree->Traverse();
+    ASSERT_GT(expected.size(), 4096u);
+    std::vector<std::pair<WideString, WideString>> walked;
+    for (const Row& r : host.sink.rows) {
+      if (unicode) {
+        walked.emplace_back(r.w, r.prefix);
+      } else {
+        auto units = [](const std::string& bytes) {
+          WideString u;
+          for (const char c : bytes) u.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+          return u;
+        };
+        walked.emplace_back(units(r.w_a), units(r.prefix_a));
+      }
+    }
+    const std::vector<std::pair<WideString, WideString>> in_order(expected.begin(), expected.end());
+    EXPECT_TRUE(walked == in_order);
+  }
 }
 
 }  // namespace
