@@ -352,15 +352,21 @@ inline std::uint64_t HashShortBytes(const ShortWord& s, std::size_t n) {
     v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
     return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
   };
-  // Every group is hashed and the state after the word's last one kept:
-  // word lengths follow no pattern, so a loop's exit would often be
-  // mispredicted.
-  std::uint64_t after[4];
-  after[0] = HashStep(kHashSeed, widen(s.lo));
-  after[1] = HashStep(after[0], widen(s.lo >> 32));
-  after[2] = HashStep(after[1], widen(s.hi));
-  after[3] = HashStep(after[2], widen(s.hi >> 32));
-  return HashStep(after[(n - 1) / 4], 0x10000u + n);
+  // Within each half both groups are hashed and one state kept, without a
+  // branch (lengths up to 4 and 5 to 8 alternate without a pattern). The
+  // second half is hashed only for words past 8 bytes: in most texts they
+  // are few, so that branch is rarely mispredicted, and the usual word
+  // waits on two steps, not four.
+  const std::uint64_t one = HashStep(kHashSeed, widen(s.lo));
+  const std::uint64_t two = HashStep(one, widen(s.lo >> 32));
+  auto pick = [](bool second, std::uint64_t first_state, std::uint64_t second_state) {
+    const std::uint64_t keep_second = std::uint64_t{0} - static_cast<std::uint64_t>(second);
+    return (second_state & keep_second) | (first_state & ~keep_second);
+  };
+  if (n <= 8) return HashStep(pick(n > 4, one, two), 0x10000u + n);
+  const std::uint64_t three = HashStep(two, widen(s.hi));
+  const std::uint64_t four = HashStep(three, widen(s.hi >> 32));
+  return HashStep(pick(n > 12, three, four), 0x10000u + n);
 }
 
 template <typename U>
