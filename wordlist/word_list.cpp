@@ -10,6 +10,7 @@
 #include "platform/code_pages.h"
 #include "platform/fixed_pool.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "platform/text_blocks.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
@@ -523,7 +524,9 @@ void TCVWordList::ComputeFrequencyOrder() {
     std::int64_t f;
     std::int32_t current_order;
   };
-  std::vector<Holder> holders;
+  // Large arrays: tens of megabytes for a large vocabulary, on huge pages
+  // instead of a page fault for every 4 KiB.
+  std::vector<Holder, TLargeArrayAllocator<Holder, true>> holders;
   holders.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     if (show && i % 4096 == 0) ReportPercent(static_cast<std::int32_t>(std::int64_t{i} * 100 / n));
@@ -542,7 +545,8 @@ void TCVWordList::ComputeFrequencyOrder() {
   }
   if (static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
     // starts[highest - f]: where the rows of frequency f begin.
-    std::vector<std::int32_t> starts(static_cast<std::size_t>(highest - lowest) + 2, 0);
+    std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t>> starts(static_cast<std::size_t>(highest - lowest) + 2,
+                                                                         0);
     for (const Holder& h : holders) ++starts[static_cast<std::size_t>(highest - h.f) + 1];
     for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
     fFreqNums.assign(static_cast<std::size_t>(n), 0);
@@ -573,7 +577,13 @@ bool TCVWordList::FrequencyOrderIsSound() const {
 
 void TCVWordList::AfterAddingAnEntry() {
   TCVBaseLemmaMatchCapableList::AfterAddingAnEntry();
-  fFreqNums.resize(static_cast<std::size_t>(Count()));
+  // Room as the list's own, taken at once when the list was made ready for
+  // many rows: growing by doubling copies a large vocabulary's order again
+  // and again.
+  const auto rows = static_cast<std::size_t>(Count());
+  if (rows > fFreqNums.capacity())
+    fFreqNums.reserve(std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()}));
+  fFreqNums.resize(rows);
   if (Count() > 0) fFreqNums.back() = Count() - 1;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/collation.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
@@ -103,10 +104,18 @@ std::string TCVWordList::KeyOf(const void* text) {
   return c.Key(CodePageToWide(Codepage, text ? std::string_view(static_cast<const char*>(text)) : std::string_view()));
 }
 
+namespace {
+// An array written in full before it is read, in large-array memory.
+template <typename T>
+using ScratchArray = std::vector<T, TLargeArrayAllocator<T, true>>;
+}  // namespace
+
 bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
   const std::int32_t n = finish - start + 1;
   if (n <= 0) return false;
-  std::vector<TWordlistEntry*> rows(static_cast<std::size_t>(n));
+  // The arrays of a large vocabulary take huge pages, not a page fault for
+  // every 4 KiB.
+  ScratchArray<TWordlistEntry*> rows(static_cast<std::size_t>(n));
   for (std::int32_t k = 0; k < n; ++k) {
     rows[static_cast<std::size_t>(k)] = Item(start + k);
     if (!rows[static_cast<std::size_t>(k)]) return false;
@@ -124,7 +133,7 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
     if (r == 0) r = comparefunct(GetLCID(), Codepage, a->data.suffix, b->data.suffix, CompareFlags());
     return r;
   };
-  auto rank_as_listed = [&](const std::vector<std::int32_t>* order) {
+  auto rank_as_listed = [&](const ScratchArray<std::int32_t>* order) {
     for (std::int32_t k = 0; k < n; ++k)
       rows[static_cast<std::size_t>(order ? (*order)[static_cast<std::size_t>(k)] : k)]->sort_slot = k;
   };
@@ -155,12 +164,12 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
   // first eight key bytes (zeros after a shorter key) decide most
   // comparisons: a smaller number always means an earlier key.
   std::string keys;
-  std::vector<std::size_t> key_end(static_cast<std::size_t>(n));
+  ScratchArray<std::size_t> key_end(static_cast<std::size_t>(n));
   struct Ranked {
     std::uint64_t lead;
     std::int32_t row;
   };
-  std::vector<Ranked> ranked(static_cast<std::size_t>(n));
+  ScratchArray<Ranked> ranked(static_cast<std::size_t>(n));
   {
     WideString scratch;
     for (std::int32_t k = 0; k < n; ++k) {
@@ -184,7 +193,7 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
     return affixes(rows[static_cast<std::size_t>(a.row)], rows[static_cast<std::size_t>(b.row)]);
   };
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });
-  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  ScratchArray<std::int32_t> order(static_cast<std::size_t>(n));
   for (std::int32_t k = 0; k < n; ++k) {
     if (k > 0 && compare(ranked[static_cast<std::size_t>(k) - 1], ranked[static_cast<std::size_t>(k)]) == 0)
       return false;  // equal rows: their order is the quicksort's to decide

@@ -302,7 +302,14 @@ CV7_ALWAYS_INLINE TWordlistTree::TWordKey TWordlistTree::KeyOfWordInBuffer(const
                                                                            std::size_t len,
                                                                            std::size_t buffer_length) {
   TWordKey key;
-  if (len - 1 < wordlist_hash::kShortWordUnits) {
+  if constexpr (sizeof(U) == 1) {
+    if (len - 1 < wordlist_hash::kShortWordBytes) {
+      key.packed = wordlist_hash::PackShortBytesInBuffer(buf, from, len, buffer_length);
+      key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShortBytes(key.packed, len));
+      return key;
+    }
+  }
+  if (len - 1 < wordlist_hash::kShortUnitsOf<U>) {
     key.packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
     key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShort(key.packed, len));
   } else {
@@ -314,7 +321,7 @@ CV7_ALWAYS_INLINE TWordlistTree::TWordKey TWordlistTree::KeyOfWordInBuffer(const
 template <typename U>
 CV7_ALWAYS_INLINE void TWordlistTree::CountKeyedWord(const U* w, std::size_t len, const TWordKey& key,
                                                      std::int64_t byte_position) {
-  if (len - 1 < wordlist_hash::kShortWordUnits)
+  if (len - 1 < wordlist_hash::kShortUnitsOf<U>)
     CountShortWord(w, len, key.hash, key.packed, byte_position);
   else
     CountWord(w, len, key.hash, byte_position);
@@ -619,7 +626,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       if (ahead.size > kRecordAhead) PrefetchRecordAt(ahead.At(kRecordAhead).key.hash);
       if (ahead.size > kKeyAhead) {
         const TPlainToken& next = ahead.At(kKeyAhead);
-        if (next.end - next.start > static_cast<std::int32_t>(wordlist_hash::kShortWordUnits))
+        if (next.end - next.start > static_cast<std::int32_t>(wordlist_hash::kShortUnitsOf<CharT>))
           PrefetchKeyAt(next.key.hash);
       }
       const std::int32_t word_length = t.end - i;

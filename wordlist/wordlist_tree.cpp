@@ -4,9 +4,11 @@
 #include "wordlist/wordlist_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "list_foundation/general_trees.h"
 #include "platform/code_pages.h"
@@ -38,6 +40,41 @@ void AddToTriple(std::int32_t& count, float& mean, float& sum_sq, double x) {
   count = count + 1;
 }
 
+// From this many records the walk order is sorted by digits of its
+// numbers (a comparison sort is as fast below it).
+constexpr std::size_t kRadixSortFrom = 4096;
+
+// Sorts entries by their numbers (lead), keeping the order of equal ones:
+// least significant digit first, 11 bits a pass, leaving out the passes of
+// a digit that is the same in every entry.
+template <typename Order>
+void SortByLead(Order& entries) {
+  constexpr unsigned kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  constexpr unsigned kPasses = (64 + kBits - 1) / kBits;
+  using Entry = typename Order::value_type;
+  const std::size_t n = entries.size();
+  auto digit = [](const Entry& e, unsigned pass) {
+    return static_cast<std::size_t>(e.lead >> (pass * kBits)) & (kBuckets - 1);
+  };
+  std::vector<std::array<std::uint32_t, kBuckets>> counts(kPasses);
+  for (const Entry& e : entries)
+    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(e, pass)];
+  // Written in full by the first pass that moves anything, before it is read.
+  std::vector<Entry, TLargeArrayAllocator<Entry, true>> other(n);
+  Entry* from = entries.data();
+  Entry* to = other.data();
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::array<std::uint32_t, kBuckets>& starts = counts[pass];
+    if (starts[digit(from[0], pass)] == n) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : starts) sum += std::exchange(c, sum);
+    for (std::size_t i = 0; i < n; ++i) to[starts[digit(from[i], pass)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries.data()) std::copy(from, from + n, entries.data());
+}
+
 WideString BytesToWide(std::uint16_t code_page, WideView byte_units) {
   std::string bytes(byte_units.size(), '\0');
   for (std::size_t i = 0; i < byte_units.size(); ++i) bytes[i] = static_cast<char>(byte_units[i] & 0xFF);
@@ -58,7 +95,20 @@ TWordlistParentTree::TWordlistParentTree(IWordlistTreeHost& holder, const TOne_t
 
 TWordlistParentTree::~TWordlistParentTree() = default;
 
-void TWordlistParentTree::SetUnicode(bool value) { using_Unicode = value ? 1 : 0; }
+void TWordlistParentTree::SetUnicode(bool value) {
+  const bool was_unicode = using_Unicode == 1;
+  using_Unicode = value ? 1 : 0;
+  // The records' short words are packed for the text mode's tokens.
+  if (was_unicode != value)
+    for (Wordlist_tree_rec& rec : nodes_) rec.units = ShortUnitsOf(rec);
+}
+
+ShortWord TWordlistParentTree::ShortUnitsOf(const Wordlist_tree_rec& rec) const {
+  if (rec.prefix_len != 0 || rec.suffix_len != 0) return {};
+  const char16_t* w = key_store_.data() + rec.key;
+  if (using_Unicode == 1) return rec.w_len <= kShortWordUnits ? PackShort(w, rec.w_len) : ShortWord{};
+  return rec.w_len <= kShortWordBytes ? PackShortBytes(w, rec.w_len) : ShortWord{};
+}
 
 // The hash of a key. Empty prefix and suffix add nothing, so a word
 // without them hashes the same through HashWord. (Keys that hash alike are
@@ -153,8 +203,7 @@ void TWordlistParentTree::ReserveOneMore() {
 std::size_t TWordlistParentTree::PlaceRecord(const Wordlist_tree_rec& rec) {
   const std::size_t index = nodes_.size();
   nodes_.push_back(rec);
-  if (rec.prefix_len == 0 && rec.suffix_len == 0 && rec.w_len <= kShortWordUnits)
-    nodes_.back().units = PackShort(key_store_.data() + rec.key, rec.w_len);
+  nodes_.back().units = ShortUnitsOf(rec);
   division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
   std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
@@ -246,7 +295,7 @@ std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_
           static_cast<std::size_t>(divisions_)};
 }
 
-std::vector<TWordlistParentTree::TWalkEntry> TWordlistParentTree::WalkOrder() const {
+TWordlistParentTree::TWalkOrder TWordlistParentTree::WalkOrder() const {
   // Binary code-unit order of word, then prefix, then suffix (a text that
   // is the start of another comes first). The first units of the word, as
   // one number with zeros after a shorter word, decide most comparisons
@@ -258,7 +307,7 @@ std::vector<TWordlistParentTree::TWalkEntry> TWordlistParentTree::WalkOrder() co
       using_Unicode != 1 || std::all_of(key_store_.begin(), key_store_.end(), [](char16_t c) { return c < 0x100; });
   const std::size_t lead_units = byte_units ? 8 : 4;
   const unsigned unit_bits = byte_units ? 8 : 16;
-  std::vector<TWalkEntry> entries;
+  TWalkOrder entries;
   entries.reserve(nodes_.size());
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const WideView w = W(nodes_[i]);
@@ -266,19 +315,34 @@ std::vector<TWordlistParentTree::TWalkEntry> TWordlistParentTree::WalkOrder() co
     for (std::size_t k = 0; k < lead_units; ++k) lead = (lead << unit_bits) | (k < w.size() ? std::uint64_t{w[k]} : 0);
     entries.push_back({lead, static_cast<std::uint32_t>(i)});
   }
-  std::sort(entries.begin(), entries.end(), [this](const TWalkEntry& x, const TWalkEntry& y) {
+  auto before = [this](const TWalkEntry& x, const TWalkEntry& y) {
     if (x.lead != y.lead) return x.lead < y.lead;
     const Wordlist_tree_rec& a = nodes_[x.index];
     const Wordlist_tree_rec& b = nodes_[y.index];
     if (const int c = W(a).compare(W(b)); c != 0) return c < 0;
     if (const int c = Prefix(a).compare(Prefix(b)); c != 0) return c < 0;
     return Suffix(a).compare(Suffix(b)) < 0;
-  });
+  };
+  if (entries.size() < kRadixSortFrom) {
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+  }
+  // A large vocabulary: the numbers alone put nearly every entry in place,
+  // without a comparison; the runs of one number are then sorted by their
+  // texts.
+  SortByLead(entries);
+  for (auto run = entries.begin(); run != entries.end();) {
+    const std::uint64_t lead = run->lead;
+    auto end = run + 1;
+    while (end != entries.end() && end->lead == lead) ++end;
+    if (end - run > 1) std::sort(run, end, before);
+    run = end;
+  }
   return entries;
 }
 
 std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
-  const std::vector<TWalkEntry> entries = WalkOrder();
+  const TWalkOrder entries = WalkOrder();
   std::vector<const Wordlist_tree_rec*> order;
   order.reserve(entries.size());
   for (const TWalkEntry& e : entries) order.push_back(&nodes_[e.index]);
@@ -447,7 +511,7 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 
 void TWordlistTree::Traverse() {
   std::vector<std::int32_t> freqs;
-  const std::vector<TWalkEntry> order = WalkOrder();
+  const TWalkOrder order = WalkOrder();
   // Records in key order lie scattered over the tables: each record and its
   // division counts are asked for a few steps ahead, its texts (whose place
   // the record gives) half as many.
@@ -468,7 +532,7 @@ void TWordlistTree::Traverse() {
 void TWordlistTree::PutRecordsInWalkOrder() {
   std::vector<std::uint32_t> order;
   {
-    const std::vector<TWalkEntry> entries = WalkOrder();
+    const TWalkOrder entries = WalkOrder();
     order.reserve(entries.size());
     for (const TWalkEntry& e : entries) order.push_back(e.index);
   }

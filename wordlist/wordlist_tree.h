@@ -305,6 +305,70 @@ inline std::uint64_t HashShort(const ShortWord& s, std::size_t n) {
   return HashStep((two & keep_two) | (one & ~keep_two), 0x10000u + n);
 }
 
+// A tree of single-byte texts keeps words of up to kShortWordBytes bytes
+// packed in its records, a byte a lane: lo holds bytes 0..7 (the first in
+// the low 8 bits), hi bytes 8..15, the lanes past the word's end zero. A
+// token of such a word is then told apart from a type without reading the
+// key store, up to twice the length of the 16-bit packing.
+inline constexpr std::size_t kShortWordBytes = 16;
+// The longest word a tree packs, for buffers of unit type U (single-byte
+// buffers reach byte trees only, UTF-16 buffers UTF-16 trees only).
+template <typename U>
+inline constexpr std::size_t kShortUnitsOf = sizeof(U) == 1 ? kShortWordBytes : kShortWordUnits;
+
+// The byte packing of the n (at most kShortWordBytes) units at p, each
+// taken as the byte of its value.
+template <typename U>
+inline ShortWord PackShortBytes(const U* p, std::size_t n) {
+  ShortWord s;
+  for (std::size_t i = 0; i < n && i < 8; ++i) s.lo |= std::uint64_t{static_cast<std::uint8_t>(p[i])} << (8 * i);
+  for (std::size_t i = 8; i < n; ++i) s.hi |= std::uint64_t{static_cast<std::uint8_t>(p[i])} << (8 * (i - 8));
+  return s;
+}
+
+// PackShortBytes of the n (1..16) bytes at buf + from, reading whole
+// 16-byte groups when the buffer (buffer_length bytes) holds them.
+inline ShortWord PackShortBytesInBuffer(const std::uint8_t* buf, std::size_t from, std::size_t n,
+                                        std::size_t buffer_length) {
+  if (from + kShortWordBytes > buffer_length || std::endian::native != std::endian::little)
+    return PackShortBytes(buf + from, n);
+  ShortWord s;
+  std::memcpy(&s.lo, buf + from, sizeof s.lo);
+  std::memcpy(&s.hi, buf + from + 8, sizeof s.hi);
+  if (n < 8) {
+    s.lo &= (std::uint64_t{1} << (8 * n)) - 1;
+    s.hi = 0;
+  } else if (n < 16) {
+    s.hi &= (std::uint64_t{1} << (8 * (n - 8))) - 1;
+  }
+  return s;
+}
+
+// HashUnits(kHashSeed, ...) of a word of n (1..16) bytes from its byte
+// packing: each group of four bytes widened as Pack4 widens them.
+inline std::uint64_t HashShortBytes(const ShortWord& s, std::size_t n) {
+  auto widen = [](std::uint64_t v) {
+    v &= 0xFFFFFFFFULL;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+  };
+  // Within each half both groups are hashed and one state kept, without a
+  // branch (lengths up to 4 and 5 to 8 alternate without a pattern). The
+  // second half is hashed only for words past 8 bytes: in most texts they
+  // are few, so that branch is rarely mispredicted, and the usual word
+  // waits on two steps, not four.
+  const std::uint64_t one = HashStep(kHashSeed, widen(s.lo));
+  const std::uint64_t two = HashStep(one, widen(s.lo >> 32));
+  auto pick = [](bool second, std::uint64_t first_state, std::uint64_t second_state) {
+    const std::uint64_t keep_second = std::uint64_t{0} - static_cast<std::uint64_t>(second);
+    return (second_state & keep_second) | (first_state & ~keep_second);
+  };
+  if (n <= 8) return HashStep(pick(n > 4, one, two), 0x10000u + n);
+  const std::uint64_t three = HashStep(two, widen(s.hi));
+  const std::uint64_t four = HashStep(three, widen(s.hi >> 32));
+  return HashStep(pick(n > 12, three, four), 0x10000u + n);
+}
+
 template <typename U>
 inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
   if constexpr (sizeof(U) == sizeof(char16_t)) {
@@ -333,9 +397,11 @@ struct alignas(64) Wordlist_tree_rec {
   std::int32_t f = 0;
   bool seed = false;  // in the padding before the hash
   std::uint64_t hash = 0;
-  // A word of at most kShortWordUnits units without prefix and suffix, as
-  // PackShort packs it (zero otherwise): such a token is told apart from
-  // this type without reading the key store.
+  // A word without prefix and suffix, packed when it is short: in a UTF-16
+  // tree of at most kShortWordUnits units as PackShort packs it, in a
+  // single-byte tree of at most kShortWordBytes as PackShortBytes does
+  // (zero otherwise). Such a token is told apart from this type without
+  // reading the key store.
   wordlist_hash::ShortWord units;
 };
 static_assert(sizeof(Wordlist_tree_rec) == 64);
@@ -386,7 +452,9 @@ class TWordlistParentTree {
     std::uint64_t lead;
     std::uint32_t index;
   };
-  std::vector<TWalkEntry> WalkOrder() const;
+  // Large-array memory: a large vocabulary's order is tens of megabytes.
+  using TWalkOrder = std::vector<TWalkEntry, TLargeArrayAllocator<TWalkEntry>>;
+  TWalkOrder WalkOrder() const;
 
   // --- statistics ---
   // Closes a standardised type/token chunk on both statistics records.
@@ -473,8 +541,9 @@ class TWordlistParentTree {
     const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
     if (index_plus_1 != 0) __builtin_prefetch(key_store_.data() + nodes_[index_plus_1 - 1].key);
   }
-  // LookupWord of a word of at most kShortWordUnits units, given packed:
-  // the table place alone tells whether it holds the word.
+  // LookupWord of a short word given packed as the tree packs its records
+  // (see Wordlist_tree_rec::units): the table place and the record alone
+  // tell whether it holds the word.
   CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, std::size_t n,
                                               const wordlist_hash::ShortWord& packed) const;
 
@@ -499,6 +568,8 @@ class TWordlistParentTree {
   // Adds a record whose texts were just appended to the key store: its
   // division counts and its table place. Answers its index.
   CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const Wordlist_tree_rec& rec);
+  // The packed short word of a record in the current text mode.
+  wordlist_hash::ShortWord ShortUnitsOf(const Wordlist_tree_rec& rec) const;
   // One place of the open-addressing table: its record and the low bits of
   // the record's hash, so that a place of another key is passed without
   // reading its record. Eight bytes: a large vocabulary's table (its size
@@ -709,7 +780,7 @@ class TWordlistTree : public TWordlistParentTree {
   // CountKey for a word without a tag, in the buffer's own units.
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
-  // CountWord for a word of at most kShortWordUnits units, also given packed.
+  // CountWord for a word of at most kShortUnitsOf<U> units, also given packed.
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountShortWord(const U* w, std::size_t n, std::uint64_t hash,
                                          const wordlist_hash::ShortWord& packed, std::int64_t byte_position);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/temp_folder.h"
@@ -457,6 +458,50 @@ TEST_F(WordlistTreeTest, AWordIsOneTypeHoweverItsTokenEnds) {
   }
 }
 
+// Words of every length around those a record keeps packed (high bytes
+// among them) are one type each, however they reach the tree: inside a
+// single-byte buffer, at its very end, handed over whole, and from UTF-16
+// buffers once the tree has turned UTF-16.
+TEST_F(WordlistTreeTest, EveryWordLengthIsOneTypeOnEveryPath) {
+  std::vector<std::string> words;
+  for (std::size_t len = 1; len <= 20; ++len) {
+    std::string w;
+    for (std::size_t i = 0; i < len; ++i) w.push_back(i % 3 == 1 ? '\xE9' : static_cast<char>('a' + (len + i) % 26));
+    words.push_back(w);
+  }
+  // cp1252 bytes widen to the UTF-16 units of the same values.
+  auto units = [](const std::string& w) {
+    WideString u;
+    for (const char c : w) u.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return u;
+  };
+  auto tree = NewTree();
+  auto expect_counts = [&](std::int32_t f, const char* step) {
+    EXPECT_EQ(tree->TypesCount(), static_cast<std::int32_t>(words.size())) << step;
+    for (const std::string& w : words) {
+      const Wordlist_tree_rec* rec = tree->Find(units(w));
+      ASSERT_NE(rec, nullptr) << w.size() << " " << step;
+      EXPECT_EQ(rec->f, f) << w.size() << " " << step;
+    }
+  };
+  std::string text;
+  WideString wide_text;
+  for (const std::string& w : words) {
+    text += w + " ";
+    wide_text += units(w) + u" ";
+  }
+  BufferA(text).Feed(*tree);
+  for (const std::string& w : words) BufferA(w).Feed(*tree);
+  for (const std::string& w : words) tree->AddAToken(units(w), {}, 0);
+  EXPECT_FALSE(tree->IsUnicode());
+  expect_counts(3, "single-byte");
+  Buffer(wide_text).Feed(*tree);
+  EXPECT_TRUE(tree->IsUnicode());
+  expect_counts(4, "turned UTF-16");
+  for (const std::string& w : words) Buffer(units(w)).Feed(*tree);
+  expect_counts(5, "UTF-16");
+}
+
 // What a text's counting leaves behind, for comparing two ways of feeding it.
 struct TextCounts {
   std::vector<std::tuple<WideString, std::string, WideString, std::int32_t, float>> rows;
@@ -750,6 +795,60 @@ TEST_F(WordlistTreeTest, ATableDroppedForTheWalkIsMadeAgainWhenNeeded) {
   tree->Clear();
   EXPECT_EQ(tree->Counter(), 0);
   EXPECT_EQ(tree->Find(first_units), nullptr);
+}
+
+// A large vocabulary's walk is in binary code-unit order of word, then
+// prefix, like a small one's: among families of words that share their
+// first eight units, tagged words, and (in UTF-16) units past 0xFF.
+TEST_F(WordlistTreeTest, ALargeVocabularyIsWalkedInBinaryCodeUnitOrder) {
+  for (const bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode);
+    host = FakeHost();
+    auto tree = NewTree();
+    tree->Seed_Tree();
+    WideString text;
+    std::vector<std::size_t> tags;  // where a tag "<t>" starts
+    std::set<std::pair<WideString, WideString>> expected;
+    for (std::size_t i = 0; i < 6000; ++i) {
+      std::string w = VocabularyWord(i);
+      if (i % 5 == 0) w = "abcdefgh" + w.substr(0, i % 4);
+      WideString units(w.begin(), w.end());
+      if (i % 7 == 0) units[0] = unicode ? static_cast<char16_t>(0x101 + i % 3) : char16_t{0xE9};
+      WideString prefix;
+      if (i % 11 == 0) {
+        prefix = u"<t>";
+        tags.push_back(text.size());
+      }
+      text += prefix + units + u" ";
+      expected.insert({units, prefix});
+    }
+    if (unicode) {
+      Buffer b(text);
+      for (const std::size_t at : tags) b.Tag(at, 3);
+      b.Feed(*tree);
+    } else {
+      BufferA b(std::string(text.begin(), text.end()));
+      for (const std::size_t at : tags) std::fill_n(b.kinds.begin() + static_cast<std::ptrdiff_t>(at), 3, Word{0x0801});
+      b.Feed(*tree);
+    }
+    tree->Traverse();
+    ASSERT_GT(expected.size(), 4096u);
+    std::vector<std::pair<WideString, WideString>> walked;
+    for (const Row& r : host.sink.rows) {
+      if (unicode) {
+        walked.emplace_back(r.w, r.prefix);
+      } else {
+        auto units = [](const std::string& bytes) {
+          WideString u;
+          for (const char c : bytes) u.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+          return u;
+        };
+        walked.emplace_back(units(r.w_a), units(r.prefix_a));
+      }
+    }
+    const std::vector<std::pair<WideString, WideString>> in_order(expected.begin(), expected.end());
+    EXPECT_TRUE(walked == in_order);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace cv7::wltest {
 
 struct Row {
   WideString w, prefix, suffix;
-  std::string w_a;
+  std::string w_a, prefix_a;
   std::int32_t f = 0;
   std::int32_t n_files = 0;
   float dispersion = 0;
@@ -33,6 +33,7 @@ class RecordingSink : public IWordlistRowSink {
     row.prefix = WideString(r.prefix);
     row.suffix = WideString(r.suffix);
     row.w_a = std::string(r.w_a);
+    row.prefix_a = std::string(r.prefix_a);
     row.f = r.f;
     row.n_files = r.n_files;
     row.dispersion = r.dispersion;
