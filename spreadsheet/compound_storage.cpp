@@ -8,9 +8,14 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -200,15 +205,16 @@ void TCFileBuilder::AddNewStream(std::string_view name, std::vector<std::uint8_t
   streams_.push_back(Stream{std::string(name), std::move(bytes)});
 }
 
-std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
-  InitGsfOnce();
-  TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
-  if (sink.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+namespace {
+
+// The document's streams written through libgsf into sink; false when any
+// step fails.
+bool WriteDocument(GsfOutput* sink, const std::vector<TCFileBuilder::Stream>& streams) {
   bool ok = true;
   {
-    TGObjectRef<GsfOutfile> document(gsf_outfile_msole_new(sink.p));
-    if (document.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
-    for (const Stream& s : streams_) {
+    TGObjectRef<GsfOutfile> document(gsf_outfile_msole_new(sink));
+    if (document.p == nullptr) return false;
+    for (const TCFileBuilder::Stream& s : streams) {
       TGObjectRef<GsfOutput> child(gsf_outfile_new_child(document.p, s.Name.c_str(), FALSE));
       if (child.p == nullptr) {
         ok = false;
@@ -219,7 +225,15 @@ std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
     }
     ok = gsf_output_close(GSF_OUTPUT(document.p)) && ok;
   }
-  if (!ok) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
+  InitGsfOnce();
+  TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
+  if (sink.p == nullptr || !WriteDocument(sink.p, streams_)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
   gsf_off_t size = gsf_output_size(sink.p);
   if (data == nullptr || size <= 0) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
@@ -227,8 +241,28 @@ std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
 }
 
 void TCFileBuilder::SaveToFile(const std::filesystem::path& path) const {
-  std::vector<std::uint8_t> bytes = SaveToBytes();
-  if (!ReplaceFileContents(path, bytes)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  InitGsfOnce();
+  // libgsf writes a large stream straight into the file as it comes, so the
+  // document is never held in memory beside its streams.
+  auto write = [this](const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    bool ok = false;
+    {
+      TGObjectRef<GsfOutput> sink(gsf_output_stdio_new_FILE(file.c_str(), stream, TRUE));
+      // Closing the document closes its sink as well.
+      ok = sink.p != nullptr && WriteDocument(sink.p, streams_) &&
+           (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p));
+    }
+    return (std::fclose(stream) == 0) && ok;
+  };
+  if (ReplaceFileFromNamedFile(path, write) != TNamedFileReplacement::Replaced)
+    throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
 }
 
 }  // namespace cv7

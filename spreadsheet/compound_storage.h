@@ -13,8 +13,11 @@
 //      entry cannot make us allocate more than the file holds.
 //   2. A stream name is refused (ECFILE_CREATE_STREAM) when it is empty,
 //      longer than 31 UTF-16 units, or already used in the document.
-//   3. SaveToFile writes a temporary file beside the target and renames it
-//      over the target: a failed save leaves the old file as it was.
+//   3. SaveToFile writes the document into a temporary file in a private
+//      folder beside the target and renames it over the target: a failed
+//      save leaves the old file as it was. A large stream goes from the
+//      caller's bytes straight into that file, without a copy of the whole
+//      document in memory.
 #pragma once
 
 #include <cstdint>
@@ -107,11 +110,13 @@ class TCFileBuilder {
   // made; the old file is then untouched.
   void SaveToFile(const std::filesystem::path& path) const;
 
- private:
+  // A stream as it waits for the save.
   struct Stream {
     std::string Name;
     std::vector<std::uint8_t> Bytes;
   };
+
+ private:
   std::vector<Stream> streams_;
 };
 
