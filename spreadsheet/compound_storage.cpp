@@ -150,8 +150,14 @@ std::unique_ptr<TCFile::Impl> OpenOn(GsfInput* input) {
 std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
   InitGsfOnce();
   GError* error = nullptr;
-  TGObjectRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
+  // Mapped, the file's bytes are read in place (StreamBytes); a file that
+  // cannot be mapped is read through stdio.
+  TGObjectRef<GsfInput> input(gsf_input_mmap_new(path.c_str(), &error));
   DropError(error);
+  if (input.p == nullptr) {
+    input.p = gsf_input_stdio_new(path.c_str(), &error);
+    DropError(error);
+  }
   if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   gsf_off_t size = gsf_input_size(input.p);
   std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
@@ -170,31 +176,46 @@ std::unique_ptr<TCFile> TCFile::OpenBytes(std::span<const std::uint8_t> bytes) {
   return file;
 }
 
-std::vector<std::uint8_t> TCFile::ReadStream(const TCFileItem& item, std::uint64_t max_size) const {
+TCFile::TStreamChain TCFile::OpenStream(const TCFileItem& item, std::uint64_t max_size) const {
   if (item.IsStorage || item.Path.empty() || item.Size > max_size || item.Size > document_size_)
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
   // Every storage on the way is opened afresh; the references go with the
-  // walk.
-  std::vector<std::unique_ptr<TGObjectRef<GsfInput>>> chain;
+  // chain.
+  TStreamChain chain;
   GsfInfile* storage = impl_->root;
-  GsfInput* stream = nullptr;
   for (std::size_t level = 0; level < item.Path.size(); ++level) {
     GsfInput* child = gsf_infile_child_by_index(storage, item.Path[level]);
     if (child == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
-    chain.push_back(std::make_unique<TGObjectRef<GsfInput>>(child));
+    chain.emplace_back(child, [](void* p) { g_object_unref(p); });
     if (level + 1 < item.Path.size()) {
       if (!GSF_IS_INFILE(child)) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STORAGE);
       storage = GSF_INFILE(child);
-    } else {
-      stream = child;
     }
   }
-  if (gsf_input_size(stream) != static_cast<gsf_off_t>(item.Size))
+  if (gsf_input_size(static_cast<GsfInput*>(chain.back().get())) != static_cast<gsf_off_t>(item.Size))
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  return chain;
+}
+
+std::vector<std::uint8_t> TCFile::ReadStream(const TCFileItem& item, std::uint64_t max_size) const {
+  TStreamChain chain = OpenStream(item, max_size);
   std::vector<std::uint8_t> bytes(item.Size);
-  if (!bytes.empty() && gsf_input_read(stream, bytes.size(), bytes.data()) == nullptr)
+  if (!bytes.empty() &&
+      gsf_input_read(static_cast<GsfInput*>(chain.back().get()), bytes.size(), bytes.data()) == nullptr)
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
   return bytes;
+}
+
+std::span<const std::uint8_t> TCFile::StreamBytes(const TCFileItem& item, std::uint64_t max_size) const {
+  TStreamChain chain = OpenStream(item, max_size);
+  if (item.Size == 0) return {};
+  // Without a buffer of ours libgsf answers the bytes where they are: in
+  // the mapped file or memory when the stream's blocks follow each other,
+  // else in a buffer of the stream's input, which the chain keeps.
+  const guint8* bytes = gsf_input_read(static_cast<GsfInput*>(chain.back().get()), item.Size, nullptr);
+  if (bytes == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  for (auto& link : chain) viewed_.push_back(std::move(link));
+  return {reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(item.Size)};
 }
 
 void TCFileBuilder::AddNewStream(std::string_view name, std::vector<std::uint8_t> bytes) {

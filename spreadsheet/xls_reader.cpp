@@ -60,8 +60,7 @@ int TXLSReader::GetFileVersion(const std::filesystem::path& path) {
 void TXLSReader::ReadDocument(const TCFile& document) {
   const TCFileItem* item = document.Root().FindItem("Workbook");
   if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
-  std::vector<std::uint8_t> stream = document.ReadStream(*item, kMaxWorkbookStream);
-  ReadWorkbookStream(stream);
+  ReadWorkbookStream(document.StreamBytes(*item, kMaxWorkbookStream));
   AfterRead();
 }
 
@@ -71,7 +70,10 @@ void TXLSReader::ReadWorkbookStream(std::span<const std::uint8_t> bytes) {
   stream_ = &stream;
   struct Detach {
     TXLSReader* r;
-    ~Detach() { r->stream_ = nullptr; }
+    ~Detach() {
+      r->stream_ = nullptr;
+      r->ReleaseHeldTexts();
+    }
   } detach{this};
   while (Fetch()) {
     Dispatch();
@@ -184,9 +186,12 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
       std::vector<std::string> pieces = DataWithContinues();
       std::vector<std::string> strings;
       ReadSST(std::vector<std::string_view>(pieces.begin(), pieces.end()), strings);
+      // A second table replaces the first: the entries held for it go.
+      ReleaseHeldTexts();
       sst_.clear();
       sst_.reserve(strings.size());
       for (const std::string& flagged : strings) sst_.push_back(FlaggedToValue(flagged));
+      held_ids_.assign(sst_.size(), kNotHeld);
       return true;
     }
     default:
@@ -326,7 +331,7 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
     }
     case biff::kLabelSst:
       if (data.size() >= 10 && ReadCellHeader(data, at) && GetDWord(data, 6) < sst_.size())
-        SetCell(at.Row, at.Col, at.XF, sst_[GetDWord(data, 6)]);
+        SetSharedString(at, GetDWord(data, 6));
       return true;
     case biff::kBoolErr:
       if (data.size() >= 8 && ReadCellHeader(data, at) && GetWord(data, 6) <= 1)
@@ -426,6 +431,37 @@ void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf,
   else
     cell.SetValue(value);
   if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
+}
+
+// Each shared string is looked up in a sheet's texts once; its cells then
+// take the entry by number.
+void TXLSReader::SetSharedString(const TCellHeader& at, std::uint32_t index) {
+  TSheet* sheet = CurrentSheet();
+  if (sheet == nullptr || !IsValidColumn(at.Col)) return;
+  TCells& cells = sheet->Cells();
+  if (&cells != held_cells_) {
+    ReleaseHeldTexts();
+    held_cells_ = &cells;
+  }
+  std::uint32_t& id = held_ids_[index];
+  if (id == kNotHeld) {
+    id = cells.HoldText(sst_[index]);
+    held_indexes_.push_back(index);
+  }
+  TCell cell = cells.GetItem(at.Row, at.Col);
+  cell.SetHeldText(id);
+  if (at.XF < workbook_.XFTable().Count()) cell.SetXFTableIndex(at.XF);
+}
+
+// Only the entries taken are visited, so that a file of many sheets and
+// many shared strings costs no pass over the whole table per sheet.
+void TXLSReader::ReleaseHeldTexts() {
+  for (std::uint32_t index : held_indexes_) {
+    held_cells_->ReleaseText(held_ids_[index]);
+    held_ids_[index] = kNotHeld;
+  }
+  held_indexes_.clear();
+  held_cells_ = nullptr;
 }
 
 bool TXLSReader::IsDateXF(std::uint16_t xf) {
@@ -664,8 +700,7 @@ int TXLSReader::GetFileProtectionMethod(const std::filesystem::path& path) {
   std::unique_ptr<TCFile> document = TCFile::OpenFile(path);
   const TCFileItem* item = document->Root().FindItem("Workbook");
   if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
-  const std::vector<std::uint8_t> bytes = document->ReadStream(*item, kMaxWorkbookStream);
-  TBIFFStream stream(bytes);
+  TBIFFStream stream(document->StreamBytes(*item, kMaxWorkbookStream));
   for (int n = 0; n < 5 && stream.ReadBIFFRecord(); ++n) {
     if (stream.BIFFRecord().RecNum != biff::kFilePass) continue;
     const std::string& body = stream.BIFFRecord().Data;

@@ -40,6 +40,7 @@ struct TReaderOptions {
 };
 
 class TBIFFStream;
+struct TCellHeader;
 class TCFile;
 class TMSOData;
 class TPtgParser;
@@ -85,6 +86,10 @@ class TXLSReader {
   void ReadStringRecord();
   void ReadBlank(std::uint16_t row, std::uint16_t col, std::uint16_t xf);
   void SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf, const TCellValue& value);
+  // A LABELSST cell: the shared string's entry in the sheet's texts is held
+  // from its first cell of the sheet until the sheet ends.
+  void SetSharedString(const TCellHeader& at, std::uint32_t index);
+  void ReleaseHeldTexts();
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
   // The cell format's number format is a date format (cached for the last
   // index asked).
@@ -115,6 +120,10 @@ class TXLSReader {
   int cache_xf_ = -1;
   bool cache_is_date_ = false;
   std::vector<TCellValue> sst_;  // made once for all the cells that show them
+  static constexpr std::uint32_t kNotHeld = 0xFFFFFFFFu;
+  TCells* held_cells_ = nullptr;
+  std::vector<std::uint32_t> held_ids_;       // per entry of sst_, or kNotHeld
+  std::vector<std::uint32_t> held_indexes_;  // the entries held in held_cells_
   std::vector<std::string> formulas_;
   std::unique_ptr<TPtgParser> ptg_parser_;
   // The drawing data gathered while reading (with ReadDrawings).

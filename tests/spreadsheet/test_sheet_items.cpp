@@ -74,6 +74,36 @@ TEST_F(SheetItems, OverlongStringsAreRefused) {
   EXPECT_THROW(cells.GetItem(0, 256), EXLSError);
 }
 
+// A text held by a caller goes into cells by its entry: the cells read it
+// as if SetValue had stored it, and the entry lives exactly as long as its
+// caller's hold or its last cell.
+TEST_F(SheetItems, HeldTextsCountTheirCellsAndTheirHolder) {
+  const std::uint32_t wide = cells.HoldText(TCellValue(u"shared"));
+  const std::uint32_t ansi = cells.HoldText(TCellValue(AnsiString("shared")));
+  EXPECT_NE(wide, ansi);
+  EXPECT_EQ(cells.HoldText(TCellValue(u"shared")), wide);
+  cells.ReleaseText(wide);
+  cells.GetItem(0, 0).SetHeldText(wide);
+  cells.GetItem(0, 0).SetHeldText(wide);
+  cells.GetItem(1, 0).SetValue(u"shared");
+  cells.GetItem(2, 0).SetValue(7.0);
+  cells.GetItem(2, 0).SetHeldText(ansi);
+  cells.ReleaseText(wide);
+  cells.ReleaseText(ansi);
+  EXPECT_EQ(cells.GetItem(0, 0).Value(), TCellValue(u"shared"));
+  EXPECT_EQ(cells.GetItem(2, 0).Value(), TCellValue(AnsiString("shared")));
+  EXPECT_EQ(cells.Texts().Count(), 2u);
+  cells.GetItem(0, 0).SetHeldText(ansi);
+  cells.GetItem(1, 0).Clear();
+  EXPECT_EQ(cells.Texts().Count(), 1u);
+  cells.GetItem(0, 0).Clear();
+  cells.GetItem(2, 0).SetValue(false);
+  EXPECT_EQ(cells.Texts().Count(), 0u);
+  EXPECT_THROW(cells.HoldText(TCellValue(1.0)), EXLSError);
+  EXPECT_THROW(cells.HoldText(TCellValue(WideString(65536, u'x'))), EXLSError);
+  EXPECT_EQ(cells.Texts().Count(), 0u);
+}
+
 TEST_F(SheetItems, StoreRuleFollowsTheResultingFormat) {
   TCell c = cells.GetItem(5, 5);
   c.SetFillPattern(xlPatternNone);  // already so: nothing
