@@ -162,10 +162,12 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
       std::uint16_t ifmt = 0;
       WideString format;
       if (ReadFormat(data, ifmt, format)) workbook_.FormatStrings().AddFormatAndIfmt(format, ifmt);
+      date_xfs_.clear();
       return true;
     }
     case biff::kXF:
       ReadXFRecord(data);
+      date_xfs_.clear();
       return true;
     case biff::kPalette:
       ReadPalette(data, workbook_.Palette());
@@ -467,18 +469,19 @@ void TXLSReader::ReleaseHeldTexts() {
 bool TXLSReader::IsDateXF(std::uint16_t xf) {
   TVirtualXFTable& xfs = workbook_.XFTable();
   if (xf >= xfs.Count()) return false;
-  if (xf != cache_xf_) {
-    cache_xf_ = xf;
-    cache_is_date_ = false;
+  if (date_xfs_.size() <= xf) date_xfs_.resize(std::size_t{xf} + 1, kDateUnknown);
+  std::int8_t& known = date_xfs_[xf];
+  if (known == kDateUnknown) {
+    known = 0;
     const int position = xfs.Entry(xf).FormatIndex;
     if (position < workbook_.FormatStrings().FormatsCount()) {
       const TNumberFormat format = workbook_.FormatStrings().Formats(position);
       WideString type = BuiltInFormatClass(format.ifmt);
       if (type.empty()) type = FormatStringClass(format.FormatString);
-      cache_is_date_ = type == u"date";
+      known = type == u"date" ? 1 : 0;
     }
   }
-  return cache_is_date_;
+  return known == 1;
 }
 
 void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {

@@ -91,8 +91,8 @@ class TXLSReader {
   void SetSharedString(const TCellHeader& at, std::uint32_t index);
   void ReleaseHeldTexts();
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
-  // The cell format's number format is a date format (cached for the last
-  // index asked).
+  // The cell format's number format is a date format (cached per index
+  // until the next XF or FORMAT record).
   bool IsDateXF(std::uint16_t xf);
   TSheet* CurrentSheet();
   void AfterRead();
@@ -117,8 +117,8 @@ class TXLSReader {
   bool font_records_exist_ = false;
   bool xf_records_exist_ = false;
   int string_row_ = -1, string_col_ = -1, string_xf_ = -1;
-  int cache_xf_ = -1;
-  bool cache_is_date_ = false;
+  static constexpr std::int8_t kDateUnknown = -1;
+  std::vector<std::int8_t> date_xfs_;  // per XF index: 1 date, 0 not, or kDateUnknown
   std::vector<TCellValue> sst_;  // made once for all the cells that show them
   static constexpr std::uint32_t kNotHeld = 0xFFFFFFFFu;
   TCells* held_cells_ = nullptr;
