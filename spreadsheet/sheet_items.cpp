@@ -300,6 +300,12 @@ class TCells::TStore {
     v = fresh;
   }
 
+  void ReserveCells(std::size_t count) {
+    std::size_t size = std::max<std::size_t>(1024, table_size_);
+    while (size < 2 * (used_ + count)) size *= 2;
+    if (size > table_size_) Grow(size);
+  }
+
   std::uint32_t HoldText(const TCellValue& value) {
     if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
     if (const auto* wide = std::get_if<WideString>(&value.Data())) return texts_.Acquire(WideView(*wide));
@@ -562,6 +568,8 @@ int TCells::Count() const { return items_->Count(); }
 TCellValue TCells::ValueOf(const TCellRecord& record) const { return items_->ValueOf(record.Value); }
 
 const TCellTexts& TCells::Texts() const { return items_->Texts(); }
+
+void TCells::ReserveCells(std::size_t count) { items_->ReserveCells(count); }
 
 std::uint32_t TCells::HoldText(const TCellValue& text) { return items_->HoldText(text); }
 

@@ -172,6 +172,9 @@ class TCells {
   // value that is no text or a text over 65535 characters.
   std::uint32_t HoldText(const TCellValue& text);
   void ReleaseText(std::uint32_t id);
+  // Room for count more cells made at once, instead of by doubling, before
+  // many are stored.
+  void ReserveCells(std::size_t count);
   std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
   // The last hyperlink range holding the cell, or nullptr.
   const TCellHyperlinkRange* HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const;

@@ -207,6 +207,9 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
   std::uint16_t word = 0;
   double number = 0;
   switch (rec_num) {
+    case biff::kDimensions:
+      if (sheet != nullptr) ReserveCells(*sheet, data);
+      return true;
     case biff::kSetup:
       if (setup != nullptr) ReadSetup(data, *setup);
       return true;
@@ -433,6 +436,20 @@ void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf,
   else
     cell.SetValue(value);
   if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
+}
+
+// The used area a sheet declares sizes its cell index at once. A sixth of
+// the bytes left (most cell records give a cell no fewer) caps what a false
+// area can reserve; a hint too small only leaves the index to grow.
+void TXLSReader::ReserveCells(TSheet& sheet, const std::string& data) {
+  if (data.size() < 12) return;
+  const std::uint32_t first_row = GetDWord(data, 0), end_row = GetDWord(data, 4);
+  const unsigned first_col = GetWord(data, 8), end_col = GetWord(data, 10);
+  if (end_row <= first_row || end_col <= first_col) return;
+  const std::uint64_t area = std::uint64_t{std::min<std::uint32_t>(end_row - first_row, 65536)} *
+                             std::min(end_col - first_col, 256u);
+  const std::uint64_t left = (stream_->Size() - stream_->Position()) / 6;
+  sheet.Cells().ReserveCells(static_cast<std::size_t>(std::min(area, left)));
 }
 
 // Each shared string is looked up in a sheet's texts once; its cells then

@@ -90,6 +90,7 @@ class TXLSReader {
   // from its first cell of the sheet until the sheet ends.
   void SetSharedString(const TCellHeader& at, std::uint32_t index);
   void ReleaseHeldTexts();
+  void ReserveCells(TSheet& sheet, const std::string& dimensions);
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
   // The cell format's number format is a date format (cached per index
   // until the next XF or FORMAT record).

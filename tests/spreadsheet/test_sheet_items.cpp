@@ -104,6 +104,23 @@ TEST_F(SheetItems, HeldTextsCountTheirCellsAndTheirHolder) {
   EXPECT_EQ(cells.Texts().Count(), 0u);
 }
 
+// Room made ahead, before any cell or among stored ones, keeps every cell
+// found by position and in storage order.
+TEST_F(SheetItems, ReservedRoomKeepsCellsFoundAndInOrder) {
+  for (const std::size_t reserve : {std::size_t{0}, std::size_t{10}, std::size_t{5000}, std::size_t{300000}}) {
+    cells.Clear();
+    for (int i = 0; i < 3000; ++i) {
+      if (i == 0 || i == 1500) cells.ReserveCells(reserve);
+      cells.GetItem(i % 700, i / 700).SetValue(i);
+    }
+    ASSERT_EQ(cells.Count(), 3000) << reserve;
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_EQ(cells.GetItem(i % 700, i / 700).Value(), TCellValue(std::int32_t{i})) << reserve;
+      ASSERT_EQ(cells.RecordAt(i).Row, i % 700) << reserve;
+    }
+  }
+}
+
 TEST_F(SheetItems, StoreRuleFollowsTheResultingFormat) {
   TCell c = cells.GetItem(5, 5);
   c.SetFillPattern(xlPatternNone);  // already so: nothing

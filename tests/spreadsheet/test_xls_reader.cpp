@@ -271,6 +271,30 @@ TEST_F(XlsReaderTest, EveryCutOfAStreamFailsCleanly) {
   }
 }
 
+// The used area a sheet declares only sizes the cell index: a false one,
+// whole-sheet or empty, reads the same cells.
+TEST_F(XlsReaderTest, AFalseUsedAreaReadsTheSameCells) {
+  TWorkbook source(1);
+  for (int i = 0; i < 500; ++i) source.Sheets().GetItem(0).Cells().GetItem(i, i % 7).SetValue(i * 0.5);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  TBIFFStream records(stream);
+  std::size_t at = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == biff::kDimensions) at = records.BIFFRecord().Offset + 4;
+  ASSERT_GT(at, 0u);
+  const std::string areas[] = {test::Unhex("00 00 00 00 00 00 01 00 00 00 00 01 00 00"),
+                               test::Unhex("05 00 00 00 05 00 00 00 03 00 03 00 00 00"),
+                               test::Unhex("FF FF FF FF 00 00 00 00 FF 00 00 00 00 00")};
+  for (const std::string& area : areas) {
+    std::copy(area.begin(), area.end(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+    TWorkbook read(0);
+    TXLSReader(read).ReadFromBytes(DocumentOf(stream), u"");
+    TCells& cells = read.Sheets().GetItem(0).Cells();
+    ASSERT_EQ(cells.Count(), 500);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(cells.GetItem(i, i % 7).Value(), TCellValue(i * 0.5)) << i;
+  }
+}
+
 TEST_F(XlsReaderTest, ColInfoWithAnXFOutsideTheTableKeepsTheColumnFormat) {
   TWorkbook source(1);
   source.Sheets().GetItem(0).Columns().GetItem(2).SetSize(15);
