@@ -174,6 +174,20 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
     EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE);
     EXPECT_STREQ(e.what(), "Can not open a file (probably it is already opened or does not exist)");
   }
+  // Files are mapped: an empty one, one of junk and a folder fail alike.
+  const std::filesystem::path empty = TempPath("empty.xls"), junk_file = TempPath("junk.xls");
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(junk_file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), 2048);
+  for (const std::filesystem::path& path : {empty, junk_file, std::filesystem::temp_directory_path()}) {
+    try {
+      TCFile::OpenFile(path);
+      FAIL() << path;
+    } catch (const ECFileError& e) {
+      EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE) << path;
+    }
+  }
+  std::filesystem::remove(empty);
+  std::filesystem::remove(junk_file);
 }
 
 TEST(CompoundStorage, EveryTruncationOfADocumentFailsCleanly) {
