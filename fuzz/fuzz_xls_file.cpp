@@ -6,9 +6,8 @@
 // again and read back.
 //
 // Seeds: any .xls file with the byte 0 before it (bench/driver_xls writes
-// some), or a Workbook stream with the byte 1 before it. make_seeds.cpp
-// cannot make them: its picture headers and the spreadsheet headers each
-// declare their own TColor.
+// some), or a Workbook stream with the byte 1 before it; cv7_fuzz_seeds
+// writes both kinds (fuzz/xls_seeds.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -22,6 +22,7 @@
 #include "fuzz/cache_texts.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/index_samples.h"
+#include "fuzz/xls_seeds.h"
 #include "keywords/keywords_holder.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/stats_unit.h"
@@ -471,7 +472,8 @@ int main(int argc, char** argv) {
   const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
                                           ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
                                           StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds};
+                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds,
+                                          [] { fuzz::WriteWorkbookSeeds(g_out); }};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();

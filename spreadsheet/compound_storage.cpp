@@ -8,9 +8,14 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -145,8 +150,14 @@ std::unique_ptr<TCFile::Impl> OpenOn(GsfInput* input) {
 std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
   InitGsfOnce();
   GError* error = nullptr;
-  TGObjectRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
+  // Mapped, the file's bytes are read in place (StreamBytes); a file that
+  // cannot be mapped is read through stdio.
+  TGObjectRef<GsfInput> input(gsf_input_mmap_new(path.c_str(), &error));
   DropError(error);
+  if (input.p == nullptr) {
+    input.p = gsf_input_stdio_new(path.c_str(), &error);
+    DropError(error);
+  }
   if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   gsf_off_t size = gsf_input_size(input.p);
   std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
@@ -165,31 +176,46 @@ std::unique_ptr<TCFile> TCFile::OpenBytes(std::span<const std::uint8_t> bytes) {
   return file;
 }
 
-std::vector<std::uint8_t> TCFile::ReadStream(const TCFileItem& item, std::uint64_t max_size) const {
+TCFile::TStreamChain TCFile::OpenStream(const TCFileItem& item, std::uint64_t max_size) const {
   if (item.IsStorage || item.Path.empty() || item.Size > max_size || item.Size > document_size_)
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
   // Every storage on the way is opened afresh; the references go with the
-  // walk.
-  std::vector<std::unique_ptr<TGObjectRef<GsfInput>>> chain;
+  // chain.
+  TStreamChain chain;
   GsfInfile* storage = impl_->root;
-  GsfInput* stream = nullptr;
   for (std::size_t level = 0; level < item.Path.size(); ++level) {
     GsfInput* child = gsf_infile_child_by_index(storage, item.Path[level]);
     if (child == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
-    chain.push_back(std::make_unique<TGObjectRef<GsfInput>>(child));
+    chain.emplace_back(child, [](void* p) { g_object_unref(p); });
     if (level + 1 < item.Path.size()) {
       if (!GSF_IS_INFILE(child)) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STORAGE);
       storage = GSF_INFILE(child);
-    } else {
-      stream = child;
     }
   }
-  if (gsf_input_size(stream) != static_cast<gsf_off_t>(item.Size))
+  if (gsf_input_size(static_cast<GsfInput*>(chain.back().get())) != static_cast<gsf_off_t>(item.Size))
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  return chain;
+}
+
+std::vector<std::uint8_t> TCFile::ReadStream(const TCFileItem& item, std::uint64_t max_size) const {
+  TStreamChain chain = OpenStream(item, max_size);
   std::vector<std::uint8_t> bytes(item.Size);
-  if (!bytes.empty() && gsf_input_read(stream, bytes.size(), bytes.data()) == nullptr)
+  if (!bytes.empty() &&
+      gsf_input_read(static_cast<GsfInput*>(chain.back().get()), bytes.size(), bytes.data()) == nullptr)
     throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
   return bytes;
+}
+
+std::span<const std::uint8_t> TCFile::StreamBytes(const TCFileItem& item, std::uint64_t max_size) const {
+  TStreamChain chain = OpenStream(item, max_size);
+  if (item.Size == 0) return {};
+  // Without a buffer of ours libgsf answers the bytes where they are: in
+  // the mapped file or memory when the stream's blocks follow each other,
+  // else in a buffer of the stream's input, which the chain keeps.
+  const guint8* bytes = gsf_input_read(static_cast<GsfInput*>(chain.back().get()), item.Size, nullptr);
+  if (bytes == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);
+  for (auto& link : chain) viewed_.push_back(std::move(link));
+  return {reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(item.Size)};
 }
 
 void TCFileBuilder::AddNewStream(std::string_view name, std::vector<std::uint8_t> bytes) {
@@ -200,15 +226,16 @@ void TCFileBuilder::AddNewStream(std::string_view name, std::vector<std::uint8_t
   streams_.push_back(Stream{std::string(name), std::move(bytes)});
 }
 
-std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
-  InitGsfOnce();
-  TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
-  if (sink.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+namespace {
+
+// The document's streams written through libgsf into sink; false when any
+// step fails.
+bool WriteDocument(GsfOutput* sink, const std::vector<TCFileBuilder::Stream>& streams) {
   bool ok = true;
   {
-    TGObjectRef<GsfOutfile> document(gsf_outfile_msole_new(sink.p));
-    if (document.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
-    for (const Stream& s : streams_) {
+    TGObjectRef<GsfOutfile> document(gsf_outfile_msole_new(sink));
+    if (document.p == nullptr) return false;
+    for (const TCFileBuilder::Stream& s : streams) {
       TGObjectRef<GsfOutput> child(gsf_outfile_new_child(document.p, s.Name.c_str(), FALSE));
       if (child.p == nullptr) {
         ok = false;
@@ -219,7 +246,15 @@ std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
     }
     ok = gsf_output_close(GSF_OUTPUT(document.p)) && ok;
   }
-  if (!ok) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
+  InitGsfOnce();
+  TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
+  if (sink.p == nullptr || !WriteDocument(sink.p, streams_)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
   gsf_off_t size = gsf_output_size(sink.p);
   if (data == nullptr || size <= 0) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
@@ -227,8 +262,28 @@ std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
 }
 
 void TCFileBuilder::SaveToFile(const std::filesystem::path& path) const {
-  std::vector<std::uint8_t> bytes = SaveToBytes();
-  if (!ReplaceFileContents(path, bytes)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
+  InitGsfOnce();
+  // libgsf writes a large stream straight into the file as it comes, so the
+  // document is never held in memory beside its streams.
+  auto write = [this](const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    bool ok = false;
+    {
+      TGObjectRef<GsfOutput> sink(gsf_output_stdio_new_FILE(file.c_str(), stream, TRUE));
+      // Closing the document closes its sink as well.
+      ok = sink.p != nullptr && WriteDocument(sink.p, streams_) &&
+           (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p));
+    }
+    return (std::fclose(stream) == 0) && ok;
+  };
+  if (ReplaceFileFromNamedFile(path, write) != TNamedFileReplacement::Replaced)
+    throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
 }
 
 }  // namespace cv7

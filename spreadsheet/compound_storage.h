@@ -1,8 +1,9 @@
 // Compound documents (MS-CFB), the container of BIFF8 workbooks, through
 // libgsf: a read-only document opened from a file or from bytes, whose tree
 // of storages and streams is listed once and whose streams are read whole
-// into memory; and a document built in memory from named streams and saved
-// as bytes or as a file. No libgsf type crosses this header.
+// (a file is mapped, so a stream may be read in place); and a document
+// built in memory from named streams and saved as bytes or as a file. No
+// libgsf type crosses this header.
 //
 // Names are UTF-8 here (UTF-16 inside the container); FindItem compares
 // them ASCII case-blind, which is enough for the format's stream names.
@@ -13,8 +14,11 @@
 //      entry cannot make us allocate more than the file holds.
 //   2. A stream name is refused (ECFILE_CREATE_STREAM) when it is empty,
 //      longer than 31 UTF-16 units, or already used in the document.
-//   3. SaveToFile writes a temporary file beside the target and renames it
-//      over the target: a failed save leaves the old file as it was.
+//   3. SaveToFile writes the document into a temporary file in a private
+//      folder beside the target and renames it over the target: a failed
+//      save leaves the old file as it was. A large stream goes from the
+//      caller's bytes straight into that file, without a copy of the whole
+//      document in memory.
 #pragma once
 
 #include <cstdint>
@@ -84,13 +88,23 @@ class TCFile {
   // the item is no stream, its size exceeds max_size or the document's
   // size, or its bytes cannot be read whole.
   std::vector<std::uint8_t> ReadStream(const TCFileItem& item, std::uint64_t max_size) const;
+  // The same bytes without a copy where libgsf allows (a mapped file or
+  // bytes in memory, the stream's blocks in a row): valid as long as this
+  // document. The same failures as ReadStream.
+  std::span<const std::uint8_t> StreamBytes(const TCFileItem& item, std::uint64_t max_size) const;
 
   // The libgsf side, known only to the source.
   struct Impl;
 
  private:
+  // The storages leading to a stream and the stream, each holding a
+  // reference.
+  using TStreamChain = std::vector<std::unique_ptr<void, void (*)(void*)>>;
   explicit TCFile(std::unique_ptr<Impl> impl);
+  TStreamChain OpenStream(const TCFileItem& item, std::uint64_t max_size) const;
   std::unique_ptr<Impl> impl_;
+  // The chains of the streams whose bytes StreamBytes answered in place.
+  mutable TStreamChain viewed_;
   TCFileItem root_;
   std::uint64_t document_size_ = 0;
 };
@@ -107,11 +121,13 @@ class TCFileBuilder {
   // made; the old file is then untouched.
   void SaveToFile(const std::filesystem::path& path) const;
 
- private:
+  // A stream as it waits for the save.
   struct Stream {
     std::string Name;
     std::vector<std::uint8_t> Bytes;
   };
+
+ private:
   std::vector<Stream> streams_;
 };
 

@@ -346,7 +346,15 @@ void TMSOData::PictureToImage(TWorkbook& workbook, const TMSOShape& shape) {
   TSheet& sheet = workbook.Sheets().GetItem(shape.SheetIndex);
   int left = 0, top = 0, width = 0, height = 0;
   AnchorSizePx(sheet, shape.Anchor, left, top, width, height);
-  TEasyStream data(blips_[static_cast<std::size_t>(picture)].ImageData);
+  const std::string& bytes = blips_[static_cast<std::size_t>(picture)].ImageData;
+  // The model keeps only a picture the writer can store again; a damaged
+  // one would leave a workbook that reads but never saves.
+  try {
+    PictureToBLIP(bytes);
+  } catch (const Exception&) {
+    RaiseInvalidDrawing();
+  }
+  TEasyStream data(bytes);
   sheet.Images().AddStretchFromStreamPx(data, 0, data.Size(), shape.Anchor.ColumnFrom, shape.Anchor.RowFrom, left, top,
                                         std::max(width, 1), std::max(height, 1));
 }

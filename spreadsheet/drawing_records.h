@@ -12,7 +12,8 @@
 //   1. Every length and count in a body is checked against the bytes left
 //      before anything is read or allocated: a picture or text that claims
 //      more bytes than its record holds raises EXLS_INVALIDDRAWING.
-//   2. Shapes that name a missing picture, sheet, row or column raise
+//   2. Shapes that name a missing picture, sheet, row or column, or a
+//      picture whose bytes are no picture the writer can store again, raise
 //      EXLS_INVALIDDRAWING when handed to the model; shapes never
 //      confirmed by an OBJ record are dropped first.
 //   3. A picture's file name is kept as read and written back, never

@@ -300,6 +300,31 @@ class TCells::TStore {
     v = fresh;
   }
 
+  void ReserveCells(std::size_t count) {
+    std::size_t size = std::max<std::size_t>(1024, table_size_);
+    while (size < 2 * (used_ + count)) size *= 2;
+    if (size > table_size_) Grow(size);
+  }
+
+  std::uint32_t HoldText(const TCellValue& value) {
+    if (value.TextLength() > 65535) throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
+    if (const auto* wide = std::get_if<WideString>(&value.Data())) return texts_.Acquire(WideView(*wide));
+    if (const auto* ansi = std::get_if<AnsiString>(&value.Data())) return texts_.Acquire(std::string_view(*ansi));
+    throw EXLSError(TXLSErrorCode::EXLS_BADCELLVALUE);
+  }
+
+  void ReleaseText(std::uint32_t id) { texts_.Release(id); }
+
+  // An entry's holders count cells, so an equal text (the same entry) is
+  // left as it is.
+  void SetHeldText(TStoredCellValue& v, std::uint32_t id) {
+    if (v.IsText() && v.TextId() == id) return;
+    texts_.AddHolder(id);
+    ReleaseValue(v);
+    v.Kind = texts_.IsWide(id) ? TStoredCellValue::kWideKind : TStoredCellValue::kAnsiKind;
+    v.Bits = id;
+  }
+
   // The cells of a row (or column), in storage order.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> CellsOfLine(bool row, std::uint16_t line) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> cells;
@@ -544,6 +569,12 @@ TCellValue TCells::ValueOf(const TCellRecord& record) const { return items_->Val
 
 const TCellTexts& TCells::Texts() const { return items_->Texts(); }
 
+void TCells::ReserveCells(std::size_t count) { items_->ReserveCells(count); }
+
+std::uint32_t TCells::HoldText(const TCellValue& text) { return items_->HoldText(text); }
+
+void TCells::ReleaseText(std::uint32_t id) { items_->ReleaseText(id); }
+
 void TCells::Clear() {
   items_->Clear();
   hyperlink_ranges_.clear();
@@ -690,6 +721,12 @@ TCellRecord* TCell::RecordForValue(const TCellValue& value) {
 void TCell::SetValue(const TCellValue& value) {
   TCellRecord* r = RecordForValue(value);
   if (r != nullptr && !owner_->items_->Equals(r->Value, value)) owner_->items_->SetValue(r->Value, value);
+}
+
+void TCell::SetHeldText(std::uint32_t id) {
+  TCellRecord* r = Record();
+  if (r == nullptr) r = &owner_->items_->Add(row_, col_, owner_->InheritedXF(row_, col_));
+  owner_->items_->SetHeldText(r->Value, id);
 }
 
 void TCell::SetValue(TCellValue&& value) {

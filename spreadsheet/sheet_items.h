@@ -98,6 +98,9 @@ class TCell : public TFormattingProperties<TCell> {
   // null stores the cell.
   void SetValue(const TCellValue& value);
   void SetValue(TCellValue&& value);
+  // As SetValue with the text of an entry held through TCells::HoldText,
+  // without looking the text up.
+  void SetHeldText(std::uint32_t id);
   std::string Formula() const;
   // An empty text removes the formula; stores the cell when it changed.
   void SetFormula(std::string_view formula);
@@ -163,6 +166,15 @@ class TCells {
   TCellValue ValueOf(const TCellRecord& record) const;
   // The texts the records' text values refer to.
   const TCellTexts& Texts() const;
+  // For a caller that stores one text into many cells (a file's shared
+  // strings): the text's entry in Texts(), held for the caller until
+  // ReleaseText, for TCell::SetHeldText. Raises EXLS_BADCELLVALUE for a
+  // value that is no text or a text over 65535 characters.
+  std::uint32_t HoldText(const TCellValue& text);
+  void ReleaseText(std::uint32_t id);
+  // Room for count more cells made at once, instead of by doubling, before
+  // many are stored.
+  void ReserveCells(std::size_t count);
   std::vector<TCellHyperlinkRange>& HyperlinkRanges() { return hyperlink_ranges_; }
   // The last hyperlink range holding the cell, or nullptr.
   const TCellHyperlinkRange* HyperlinkRangeOf(std::uint16_t row, std::uint16_t col) const;

@@ -60,8 +60,7 @@ int TXLSReader::GetFileVersion(const std::filesystem::path& path) {
 void TXLSReader::ReadDocument(const TCFile& document) {
   const TCFileItem* item = document.Root().FindItem("Workbook");
   if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
-  std::vector<std::uint8_t> stream = document.ReadStream(*item, kMaxWorkbookStream);
-  ReadWorkbookStream(stream);
+  ReadWorkbookStream(document.StreamBytes(*item, kMaxWorkbookStream));
   AfterRead();
 }
 
@@ -71,7 +70,10 @@ void TXLSReader::ReadWorkbookStream(std::span<const std::uint8_t> bytes) {
   stream_ = &stream;
   struct Detach {
     TXLSReader* r;
-    ~Detach() { r->stream_ = nullptr; }
+    ~Detach() {
+      r->stream_ = nullptr;
+      r->ReleaseHeldTexts();
+    }
   } detach{this};
   while (Fetch()) {
     Dispatch();
@@ -160,10 +162,12 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
       std::uint16_t ifmt = 0;
       WideString format;
       if (ReadFormat(data, ifmt, format)) workbook_.FormatStrings().AddFormatAndIfmt(format, ifmt);
+      date_xfs_.clear();
       return true;
     }
     case biff::kXF:
       ReadXFRecord(data);
+      date_xfs_.clear();
       return true;
     case biff::kPalette:
       ReadPalette(data, workbook_.Palette());
@@ -184,9 +188,12 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
       std::vector<std::string> pieces = DataWithContinues();
       std::vector<std::string> strings;
       ReadSST(std::vector<std::string_view>(pieces.begin(), pieces.end()), strings);
+      // A second table replaces the first: the entries held for it go.
+      ReleaseHeldTexts();
       sst_.clear();
       sst_.reserve(strings.size());
       for (const std::string& flagged : strings) sst_.push_back(FlaggedToValue(flagged));
+      held_ids_.assign(sst_.size(), kNotHeld);
       return true;
     }
     default:
@@ -200,6 +207,9 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
   std::uint16_t word = 0;
   double number = 0;
   switch (rec_num) {
+    case biff::kDimensions:
+      if (sheet != nullptr) ReserveCells(*sheet, data);
+      return true;
     case biff::kSetup:
       if (setup != nullptr) ReadSetup(data, *setup);
       return true;
@@ -326,7 +336,7 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
     }
     case biff::kLabelSst:
       if (data.size() >= 10 && ReadCellHeader(data, at) && GetDWord(data, 6) < sst_.size())
-        SetCell(at.Row, at.Col, at.XF, sst_[GetDWord(data, 6)]);
+        SetSharedString(at, GetDWord(data, 6));
       return true;
     case biff::kBoolErr:
       if (data.size() >= 8 && ReadCellHeader(data, at) && GetWord(data, 6) <= 1)
@@ -428,21 +438,67 @@ void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf,
   if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
 }
 
+// The used area a sheet declares sizes its cell index at once. A sixth of
+// the bytes left (most cell records give a cell no fewer) caps what a false
+// area can reserve; a hint too small only leaves the index to grow.
+void TXLSReader::ReserveCells(TSheet& sheet, const std::string& data) {
+  if (data.size() < 12) return;
+  const std::uint32_t first_row = GetDWord(data, 0), end_row = GetDWord(data, 4);
+  const unsigned first_col = GetWord(data, 8), end_col = GetWord(data, 10);
+  if (end_row <= first_row || end_col <= first_col) return;
+  const std::uint64_t area = std::uint64_t{std::min<std::uint32_t>(end_row - first_row, 65536)} *
+                             std::min(end_col - first_col, 256u);
+  const std::uint64_t left = (stream_->Size() - stream_->Position()) / 6;
+  sheet.Cells().ReserveCells(static_cast<std::size_t>(std::min(area, left)));
+}
+
+// Each shared string is looked up in a sheet's texts once; its cells then
+// take the entry by number.
+void TXLSReader::SetSharedString(const TCellHeader& at, std::uint32_t index) {
+  TSheet* sheet = CurrentSheet();
+  if (sheet == nullptr || !IsValidColumn(at.Col)) return;
+  TCells& cells = sheet->Cells();
+  if (&cells != held_cells_) {
+    ReleaseHeldTexts();
+    held_cells_ = &cells;
+  }
+  std::uint32_t& id = held_ids_[index];
+  if (id == kNotHeld) {
+    id = cells.HoldText(sst_[index]);
+    held_indexes_.push_back(index);
+  }
+  TCell cell = cells.GetItem(at.Row, at.Col);
+  cell.SetHeldText(id);
+  if (at.XF < workbook_.XFTable().Count()) cell.SetXFTableIndex(at.XF);
+}
+
+// Only the entries taken are visited, so that a file of many sheets and
+// many shared strings costs no pass over the whole table per sheet.
+void TXLSReader::ReleaseHeldTexts() {
+  for (std::uint32_t index : held_indexes_) {
+    held_cells_->ReleaseText(held_ids_[index]);
+    held_ids_[index] = kNotHeld;
+  }
+  held_indexes_.clear();
+  held_cells_ = nullptr;
+}
+
 bool TXLSReader::IsDateXF(std::uint16_t xf) {
   TVirtualXFTable& xfs = workbook_.XFTable();
   if (xf >= xfs.Count()) return false;
-  if (xf != cache_xf_) {
-    cache_xf_ = xf;
-    cache_is_date_ = false;
+  if (date_xfs_.size() <= xf) date_xfs_.resize(std::size_t{xf} + 1, kDateUnknown);
+  std::int8_t& known = date_xfs_[xf];
+  if (known == kDateUnknown) {
+    known = 0;
     const int position = xfs.Entry(xf).FormatIndex;
     if (position < workbook_.FormatStrings().FormatsCount()) {
       const TNumberFormat format = workbook_.FormatStrings().Formats(position);
       WideString type = BuiltInFormatClass(format.ifmt);
       if (type.empty()) type = FormatStringClass(format.FormatString);
-      cache_is_date_ = type == u"date";
+      known = type == u"date" ? 1 : 0;
     }
   }
-  return cache_is_date_;
+  return known == 1;
 }
 
 void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
@@ -664,8 +720,7 @@ int TXLSReader::GetFileProtectionMethod(const std::filesystem::path& path) {
   std::unique_ptr<TCFile> document = TCFile::OpenFile(path);
   const TCFileItem* item = document->Root().FindItem("Workbook");
   if (item == nullptr || item->IsStorage) throw EXLSError::CreateFmt(TXLSErrorCode::EXLS_STREAMNOTFOUND, u"Workbook");
-  const std::vector<std::uint8_t> bytes = document->ReadStream(*item, kMaxWorkbookStream);
-  TBIFFStream stream(bytes);
+  TBIFFStream stream(document->StreamBytes(*item, kMaxWorkbookStream));
   for (int n = 0; n < 5 && stream.ReadBIFFRecord(); ++n) {
     if (stream.BIFFRecord().RecNum != biff::kFilePass) continue;
     const std::string& body = stream.BIFFRecord().Data;

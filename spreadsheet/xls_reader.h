@@ -40,6 +40,7 @@ struct TReaderOptions {
 };
 
 class TBIFFStream;
+struct TCellHeader;
 class TCFile;
 class TMSOData;
 class TPtgParser;
@@ -85,9 +86,14 @@ class TXLSReader {
   void ReadStringRecord();
   void ReadBlank(std::uint16_t row, std::uint16_t col, std::uint16_t xf);
   void SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf, const TCellValue& value);
+  // A LABELSST cell: the shared string's entry in the sheet's texts is held
+  // from its first cell of the sheet until the sheet ends.
+  void SetSharedString(const TCellHeader& at, std::uint32_t index);
+  void ReleaseHeldTexts();
+  void ReserveCells(TSheet& sheet, const std::string& dimensions);
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
-  // The cell format's number format is a date format (cached for the last
-  // index asked).
+  // The cell format's number format is a date format (cached per index
+  // until the next XF or FORMAT record).
   bool IsDateXF(std::uint16_t xf);
   TSheet* CurrentSheet();
   void AfterRead();
@@ -112,9 +118,13 @@ class TXLSReader {
   bool font_records_exist_ = false;
   bool xf_records_exist_ = false;
   int string_row_ = -1, string_col_ = -1, string_xf_ = -1;
-  int cache_xf_ = -1;
-  bool cache_is_date_ = false;
+  static constexpr std::int8_t kDateUnknown = -1;
+  std::vector<std::int8_t> date_xfs_;  // per XF index: 1 date, 0 not, or kDateUnknown
   std::vector<TCellValue> sst_;  // made once for all the cells that show them
+  static constexpr std::uint32_t kNotHeld = 0xFFFFFFFFu;
+  TCells* held_cells_ = nullptr;
+  std::vector<std::uint32_t> held_ids_;       // per entry of sst_, or kNotHeld
+  std::vector<std::uint32_t> held_indexes_;  // the entries held in held_cells_
   std::vector<std::string> formulas_;
   std::unique_ptr<TPtgParser> ptg_parser_;
   // The drawing data gathered while reading (with ReadDrawings).

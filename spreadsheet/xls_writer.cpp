@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
@@ -118,11 +119,10 @@ std::vector<std::uint8_t> TXLSWriter::WorkbookStream(WideView password) {
   }
   out_.clear();
   WriteWorkbook(file_pass);
-  if (out_.size() % 512 != 0) out_.append(512 - out_.size() % 512, '\0');
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(out_.data());
-  std::vector<std::uint8_t> stream(bytes, bytes + out_.size());
-  out_.clear();
-  out_.shrink_to_fit();
+  if (out_.size() % 512 != 0) out_.resize(out_.size() + 512 - out_.size() % 512, 0);
+  // The stream leaves without a copy; the next save starts a fresh buffer.
+  std::vector<std::uint8_t> stream = std::move(out_);
+  out_ = {};
   if (password.empty()) return stream;
   return EncryptBIFFStream(stream, digest);
 }
@@ -132,9 +132,10 @@ void TXLSWriter::DoProgress(double rate) {
 }
 
 void TXLSWriter::Record(std::uint16_t rec_num, std::string_view body) {
-  PutWord(out_, rec_num);
-  PutWord(out_, static_cast<unsigned>(body.size()));
-  out_.append(body);
+  const std::uint8_t header[4] = {static_cast<std::uint8_t>(rec_num), static_cast<std::uint8_t>(rec_num >> 8),
+                                  static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8)};
+  out_.insert(out_.end(), header, header + 4);
+  out_.insert(out_.end(), body.begin(), body.end());
 }
 
 void TXLSWriter::WriteWorkbook(std::string_view file_pass) {
@@ -280,9 +281,8 @@ void TXLSWriter::WriteSST() {
 
 void TXLSWriter::WriteSheet(TSheet& sheet) {
   const std::uint32_t offset = static_cast<std::uint32_t>(out_.size());
-  std::string field;
-  PutDWord(field, offset);
-  out_.replace(sheet_offsets_[static_cast<std::size_t>(sheet.Index())], 4, field);
+  std::uint8_t* field = out_.data() + sheet_offsets_[static_cast<std::size_t>(sheet.Index())];
+  for (int i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(offset >> (8 * i));
   Record(biff::kBof, BofBody(kBofWorksheet));
   Record(biff::kIndex, IndexBody());
   Record(biff::kHorizontalPageBreaks, HorizontalPageBreaksBody(sheet.PageBreaks()));
@@ -353,13 +353,29 @@ void TXLSWriter::WriteColumnsAndRows(TSheet& sheet) {
   }
 }
 
+// The cell records but formulas are written straight into the stream: one
+// append per cell, no body made apart (a million cells are the bulk of a
+// large save).
+void TXLSWriter::CellRecord(std::uint16_t rec_num, const TCellHeader& at, std::uint64_t payload,
+                            std::size_t payload_size) {
+  std::uint8_t bytes[4 + 6 + 8];
+  const std::size_t size = 6 + payload_size;
+  const unsigned words[5] = {rec_num, static_cast<unsigned>(size), at.Row, at.Col, at.XF};
+  for (int i = 0; i < 5; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(words[i]);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  for (std::size_t i = 0; i < payload_size; ++i) bytes[10 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
+  out_.insert(out_.end(), bytes, bytes + 4 + size);
+}
+
 void TXLSWriter::WriteCell(TSheet& sheet, int sheet_index, int cell_index) {
   const TCellRecord& record = sheet.Cells().RecordAt(cell_index);
   const TCellHeader at{record.Row, record.Col, static_cast<std::uint16_t>(default_xf_count_ + record.XF)};
   const bool formula = record.Extras && !record.Extras->Formula.empty();
   if (record.Value.IsText() && !formula) {
     const std::int32_t index = sst_index_[static_cast<std::size_t>(sheet_index)][static_cast<std::size_t>(cell_index)];
-    Record(biff::kLabelSst, LabelSstBody(at, static_cast<std::uint32_t>(index)));
+    CellRecord(biff::kLabelSst, at, static_cast<std::uint32_t>(index), 4);
     return;
   }
   // Other kinds than texts make no allocation.
@@ -372,14 +388,19 @@ void TXLSWriter::WriteCell(TSheet& sheet, int sheet_index, int cell_index) {
     if (value.IsString() && value.TextLength() > 0) Record(biff::kString, StringBody(value.AsWide()));
     return;
   }
+  auto number = [this, &at](double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    CellRecord(biff::kNumber, at, bits, 8);
+  };
   if (value.IsEmpty() || value.IsNull()) {
-    Record(biff::kBlank, BlankBody(at));
+    CellRecord(biff::kBlank, at, 0, 0);
   } else if (value.IsNumber()) {
-    Record(biff::kNumber, NumberBody(at, value.AsDouble()));
+    number(value.AsDouble());
   } else if (value.IsDate()) {
-    Record(biff::kNumber, NumberBody(at, DateTimeToSerial(value.AsDouble())));
+    number(DateTimeToSerial(value.AsDouble()));
   } else if (value.IsBoolean()) {
-    Record(biff::kBoolErr, BoolErrBody(at, std::get<bool>(value.Data())));
+    CellRecord(biff::kBoolErr, at, std::get<bool>(value.Data()) ? 1 : 0, 2);
   }
 }
 

@@ -32,6 +32,7 @@
 namespace cv7 {
 
 class TMSOData;
+struct TCellHeader;
 
 class TXLSWriter {
  public:
@@ -67,6 +68,9 @@ class TXLSWriter {
   void WritePageSetup(TSheet& sheet);
   void WriteColumnsAndRows(TSheet& sheet);
   void WriteCell(TSheet& sheet, int sheet_index, int cell_index);
+  // A cell record of the header, then payload_size bytes of payload
+  // (little-endian).
+  void CellRecord(std::uint16_t rec_num, const TCellHeader& at, std::uint64_t payload, std::size_t payload_size);
   void WriteWindow(TSheet& sheet);
   void WriteMergedCells(TSheet& sheet);
   void RegisterValidationNames();
@@ -83,7 +87,7 @@ class TXLSWriter {
   TWorkbook& workbook_;
   bool data_from_file_;
   int default_xf_count_ = 0;
-  std::string out_;
+  std::vector<std::uint8_t> out_;
   // Per sheet, per cell in cell order: the index in the string table, or
   // -1.
   std::vector<std::vector<std::int32_t>> sst_index_;

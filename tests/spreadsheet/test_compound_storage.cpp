@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +41,77 @@ TEST(CompoundStorage, StreamsOfEverySizeComeBackWhole) {
     EXPECT_EQ(item->Size, size);
     EXPECT_EQ(file->ReadStream(*item, 1u << 30), Pattern(size)) << size;
   }
+}
+
+// The file a save writes holds the bytes SaveToBytes gives, and a stream
+// viewed in place reads as the copy does, from a file (mapped) and from
+// bytes, with the views of earlier streams still whole after later reads.
+TEST(CompoundStorage, FileSaveAndInPlaceViewsMatchTheBytes) {
+  const std::size_t sizes[] = {0, 1, 4095, 4096, 100001, 700};
+  TCFileBuilder builder;
+  for (std::size_t size : sizes) builder.AddNewStream("S" + std::to_string(size), Pattern(size));
+  const std::vector<std::uint8_t> document = builder.SaveToBytes();
+  const std::filesystem::path path = TempPath("views.xls");
+  builder.SaveToFile(path);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), document);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(std::filesystem::status(path).permissions(), static_cast<std::filesystem::perms>(0644 & ~mask));
+  std::vector<std::unique_ptr<TCFile>> files;
+  files.push_back(TCFile::OpenFile(path));
+  files.push_back(TCFile::OpenBytes(document));
+  for (const auto& file : files) {
+    std::vector<std::span<const std::uint8_t>> views;
+    for (std::size_t size : sizes)
+      views.push_back(file->StreamBytes(*file->Root().FindItem("S" + std::to_string(size)), 1u << 30));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      EXPECT_TRUE(std::ranges::equal(views[i], Pattern(sizes[i]))) << sizes[i];
+      EXPECT_EQ(file->ReadStream(*file->Root().FindItem("S" + std::to_string(sizes[i])), 1u << 30), Pattern(sizes[i]));
+    }
+    EXPECT_THROW(file->StreamBytes(*file->Root().FindItem("S4096"), 4095), ECFileError);
+    EXPECT_THROW(file->StreamBytes(file->Root(), 1u << 30), ECFileError);
+  }
+  std::filesystem::remove(path);
+}
+
+// A stream whose sectors are out of order cannot be viewed where it lies:
+// it still reads whole and in order.
+TEST(CompoundStorage, StreamOfScatteredSectorsReadsInOrder) {
+  TCFileBuilder builder;
+  builder.AddNewStream("Workbook", Pattern(5000));
+  std::vector<std::uint8_t> document = builder.SaveToBytes();
+  auto u32 = [&document](std::size_t at) {
+    return static_cast<std::uint32_t>(document[at] | (document[at + 1] << 8) | (document[at + 2] << 16) |
+                                       (static_cast<std::uint32_t>(document[at + 3]) << 24));
+  };
+  auto put32 = [&document](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) document[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  auto sector = [](std::uint32_t n) { return (static_cast<std::size_t>(n) + 1) * 512; };
+  const std::size_t fat = sector(u32(0x4C));
+  const std::size_t directory = sector(u32(0x30));
+  std::size_t entry = directory;
+  while (document[entry] != 'W') entry += 128;
+  // The chain's second and third sectors change places, on disk and in the
+  // allocation table.
+  const std::uint32_t first = u32(entry + 0x74);
+  const std::uint32_t second = u32(fat + 4 * first);
+  const std::uint32_t third = u32(fat + 4 * second);
+  const std::uint32_t fourth = u32(fat + 4 * third);
+  ASSERT_EQ(second, first + 1);
+  ASSERT_EQ(third, second + 1);
+  put32(fat + 4 * first, third);
+  put32(fat + 4 * third, second);
+  put32(fat + 4 * second, fourth);
+  std::swap_ranges(document.begin() + static_cast<std::ptrdiff_t>(sector(second)),
+                   document.begin() + static_cast<std::ptrdiff_t>(sector(second) + 512),
+                   document.begin() + static_cast<std::ptrdiff_t>(sector(third)));
+  auto file = TCFile::OpenBytes(document);
+  const TCFileItem* item = file->Root().FindItem("Workbook");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(std::ranges::equal(file->StreamBytes(*item, 1u << 20), Pattern(5000)));
+  EXPECT_EQ(file->ReadStream(*item, 1u << 20), Pattern(5000));
 }
 
 TEST(CompoundStorage, FindItemIsCaseBlindAndLooksAtDirectChildrenOnly) {
@@ -100,6 +174,20 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
     EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE);
     EXPECT_STREQ(e.what(), "Can not open a file (probably it is already opened or does not exist)");
   }
+  // Files are mapped: an empty one, one of junk and a folder fail alike.
+  const std::filesystem::path empty = TempPath("empty.xls"), junk_file = TempPath("junk.xls");
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(junk_file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), 2048);
+  for (const std::filesystem::path& path : {empty, junk_file, std::filesystem::temp_directory_path()}) {
+    try {
+      TCFile::OpenFile(path);
+      FAIL() << path;
+    } catch (const ECFileError& e) {
+      EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE) << path;
+    }
+  }
+  std::filesystem::remove(empty);
+  std::filesystem::remove(junk_file);
 }
 
 TEST(CompoundStorage, EveryTruncationOfADocumentFailsCleanly) {

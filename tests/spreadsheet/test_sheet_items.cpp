@@ -74,6 +74,53 @@ TEST_F(SheetItems, OverlongStringsAreRefused) {
   EXPECT_THROW(cells.GetItem(0, 256), EXLSError);
 }
 
+// A text held by a caller goes into cells by its entry: the cells read it
+// as if SetValue had stored it, and the entry lives exactly as long as its
+// caller's hold or its last cell.
+TEST_F(SheetItems, HeldTextsCountTheirCellsAndTheirHolder) {
+  const std::uint32_t wide = cells.HoldText(TCellValue(u"shared"));
+  const std::uint32_t ansi = cells.HoldText(TCellValue(AnsiString("shared")));
+  EXPECT_NE(wide, ansi);
+  EXPECT_EQ(cells.HoldText(TCellValue(u"shared")), wide);
+  cells.ReleaseText(wide);
+  cells.GetItem(0, 0).SetHeldText(wide);
+  cells.GetItem(0, 0).SetHeldText(wide);
+  cells.GetItem(1, 0).SetValue(u"shared");
+  cells.GetItem(2, 0).SetValue(7.0);
+  cells.GetItem(2, 0).SetHeldText(ansi);
+  cells.ReleaseText(wide);
+  cells.ReleaseText(ansi);
+  EXPECT_EQ(cells.GetItem(0, 0).Value(), TCellValue(u"shared"));
+  EXPECT_EQ(cells.GetItem(2, 0).Value(), TCellValue(AnsiString("shared")));
+  EXPECT_EQ(cells.Texts().Count(), 2u);
+  cells.GetItem(0, 0).SetHeldText(ansi);
+  cells.GetItem(1, 0).Clear();
+  EXPECT_EQ(cells.Texts().Count(), 1u);
+  cells.GetItem(0, 0).Clear();
+  cells.GetItem(2, 0).SetValue(false);
+  EXPECT_EQ(cells.Texts().Count(), 0u);
+  EXPECT_THROW(cells.HoldText(TCellValue(1.0)), EXLSError);
+  EXPECT_THROW(cells.HoldText(TCellValue(WideString(65536, u'x'))), EXLSError);
+  EXPECT_EQ(cells.Texts().Count(), 0u);
+}
+
+// Room made ahead, before any cell or among stored ones, keeps every cell
+// found by position and in storage order.
+TEST_F(SheetItems, ReservedRoomKeepsCellsFoundAndInOrder) {
+  for (const std::size_t reserve : {std::size_t{0}, std::size_t{10}, std::size_t{5000}, std::size_t{300000}}) {
+    cells.Clear();
+    for (int i = 0; i < 3000; ++i) {
+      if (i == 0 || i == 1500) cells.ReserveCells(reserve);
+      cells.GetItem(i % 700, i / 700).SetValue(i);
+    }
+    ASSERT_EQ(cells.Count(), 3000) << reserve;
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_EQ(cells.GetItem(i % 700, i / 700).Value(), TCellValue(std::int32_t{i})) << reserve;
+      ASSERT_EQ(cells.RecordAt(i).Row, i % 700) << reserve;
+    }
+  }
+}
+
 TEST_F(SheetItems, StoreRuleFollowsTheResultingFormat) {
   TCell c = cells.GetItem(5, 5);
   c.SetFillPattern(xlPatternNone);  // already so: nothing

@@ -331,6 +331,22 @@ TEST_F(XlsObjectsTest, AShortHyperlinkRecordIsInvalid) {
   EXPECT_EQ(read.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(1.0));
 }
 
+// A picture whose bytes are no picture the writer can store again (here
+// its PNG signature is lost) is a damaged drawing: the read fails with
+// EXLS_INVALIDDRAWING instead of giving a workbook that cannot be saved.
+TEST_F(XlsObjectsTest, APictureOfNoKnownKindIsAnInvalidDrawing) {
+  TWorkbook source(2);
+  Fill(source);
+  std::vector<std::uint8_t> stream = StreamOf(source);
+  const std::vector<std::uint8_t> signature(kPng.begin(), kPng.begin() + 4);
+  const auto at = std::search(stream.begin(), stream.end(), signature.begin(), signature.end());
+  ASSERT_NE(at, stream.end());
+  std::copy_n("JUNK", 4, at);
+  TWorkbook read(0);
+  EXPECT_EQ(CodeOf([&] { TXLSReader(read).ReadFromBytes(DocumentOf(stream), u""); }),
+            TXLSErrorCode::EXLS_INVALIDDRAWING);
+}
+
 class ProtectionProbeTest : public XlsObjectsTest {
  protected:
   void TearDown() override {

@@ -126,6 +126,70 @@ TEST_F(XlsReaderTest, CellsOfFewTextsReadBackSharingTheirTexts) {
   EXPECT_EQ(back.Texts().Count(), 4u);
 }
 
+// Each sheet takes its own entries for the shared strings; a cell given
+// twice keeps what came last; the entries' holders are exactly the cells
+// (removing every cell frees every text), also after a failed read.
+TEST_F(XlsReaderTest, SharedStringsLeaveEachTextHeldByItsCellsOnly) {
+  TWorkbook source(2);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < 40; ++i) {
+      TCells& cells = source.Sheets().GetItem(s).Cells();
+      cells.GetItem(i, 0).SetValue(AnsiString("t" + std::to_string(i % 3)));
+      cells.GetItem(i, 1).SetValue(WideString(u"w") + static_cast<char16_t>(u'0' + i % 3));
+    }
+  const std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  // After the last sheet's cells, its A1 is given again with B1's string
+  // and A2 again as a number.
+  TBIFFStream records(stream);
+  std::vector<std::string> labels;
+  std::size_t after_labels = 0;
+  while (records.ReadBIFFRecord()) {
+    if (records.BIFFRecord().RecNum == biff::kBof) labels.clear();
+    if (records.BIFFRecord().RecNum != biff::kLabelSst) continue;
+    labels.push_back(records.BIFFRecord().Data);
+    after_labels = records.Position();
+  }
+  ASSERT_GE(labels.size(), 3u);
+  std::string again = labels[0].substr(0, 6) + labels[1].substr(6);
+  std::string number = labels[2].substr(0, 6);
+  number.append("\0\0\0\0\0\0\x14\x40", 8);
+  std::vector<std::uint8_t> extra;
+  for (const auto& [num, body] : {std::pair{biff::kLabelSst, again}, std::pair{biff::kNumber, number}}) {
+    const unsigned header[] = {num & 0xFFu, static_cast<unsigned>(num) >> 8, static_cast<unsigned>(body.size()), 0};
+    for (unsigned v : header) extra.push_back(static_cast<std::uint8_t>(v));
+    extra.insert(extra.end(), body.begin(), body.end());
+  }
+  std::vector<std::uint8_t> edited = stream;
+  edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(after_labels), extra.begin(), extra.end());
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(DocumentOf(edited), u"");
+  ASSERT_EQ(read.Sheets().Count(), 2);
+  for (int s = 0; s < 2; ++s) {
+    TCells& cells = read.Sheets().GetItem(s).Cells();
+    ASSERT_EQ(cells.Count(), 80) << s;
+    for (int i = 0; i < 40; ++i) {
+      TCellValue first = TCellValue(AnsiString("t" + std::to_string(i % 3)));
+      if (s == 1 && i == 0) first = TCellValue(u"w0");
+      if (s == 1 && i == 1) first = TCellValue(5.0);
+      ASSERT_EQ(cells.GetItem(i, 0).Value(), first) << s << " " << i;
+      ASSERT_EQ(cells.GetItem(i, 1).Value(), TCellValue(WideString(u"w") + static_cast<char16_t>(u'0' + i % 3)));
+    }
+    EXPECT_EQ(cells.Texts().Count(), 6u);
+    for (int i = 0; i < 80; ++i) cells.GetItem(i / 2, i % 2).Clear();
+    EXPECT_EQ(cells.Texts().Count(), 0u) << s;
+  }
+  // Cut inside the last sheet's cells: the read fails, the cells read keep
+  // their texts alone.
+  std::vector<std::uint8_t> cut(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(after_labels) - 7 * 14);
+  cut.insert(cut.end(), {0x03, 0x02, 14, 0, 1});
+  TWorkbook damaged(0);
+  EXPECT_THROW(TXLSReader(damaged).ReadFromBytes(DocumentOf(cut), u""), EXLSError);
+  TCells& last = damaged.Sheets().GetItem(1).Cells();
+  ASSERT_GT(last.Count(), 0);
+  while (last.Count() > 0) last.ItemAt(0).Clear();
+  EXPECT_EQ(last.Texts().Count(), 0u);
+}
+
 TEST_F(XlsReaderTest, ReadingAndSavingAgainKeepsTheStream) {
   TWorkbook source(1);
   Fill(source);
@@ -204,6 +268,30 @@ TEST_F(XlsReaderTest, EveryCutOfAStreamFailsCleanly) {
       TXLSReader(read).ReadFromBytes(DocumentOf(part), u"");
     } catch (const Exception&) {
     }
+  }
+}
+
+// The used area a sheet declares only sizes the cell index: a false one,
+// whole-sheet or empty, reads the same cells.
+TEST_F(XlsReaderTest, AFalseUsedAreaReadsTheSameCells) {
+  TWorkbook source(1);
+  for (int i = 0; i < 500; ++i) source.Sheets().GetItem(0).Cells().GetItem(i, i % 7).SetValue(i * 0.5);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  TBIFFStream records(stream);
+  std::size_t at = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == biff::kDimensions) at = records.BIFFRecord().Offset + 4;
+  ASSERT_GT(at, 0u);
+  const std::string areas[] = {test::Unhex("00 00 00 00 00 00 01 00 00 00 00 01 00 00"),
+                               test::Unhex("05 00 00 00 05 00 00 00 03 00 03 00 00 00"),
+                               test::Unhex("FF FF FF FF 00 00 00 00 FF 00 00 00 00 00")};
+  for (const std::string& area : areas) {
+    std::copy(area.begin(), area.end(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+    TWorkbook read(0);
+    TXLSReader(read).ReadFromBytes(DocumentOf(stream), u"");
+    TCells& cells = read.Sheets().GetItem(0).Cells();
+    ASSERT_EQ(cells.Count(), 500);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(cells.GetItem(i, i % 7).Value(), TCellValue(i * 0.5)) << i;
   }
 }
 
