@@ -3,7 +3,6 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -13,8 +12,10 @@
 #include <gsf/gsf-utils.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -147,17 +148,43 @@ std::unique_ptr<TCFile::Impl> OpenOn(GsfInput* input) {
 
 }  // namespace
 
+namespace {
+
+// The whole of a regular file in a buffer that libgsf frees with the last
+// input that uses it; null when the file cannot be read whole. The file is
+// read, not mapped: a mapped file that another program shortens while we
+// read it would end this process (SIGBUS) instead of failing the read.
+GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  GsfInput* input = nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (auto* buffer = static_cast<guint8*>(g_try_malloc(size))) {
+      std::size_t got = 0;
+      while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      if (got == size)
+        input = gsf_input_memory_new(buffer, static_cast<gsf_off_t>(size), TRUE);
+      else
+        g_free(buffer);
+    }
+  }
+  ::close(fd);
+  return input;
+}
+
+}  // namespace
+
 std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
   InitGsfOnce();
-  GError* error = nullptr;
-  // Mapped, the file's bytes are read in place (StreamBytes); a file that
-  // cannot be mapped is read through stdio.
-  TGObjectRef<GsfInput> input(gsf_input_mmap_new(path.c_str(), &error));
-  DropError(error);
-  if (input.p == nullptr) {
-    input.p = gsf_input_stdio_new(path.c_str(), &error);
-    DropError(error);
-  }
+  // Held in memory, the file's bytes are read in place (StreamBytes).
+  TGObjectRef<GsfInput> input(ReadIntoMemoryInput(path));
   if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   gsf_off_t size = gsf_input_size(input.p);
   std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
@@ -210,7 +237,7 @@ std::span<const std::uint8_t> TCFile::StreamBytes(const TCFileItem& item, std::u
   TStreamChain chain = OpenStream(item, max_size);
   if (item.Size == 0) return {};
   // Without a buffer of ours libgsf answers the bytes where they are: in
-  // the mapped file or memory when the stream's blocks follow each other,
+  // the document's memory when the stream's blocks follow each other,
   // else in a buffer of the stream's input, which the chain keeps.
   const guint8* bytes = gsf_input_read(static_cast<GsfInput*>(chain.back().get()), item.Size, nullptr);
   if (bytes == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_STREAM);

@@ -1,7 +1,7 @@
 // Compound documents (MS-CFB), the container of BIFF8 workbooks, through
 // libgsf: a read-only document opened from a file or from bytes, whose tree
 // of storages and streams is listed once and whose streams are read whole
-// (a file is mapped, so a stream may be read in place); and a document
+// (a file is read into memory once, so a stream may be read in place); and a document
 // built in memory from named streams and saved as bytes or as a file. No
 // libgsf type crosses this header.
 //
@@ -88,7 +88,7 @@ class TCFile {
   // the item is no stream, its size exceeds max_size or the document's
   // size, or its bytes cannot be read whole.
   std::vector<std::uint8_t> ReadStream(const TCFileItem& item, std::uint64_t max_size) const;
-  // The same bytes without a copy where libgsf allows (a mapped file or
+  // The same bytes without a copy where libgsf allows (the document's
   // bytes in memory, the stream's blocks in a row): valid as long as this
   // document. The same failures as ReadStream.
   std::span<const std::uint8_t> StreamBytes(const TCFileItem& item, std::uint64_t max_size) const;
