@@ -355,8 +355,8 @@ bool T_WholeConcordHolder::EnsureStopListLoaded() {
   // A list loaded from another file than the settings now name is not the
   // stop list wanted; a failed load of the new one leaves none loaded.
   if (wanted && (!details.loaded || details.file_name != file))
-    Global_stopLemmaMatchLoaded[kStopListKind] = LoadedOne(tool, file, kStopListKind, nullptr, nullptr,
-                                                           ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
+    Global_stopLemmaMatchLoaded[kStopListKind] =
+        LoadedOne(tool, file, kStopListKind, nullptr, nullptr, ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
   return LemmatiserListDetails(tool, kStopListKind).loaded;
 }
 
@@ -399,8 +399,8 @@ void T_WholeConcordHolder::SetStandardGridHeadings() {
     // resolution; a customised layout keeps its own width.
     TPrinterSettingsBlock printer;
     GetPrinterInfo(printer);
-    const std::int32_t pixels = PixelWidth(printer.Units(), kScreenPixelsPerInch,
-                                           static_cast<float>(GetBaseHeadingsWidth(tool_concordance)));
+    const std::int32_t pixels =
+        PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(tool_concordance)));
     fConcordanceList->GridHeadings()->SetColumnWidth(
         kLineColumn, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
   }

@@ -351,8 +351,7 @@ TEST_F(HolderNotes, StandardHeadingsGiveTheLineColumnThePrintWidth) {
     SetBaseHeadingsWidth(tool_concordance, c.width);
     auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
     h->SetStandardGridHeadings();
-    EXPECT_EQ(h->ConcordanceList().GridHeadings()->GetHeading(1).Width(), c.pixels)
-        << int(c.units) << " " << c.width;
+    EXPECT_EQ(h->ConcordanceList().GridHeadings()->GetHeading(1).Width(), c.pixels) << int(c.units) << " " << c.width;
   }
   // A customised concordance layout keeps the width saved with it.
   const TScopedValue<WideString> user_folder(Global_user_ReadWrite_folder, wlhtest::W(dir_));
