@@ -230,6 +230,40 @@ void SortKept(std::vector<TKeptCluster>& kept) {
   });
 }
 
+// Each cluster's related texts out of the rows related to it (unsorted,
+// repeats allowed). The texts run to a hundred megabytes for a large
+// concordance: each is made at its final size, its labels made once.
+std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
+                                     std::vector<std::vector<std::uint32_t>>& related) {
+  const std::size_t n = kept.size();
+  std::vector<WideString> labels(n);
+  std::vector<WideString> texts(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    std::vector<std::uint32_t>& with = related[x];
+    if (with.empty()) continue;
+    std::sort(with.begin(), with.end());
+    with.erase(std::unique(with.begin(), with.end()), with.end());
+    std::size_t size = with.size() - 1;
+    for (const std::uint32_t y : with) {
+      WideString& label = labels[y];
+      if (label.empty()) {
+        const WideString frequency = IntToStr(kept[y].count.frequency);
+        label.reserve(kept[y].text.size() + frequency.size() + 3);
+        label.append(kept[y].text).append(u" (").append(frequency).append(u")");
+      }
+      size += label.size();
+    }
+    WideString& text = texts[x];
+    text.reserve(size);
+    for (const std::uint32_t y : with) {
+      if (!text.empty()) text += u',';
+      text += labels[y];
+    }
+    std::vector<std::uint32_t>().swap(with);
+  }
+  return texts;
+}
+
 // The related-cluster texts of the kept clusters (in row order), as
 // RelatedClusters gives them, looked up by word numbers: every kept
 // cluster is one run whose words are its text's space-separated words.
@@ -256,20 +290,7 @@ std::vector<WideString> RelatedByNumbers(const std::vector<TKeptCluster>& kept, 
       }
     }
   }
-  std::vector<WideString> labels(n);
-  std::vector<WideString> texts(n);
-  for (std::size_t x = 0; x < n; ++x) {
-    std::vector<std::uint32_t>& with = related[x];
-    std::sort(with.begin(), with.end());
-    with.erase(std::unique(with.begin(), with.end()), with.end());
-    for (const std::uint32_t y : with) {
-      WideString& label = labels[y];
-      if (label.empty()) label = kept[y].text + u" (" + IntToStr(kept[y].count.frequency) + u")";
-      if (!texts[x].empty()) texts[x] += u',';
-      texts[x] += label;
-    }
-  }
-  return texts;
+  return RelatedTexts(kept, related);
 }
 
 // The related-cluster texts from the texts themselves, split at spaces.
@@ -348,8 +369,8 @@ bool ComputeClusters(const TAnalysisContext& context, TConcordanceClusterList& l
     related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, counts);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TClusterCount& c = kept[i].count;
-    list.AddCluster(
-        {c.frequency, limits.search_word_spaces + c.length, std::move(kept[i].text), std::move(related[i])});
+    list.AddCluster(TClusterEntryRec{c.frequency, limits.search_word_spaces + c.length, std::move(kept[i].text),
+                                     std::move(related[i])});
   }
   list.ListModified |= lm_matched;
   result.computed = true;

@@ -51,6 +51,14 @@ TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool 
   ReplaceText(rec.line);
 }
 
+TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec)
+    : TConcordanceClusterEntry(list, use_Unicode) {
+  frequency = rec.frequency;
+  cluster_length = rec.cluster_length;
+  related_line = std::move(rec.related_line);
+  ReplaceText(rec.line);
+}
+
 TConcordanceClusterEntry::~TConcordanceClusterEntry() {
   if (stored_) deletefunct(stored_);
 }
@@ -160,6 +168,10 @@ void TConcordanceClusterList::AfterConstruction() {
 
 std::int32_t TConcordanceClusterList::AddCluster(const TClusterEntryRec& rec) {
   return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), rec));
+}
+
+std::int32_t TConcordanceClusterList::AddCluster(TClusterEntryRec&& rec) {
+  return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), std::move(rec)));
 }
 
 TClusterEntryRec TConcordanceClusterList::ClusterData(std::int32_t row) const { return Entry(row)->Data(); }

@@ -34,6 +34,7 @@ class TConcordanceClusterEntry : public TCVBaseListObject {
  public:
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode);
   // The text of rec.line is stored in the list's mode.
+  TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec);
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, const TClusterEntryRec& rec);
   ~TConcordanceClusterEntry() override;
 
@@ -78,6 +79,8 @@ class TConcordanceClusterList : public TCVBaseLemmaMatchCapableList {
 
   void AfterConstruction() override;
   std::int32_t AddCluster(const TClusterEntryRec& rec);
+  // The record's related clusters are moved into the row, not copied.
+  std::int32_t AddCluster(TClusterEntryRec&& rec);
   TConcordanceClusterEntry* Entry(std::int32_t i) const { return static_cast<TConcordanceClusterEntry*>(GetEntry(i)); }
   // A copy of the row's record.
   TClusterEntryRec ClusterData(std::int32_t row) const;

@@ -3,11 +3,13 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "concordance/concord_holder.h"
 #include "list_foundation/headings_u.h"
 #include "platform/format.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/resource_strings.h"
@@ -348,10 +350,13 @@ bool T_WholeConcordHolder::EnsureStopListLoaded() {
   const Byte tool = current_tool_var;
   const bool wanted = GetLemmaMatchStopWanted(tool, kStopListKind);
   fSettings.SetStopListWanted(wanted);
-  if (wanted && !LemmatiserListDetails(tool, kStopListKind).loaded)
+  const TLemmatiserListDetails details = LemmatiserListDetails(tool, kStopListKind);
+  const WideString file = GetLemmaMatchStopFilename(tool, kStopListKind);
+  // A list loaded from another file than the settings now name is not the
+  // stop list wanted; a failed load of the new one leaves none loaded.
+  if (wanted && (!details.loaded || details.file_name != file))
     Global_stopLemmaMatchLoaded[kStopListKind] =
-        LoadedOne(tool, GetLemmaMatchStopFilename(tool, kStopListKind), kStopListKind, nullptr, nullptr,
-                  ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
+        LoadedOne(tool, file, kStopListKind, nullptr, nullptr, ftextsettings.LocaleId(), 0, ftextsettings.CodePage());
   return LemmatiserListDetails(tool, kStopListKind).loaded;
 }
 
@@ -359,13 +364,23 @@ bool T_WholeConcordHolder::EnsureStopListLoaded() {
 
 namespace cv7 {
 
+namespace {
+
+constexpr std::int32_t kScreenPixelsPerInch = 96;
+constexpr int kLineColumn = 1;
+
+}  // namespace
+
 void T_WholeConcordHolder::SetStandardGridHeadings() {
   const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
   const bool rounded = GetTimeLinePlotBaseRounding();
+  // Answers whether the headings came from a customised layout.
   const auto replace = [&](TCVBaseDataClass* list, int list_type) {
-    if (list == nullptr || list->GridHeadings() == nullptr) return;
+    if (list == nullptr || list->GridHeadings() == nullptr) return false;
+    const std::unique_ptr<TGridHeaderList> standard = NewStandardHeaderList(list_type, basis, rounded);
     list->GridHeadings()->Clear();
-    list->GridHeadings()->CopyFrom(*NewStandardHeaderList(list_type, basis, rounded));
+    list->GridHeadings()->CopyFrom(*standard);
+    return standard->custom_list_read;
   };
   replace(fClusterList.get(), TConcordanceClusterList::kListType);
   replace(fPatternsList.get(), TPatternsList::kListType);
@@ -379,7 +394,16 @@ void T_WholeConcordHolder::SetStandardGridHeadings() {
   replace(fCollocateList.get(), TCollocateList::kListType);
   SetCollocateHeadingsSpan(leftmost, rightmost);
   replace(fTimeLineList.get(), TTimelineList::kListType);
-  replace(fConcordanceList.get(), HolderListType());
+  if (!replace(fConcordanceList.get(), HolderListType()) && fConcordanceList && fConcordanceList->GridHeadings()) {
+    // The line column as wide as the settings' print measure at screen
+    // resolution; a customised layout keeps its own width.
+    TPrinterSettingsBlock printer;
+    GetPrinterInfo(printer);
+    const std::int32_t pixels =
+        PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(tool_concordance)));
+    fConcordanceList->GridHeadings()->SetColumnWidth(
+        kLineColumn, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
+  }
   replace(fTextFilesWithSearchWord.get(), TConcordFilenamelist::kListType);
   TCorvantisholder::SetStandardGridHeadings();
 }

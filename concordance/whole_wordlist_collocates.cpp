@@ -336,15 +336,20 @@ std::unique_ptr<TWordGroupConcordance> TWordGroupConcordance::Make(T_WholeConcor
     s.item_lines.push_back(TConcordanceList::Make(static_cast<IConcordanceListOwner*>(&holder),
                                                   all.OperatingInUnicode(), all.Codepage, all.GetLCID(), 0));
   }
+  // Each line moves, entry and all, to its word's list: nothing is copied
+  // or made again, and the group's list is left with empty slots.
   for (std::int32_t i = 0; i < all.Count(); ++i) {
     TConcordanceEntry* e = all.Entry(i);
     const std::int32_t item = e->fData.sw_number;
     if (e->IsDeleted() || item < 0 || item >= set.Count()) continue;
-    TConcordEntryRec line = std::move(e->fData);
+    all.PutEntry(i, nullptr);
+    std::unique_ptr<TCVBaseListObject> moved(e);
     // As the only search word of its own concordance.
-    line.sw_number = 0;
-    s.item_lines[static_cast<std::size_t>(item)]->AddLine(std::move(line));
+    e->fData.sw_number = 0;
+    e->SetParentAs(s.item_lines[static_cast<std::size_t>(item)].get());
+    s.item_lines[static_cast<std::size_t>(item)]->Add(std::move(moved));
   }
+  all.Pack();
   all.Clear();
   return group;
 }

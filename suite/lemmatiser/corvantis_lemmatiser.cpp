@@ -243,6 +243,7 @@ TListPtr BuiltList(Byte kind, WideView file_name, const TSetNLinesProc& set_n_li
   }
   builder.Finish();
   list->details.loaded = true;
+  list->details.file_name = WideString(file_name);
   return list;
 }
 

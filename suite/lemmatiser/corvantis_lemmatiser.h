@@ -119,6 +119,7 @@ struct TLemmatiserListDetails {
   std::int32_t malformed_lines = 0;       // lemma lines that could not be read
   std::int32_t first_malformed_line = 0;  // 1-based; 0 when none
   std::int32_t duplicates = 0;            // items or pairs passed over as repeats
+  WideString file_name;                   // as LoadedOne was given it
 };
 TLemmatiserListDetails LemmatiserListDetails(Byte tool, Byte kind);
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/headings_u.h"
 #include "list_foundation/text_editor_open.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/unicode.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
@@ -236,6 +238,27 @@ TEST_F(HolderNotes, EnsureStopListLoadedLoadsTheWantedListOnce) {
   EXPECT_FALSE(Global_stopLemmaMatchLoaded[kStopListKind]);
 }
 
+// Settings that name another stop-list file than the one loaded get that
+// file's list; when it cannot be read, no list stands in for it.
+TEST_F(HolderNotes, EnsureStopListLoadedFollowsTheFileNamed) {
+  const fs::path first = Write("stop1.txt", "the\nof\n");
+  const fs::path second = Write("stop2.txt", "and\n");
+  auto holder = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, true, false, nullptr, nullptr);
+  SetLemmaMatchStopWanted(tool_concordance, kStopListKind, true);
+  SetLemmaMatchStopFilename(tool_concordance, kStopListKind, wlhtest::W(first));
+  ASSERT_TRUE(holder->EnsureStopListLoaded());
+  ASSERT_TRUE(FoundInTheList(tool_concordance, u"of", kStopListKind));
+  SetLemmaMatchStopFilename(tool_concordance, kStopListKind, wlhtest::W(second));
+  EXPECT_TRUE(holder->EnsureStopListLoaded());
+  EXPECT_TRUE(FoundInTheList(tool_concordance, u"and", kStopListKind));
+  EXPECT_FALSE(FoundInTheList(tool_concordance, u"of", kStopListKind)) << "the first file's list is gone";
+  SetLemmaMatchStopFilename(tool_concordance, kStopListKind, wlhtest::W(dir_ / "missing.txt"));
+  EXPECT_FALSE(holder->EnsureStopListLoaded());
+  EXPECT_FALSE(Global_stopLemmaMatchLoaded[kStopListKind]);
+  EXPECT_FALSE(FoundInTheList(tool_concordance, u"and", kStopListKind));
+  UnloadOne(tool_concordance, kStopListKind);
+}
+
 // A concordance whose file names were lost takes them back from a good copy
 // of itself: every line names its own text again, the placeholder goes.
 TEST_F(HolderNotes, FileNamesRepairedFromAGoodConcordance) {
@@ -305,6 +328,43 @@ TEST_F(HolderNotes, StandardHeadingsGiveACollocateColumnPerPosition) {
   EXPECT_GT(h->TimelineList().GridHeadings()->Count(), 0);
   EXPECT_GT(h->ConcordanceList().GridHeadings()->Count(), 0);
   EXPECT_GT(h->TextFilesWithSearchWord().GridHeadings()->Count(), 0);
+}
+
+// The line column takes the settings' print width at 96 pixels per inch, in
+// the printer settings' unit; a customised heading layout keeps its width.
+TEST_F(HolderNotes, StandardHeadingsGiveTheLineColumnThePrintWidth) {
+  struct Case {
+    std::uint8_t units;
+    std::int32_t width;
+    std::int16_t pixels;
+  };
+  const TPrinterSettingsBlock saved = [] {
+    TPrinterSettingsBlock p;
+    GetPrinterInfo(p);
+    return p;
+  }();
+  const std::int32_t saved_width = GetBaseHeadingsWidth(tool_concordance);
+  for (const Case& c : {Case{0, 5, 480}, Case{1, 5, 189}, Case{2, 300, 300}, Case{0, 2, 192}}) {
+    TPrinterSettingsBlock p = saved;
+    p.SetUnits(c.units);
+    SetPrinterInfo(p);
+    SetBaseHeadingsWidth(tool_concordance, c.width);
+    auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+    h->SetStandardGridHeadings();
+    EXPECT_EQ(h->ConcordanceList().GridHeadings()->GetHeading(1).Width(), c.pixels) << int(c.units) << " " << c.width;
+  }
+  // A customised concordance layout keeps the width saved with it.
+  const TScopedValue<WideString> user_folder(Global_user_ReadWrite_folder, wlhtest::W(dir_));
+  TGridHeaderList custom(10);
+  custom.CopyFrom(*NewDefaultHeaderList(10));
+  custom.SetColumnWidth(1, 333);
+  ASSERT_TRUE(custom.SaveAsCustomised(10));
+  auto h = std::make_unique<T_WholeConcordHolder>(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  h->SetStandardGridHeadings();
+  EXPECT_EQ(h->ConcordanceList().GridHeadings()->GetHeading(1).Width(), 333);
+  std::filesystem::remove(TGridHeaderList::CustomisedFileName(10));
+  SetPrinterInfo(saved);
+  SetBaseHeadingsWidth(tool_concordance, saved_width);
 }
 
 }  // namespace
