@@ -243,12 +243,18 @@ TEST_F(ApiConcordanceTest, ContextAndExclusionWordsAreThoseTheCallerFilled) {
   EXPECT_EQ(CV7_API_FN(GetConcordanceCount)(), 3);
 }
 
-TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
-  ReadSettings("", "characters to save=12000\r\n");
+// "needle" with 1,500 words on each side: a line wider than a record holds.
+std::string NeedleAmidLongText() {
   std::string text;
   for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
   text += "needle ";
   for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
+  return text;
+}
+
+TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
+  ReadSettings("", "characters to save=12000\r\n");
+  const std::string text = NeedleAmidLongText();
   CV7_API_FN(SetCurrentTool)(1);
   Add(Text("long.txt", text));
   SearchFor("needle");
@@ -266,10 +272,7 @@ TEST_F(ApiConcordanceTest, ALineWiderThan10000UnitsArrivesCut) {
 // zeros after it, never the tail of the line read before.
 TEST_F(ApiConcordanceTest, EachLineLeavesOnlyZerosAfterItWhateverWasReadBefore) {
   ReadSettings("", "characters to save=12000\r\n");
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
-  text += "needle ";
-  for (int i = 0; i < 1500; ++i) text += "word" + std::to_string(i % 10) + " ";
+  const std::string text = NeedleAmidLongText();
   CV7_API_FN(SetCurrentTool)(1);
   Add(Text("long.txt", text));
   Add(Text("short.txt", "A needle."));
