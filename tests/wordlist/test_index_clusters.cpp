@@ -212,13 +212,19 @@ class IndexClustersTest : public HolderTest {
   std::unique_ptr<TIndexHandler> Open(const std::vector<std::vector<WideString>>& texts) {
     const fs::path base = dir_ / ("corpus" + std::to_string(++n_));
     EXPECT_TRUE(BuildMarked(base, texts));
+    auto h = OpenBuilt(base);
+    h->IndexSettings.SetIncludeDispersion(false);
+    return h;
+  }
+  // An index already built at base, every type taken, one list for all
+  // texts, no time limit.
+  static std::unique_ptr<TIndexHandler> OpenBuilt(const fs::path& base) {
     auto h = std::make_unique<TIndexHandler>(nullptr, W(base), ifom_read_only, Settings());
     EXPECT_TRUE(h->LoadedTheFiles());
     h->IndexSettings.SetMinFrequency(1);
     h->IndexSettings.SetClusterMaxPercent(100);
     h->IndexSettings.SetProcessAll(true);
     h->IndexSettings.SetClustersPerText(false);
-    h->IndexSettings.SetIncludeDispersion(false);
     h->IndexSettings.SetTimeLimitSeconds(0);
     return h;
   }
@@ -313,13 +319,8 @@ TEST_F(IndexClustersTest, ABrokenChainStillFailsTheClusters) {
     const std::int32_t next = 1;
     f.write(reinterpret_cast<const char*>(&next), 4);
   }
-  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
-  ASSERT_TRUE(h.LoadedTheFiles());
-  h.IndexSettings.SetMinFrequency(1);
-  h.IndexSettings.SetClusterMaxPercent(100);
-  h.IndexSettings.SetProcessAll(true);
-  h.IndexSettings.SetClustersPerText(false);
-  h.IndexSettings.SetTimeLimitSeconds(0);
+  auto opened = OpenBuilt(base);
+  TIndexHandler& h = *opened;
   bool ok = true;
   ClustersOf(h, 2, 2, 0, &ok);
   EXPECT_FALSE(ok);
@@ -341,13 +342,8 @@ TEST_F(IndexClustersTest, AChainLinkingFewerPlacesIsFollowedInTheFile) {
   ASSERT_TRUE(BuildMarked(base, {Words({u"a", u"b", u"a", u"b"})}));
   // Token 0 ("a") ends the chain of "a": its second place is left out.
   PatchTokens(base, {{0, 4, 0xFFFFFFFF}});
-  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
-  ASSERT_TRUE(h.LoadedTheFiles());
-  h.IndexSettings.SetMinFrequency(1);
-  h.IndexSettings.SetClusterMaxPercent(100);
-  h.IndexSettings.SetProcessAll(true);
-  h.IndexSettings.SetClustersPerText(false);
-  h.IndexSettings.SetTimeLimitSeconds(0);
+  auto opened = OpenBuilt(base);
+  TIndexHandler& h = *opened;
   EXPECT_EQ(ClustersOf(h, 2, 3, 0), (Clusters{{"a b", {1, 1}}, {"a b a", {1, 1}}, {"b a", {1, 1}}, {"b a b", {1, 1}}}));
 }
 
@@ -365,13 +361,8 @@ TEST_F(IndexClustersTest, TextsChangingWithoutATextEndMarkStillBoundClusters) {
     f.seekp(61 + 16);
     f.write(reinterpret_cast<const char*>(&type), 4);
   }
-  TIndexHandler h(nullptr, W(base), ifom_read_only, Settings());
-  ASSERT_TRUE(h.LoadedTheFiles());
-  h.IndexSettings.SetMinFrequency(1);
-  h.IndexSettings.SetClusterMaxPercent(100);
-  h.IndexSettings.SetProcessAll(true);
-  h.IndexSettings.SetClustersPerText(false);
-  h.IndexSettings.SetTimeLimitSeconds(0);
+  auto opened = OpenBuilt(base);
+  TIndexHandler& h = *opened;
   EXPECT_EQ(ClustersOf(h, 2, 4, 0), (Clusters{{"a b", {2, 2}}}));
 }
 
