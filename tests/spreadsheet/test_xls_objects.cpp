@@ -24,6 +24,14 @@
 namespace cv7 {
 namespace {
 
+// A hyperlink of every kind, on rows 0-3 of the second sheet.
+const std::pair<const char16_t*, TCellHyperlinkType> kLinks[] = {
+    {u"http://example.org/a?b=c", hltURL},
+    {u"c:\\dir\\file.txt", hltFile},
+    {u"\\\\srv\\share\\x.xls", hltUNC},
+    {u"'Sheet1'!B7", hltCurrentWorkbook},
+};
+
 using test::Hex;
 using test::Unhex;
 
@@ -104,17 +112,11 @@ class XlsObjectsTest : public test::XlsSettingsTest {
     note.SetWidthPx(200);
     note.SetHeightPx(90);
     TSheet& second = workbook.Sheets().GetItem(1);
-    const std::pair<const char16_t*, TCellHyperlinkType> links[] = {
-        {u"http://example.org/a?b=c", hltURL},
-        {u"c:\\dir\\file.txt", hltFile},
-        {u"\\\\srv\\share\\x.xls", hltUNC},
-        {u"'Sheet1'!B7", hltCurrentWorkbook},
-    };
     for (int i = 0; i < 4; ++i) {
       TCell cell = second.Cells().GetItem(i, 0);
       cell.SetValue(std::int32_t{i});
-      cell.SetHyperlink(links[i].first);
-      cell.SetHyperlinkType(links[i].second);
+      cell.SetHyperlink(kLinks[i].first);
+      cell.SetHyperlinkType(kLinks[i].second);
     }
     TValidationTexts texts;
     texts.InputTitle = u"Pick";
@@ -145,16 +147,10 @@ TEST_F(XlsObjectsTest, PictureCommentHyperlinksAndValidationsRoundTrip) {
   EXPECT_EQ(note->HeightPx(), 90);
 
   TSheet& second = read.Sheets().GetItem(1);
-  const std::pair<const char16_t*, TCellHyperlinkType> links[] = {
-      {u"http://example.org/a?b=c", hltURL},
-      {u"c:\\dir\\file.txt", hltFile},
-      {u"\\\\srv\\share\\x.xls", hltUNC},
-      {u"'Sheet1'!B7", hltCurrentWorkbook},
-  };
   for (int i = 0; i < 4; ++i) {
     TCell cell = second.Cells().GetItem(i, 0);
-    EXPECT_EQ(cell.Hyperlink(), links[i].first) << i;
-    EXPECT_EQ(cell.HyperlinkType(), links[i].second) << i;
+    EXPECT_EQ(cell.Hyperlink(), kLinks[i].first) << i;
+    EXPECT_EQ(cell.HyperlinkType(), kLinks[i].second) << i;
     EXPECT_EQ(cell.Value(), TCellValue(static_cast<double>(i))) << i;
   }
   ASSERT_EQ(second.CellValidations().Count(), 2);
