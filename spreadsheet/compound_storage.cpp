@@ -154,8 +154,12 @@ namespace {
 // input that uses it; null when the file cannot be read whole. The file is
 // read, not mapped: a mapped file that another program shortens while we
 // read it would end this process (SIGBUS) instead of failing the read.
+//
+// ReadWholeFile (platform) does the same into a vector, but its zero-filled
+// vector made a workbook's read about 15 % slower. As there, opening does
+// not wait on a named pipe; anything but a regular file is refused.
 GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   GsfInput* input = nullptr;
   struct stat st {};

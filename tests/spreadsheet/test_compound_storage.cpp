@@ -174,11 +174,15 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
     EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE);
     EXPECT_STREQ(e.what(), "Can not open a file (probably it is already opened or does not exist)");
   }
-  // Files are mapped: an empty one, one of junk and a folder fail alike.
+  // Files are read whole: an empty one, one of junk, a folder and a named
+  // pipe with no writer (which must not keep the open waiting) fail alike.
   const std::filesystem::path empty = TempPath("empty.xls"), junk_file = TempPath("junk.xls");
+  const std::filesystem::path pipe = TempPath("pipe.xls");
   std::ofstream(empty, std::ios::binary).flush();
   std::ofstream(junk_file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), 2048);
-  for (const std::filesystem::path& path : {empty, junk_file, std::filesystem::temp_directory_path()}) {
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {empty, junk_file, std::filesystem::temp_directory_path(), pipe}) {
     try {
       TCFile::OpenFile(path);
       FAIL() << path;
@@ -188,6 +192,7 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
   }
   std::filesystem::remove(empty);
   std::filesystem::remove(junk_file);
+  std::filesystem::remove(pipe);
 }
 
 TEST(CompoundStorage, EveryTruncationOfADocumentFailsCleanly) {
