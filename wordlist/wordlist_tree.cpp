@@ -528,7 +528,9 @@ void TWordlistTree::Traverse() {
 }
 
 void TWordlistTree::PutRecordsInWalkOrder() {
-  std::vector<std::uint32_t> order;
+  // A large array: megabytes for a large vocabulary, faulted in a few huge
+  // pages instead of a page for every 4 KiB.
+  std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t>> order;
   {
     const TWalkOrder entries = WalkOrder();
     order.reserve(entries.size());
