@@ -37,7 +37,7 @@ constexpr char16_t kNumberWord[] = u"#";
 // has its record asked for, and which a long word's key. Its table place
 // was asked for when it was found, up to eight ahead; the key's place is
 // known only once the record has come in.
-constexpr std::uint32_t kRecordAhead = 3;
+constexpr std::uint32_t kRecordAhead = 8;
 constexpr std::uint32_t kKeyAhead = 0;
 
 // Kinds that can matter to the search for a token's start (anything else
@@ -301,27 +301,32 @@ template <typename U>
 CV7_ALWAYS_INLINE TWordlistTree::TWordKey TWordlistTree::KeyOfWordInBuffer(const U* buf, std::size_t from,
                                                                            std::size_t len,
                                                                            std::size_t buffer_length) {
+  // The hash is taken from the packing before the length joins it, so it
+  // is the hash of the word's units however the word is keyed.
   TWordKey key;
   if constexpr (sizeof(U) == 1) {
-    if (len - 1 < wordlist_hash::kShortWordBytes) {
+    if (len - 1 < wordlist_hash::kPackedWordBytes) {
       key.packed = wordlist_hash::PackShortBytesInBuffer(buf, from, len, buffer_length);
       key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShortBytes(key.packed, len));
+      key.packed = wordlist_hash::WithLength(key.packed, len, true);
+      return key;
+    }
+  } else {
+    if (len - 1 < wordlist_hash::kPackedWordUnits) {
+      key.packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
+      key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShort(key.packed, len));
+      key.packed = wordlist_hash::WithLength(key.packed, len, false);
       return key;
     }
   }
-  if (len - 1 < wordlist_hash::kShortUnitsOf<U>) {
-    key.packed = wordlist_hash::PackShortInBuffer(buf, from, len, buffer_length);
-    key.hash = wordlist_hash::FinalMix(wordlist_hash::HashShort(key.packed, len));
-  } else {
-    key.hash = HashWord(buf + from, len);
-  }
+  key.hash = HashWord(buf + from, len);
   return key;
 }
 
 template <typename U>
 CV7_ALWAYS_INLINE void TWordlistTree::CountKeyedWord(const U* w, std::size_t len, const TWordKey& key,
                                                      std::int64_t byte_position) {
-  if (len - 1 < wordlist_hash::kShortUnitsOf<U>)
+  if (len - 1 < wordlist_hash::kPackedUnitsOf<U>)
     CountShortWord(w, len, key.hash, key.packed, byte_position);
   else
     CountWord(w, len, key.hash, byte_position);
@@ -623,11 +628,14 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
       // A token a few ahead: its place has come in by now, and the record
       // it points to is asked for; a nearer one's record has come in, and
       // a long word's key is asked for.
-      if (ahead.size > kRecordAhead) PrefetchRecordAt(ahead.At(kRecordAhead).key.hash);
+      constexpr auto kPacked = static_cast<std::int32_t>(wordlist_hash::kPackedUnitsOf<CharT>);
+      if (ahead.size > kRecordAhead) {
+        const TPlainToken& next = ahead.At(kRecordAhead);
+        PrefetchRecordAt(next.key.hash, next.end - next.start > kPacked);
+      }
       if (ahead.size > kKeyAhead) {
         const TPlainToken& next = ahead.At(kKeyAhead);
-        if (next.end - next.start > static_cast<std::int32_t>(wordlist_hash::kShortUnitsOf<CharT>))
-          PrefetchKeyAt(next.key.hash);
+        if (next.end - next.start > kPacked) PrefetchKeyAt(next.key.hash);
       }
       const std::int32_t word_length = t.end - i;
       ++wd[0];

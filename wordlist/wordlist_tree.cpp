@@ -100,14 +100,15 @@ void TWordlistParentTree::SetUnicode(bool value) {
   using_Unicode = value ? 1 : 0;
   // The records' short words are packed for the text mode's tokens.
   if (was_unicode != value)
-    for (Wordlist_tree_rec& rec : nodes_) rec.units = ShortUnitsOf(rec);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) nodes_[i].rec.units = ShortUnitsOf(keys_[i]);
 }
 
-ShortWord TWordlistParentTree::ShortUnitsOf(const Wordlist_tree_rec& rec) const {
-  if (rec.prefix_len != 0 || rec.suffix_len != 0) return {};
-  const char16_t* w = key_store_.data() + rec.key;
-  if (using_Unicode == 1) return rec.w_len <= kShortWordUnits ? PackShort(w, rec.w_len) : ShortWord{};
-  return rec.w_len <= kShortWordBytes ? PackShortBytes(w, rec.w_len) : ShortWord{};
+ShortWord TWordlistParentTree::ShortUnitsOf(const TWordlistTypeKey& key) const {
+  if (key.prefix_len != 0 || key.suffix_len != 0 || key.w_len == 0) return {};
+  const char16_t* w = key_store_.data() + key.key;
+  if (using_Unicode == 1)
+    return key.w_len <= kPackedWordUnits ? WithLength(PackShort(w, key.w_len), key.w_len, false) : ShortWord{};
+  return key.w_len <= kPackedWordBytes ? WithLength(PackShortBytes(w, key.w_len), key.w_len, true) : ShortWord{};
 }
 
 // The hash of a key. Empty prefix and suffix add nothing, so a word
@@ -131,7 +132,7 @@ std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const cha
     const Slot& slot = slots_[s];
     if (slot.index_plus_1 == 0) return -1;
     if (slot.hash_low != low) continue;
-    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
+    const TWordlistTypeKey& rec = keys_[slot.index_plus_1 - 1];
     if (rec.hash != hash || rec.w_len != w.size() || rec.prefix_len != prefix.size() ||
         rec.suffix_len != suffix.size())
       continue;
@@ -144,10 +145,9 @@ std::int64_t TWordlistParentTree::Lookup(std::uint64_t hash, std::span<const cha
 
 
 TWordlistParentTree::Slot TWordlistParentTree::MakeSlot(std::size_t index) const {
-  const Wordlist_tree_rec& rec = nodes_[index];
   Slot slot;
   slot.index_plus_1 = static_cast<std::uint32_t>(index + 1);
-  slot.hash_low = static_cast<std::uint32_t>(rec.hash);
+  slot.hash_low = static_cast<std::uint32_t>(keys_[index].hash);
   return slot;
 }
 
@@ -168,7 +168,7 @@ void TWordlistParentTree::FillLookups(std::size_t places) const {
   decltype(slots_) bigger(places);
   const std::size_t mask = bigger.size() - 1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    const std::uint64_t hash = nodes_[i].hash;
+    const std::uint64_t hash = keys_[i].hash;
     std::size_t s = static_cast<std::size_t>(hash >> 20) & mask;
     while (bigger[s].index_plus_1 != 0) s = (s + 1) & mask;
     bigger[s] = MakeSlot(i);
@@ -181,7 +181,7 @@ std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char
                                         std::span<const char16_t> prefix, std::span<const char16_t> suffix,
                                         bool seed) {
   ReserveOneMore();
-  Wordlist_tree_rec rec;
+  TWordlistTypeKey rec;
   rec.key = key_store_.size();
   rec.w_len = static_cast<std::uint32_t>(w.size());
   rec.prefix_len = static_cast<std::uint32_t>(prefix.size());
@@ -200,11 +200,15 @@ void TWordlistParentTree::ReserveOneMore() {
   if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
 }
 
-std::size_t TWordlistParentTree::PlaceRecord(const Wordlist_tree_rec& rec) {
+std::size_t TWordlistParentTree::PlaceRecord(const TWordlistTypeKey& rec) {
   const std::size_t index = nodes_.size();
-  nodes_.push_back(rec);
-  nodes_.back().units = ShortUnitsOf(rec);
-  division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
+  keys_.push_back(rec);
+  // The new line reads as zero (counts and inline divisions); only the
+  // packed word is set.
+  nodes_.resize(index + 1);
+  nodes_[index].rec.units = ShortUnitsOf(rec);
+  if (divisions_ > kInlineDivisions)
+    division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
   std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
   slots_[s] = MakeSlot(index);
@@ -217,7 +221,7 @@ std::size_t TWordlistParentTree::InsertWord(std::uint64_t hash, const U* w, std:
     return Insert(hash, {w, n}, {}, {}, false);
   } else {
     ReserveOneMore();
-    Wordlist_tree_rec rec;
+    TWordlistTypeKey rec;
     rec.key = key_store_.size();
     rec.w_len = static_cast<std::uint32_t>(n);
     rec.hash = hash;
@@ -232,11 +236,14 @@ template std::size_t TWordlistParentTree::InsertWord<std::uint8_t>(std::uint64_t
 void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
   divisions_ = std::max(divisions, 1);
   division_store_.clear();
-  division_store_.resize(nodes_.size() * static_cast<std::size_t>(divisions_));
+  if (divisions_ > kInlineDivisions)
+    division_store_.resize(nodes_.size() * static_cast<std::size_t>(divisions_));
+  for (TWordlistTypeLine& line : nodes_) line.divisions.fill(0);
 }
 
 void TWordlistParentTree::Clear() {
   decltype(nodes_)().swap(nodes_);
+  decltype(keys_)().swap(keys_);
   decltype(key_store_)().swap(key_store_);
   decltype(division_store_)().swap(division_store_);
   seed_count_ = 0;
@@ -276,23 +283,15 @@ const Wordlist_tree_rec* TWordlistParentTree::Find(WideView w, WideView prefix, 
   const std::span<const char16_t> a(w.data(), w.size()), b(prefix.data(), prefix.size()),
       c(suffix.data(), suffix.size());
   const std::int64_t i = Lookup(HashKey(a, b, c), a, b, c);
-  return i < 0 ? nullptr : &nodes_[static_cast<std::size_t>(i)];
+  return i < 0 ? nullptr : &nodes_[static_cast<std::size_t>(i)].rec;
 }
 
-WideView TWordlistParentTree::W(const Wordlist_tree_rec& rec) const {
-  return {key_store_.data() + rec.key, rec.w_len};
-}
-WideView TWordlistParentTree::Prefix(const Wordlist_tree_rec& rec) const {
-  return {key_store_.data() + rec.key + rec.w_len, rec.prefix_len};
-}
-WideView TWordlistParentTree::Suffix(const Wordlist_tree_rec& rec) const {
-  return {key_store_.data() + rec.key + rec.w_len + rec.prefix_len, rec.suffix_len};
-}
+WideView TWordlistParentTree::W(const Wordlist_tree_rec& rec) const { return WordAt(IndexOf(rec)); }
+WideView TWordlistParentTree::Prefix(const Wordlist_tree_rec& rec) const { return PrefixAt(IndexOf(rec)); }
+WideView TWordlistParentTree::Suffix(const Wordlist_tree_rec& rec) const { return SuffixAt(IndexOf(rec)); }
 
 std::span<const std::int32_t> TWordlistParentTree::DivisionFreqs(const Wordlist_tree_rec& rec) const {
-  const auto index = static_cast<std::size_t>(&rec - nodes_.data());
-  return {division_store_.data() + index * static_cast<std::size_t>(divisions_),
-          static_cast<std::size_t>(divisions_)};
+  return {DivisionsAt(IndexOf(rec)), static_cast<std::size_t>(divisions_)};
 }
 
 TWordlistParentTree::TWalkOrder TWordlistParentTree::WalkOrder() const {
@@ -310,18 +309,16 @@ TWordlistParentTree::TWalkOrder TWordlistParentTree::WalkOrder() const {
   TWalkOrder entries;
   entries.reserve(nodes_.size());
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    const WideView w = W(nodes_[i]);
+    const WideView w = WordAt(i);
     std::uint64_t lead = 0;
     for (std::size_t k = 0; k < lead_units; ++k) lead = (lead << unit_bits) | (k < w.size() ? std::uint64_t{w[k]} : 0);
     entries.push_back({lead, static_cast<std::uint32_t>(i)});
   }
   auto before = [this](const TWalkEntry& x, const TWalkEntry& y) {
     if (x.lead != y.lead) return x.lead < y.lead;
-    const Wordlist_tree_rec& a = nodes_[x.index];
-    const Wordlist_tree_rec& b = nodes_[y.index];
-    if (const int c = W(a).compare(W(b)); c != 0) return c < 0;
-    if (const int c = Prefix(a).compare(Prefix(b)); c != 0) return c < 0;
-    return Suffix(a).compare(Suffix(b)) < 0;
+    if (const int c = WordAt(x.index).compare(WordAt(y.index)); c != 0) return c < 0;
+    if (const int c = PrefixAt(x.index).compare(PrefixAt(y.index)); c != 0) return c < 0;
+    return SuffixAt(x.index).compare(SuffixAt(y.index)) < 0;
   };
   if (entries.size() < kRadixSortFrom) {
     std::sort(entries.begin(), entries.end(), before);
@@ -345,13 +342,15 @@ std::vector<const Wordlist_tree_rec*> TWordlistParentTree::InOrder() const {
   const TWalkOrder entries = WalkOrder();
   std::vector<const Wordlist_tree_rec*> order;
   order.reserve(entries.size());
-  for (const TWalkEntry& e : entries) order.push_back(&nodes_[e.index]);
+  for (const TWalkEntry& e : entries) order.push_back(&nodes_[e.index].rec);
   return order;
 }
 
 void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& convert) {
   decltype(nodes_) old_nodes;
   old_nodes.swap(nodes_);
+  decltype(keys_) old_types;
+  old_types.swap(keys_);
   decltype(key_store_) old_keys;
   old_keys.swap(key_store_);
   decltype(division_store_) old_divisions;
@@ -361,18 +360,19 @@ void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& co
   mask_ = slots_.size() - 1;
   const auto d = static_cast<std::size_t>(divisions_);
   for (std::size_t i = 0; i < old_nodes.size(); ++i) {
-    const Wordlist_tree_rec& old = old_nodes[i];
-    const char16_t* k = old_keys.data() + old.key;
-    const WideString w = convert(WideView(k, old.w_len));
-    const WideString p = convert(WideView(k + old.w_len, old.prefix_len));
-    const WideString s = convert(WideView(k + old.w_len + old.prefix_len, old.suffix_len));
+    const Wordlist_tree_rec& old = old_nodes[i].rec;
+    const TWordlistTypeKey& old_key = old_types[i];
+    const char16_t* k = old_keys.data() + old_key.key;
+    const WideString w = convert(WideView(k, old_key.w_len));
+    const WideString p = convert(WideView(k + old_key.w_len, old_key.prefix_len));
+    const WideString s = convert(WideView(k + old_key.w_len + old_key.prefix_len, old_key.suffix_len));
     const std::span<const char16_t> ws(w.data(), w.size()), ps(p.data(), p.size()), ss(s.data(), s.size());
     const std::uint64_t h = HashKey(ws, ps, ss);
     const std::int64_t found = Lookup(h, ws, ps, ss);
     std::size_t index;
     if (found < 0) {
-      index = Insert(h, ws, ps, ss, old.seed);
-      Wordlist_tree_rec& rec = nodes_[index];
+      index = Insert(h, ws, ps, ss, old_key.seed);
+      Wordlist_tree_rec& rec = nodes_[index].rec;
       rec.file_number = old.file_number;
       rec.run_w = old.run_w;
       rec.n_files = old.n_files;
@@ -381,13 +381,16 @@ void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& co
       // Two byte texts that the code page turns into the same text: one
       // word type from now on.
       index = static_cast<std::size_t>(found);
-      Wordlist_tree_rec& rec = nodes_[index];
+      Wordlist_tree_rec& rec = nodes_[index].rec;
       rec.f += old.f;
       rec.n_files = std::max(rec.n_files, old.n_files);
       rec.file_number = std::max(rec.file_number, old.file_number);
       rec.run_w = std::max(rec.run_w, old.run_w);
     }
-    for (std::size_t j = 0; j < d; ++j) division_store_[index * d + j] += old_divisions[i * d + j];
+    const std::int32_t* from =
+        divisions_ <= kInlineDivisions ? old_nodes[i].divisions.data() : old_divisions.data() + i * d;
+    std::int32_t* to = DivisionsAt(index);
+    for (std::size_t j = 0; j < d; ++j) to[j] += from[j];
   }
 }
 
@@ -494,12 +497,12 @@ std::int32_t TWordlistTree::DivisionOf(std::int64_t byte_position) {
 }
 
 void TWordlistTree::CountNew(std::size_t index, std::int32_t division) {
-  Wordlist_tree_rec& rec = nodes_[index];
+  Wordlist_tree_rec& rec = nodes_[index].rec;
   rec.f = 1;
   rec.n_files = 1;
   rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
   rec.run_w = static_cast<std::uint32_t>(Running());
-  if (division >= 0) DivisionFreqsOf(index)[static_cast<std::size_t>(division)] = 1;
+  if (division >= 0) DivisionsAt(index)[static_cast<std::size_t>(division)] = 1;
   ++Clearables.this_files_entries;
 }
 
@@ -512,62 +515,62 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 void TWordlistTree::Traverse() {
   std::vector<std::int32_t> freqs;
   const TWalkOrder order = WalkOrder();
-  // Records in key order lie scattered over the tables: each record and its
-  // division counts are asked for a few steps ahead, its texts (whose place
-  // the record gives) half as many.
+  // Records in key order lie scattered over the tables: each record, its
+  // key and division counts are asked for a few steps ahead, its texts
+  // (whose place the key gives) half as many.
   constexpr std::size_t kAhead = 8;
-  const auto d = static_cast<std::size_t>(divisions_);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + kAhead < order.size()) {
-      const std::size_t ahead = order[i + kAhead].index;
-      __builtin_prefetch(nodes_.data() + ahead);
-      __builtin_prefetch(division_store_.data() + ahead * d);
-    }
-    if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + nodes_[order[i + kAhead / 2].index].key);
+    if (i + kAhead < order.size()) PrefetchType(order[i + kAhead].index);
+    if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + keys_[order[i + kAhead / 2].index].key);
     MyYieldProcess();
-    Do_In_Order(nodes_[order[i].index], freqs);
+    Do_In_Order(order[i].index, freqs);
   }
 }
 
 void TWordlistTree::PutRecordsInWalkOrder() {
-  std::vector<std::uint32_t> order;
+  // A large array: megabytes for a large vocabulary, faulted in a few huge
+  // pages instead of a page for every 4 KiB.
+  std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t>> order;
   {
     const TWalkOrder entries = WalkOrder();
     order.reserve(entries.size());
     for (const TWalkEntry& e : entries) order.push_back(e.index);
   }
-  // Place k takes record order[k]: each cycle of the permutation is
-  // followed once, one record (and its division counts) held aside. The
-  // records a cycle reads lie scattered: a second walker a few steps ahead
-  // on the same cycle asks for them before they are read.
-  const auto d = static_cast<std::size_t>(divisions_);
+  // Place k takes record order[k] (its line, its key and its division
+  // counts): each cycle of the permutation is followed once, one word type
+  // held aside. The records a cycle reads lie scattered: a second walker a
+  // few steps ahead on the same cycle asks for them before they are read.
+  const bool stored_divisions = divisions_ > kInlineDivisions;
+  const auto d = stored_divisions ? static_cast<std::size_t>(divisions_) : 0;
   constexpr int kAhead = 8;
   std::vector<bool> placed(order.size(), false);
   std::vector<std::int32_t> held_divisions(d);
   for (std::size_t start = 0; start < order.size(); ++start) {
     if (placed[start] || order[start] == start) continue;
-    const Wordlist_tree_rec held = nodes_[start];
+    const TWordlistTypeLine held = nodes_[start];
+    const TWordlistTypeKey held_key = keys_[start];
     std::copy_n(division_store_.data() + start * d, d, held_divisions.data());
     std::size_t k = start;
     std::size_t scout = start;
     for (int a = 0; a < kAhead && order[scout] != start; ++a) {
       scout = order[scout];
-      __builtin_prefetch(nodes_.data() + scout);
+      PrefetchType(scout);
     }
     for (;;) {
       placed[k] = true;
       if (order[scout] != start) {
         scout = order[scout];
-        __builtin_prefetch(nodes_.data() + scout);
-        __builtin_prefetch(division_store_.data() + scout * d);
+        PrefetchType(scout);
       }
       const std::size_t from = order[k];
       if (from == start) {
         nodes_[k] = held;
+        keys_[k] = held_key;
         std::copy_n(held_divisions.data(), d, division_store_.data() + k * d);
         break;
       }
       nodes_[k] = nodes_[from];
+      keys_[k] = keys_[from];
       std::copy_n(division_store_.data() + from * d, d, division_store_.data() + k * d);
       k = from;
     }
@@ -584,23 +587,28 @@ void TWordlistTree::TraverseAndClear() {
   std::vector<std::int32_t> freqs;
   constexpr std::size_t kAhead = 8;
   constexpr std::size_t kDiscardEvery = std::size_t{4} << 20;  // bytes of records
-  std::size_t discarded = 0;
+  std::size_t discarded = 0;       // bytes of the records given back
+  std::size_t keys_discarded = 0;  // bytes of the keys given back
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + nodes_[i + kAhead].key);
+    if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
     MyYieldProcess();
-    Do_In_Order(nodes_[i], freqs);
-    // The records walked are not read again: their memory goes back.
-    if ((i + 1) * sizeof(Wordlist_tree_rec) - discarded >= kDiscardEvery) {
+    Do_In_Order(i, freqs);
+    // The records and keys walked are not read again: their memory goes back.
+    if ((i + 1) * sizeof(TWordlistTypeLine) - discarded >= kDiscardEvery) {
       DiscardLargeArrayPages(reinterpret_cast<char*>(nodes_.data()) + discarded,
-                             (i + 1) * sizeof(Wordlist_tree_rec) - discarded);
-      discarded = (i + 1) * sizeof(Wordlist_tree_rec) / kLargeArrayBytes * kLargeArrayBytes;
+                             (i + 1) * sizeof(TWordlistTypeLine) - discarded);
+      discarded = (i + 1) * sizeof(TWordlistTypeLine) / kLargeArrayBytes * kLargeArrayBytes;
+      DiscardLargeArrayPages(reinterpret_cast<char*>(keys_.data()) + keys_discarded,
+                             (i + 1) * sizeof(TWordlistTypeKey) - keys_discarded);
+      keys_discarded = (i + 1) * sizeof(TWordlistTypeKey) / kLargeArrayBytes * kLargeArrayBytes;
     }
   }
 }
 
-void TWordlistTree::Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs) {
+void TWordlistTree::Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs) {
+  const Wordlist_tree_rec& rec = nodes_[index].rec;
   // Seeds and records never counted give no row, whatever the minimum.
-  if (rec.seed || rec.f <= 0) return;
+  if (keys_[index].seed || rec.f <= 0) return;
   const wordlist_settings_rec& ws = WLH.WordlistSettings();
   if (rec.f < ws.MinFrequency() || rec.f > ws.MaxFrequency() || rec.n_files < ws.MinTexts() ||
       rec.n_files > WLH.TextSettings().MaxTexts())
@@ -618,28 +626,28 @@ void TWordlistTree::Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::i
   row.is_unicode = unicode;
   row.f = rec.f;
   row.n_files = rec.n_files;
-  const std::span<const std::int32_t> d = DivisionFreqs(rec);
-  freqs.assign(d.begin(), d.end());
+  const std::int32_t* d = DivisionsAt(index);
+  freqs.assign(d, d + divisions_);
   row.dispersion = DispersionValue(freqs);
 
   WideString new_w;            // UTF-16 word given by the user filter
   std::string w_a, p_a, s_a;   // single-byte texts
   bool renamed = false;
   if (unicode) {
-    row.w = W(rec);
-    row.prefix = Prefix(rec);
-    row.suffix = Suffix(rec);
+    row.w = WordAt(index);
+    row.prefix = PrefixAt(index);
+    row.suffix = SuffixAt(index);
   } else {
-    w_a = to_bytes(W(rec));
-    p_a = to_bytes(Prefix(rec));
-    s_a = to_bytes(Suffix(rec));
+    w_a = to_bytes(WordAt(index));
+    p_a = to_bytes(PrefixAt(index));
+    s_a = to_bytes(SuffixAt(index));
     row.w_a = w_a;
     row.prefix_a = p_a;
     row.suffix_a = s_a;
   }
 
   if (canUserFilter) {
-    const WideString as_wide = unicode ? WideString(W(rec)) : CodePageToWide(cp, w_a);
+    const WideString as_wide = unicode ? WideString(WordAt(index)) : CodePageToWide(cp, w_a);
     const std::optional<WideString> answer = user_filter_.Call(as_wide, fLCID, unicode);
     if (!answer) return;
     if (unicode) {

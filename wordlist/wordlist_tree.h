@@ -73,6 +73,15 @@ struct TWordlistToken;  // a token found by the tokeniser's scan (wordlist_token
 #else
 #define CV7_WORDLIST_LOCAL
 #endif
+// For the helpers that only ask for memory ahead of its use: a function
+// whose only effect is a prefetch counts as free of side effects to the
+// compiler, which drops a call of it that is not inlined (and with it the
+// prefetch). Inlined into the caller, the prefetch stays.
+#if defined(__GNUC__)
+#define CV7_WORDLIST_PREFETCHER [[gnu::always_inline]]
+#else
+#define CV7_WORDLIST_PREFETCHER
+#endif
 
 // --- character kinds -------------------------------------------------------------
 inline constexpr Word kWLKindTagBit = 0x0800;        // tag character (with other bits)
@@ -305,16 +314,12 @@ inline std::uint64_t HashShort(const ShortWord& s, std::size_t n) {
   return HashStep((two & keep_two) | (one & ~keep_two), 0x10000u + n);
 }
 
-// A tree of single-byte texts keeps words of up to kShortWordBytes bytes
-// packed in its records, a byte a lane: lo holds bytes 0..7 (the first in
-// the low 8 bits), hi bytes 8..15, the lanes past the word's end zero. A
-// token of such a word is then told apart from a type without reading the
-// key store, up to twice the length of the 16-bit packing.
+// The byte packing of a word of up to kShortWordBytes bytes, a byte a
+// lane: lo holds bytes 0..7 (the first in the low 8 bits), hi bytes 8..15,
+// the lanes past the word's end zero. A tree of single-byte texts keeps
+// its short words so in its records (see kPackedWordBytes), up to about
+// twice the length of the 16-bit packing.
 inline constexpr std::size_t kShortWordBytes = 16;
-// The longest word a tree packs, for buffers of unit type U (single-byte
-// buffers reach byte trees only, UTF-16 buffers UTF-16 trees only).
-template <typename U>
-inline constexpr std::size_t kShortUnitsOf = sizeof(U) == 1 ? kShortWordBytes : kShortWordUnits;
 
 // The byte packing of the n (at most kShortWordBytes) units at p, each
 // taken as the byte of its value.
@@ -380,31 +385,66 @@ inline bool SameWord(const char16_t* stored, const U* w, std::size_t n) {
   }
 }
 
+// The longest word a record keeps packed beside its length (see
+// Wordlist_tree_rec::units): in a single-byte tree 15 bytes, a byte a
+// lane, in a UTF-16 tree 7 units; the last lane holds the length. For
+// buffers of unit type U (single-byte buffers reach byte trees only on the
+// paths that use it, UTF-16 buffers UTF-16 trees only).
+inline constexpr std::size_t kPackedWordBytes = kShortWordBytes - 1;
+inline constexpr std::size_t kPackedWordUnits = kShortWordUnits - 1;
+template <typename U>
+inline constexpr std::size_t kPackedUnitsOf = sizeof(U) == 1 ? kPackedWordBytes : kPackedWordUnits;
+
+// A short word's packing (as PackShortBytes or PackShort give it) with its
+// length (1..15 or 1..7) in the last lane: two such values are equal
+// exactly when the words are. A word of no length never matches one.
+inline ShortWord WithLength(ShortWord s, std::size_t n, bool byte_lanes) {
+  s.hi |= static_cast<std::uint64_t>(n) << (byte_lanes ? 56 : 48);
+  return s;
+}
+
 }  // namespace wordlist_hash
 
-// One word type of the tree. Its three texts lie in the tree's key store
-// (word, then prefix, then suffix); its division counts in the tree's
-// division store. A record is one cache line: the look-up of a token and
-// its counting read that line alone (and the key store for a long word).
-struct alignas(64) Wordlist_tree_rec {
-  std::size_t key = 0;
-  std::uint32_t w_len = 0;
-  std::uint32_t prefix_len = 0;
-  std::uint32_t suffix_len = 0;
+// What counting a token of one word type reads and writes. A word without
+// prefix and suffix, when it is short, is kept packed with its length (in
+// a UTF-16 tree of at most kPackedWordUnits units as PackShort packs it, in
+// a single-byte tree of at most kPackedWordBytes as PackShortBytes does;
+// zero otherwise): a token of such a word is told apart from this type by
+// these 16 bytes alone. Where its texts lie is in the type's
+// TWordlistTypeKey.
+struct Wordlist_tree_rec {
+  wordlist_hash::ShortWord units;
   std::uint32_t file_number = 0;  // 1-based number of the last text it occurred in
   std::uint32_t run_w = 0;        // running words at its last occurrence
   std::int32_t n_files = 0;
   std::int32_t f = 0;
-  bool seed = false;  // in the padding before the hash
-  std::uint64_t hash = 0;
-  // A word without prefix and suffix, packed when it is short: in a UTF-16
-  // tree of at most kShortWordUnits units as PackShort packs it, in a
-  // single-byte tree of at most kShortWordBytes as PackShortBytes does
-  // (zero otherwise). Such a token is told apart from this type without
-  // reading the key store.
-  wordlist_hash::ShortWord units;
 };
-static_assert(sizeof(Wordlist_tree_rec) == 64);
+static_assert(sizeof(Wordlist_tree_rec) == 32);
+
+// Up to this many dispersion divisions are counted beside the record, in
+// its cache line: a token's counting then reads and writes that line
+// alone. More divisions go to the tree's division store.
+inline constexpr std::int32_t kInlineDivisions = 8;
+
+// A word type's record and its division counts: one cache line.
+struct alignas(64) TWordlistTypeLine {
+  Wordlist_tree_rec rec;
+  std::array<std::int32_t, kInlineDivisions> divisions{};
+};
+static_assert(sizeof(TWordlistTypeLine) == 64);
+
+// Where a word type's texts lie in the tree's key store (word, then prefix,
+// then suffix) and its hash: read when a table grows, when a long or
+// affixed word is compared, and by the walk.
+struct TWordlistTypeKey {
+  std::size_t key = 0;
+  std::uint64_t hash = 0;
+  std::uint32_t w_len = 0;
+  std::uint32_t prefix_len = 0;
+  std::uint32_t suffix_len = 0;
+  bool seed = false;
+};
+static_assert(sizeof(TWordlistTypeKey) == 32);
 
 // --- the parent: statistics, text mode, storage ---------------------------------------
 class TWordlistParentTree {
@@ -494,9 +534,30 @@ class TWordlistParentTree {
   // Appends a record (its key must not be present) and answers its index.
   CV7_WORDLIST_LOCAL std::size_t Insert(std::uint64_t hash, std::span<const char16_t> w, std::span<const char16_t> prefix,
                      std::span<const char16_t> suffix, bool seed);
+  // The division counts of the record at `index`: beside it in its line,
+  // or in the division store when there are more than kInlineDivisions.
+  std::int32_t* DivisionsAt(std::size_t index) {
+    return divisions_ <= kInlineDivisions ? nodes_[index].divisions.data()
+                                          : division_store_.data() + index * static_cast<std::size_t>(divisions_);
+  }
+  const std::int32_t* DivisionsAt(std::size_t index) const {
+    return const_cast<TWordlistParentTree*>(this)->DivisionsAt(index);
+  }
   std::span<std::int32_t> DivisionFreqsOf(std::size_t index) {
-    return {division_store_.data() + index * static_cast<std::size_t>(divisions_),
-            static_cast<std::size_t>(divisions_)};
+    return {DivisionsAt(index), static_cast<std::size_t>(divisions_)};
+  }
+  // The index of a record of this tree.
+  std::size_t IndexOf(const Wordlist_tree_rec& rec) const {
+    return static_cast<std::size_t>(reinterpret_cast<const TWordlistTypeLine*>(&rec) - nodes_.data());
+  }
+  WideView WordAt(std::size_t index) const { return {key_store_.data() + keys_[index].key, keys_[index].w_len}; }
+  WideView PrefixAt(std::size_t index) const {
+    const TWordlistTypeKey& k = keys_[index];
+    return {key_store_.data() + k.key + k.w_len, k.prefix_len};
+  }
+  WideView SuffixAt(std::size_t index) const {
+    const TWordlistTypeKey& k = keys_[index];
+    return {key_store_.data() + k.key + k.w_len + k.prefix_len, k.suffix_len};
   }
   // Replaces every key by f(old key) and rebuilds the table; records whose
   // new keys coincide are merged.
@@ -523,39 +584,57 @@ class TWordlistParentTree {
   static constexpr std::size_t kLookupsCachedPlaces = std::size_t{1} << 17;
   // Asks for the table place of a hash, and for the record that place
   // holds, ahead of their use (hints only: nothing is looked up).
-  void PrefetchPlace(std::uint64_t hash) const {
+  CV7_WORDLIST_PREFETCHER void PrefetchPlace(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash >> 20) & mask_));
   }
-  // Counting a token found there reads the record and its division counts,
-  // each a cache miss of its own once the tables outgrow the cache.
-  void PrefetchRecordAt(std::uint64_t hash) const {
-    const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
+  // Counting a token found there reads the record's line (and the division
+  // store when the counts are not in it), a cache miss once the tables
+  // outgrow the cache; a long word is compared through the type's key.
+  // The place asked for is the first of the hash's places whose check
+  // value matches (a token of a type seen before is found there but for a
+  // rare clash; a new word's search meets an empty place first).
+  CV7_WORDLIST_PREFETCHER void PrefetchRecordAt(std::uint64_t hash, bool long_word) const {
+    const auto low = static_cast<std::uint32_t>(hash);
+    std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;
+    while (slots_[s].index_plus_1 != 0 && slots_[s].hash_low != low) s = (s + 1) & mask_;
+    const std::uint32_t index_plus_1 = slots_[s].index_plus_1;
     if (index_plus_1 == 0) return;
     const std::size_t index = index_plus_1 - 1;
+    __builtin_prefetch(nodes_.data() + index, 1);
+    if (divisions_ > kInlineDivisions)
+      __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_), 1);
+    if (long_word) __builtin_prefetch(keys_.data() + index);
+  }
+  // Asks for everything of the word type at `index` but its texts: its
+  // line, its key and its stored division counts.
+  CV7_WORDLIST_PREFETCHER void PrefetchType(std::size_t index) const {
     __builtin_prefetch(nodes_.data() + index);
-    __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_), 1);
+    __builtin_prefetch(keys_.data() + index);
+    if (divisions_ > kInlineDivisions)
+      __builtin_prefetch(division_store_.data() + index * static_cast<std::size_t>(divisions_));
   }
-  // A long word is compared with its key: asked for once the record (asked
-  // for by PrefetchRecordAt a little before) is likely at hand.
-  void PrefetchKeyAt(std::uint64_t hash) const {
+  // A long word is compared with its text: asked for once the type's key
+  // (asked for by PrefetchRecordAt a little before) is likely at hand.
+  CV7_WORDLIST_PREFETCHER void PrefetchKeyAt(std::uint64_t hash) const {
     const std::uint32_t index_plus_1 = slots_[static_cast<std::size_t>(hash >> 20) & mask_].index_plus_1;
-    if (index_plus_1 != 0) __builtin_prefetch(key_store_.data() + nodes_[index_plus_1 - 1].key);
+    if (index_plus_1 != 0) __builtin_prefetch(key_store_.data() + keys_[index_plus_1 - 1].key);
   }
-  // LookupWord of a short word given packed as the tree packs its records
-  // (see Wordlist_tree_rec::units): the table place and the record alone
-  // tell whether it holds the word.
-  CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, std::size_t n,
-                                              const wordlist_hash::ShortWord& packed) const;
+  // LookupWord of a short word given packed with its length as the tree
+  // packs its records (see Wordlist_tree_rec::units): the table place and
+  // the record alone tell whether it holds the word.
+  CV7_WORDLIST_LOCAL std::int64_t LookupShort(std::uint64_t hash, const wordlist_hash::ShortWord& packed) const;
 
   // The tables grow with the number of word types (tens of megabytes for a
   // large vocabulary): large arrays. The records, keys and division counts
   // grow in place (a vector's doublings would copy them and have fresh
-  // pages zeroed for each copy).
+  // pages zeroed for each copy). Element i of nodes_ and keys_ (and row i
+  // of the division store, when used) belong to the same word type.
   template <typename T>
   using TTable = std::vector<T, TLargeArrayAllocator<T>>;
-  TGrowingArray<Wordlist_tree_rec> nodes_;
+  TGrowingArray<TWordlistTypeLine> nodes_;
+  TGrowingArray<TWordlistTypeKey> keys_;
   TGrowingArray<char16_t> key_store_;
-  TGrowingArray<std::int32_t> division_store_;
+  TGrowingArray<std::int32_t> division_store_;  // only for more than kInlineDivisions
   std::int32_t divisions_ = 1;
   std::int32_t seed_count_ = 0;
 
@@ -565,11 +644,11 @@ class TWordlistParentTree {
   void FillLookups(std::size_t places) const;
   // Makes room in the table for one more word type.
   CV7_WORDLIST_LOCAL void ReserveOneMore();
-  // Adds a record whose texts were just appended to the key store: its
-  // division counts and its table place. Answers its index.
-  CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const Wordlist_tree_rec& rec);
-  // The packed short word of a record in the current text mode.
-  wordlist_hash::ShortWord ShortUnitsOf(const Wordlist_tree_rec& rec) const;
+  // Adds a word type whose texts were just appended to the key store: its
+  // record, division counts and table place. Answers its index.
+  CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const TWordlistTypeKey& key);
+  // The packed short word of a word type in the current text mode.
+  wordlist_hash::ShortWord ShortUnitsOf(const TWordlistTypeKey& key) const;
   // One place of the open-addressing table: its record and the low bits of
   // the record's hash, so that a place of another key is passed without
   // reading its record. Eight bytes: a large vocabulary's table (its size
@@ -643,8 +722,8 @@ class TWordlistTree : public TWordlistParentTree {
  protected:
   // A further occurrence of the record at `index`.
   CV7_WORDLIST_LOCAL void Do_Found_Match(std::size_t index);
-  // Turns a record into a row, or drops it.
-  void Do_In_Order(const Wordlist_tree_rec& rec, std::vector<std::int32_t>& freqs_scratch);
+  // Turns the record at `index` into a row, or drops it.
+  void Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs_scratch);
   // Puts the records and their division counts in walk order.
   void PutRecordsInWalkOrder();
 
@@ -729,7 +808,8 @@ class TWordlistTree : public TWordlistParentTree {
   template <typename U>
   CV7_WORDLIST_LOCAL void CountWordInBuffer(const U* buf, std::size_t from, std::size_t len, std::size_t buffer_length,
                                             std::int64_t byte_position);
-  // The hash of a word without a tag, and its packed units when it is short.
+  // The hash of a word without a tag, and its packed units with its length
+  // when it is short (at most kPackedUnitsOf<U> units).
   struct TWordKey {
     std::uint64_t hash = 0;
     wordlist_hash::ShortWord packed;
@@ -750,7 +830,7 @@ class TWordlistTree : public TWordlistParentTree {
   // The plain tokens found ahead, in text order (a ring), and where the
   // search ahead goes on (-1: stopped at a token the plain path leaves).
   struct TPlainAhead {
-    static constexpr std::uint32_t kTokens = 8;
+    static constexpr std::uint32_t kTokens = 16;
     std::array<TPlainToken, kTokens> ring;
     std::uint32_t head = 0;
     std::uint32_t size = 0;
@@ -780,7 +860,8 @@ class TWordlistTree : public TWordlistParentTree {
   // CountKey for a word without a tag, in the buffer's own units.
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountWord(const U* w, std::size_t n, std::uint64_t hash, std::int64_t byte_position);
-  // CountWord for a word of at most kShortUnitsOf<U> units, also given packed.
+  // CountWord for a word of at most kPackedUnitsOf<U> units, also given
+  // packed with its length.
   template <typename U>
   CV7_WORDLIST_LOCAL bool CountShortWord(const U* w, std::size_t n, std::uint64_t hash,
                                          const wordlist_hash::ShortWord& packed, std::int64_t byte_position);
@@ -835,18 +916,14 @@ class TWordlistBufferProcessor : public TBufferProcessor {
 
 // --- inline hot paths of the tree (one call per token) ---------------------------------
 
-inline std::int64_t TWordlistParentTree::LookupShort(std::uint64_t hash, std::size_t n,
-                                                     const wordlist_hash::ShortWord& packed) const {
+inline std::int64_t TWordlistParentTree::LookupShort(std::uint64_t hash, const wordlist_hash::ShortWord& packed) const {
   const auto low = static_cast<std::uint32_t>(hash);
-  const auto len_plus_1 = static_cast<std::uint32_t>(n + 1);
   for (std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;; s = (s + 1) & mask_) {
     const Slot slot = slots_[s];
     if (slot.index_plus_1 == 0) return -1;
     if (slot.hash_low != low) continue;
-    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
-    if (rec.w_len + 1 == len_plus_1 && (rec.prefix_len | rec.suffix_len) == 0 && rec.units.lo == packed.lo &&
-        rec.units.hi == packed.hi)
-      return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1].rec;
+    if (rec.units.lo == packed.lo && rec.units.hi == packed.hi) return static_cast<std::int64_t>(slot.index_plus_1 - 1);
   }
 }
 
@@ -869,9 +946,9 @@ inline std::int64_t TWordlistParentTree::LookupWord(std::uint64_t hash, const U*
     const Slot slot = slots_[s];
     if (slot.index_plus_1 == 0) return -1;
     if (slot.hash_low != low) continue;
-    const Wordlist_tree_rec& rec = nodes_[slot.index_plus_1 - 1];
-    if (rec.hash != hash || rec.w_len != n || rec.prefix_len != 0 || rec.suffix_len != 0) continue;
-    if (wordlist_hash::SameWord(key_store_.data() + rec.key, w, n)) return static_cast<std::int64_t>(slot.index_plus_1 - 1);
+    const TWordlistTypeKey& k = keys_[slot.index_plus_1 - 1];
+    if (k.hash != hash || k.w_len != n || k.prefix_len != 0 || k.suffix_len != 0) continue;
+    if (wordlist_hash::SameWord(key_store_.data() + k.key, w, n)) return static_cast<std::int64_t>(slot.index_plus_1 - 1);
   }
 }
 
@@ -883,7 +960,7 @@ inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h,
 template <typename U>
 inline bool TWordlistTree::CountShortWord(const U* w, std::size_t n, std::uint64_t h,
                                           const wordlist_hash::ShortWord& packed, std::int64_t byte_position) {
-  return CountLookedUp(LookupShort(h, n, packed), byte_position, [&] { return InsertWord(h, w, n); });
+  return CountLookedUp(LookupShort(h, packed), byte_position, [&] { return InsertWord(h, w, n); });
 }
 
 template <typename InsertFn>
@@ -900,10 +977,10 @@ inline bool TWordlistTree::CountLookedUp(std::int64_t found, std::int64_t byte_p
 }
 
 inline void TWordlistTree::Do_Found_Match(std::size_t index) {
-  Wordlist_tree_rec& rec = nodes_[index];
+  Wordlist_tree_rec& rec = nodes_[index].rec;
   ++rec.f;
   if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
-    ++DivisionFreqsOf(index)[Clearables.division_num];
+    ++DivisionsAt(index)[Clearables.division_num];
   if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
     ++Clearables.this_files_entries;
     rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);

@@ -765,6 +765,72 @@ TEST_F(WordlistTreeTest, ALargeVocabularyIsCountedExactlyFromAnyBufferCuts) {
   }
 }
 
+// Division counts are kept beside a record for a few divisions and in a
+// store of their own for more. Either way every type's counts are those of
+// its tokens' byte positions, survive the turn to UTF-16 and give the same
+// rows (frequency and dispersion) whether the walk keeps the tree or ends
+// it, through enough types for the walk to reorder the records.
+TEST_F(WordlistTreeTest, DivisionCountsFollowTheirTypesForAnyNumberOfDivisions) {
+  std::string text;
+  std::vector<std::pair<std::string, std::int64_t>> tokens;  // word, byte position
+  for (std::size_t k = 0; k < 12000; ++k) {
+    const std::string w = VocabularyWord(k % 3 == 0 ? k : k % 997);
+    tokens.emplace_back(w, static_cast<std::int64_t>(text.size()));
+    text += w + " ";
+  }
+  const auto total = static_cast<std::int64_t>(text.size());
+  for (const int divisions : {2, 8, 9, 13}) {
+    SCOPED_TRACE(divisions);
+    const std::vector<std::int64_t> bounds = ComputedByteDivisions(divisions, total);
+    std::map<std::string, std::vector<std::int32_t>> expected;
+    for (const auto& [w, at] : tokens) {
+      std::vector<std::int32_t>& counts = expected[w];
+      counts.resize(bounds.size());
+      const auto d = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), at) - bounds.begin());
+      if (d < bounds.size()) ++counts[d];
+    }
+    auto check_counts = [&](const TWordlistTree& tree, const char* step) {
+      SCOPED_TRACE(step);
+      ASSERT_EQ(tree.TypesCount(), static_cast<std::int32_t>(expected.size()));
+      for (const auto& [w, counts] : expected) {
+        const Wordlist_tree_rec* rec = tree.Find(WideString(w.begin(), w.end()));
+        ASSERT_NE(rec, nullptr) << w;
+        const auto got = tree.DivisionFreqs(*rec);
+        ASSERT_EQ(std::vector<std::int32_t>(got.begin(), got.end()), counts) << w;
+      }
+    };
+    std::vector<std::vector<Row>> walks;
+    for (const bool ending : {false, true}) {
+      host = FakeHost();
+      auto tree = NewTree(bounds);
+      BufferA(text).Feed(*tree);
+      check_counts(*tree, "single-byte");
+      if (ending) {
+        tree->TraverseAndClear();
+        EXPECT_EQ(tree->Counter(), 0);
+      } else {
+        tree->Traverse();
+      }
+      walks.push_back(host.sink.rows);
+    }
+    ASSERT_EQ(walks[0].size(), expected.size());
+    ASSERT_EQ(walks[1].size(), expected.size());
+    auto row = expected.begin();
+    for (std::size_t i = 0; i < expected.size(); ++i, ++row) {
+      EXPECT_EQ(walks[0][i].w_a, row->first);
+      EXPECT_EQ(walks[1][i].w_a, row->first);
+      EXPECT_EQ(walks[1][i].f, walks[0][i].f) << row->first;
+      EXPECT_FLOAT_EQ(walks[0][i].dispersion, DispersionValue(row->second)) << row->first;
+      EXPECT_FLOAT_EQ(walks[1][i].dispersion, walks[0][i].dispersion) << row->first;
+    }
+    auto tree = NewTree(bounds);
+    BufferA(text).Feed(*tree);
+    tree->ConvertToUnicode(true);
+    ASSERT_TRUE(tree->IsUnicode());
+    check_counts(*tree, "turned UTF-16");
+  }
+}
+
 // A walk may drop the look-up table; the next look-up makes it again and
 // every type is still found once.
 TEST_F(WordlistTreeTest, ATableDroppedForTheWalkIsMadeAgainWhenNeeded) {
