@@ -4,6 +4,7 @@
 // collocates, saving, the saved name and freeing.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -379,6 +380,19 @@ void CollocatesForWholeWordList(WideView save_folder, WideView wordlist_file, st
 
 // --- reading rows --------------------------------------------------------------------------
 
+// Whether a code page's table maps each byte below 0x80 to itself.
+bool AsciiIsItself(const char16_t* table) {
+  unsigned differ = 0;
+  for (unsigned b = 0; b < 0x80; ++b) differ |= table[b] ^ b;
+  return differ == 0;
+}
+
+bool AllAscii(const unsigned char* bytes, std::size_t n) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= bytes[i];
+  return any < 0x80;
+}
+
 // The line's first units (at most kLineUnits, never half a surrogate pair)
 // into out; answers how many. A single-byte line goes through its code
 // page's table straight into the record: every line of a concordance is
@@ -386,9 +400,16 @@ void CollocatesForWholeWordList(WideView save_folder, WideView wordlist_file, st
 std::size_t CopyLineUnits(const TConcordText& line, std::uint16_t code_page, char16_t* out) {
   if (!line.Unicode()) {
     if (const char16_t* table = SingleByteTable(code_page)) {
-      const std::string& bytes = line.Narrow();
+      const auto& bytes = line.Narrow();
       const std::size_t n = std::min(bytes.size(), kLineUnits);
-      for (std::size_t i = 0; i < n; ++i) out[i] = table[static_cast<unsigned char>(bytes[i])];
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+      if (AsciiIsItself(table) && AllAscii(b, n)) {
+        // Most lines of most texts: widened as they are, which the compiler
+        // does 16 or 32 at a time (a table look-up goes one by one).
+        for (std::size_t i = 0; i < n; ++i) out[i] = b[i];
+      } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = table[b[i]];
+      }
       return n;
     }
   }
@@ -458,7 +479,13 @@ void ConcordanceLineNow(TAPIConcordEntryRec* rec, std::int32_t row) {
     std::memset(&entry, 0, sizeof entry);
     api.conc_entry_units = 0;
   }
-  if (rec) std::memcpy(rec, &entry, sizeof entry);
+  if (!rec) return;
+  // The staged record is zero past its text: the caller's gets the fields
+  // and the text copied and the rest zeroed, not 20 KB copied for every line
+  // (a table of every line of a frequent word reads 100,000s).
+  const std::size_t filled = offsetof(TAPIConcordEntryRec, conc_line) + api.conc_entry_units * sizeof(char16_t);
+  std::memcpy(static_cast<void*>(rec), &entry, filled);
+  std::memset(reinterpret_cast<unsigned char*>(rec) + filled, 0, sizeof entry - filled);
 }
 
 void GetCollocateDetailsNow(TAPICollocateEntryRec* rec, std::int32_t row) {

@@ -4,15 +4,18 @@
 #   bench/startup_time.sh TEXT [RUNS [LIBRARY...]]
 #
 # For each library (default: build/lib/libCV7_General_API_DLL.so), prints
-# the median and the best wall time and processor time (user + system) of
-# RUNS runs (default 20) of
+# the number of shared objects a load maps and the median and the best wall
+# time and processor time (user + system) of RUNS runs (default 20) of
 #   - a bare load: a tiny C program that dlopens the library and closes it;
-#   - the example caller's word list of TEXT (build/bin/cv7_example, its
-#     settings file as scripts/run_example.sh gives it, in a private home);
-# then the same for `wc -w TEXT`. Name two libraries (e.g. copies of the
-# library built before and after a change) to compare them in one run on the
-# same machine load; on a busy machine the processor time is the steadier
-# figure. Needs cc, python3 and a built example caller.
+#   - the example caller's word list of TEXT (the cv7_example in bin/ beside
+#     the library's folder, else build/bin/cv7_example; its settings file as
+#     scripts/run_example.sh gives it, in a private home);
+# then the same for `wc -w TEXT`. Each library runs with its own folder
+# first in LD_LIBRARY_PATH, so that a copy of a build's lib/ (and bin/)
+# made before a change loads its own companions. Name two libraries (e.g.
+# such copies from before and after a change) to compare them in one run on
+# the same machine load; on a busy machine the processor time is the
+# steadier figure. Needs cc, python3 and a built example caller.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 1 ]; then
@@ -24,7 +27,6 @@ runs="${2:-20}"
 shift $(($# >= 2 ? 2 : 1))
 libraries=("$@")
 if ((${#libraries[@]} == 0)); then libraries=("$top/build/lib/libCV7_General_API_DLL.so"); fi
-example="$top/build/bin/cv7_example"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -48,14 +50,29 @@ int main(int argc, char** argv) {
 EOF
 cc -O2 -o "$work/bare_load" "$work/bare_load.c" -ldl
 
-python3 - "$runs" "$work" "$example" "$text" "${libraries[@]}" <<'PY'
-import resource, statistics, subprocess, sys, time
+python3 - "$runs" "$work" "$top/build/bin/cv7_example" "$text" "${libraries[@]}" <<'PY'
+import os, resource, statistics, subprocess, sys, time
 
-runs, work, example, text = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+runs, work, default_example, text = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 libraries = sys.argv[5:]
 
-def timed(name, cmd):
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+def environment(lib):
+    env = dict(os.environ)
+    folder = os.path.dirname(os.path.abspath(lib))
+    env["LD_LIBRARY_PATH"] = folder + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
+    return env
+
+def example_of(lib):
+    beside = os.path.join(os.path.dirname(os.path.abspath(lib)), "..", "bin", "cv7_example")
+    return beside if os.access(beside, os.X_OK) else default_example
+
+def objects_mapped(lib):
+    # The dynamic loader's own list of what a load brings, this library included.
+    out = subprocess.run(["ldd", lib], env=environment(lib), capture_output=True, text=True, check=True).stdout
+    return sum(1 for line in out.splitlines() if line.strip() and "linux-vdso" not in line) + 1
+
+def timed(name, cmd, env=None):
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
     subprocess.run(cmd, **quiet)  # warms the page cache
     wall, cpu = [], []
     for _ in range(runs):
@@ -69,7 +86,9 @@ def timed(name, cmd):
           f" cpu median {statistics.median(cpu):.3f} s, best {min(cpu):.3f} s")
 
 for lib in libraries:
-    timed(f"bare load {lib}", [f"{work}/bare_load", lib])
-    timed(f"word list {lib}", [example, "--library", lib, "--out", f"{work}/out", "--top", "5", text])
+    env = environment(lib)
+    print(f"{lib}: {objects_mapped(lib)} shared objects mapped by a load")
+    timed(f"bare load {lib}", [f"{work}/bare_load", lib], env)
+    timed(f"word list {lib}", [example_of(lib), "--library", lib, "--out", f"{work}/out", "--top", "5", text], env)
 timed(f"wc -w {text}", ["wc", "-w", text])
 PY

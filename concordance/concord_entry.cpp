@@ -9,6 +9,7 @@
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
 #include "platform/code_pages.h"
+#include "platform/fixed_pool.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/stream_forms.h"
@@ -121,14 +122,14 @@ TConcordEntryRecBase ConvertOldConcordRecord(const std::uint8_t* old) { return T
 TConcordText TConcordText::FromWide(WideView text, bool unicode, std::uint16_t code_page) {
   TConcordText t(unicode);
   if (unicode)
-    t.wide_ = WideString(text);
+    t.wide_.assign(text);
   else
-    t.narrow_ = WideToCodePage(code_page, text);
+    t.narrow_.assign(WideToCodePage(code_page, text));
   return t;
 }
 
 WideString TConcordText::ToWide(std::uint16_t code_page) const {
-  return unicode_ ? wide_ : CodePageToWide(code_page, narrow_);
+  return unicode_ ? WideString(wide_) : CodePageToWide(code_page, narrow_);
 }
 
 // ---------------------------------------------------------------------------
@@ -158,6 +159,37 @@ std::int32_t ContextExtent(bool to_the_right, std::int32_t limit, Byte stop_leve
 // ---------------------------------------------------------------------------
 // TConcordanceEntry
 // ---------------------------------------------------------------------------
+
+// AddressSanitizer watches each object only when it comes from the general
+// allocator: under it the pool is left out (as are the text blocks).
+#ifndef CV7_TEXT_BLOCK_ALLOCATOR_PLAIN
+namespace {
+
+// Never destroyed: lines may outlive every other static object.
+TFixedSizePool& LinePool() {
+  static TFixedSizePool* const pool = new TFixedSizePool(sizeof(TConcordanceEntry), alignof(TConcordanceEntry));
+  return *pool;
+}
+
+}  // namespace
+#endif
+
+void* TConcordanceEntry::operator new(std::size_t bytes) {
+#ifndef CV7_TEXT_BLOCK_ALLOCATOR_PLAIN
+  if (bytes == sizeof(TConcordanceEntry)) return LinePool().Allocate();
+#endif
+  return ::operator new(bytes);
+}
+
+void TConcordanceEntry::operator delete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifndef CV7_TEXT_BLOCK_ALLOCATOR_PLAIN
+  if (bytes == sizeof(TConcordanceEntry)) {
+    LinePool().Free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 TConcordanceEntry::TConcordanceEntry(TCVBaseDataClass* AParent, bool using_Unicode)
     : TCVBaseListObject(AParent, using_Unicode) {

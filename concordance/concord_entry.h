@@ -40,6 +40,7 @@
 
 #include "concordance/concord_tagging.h"
 #include "list_foundation/work_cv_base.h"
+#include "platform/text_blocks.h"
 
 namespace cv7 {
 
@@ -168,16 +169,21 @@ class TConcordText {
     narrow_.clear();
   }
   // The storage of each mode, for the loops that build a line in place.
-  std::u16string& Wide() { return wide_; }
-  std::string& Narrow() { return narrow_; }
-  const std::u16string& Wide() const { return wide_; }
-  const std::string& Narrow() const { return narrow_; }
+  // A concordance keeps up to hundreds of thousands of lines thousands of
+  // characters wide: their characters lie in the shared text blocks
+  // (platform/text_blocks.h), on huge pages.
+  using WideUnits = TTextBlockString<char16_t>;
+  using NarrowUnits = TTextBlockString<char>;
+  WideUnits& Wide() { return wide_; }
+  NarrowUnits& Narrow() { return narrow_; }
+  const WideUnits& Wide() const { return wide_; }
+  const NarrowUnits& Narrow() const { return narrow_; }
   friend bool operator==(const TConcordText&, const TConcordText&) = default;
 
  private:
   bool unicode_ = true;
-  std::u16string wide_;
-  std::string narrow_;
+  WideUnits wide_;
+  NarrowUnits narrow_;
 };
 
 struct TConcordEntryRec : TConcordEntryRecBase {
@@ -239,6 +245,13 @@ class TConcordanceEntry : public TCVBaseListObject {
   THighlightNumAndPos fhighlightnumAndPos;
   TConcordEntryRec fData;
   bool found_both_ends_of_sentence = false;
+
+  // Lines come from a pool of large blocks (platform/fixed_pool.h), as
+  // their texts do from the shared text blocks: a concordance holds up to
+  // hundreds of thousands. Derived classes of another size use the general
+  // allocator.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p, std::size_t bytes) noexcept;
 
  private:
   std::uint16_t CodePage() const { return Parent ? Parent->Codepage : 0; }

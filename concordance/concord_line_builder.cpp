@@ -1,6 +1,7 @@
 #include "concordance/concord_line_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "text_input/tag_handling_general.h"
@@ -87,19 +88,40 @@ std::int32_t CompactConcordanceLine(CharT* line, std::uint16_t* kinds, std::int3
   std::int32_t r = 0;
   std::int32_t hit_at = -1;
   bool last_was_space = false;
-  for (; r < limit; ++r) {
-    const char16_t c = Unit(line[r]);
-    if (c == 0) break;
+  // Lines are thousands of characters wide and nearly all of a line is a
+  // stretch that stays as it is: characters above 0x20, each space after
+  // one of them, outside the hit. Such a stretch is found by a plain scan
+  // and moved at once (to where the dropped characters before it leave
+  // it); the loop below looks at one character at a time only elsewhere.
+  const auto unit_at = [line](std::int32_t i) { return Unit(line[i]); };
+  while (r < limit) {
+    const std::int32_t stretch_limit = r < hit_start ? std::min(limit, hit_start) : (r < hit_end ? r : limit);
+    std::int32_t j = r;
+    if (j < stretch_limit && (unit_at(j) > 0x20 || (unit_at(j) == 0x20 && !last_was_space))) ++j;
+    while (j < stretch_limit && (unit_at(j) > 0x20 || (unit_at(j) == 0x20 && unit_at(j - 1) > 0x20))) ++j;
+    if (j > r) {
+      if (w != r) {
+        std::memmove(line + w, line + r, static_cast<std::size_t>(j - r) * sizeof(CharT));
+        std::memmove(kinds + w, kinds + r, static_cast<std::size_t>(j - r) * sizeof(std::uint16_t));
+      }
+      w += j - r;
+      last_was_space = unit_at(j - 1) == 0x20;
+      r = j;
+      continue;
+    }
+    const char16_t c = unit_at(r);
     const std::uint16_t kind = kinds[r];
+    if (c == 0) break;
     if (r >= hit_start && r < hit_end) {
       if (hit_at < 0) hit_at = w;
       if ((kind & kBlankKinds) != 0) ++spaces_in_hit;
     }
+    const std::int32_t at = r++;
     CharT out;
     if (c == kHiddenChar) {
       continue;
     } else if (c > 0x20) {
-      out = line[r];
+      out = line[at];
     } else if (c == kTagOpenMark) {
       out = static_cast<CharT>('<');
     } else if (c == kTagCloseMark) {
@@ -139,8 +161,8 @@ TConcordLineAssembler::TConcordLineAssembler(std::int32_t width)
 
 namespace {
 
-template <class CharT>
-std::int32_t CutAndClean(std::basic_string<CharT>& line, std::vector<std::uint16_t>& kinds, const CharT* text,
+template <class CharT, class Units>
+std::int32_t CutAndClean(Units& line, std::vector<std::uint16_t>& kinds, const CharT* text,
                          const std::uint16_t* text_kinds, std::int32_t count, std::int32_t width, bool hide_tags,
                          std::int32_t hit_start, std::int32_t hit_end, std::int32_t& spaces_in_hit) {
   line.assign(static_cast<std::size_t>(width), CharT{0});
@@ -269,9 +291,19 @@ void TConcordLineAssembler::StoreSortPositions(TConcordEntryRec& line) const {
 bool TConcordLineAssembler::TagPositionsFromKinds(TTagPositionsList& list, const std::vector<TextTagRec>* tags,
                                                   std::array<std::int32_t, 2> default_colours) const {
   bool coloured = false;
+  // Each kind that begins a span has one of these bits; a line of plain
+  // text has none, which one pass the compiler vectorises tells.
+  constexpr std::uint16_t kSpanBits = kKindKeptInHit | kKindWordOrTag;
+  std::uint16_t any = 0;
+  for (const std::uint16_t kind : kinds_) any |= kind;
+  if ((any & kSpanBits) == 0) return false;
   const auto n = static_cast<std::int32_t>(kinds_.size());
   for (std::int32_t i = 0; i < n;) {
     const std::uint16_t kind = kinds_[static_cast<std::size_t>(i)];
+    if ((kind & kSpanBits) == 0) {
+      ++i;
+      continue;
+    }
     std::int32_t number = 0;
     bool marker = false;
     if (kind == kKindKeptInHit) {

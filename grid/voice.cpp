@@ -5,12 +5,21 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/lazy_library.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 namespace {
+
+// libespeak-ng is opened on the first text read aloud
+// (platform/lazy_library.h).
+constinit TLazyLibrary g_espeak(CV7_ESPEAK_SONAME);
+CV7_LAZY_FUNCTION(g_espeak, espeak_Initialize);
+CV7_LAZY_FUNCTION(g_espeak, espeak_SetSynthCallback);
+CV7_LAZY_FUNCTION(g_espeak, espeak_Synth);
+CV7_LAZY_FUNCTION(g_espeak, espeak_Synchronize);
 
 // espeak-ng keeps one synthesiser per process; it is set up once and used
 // from one thread at a time.
@@ -26,6 +35,8 @@ int SynthCallback(short* wav, int count, espeak_EVENT*) {
 
 std::int32_t SampleRate() {
   static const std::int32_t rate = [] {
+    // Without the library there is no voice: no rate.
+    if (!g_espeak.Available()) return 0;
     const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
     if (r > 0) espeak_SetSynthCallback(&SynthCallback);
     return r;

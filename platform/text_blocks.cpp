@@ -1,5 +1,6 @@
 #include "platform/text_blocks.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/large_arrays.h"
@@ -20,6 +21,15 @@ TTextBlockStore::Block* TTextBlockStore::BlockOf(const void* p) noexcept {
   return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kBlockBytes} - 1));
 }
 
+TTextBlockStore::TTextBlockStore(std::size_t largest_text)
+    : largest_text_(std::min(largest_text, kBlockBytes / 16)) {}
+
+TTextBlockStore& SharedTextBlocks() {
+  // Never destroyed: texts may be freed by other objects' destructors at exit.
+  static TTextBlockStore* const store = new TTextBlockStore(std::size_t{32} << 10);
+  return *store;
+}
+
 TTextBlockStore::~TTextBlockStore() {
   for (const std::uintptr_t b : blocks_) {
     reinterpret_cast<Block*>(b)->~Block();
@@ -28,7 +38,7 @@ TTextBlockStore::~TTextBlockStore() {
 }
 
 void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::size_t texts) {
-  if (bytes > kLargestText || alignment == 0 || alignment > 16 || (alignment & (alignment - 1)) != 0 || texts == 0)
+  if (bytes > largest_text_ || alignment == 0 || alignment > 16 || (alignment & (alignment - 1)) != 0 || texts == 0)
     return nullptr;
   bytes = bytes == 0 ? 1 : bytes;
   std::lock_guard<std::mutex> lock(mutex_);

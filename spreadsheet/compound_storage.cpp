@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/lazy_library.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 
@@ -27,7 +28,42 @@ namespace cv7 {
 
 namespace {
 
-void InitGsfOnce() {
+// libgsf is opened on the first compound document read or written
+// (platform/lazy_library.h); the glib functions come through it.
+constinit TLazyLibrary g_gsf(CV7_GSF_SONAME);
+CV7_LAZY_FUNCTION(g_gsf, gsf_init);
+CV7_LAZY_FUNCTION(g_gsf, gsf_infile_child_by_index);
+CV7_LAZY_FUNCTION(g_gsf, gsf_infile_get_type);
+CV7_LAZY_FUNCTION(g_gsf, gsf_infile_msole_new);
+CV7_LAZY_FUNCTION(g_gsf, gsf_infile_name_by_index);
+CV7_LAZY_FUNCTION(g_gsf, gsf_infile_num_children);
+CV7_LAZY_FUNCTION(g_gsf, gsf_input_memory_new);
+CV7_LAZY_FUNCTION(g_gsf, gsf_input_memory_new_clone);
+CV7_LAZY_FUNCTION(g_gsf, gsf_input_read);
+CV7_LAZY_FUNCTION(g_gsf, gsf_input_size);
+CV7_LAZY_FUNCTION(g_gsf, gsf_outfile_msole_new);
+CV7_LAZY_FUNCTION(g_gsf, gsf_outfile_new_child);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_close);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_get_type);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_is_closed);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_memory_get_bytes);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_memory_get_type);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_memory_new);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_size);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_stdio_new_FILE);
+CV7_LAZY_FUNCTION(g_gsf, gsf_output_write);
+CV7_LAZY_FUNCTION(g_gsf, g_error_free);
+CV7_LAZY_FUNCTION(g_gsf, g_free);
+CV7_LAZY_FUNCTION(g_gsf, g_log_set_handler);
+CV7_LAZY_FUNCTION(g_gsf, g_object_unref);
+CV7_LAZY_FUNCTION(g_gsf, g_try_malloc);
+CV7_LAZY_FUNCTION(g_gsf, g_type_check_instance_cast);
+CV7_LAZY_FUNCTION(g_gsf, g_type_check_instance_is_a);
+
+// Without libgsf no compound document can be read or written: the step
+// fails with `failure`.
+void InitGsfOnce(TCFileErrorCode failure) {
+  if (!g_gsf.Available()) throw ECFileError(failure);
   static std::once_flag once;
   std::call_once(once, [] {
     gsf_init();
@@ -186,7 +222,7 @@ GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
 }  // namespace
 
 std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
-  InitGsfOnce();
+  InitGsfOnce(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   // Held in memory, the file's bytes are read in place (StreamBytes).
   TGObjectRef<GsfInput> input(ReadIntoMemoryInput(path));
   if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
@@ -197,7 +233,7 @@ std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<TCFile> TCFile::OpenBytes(std::span<const std::uint8_t> bytes) {
-  InitGsfOnce();
+  InitGsfOnce(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   if (bytes.empty()) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
   TGObjectRef<GsfInput> input(
       gsf_input_memory_new_clone(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size())));
@@ -283,7 +319,7 @@ bool WriteDocument(GsfOutput* sink, const std::vector<TCFileBuilder::Stream>& st
 }  // namespace
 
 std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
-  InitGsfOnce();
+  InitGsfOnce(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
   TGObjectRef<GsfOutput> sink(gsf_output_memory_new());
   if (sink.p == nullptr || !WriteDocument(sink.p, streams_)) throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
@@ -293,7 +329,7 @@ std::vector<std::uint8_t> TCFileBuilder::SaveToBytes() const {
 }
 
 void TCFileBuilder::SaveToFile(const std::filesystem::path& path) const {
-  InitGsfOnce();
+  InitGsfOnce(TCFileErrorCode::ECFILE_CREATE_DOCFILE);
   // libgsf writes a large stream straight into the file as it comes, so the
   // document is never held in memory beside its streams.
   auto write = [this](const std::filesystem::path& file) {

@@ -519,8 +519,15 @@ struct NodeSpan {
   std::size_t length, mid, end;
 };
 
-NodeSpan NodeOf(const TAPIConcordEntryRec& rec) {
-  const std::size_t length = std::char_traits<char16_t>::length(rec.conc_line);
+// The line's length is looked for only as far as right_units past the
+// node (length is at most that far then): lines are thousands of units
+// wide, and a row shows a few dozen of them.
+NodeSpan NodeOf(const TAPIConcordEntryRec& rec, std::size_t right_units) {
+  const std::size_t node_end = static_cast<std::size_t>(std::max(0, rec.midpoint)) +
+                               static_cast<std::size_t>(std::max(0, rec.hit_characters));
+  const std::size_t bound = std::min(node_end + right_units, sizeof rec.conc_line / sizeof rec.conc_line[0] - 1);
+  std::size_t length = 0;
+  while (length < bound && rec.conc_line[length] != u'\0') ++length;
   const std::size_t mid = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, rec.midpoint)), length);
   const std::size_t end = std::min<std::size_t>(mid + static_cast<std::size_t>(std::max(0, rec.hit_characters)), length);
   return {length, mid, end};
@@ -543,7 +550,7 @@ void PrintConcordance(const Api& api, const Options& o) {
     numbers.insert(rec.filename_num_original);
     if (i >= rows) continue;
     row_texts.push_back(rec.filename_num_original);
-    const NodeSpan at = NodeOf(rec);
+    const NodeSpan at = NodeOf(rec, 0);
     node_width = std::max(node_width, CodePointCount(rec.conc_line + at.mid, at.end - at.mid));
   }
   const std::vector<std::string> names = LineTextNames(api, numbers);
@@ -561,7 +568,7 @@ void PrintConcordance(const Api& api, const Options& o) {
   std::string row;
   for (int32_t i = 0; i < rows; ++i) {
     api.concordance_line(&rec, i);
-    const NodeSpan at = NodeOf(rec);
+    const NodeSpan at = NodeOf(rec, 2 * side);
     std::size_t left_from = 0, right_from = 0;
     Stretch(rec.conc_line, 0, at.mid, side, true, left, &left_from);
     CodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
@@ -784,32 +791,9 @@ int Parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// The library keeps each concordance line at the context width (3,000
-// characters by default), so the lines of a frequent word take hundreds of
-// megabytes, and touching them a 4 KB page at a time was over a third of
-// such a run (170,000 page faults for 700 MB). glibc's heap takes the
-// system's transparent huge pages only when its tunable says so, and reads
-// it as the program starts: so the program starts itself once more with it
-// set. A caller who set it (either way) is left as it is, and when the new
-// start fails the run goes on as before.
-void UseHugePagesForTheHeap(char** argv) {
-  constexpr const char* kTunable = "glibc.malloc.hugetlb";
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (tunables && std::strstr(tunables, kTunable)) return;
-  const std::string before = tunables ? tunables : "";
-  const std::string with = (before.empty() ? "" : before + ":") + kTunable + "=1";
-  if (::setenv("GLIBC_TUNABLES", with.c_str(), 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
-  if (tunables)
-    ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-  else
-    ::unsetenv("GLIBC_TUNABLES");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseHugePagesForTheHeap(argv);
   Options o;
   if (const int parsed = Parse(argc, argv, o)) return parsed == 1 ? 0 : 2;
 

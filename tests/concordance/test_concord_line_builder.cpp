@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/char_types.h"
@@ -213,6 +214,100 @@ TEST(LineAssemblyTags, MarkersAndTagFileTagsMakeRuns) {
   EXPECT_EQ(list.GetTagPosition(1).tag_number, 2);
   EXPECT_EQ(list.GetTagPosition(1).tag_position, 8);
   EXPECT_EQ(list.GetTagPosition(1).tag_colours, (std::array<std::int32_t, 2>{0x11, 0x22}));
+}
+
+// The cleaning of a line, one character at a time, as its rule reads:
+// hidden characters go, tag marks become "<" and ">", a run of characters up
+// to 0x20 becomes one space (a marker's own always stays), each written
+// character keeps its kind, the line is padded back to the characters read.
+template <class CharT>
+std::int32_t CleanedByTheRule(std::basic_string<CharT>& line, std::vector<std::uint16_t>& kinds, std::int32_t n,
+                              std::int32_t hit_start, std::int32_t hit_end, std::int32_t& spaces_in_hit) {
+  std::int32_t w = 0, r = 0, hit_at = -1;
+  bool last_was_space = false;
+  for (; r < n; ++r) {
+    const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<CharT>>(line[r]));
+    if (c == 0) break;
+    if (r >= hit_start && r < hit_end) {
+      if (hit_at < 0) hit_at = w;
+      if ((kinds[r] & (kKindSpace | kKindControl | kKindBlank)) != 0) ++spaces_in_hit;
+    }
+    if (c == 1) continue;
+    CharT out = line[r];
+    if (c == 0x19) {
+      out = '<';
+    } else if (c == 0x18) {
+      out = '>';
+    } else if (c <= 0x20) {
+      if (last_was_space && kinds[r] <= kKindMarkerFirst) continue;
+      out = ' ';
+    }
+    line[w] = out;
+    kinds[w] = kinds[r];
+    last_was_space = out == ' ';
+    ++w;
+  }
+  for (std::int32_t i = w; i < r; ++i) {
+    line[i] = ' ';
+    kinds[i] = 0;
+  }
+  line[r] = 0;
+  return hit_at < 0 ? 0 : hit_at;
+}
+
+// Random lines of letters, spaces, tabs, breaks, hidden characters, tag
+// marks, markers and a zero now and then, with hits anywhere (before the
+// line, across its start, inside, at and past its end, empty): the line,
+// its kinds, the hit's place and the blanks in it must be the rule's.
+TEST(LineAssemblyCleaning, EveryLineIsCleanedAsTheRuleReads) {
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'd', u'e', u' ', u' ', u' ', u'\t', u'\r', u'\n',
+                               1,    0x18, 0x19, u'.', 0xE9, 2,    0};
+  const std::uint16_t kind_choices[] = {C1_ALPHA, C1_SPACE | C1_BLANK, 0x8800, 0x880F, 0x8801, kKindWordOrTag + 3, 0};
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const auto n = static_cast<std::int32_t>(1 + next(120));
+    std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
+    std::vector<std::uint16_t> kinds(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < n; ++i) {
+      // Mostly letters and single spaces, as in running text.
+      const auto pick = next(4) == 0 ? next(sizeof alphabet / sizeof alphabet[0] - (next(20) == 0 ? 0 : 1))
+                                     : next(6);
+      text[static_cast<std::size_t>(i)] = alphabet[pick];
+      kinds[static_cast<std::size_t>(i)] = kind_choices[next(sizeof kind_choices / sizeof kind_choices[0])];
+    }
+    const auto hit_start = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(n) + 10)) - 5;
+    const std::int32_t hit_end = hit_start + static_cast<std::int32_t>(next(8));
+    SCOPED_TRACE(round);
+    // Both text modes: UTF-16 units and single bytes.
+    {
+      std::u16string line = text, expected_line = text;
+      std::vector<std::uint16_t> line_kinds = kinds, expected_kinds = kinds;
+      std::int32_t spaces = 0, expected_spaces = 0;
+      const std::int32_t at = CompactConcordanceLine(line.data(), line_kinds.data(), n, n, hit_start, hit_end, spaces);
+      const std::int32_t expected_at =
+          CleanedByTheRule(expected_line, expected_kinds, n, hit_start, hit_end, expected_spaces);
+      ASSERT_EQ(line, expected_line);
+      ASSERT_EQ(line_kinds, expected_kinds);
+      ASSERT_EQ(at, expected_at);
+      ASSERT_EQ(spaces, expected_spaces);
+    }
+    {
+      std::string line(text.begin(), text.end()), expected_line = line;
+      std::vector<std::uint16_t> line_kinds = kinds, expected_kinds = kinds;
+      std::int32_t spaces = 0, expected_spaces = 0;
+      const std::int32_t at = CompactConcordanceLine(line.data(), line_kinds.data(), n, n, hit_start, hit_end, spaces);
+      const std::int32_t expected_at =
+          CleanedByTheRule(expected_line, expected_kinds, n, hit_start, hit_end, expected_spaces);
+      ASSERT_EQ(line, expected_line);
+      ASSERT_EQ(line_kinds, expected_kinds);
+      ASSERT_EQ(at, expected_at);
+      ASSERT_EQ(spaces, expected_spaces);
+    }
+  }
 }
 
 }  // namespace

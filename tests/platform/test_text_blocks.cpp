@@ -80,6 +80,59 @@ TEST(TextBlockStore, OtherPointersAndTooLargeTextsAreNotItsOwn) {
   EXPECT_TRUE(store.Release(mine));
 }
 
+TEST(TextBlockStore, ItsLargestTextIsItsOwnUpToAShareOfABlock) {
+  struct Case {
+    std::size_t asked, largest;
+  };
+  const Case cases[] = {{100, 100}, {32 << 10, 32 << 10}, {TTextBlockStore::kBlockBytes, TTextBlockStore::kBlockBytes / 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TTextBlockStore store(c.asked);
+    void* largest = store.Allocate(c.largest, 1);
+    EXPECT_NE(largest, nullptr);
+    EXPECT_EQ(store.Allocate(c.largest + 1, 1), nullptr);
+    EXPECT_TRUE(store.Release(largest));
+  }
+}
+
+// Strings kept by the allocator: the texts the shared store takes lie in
+// its blocks, larger ones on the heap; either kind is freed the right way
+// when strings are copied, moved, grown and dropped. (Under AddressSanitizer
+// every text comes from the heap.)
+TEST(TextBlockAllocator, StringsKeepTheirTextsWhereverTheyLie) {
+  using Line = TTextBlockString<char16_t>;
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    // Texts of 20 to 60,000 bytes: most in blocks, some beyond the largest.
+    const std::size_t units = i % 100 == 0 ? 30000 : 10 + (i * 37) % 3000;
+    lines.emplace_back(units, static_cast<char16_t>(u'a' + i % 26));
+  }
+  std::vector<Line> copies(lines.begin(), lines.end());
+  std::vector<Line> moved;
+  for (Line& line : copies) moved.push_back(std::move(line));
+  copies.clear();
+  for (std::size_t i = 0; i < lines.size(); i += 7) lines[i] += u"grown past its first room" + Line(5000, u'z');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t units = i % 100 == 0 ? 30000 : 10 + (i * 37) % 3000;
+    ASSERT_EQ(moved[i], Line(units, static_cast<char16_t>(u'a' + i % 26))) << i;
+    ASSERT_EQ(lines[i].substr(0, units), moved[i]) << i;
+    ASSERT_EQ(lines[i].size(), units + (i % 7 == 0 ? 25 + 5000 : 0)) << i;
+  }
+  lines.clear();
+  moved.clear();
+#ifndef CV7_TEXT_BLOCK_ALLOCATOR_PLAIN
+  // 2,000 lines of 6,000 bytes fill five blocks or more, and give them
+  // back when they go; a text beyond the largest is not the store's.
+  const std::size_t before = SharedTextBlocks().BlockCount();
+  std::vector<Line> wide(2000, Line(3000, u'w'));
+  EXPECT_GE(SharedTextBlocks().BlockCount(), before + 5);
+  const Line on_heap(20000, u'y');
+  EXPECT_FALSE(SharedTextBlocks().Release(on_heap.data()));
+  wide.clear();
+  EXPECT_LE(SharedTextBlocks().BlockCount(), before + 1);
+#endif
+}
+
 TEST(TextBlockStore, SeveralThreadsShareAStore) {
   TTextBlockStore store;
   constexpr int kThreads = 4;
