@@ -3,6 +3,7 @@
 // concordance file saved and read back.
 //
 //   driver_conc_analyses FILE SEARCH_WORDS [--width N] [--dump DIR] [--cnc PATH]
+//   driver_conc_analyses --read PATH [OUT]
 //
 // --width sets the line width (default 80); --dump writes each analysis
 // list's stream to DIR/<list>.bin (compare two builds with cmp); --cnc saves
@@ -10,8 +11,10 @@
 // holder. Prints one "name<TAB>seconds" line per step on standard error
 // (processor seconds of the process):
 // search, collocates, clusters, patterns, plot, timeline, analyses (the five
-// together), then save and read with --cnc. Exit status 0 on success, 1 on a
-// failure, 2 on bad usage.
+// together), then save and read with --cnc. --read only reads a saved
+// concordance (for profiling the read alone) and prints "lines" and "read";
+// with OUT it saves what it read there (compare with PATH by cmp).
+// Exit status 0 on success, 1 on a failure, 2 on bad usage.
 #include <time.h>
 
 #include <cstdio>
@@ -50,6 +53,15 @@ void Dump(const fs::path& dir, const char* name, cv7::TCVBaseDataClass& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--read") == 0) {
+    cv7::SetAllDefaults();
+    cv7::SetCurrentTool(cv7::tool_concordance);
+    const double start = CpuSeconds();
+    cv7::T_WholeConcordHolder back(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+    if (!back.ReadConcordanceFile(cv7::Utf8ToUtf16(argv[2]))) return 1;
+    std::fprintf(stderr, "lines\t%d\nread\t%.3f\n", back.ConcordanceList().Count(), CpuSeconds() - start);
+    return argc == 4 && !back.SaveConcordanceFile(cv7::Utf8ToUtf16(argv[3])) ? 1 : 0;
+  }
   if (argc < 3) {
     std::cerr << "usage: driver_conc_analyses FILE SEARCH_WORDS [--width N] [--dump DIR] [--cnc PATH]\n";
     return 2;

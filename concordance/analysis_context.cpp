@@ -45,6 +45,8 @@ bool AsciiCasingApplies(WideView text, LCID lcid) { return IsAscii(text) && !Tur
 
 }  // namespace
 
+bool CapitalisesAsciiPlainly(LCID lcid) { return !TurkicCasing(lcid); }
+
 WideString CapitalisedWord(WideView word, LCID lcid) {
   // ASCII text, by far the most common, is mapped here as the locale would
   // map it, without ICU.

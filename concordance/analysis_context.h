@@ -78,4 +78,9 @@ class TLineWords {
 // A copy of the word upper-cased in the locale (length kept).
 WideString CapitalisedWord(WideView word, LCID lcid);
 
+// Whether the locale capitalises ASCII letters as a..z to A..Z whatever
+// stands around them (every locale but the Turkic ones): an ASCII line's
+// words are then cased alike however far the line reaches.
+bool CapitalisesAsciiPlainly(LCID lcid);
+
 }  // namespace cv7

@@ -1,6 +1,10 @@
 #include "concordance/collocate_association.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "list_foundation/stats_unit.h"
 #include "wordlist/word_list.h"
@@ -18,10 +22,20 @@ TAssociationReference ReferenceFromWordList(TCVWordList& list, const TCVStatsLis
   }
   list.SetSortSettingsToDefault(false);
   list.SortAlphabeticallyAscending();
-  r.frequency_of = [&list, full_lemma](WideView word, bool case_sensitive, std::int32_t& frequency) {
-    const std::int32_t row = list.Find_WordStr(word, case_sensitive);
-    frequency = row >= 0 ? list.CorrectFreq(row, full_lemma) : 0;
-    return row >= 0;
+  // The same collocates come back table after table: each word is searched
+  // for once, its answer kept (found, frequency), apart for each case mode.
+  using TAnswers = std::unordered_map<WideString, std::pair<bool, std::int32_t>>;
+  auto answers = std::make_shared<std::array<TAnswers, 2>>();
+  r.frequency_of = [&list, full_lemma, answers](WideView word, bool case_sensitive, std::int32_t& frequency) {
+    TAnswers& known = (*answers)[case_sensitive ? 1 : 0];
+    WideString key(word);
+    auto it = known.find(key);
+    if (it == known.end()) {
+      const std::int32_t row = list.Find_WordStr(word, case_sensitive);
+      it = known.emplace(std::move(key), std::pair{row >= 0, row >= 0 ? list.CorrectFreq(row, full_lemma) : 0}).first;
+    }
+    frequency = it->second.second;
+    return it->second.first;
   };
   return r;
 }

@@ -40,8 +40,10 @@ struct TAssociationReference {
 };
 
 // A reference over a word list and its statistics: the list is sorted
-// alphabetically so that finding is a binary search; the corpus size is the
-// overall tokens, or with recompute_tokens the list's own running words.
+// alphabetically so that finding is a binary search, and each word's answer
+// is kept after its first search (the list must not change while the
+// reference is used); the corpus size is the overall tokens, or with
+// recompute_tokens the list's own running words.
 TAssociationReference ReferenceFromWordList(TCVWordList& list, const TCVStatsList& stats, bool full_lemma,
                                             bool recompute_tokens);
 

@@ -20,8 +20,34 @@ namespace cv7 {
 
 namespace {
 
-// Larger files are refused rather than read into memory.
+// Larger files are refused.
 constexpr std::int64_t kMaxConcordanceFileBytes = std::int64_t{16} << 30;
+
+// A saved concordance read through the file stream's own buffer, its size
+// taken once at the start: the blocks are read in many small pieces, each
+// checked against the bytes left, which would otherwise ask the system for
+// the file's size every time. Nothing is written.
+class TFileOfKnownSize final : public TStream {
+ public:
+  TFileOfKnownSize(TFileStream& file, std::int64_t size) : file_(file), size_(size) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    // The file may have grown since its size was taken: no byte beyond it.
+    const std::int64_t left = size_ - file_.Position();
+    return left <= 0 ? 0 : file_.Read(buffer, std::min(count, left));
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    if (origin != SeekOrigin::End) return file_.Seek(offset, origin);
+    if (offset < -size_) throw EReadError("Invalid stream position");
+    return file_.Seek(size_ + offset, SeekOrigin::Begin);
+  }
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t) override { throw EWriteError("A concordance file is read only here"); }
+
+ private:
+  TFileStream& file_;
+  std::int64_t size_;
+};
 
 // The smallest item of a saved-tags block: the fixed record, two empty
 // AStrings and the colouring byte.
@@ -298,12 +324,14 @@ bool T_WholeConcordHolder::ReadWholeFromStream(TStream& Stream) {
 bool T_WholeConcordHolder::ReadConcordanceFile(WideView path) {
   if (path.empty()) return false;
   return GuardedCall("T_WholeConcordHolder.ReadConcordanceFile", false, [&] {
-    // Read whole first: the blocks are read in many small pieces, each
-    // checked against the bytes left, which a file would answer with a
-    // system call every time.
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(PathFromWide(path), bytes, kMaxConcordanceFileBytes)) return false;
-    TMemoryStream m(std::move(bytes));
+    // A named pipe or a folder is no concordance (and is never waited on).
+    const std::filesystem::path file = PathFromWide(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    TFileStream stream(file, TFileStream::Mode::OpenRead);
+    const std::int64_t size = stream.Size();
+    if (size > kMaxConcordanceFileBytes) return false;
+    TFileOfKnownSize m(stream, size);
     if (!StartReadFromStreamAs(m, tool_concordance) || !ReadWholeFromStream(m)) return false;
     SavedFilename = WideString(path);
     return true;

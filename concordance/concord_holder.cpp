@@ -359,6 +359,7 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   setup.tag_context_words = fTagContextWords.get();
   setup.engine = &engine;
   setup.user_line = user_line_.Bound() ? &user_line_ : nullptr;
+  setup.lines_for_their_words = lines_for_their_words && CapitalisesAsciiPlainly(ftextsettings.LocaleId());
   // Lines number their text from 1, as the analyses and the list read them.
   setup.file_number = file_number + 1;
   setup.textfile_date = d.julian_date;

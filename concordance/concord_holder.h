@@ -119,6 +119,11 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   TConcordUserLine& UserLine() { return user_line_; }
   // Set before MakeConcordance to keep a line library bound by the caller.
   bool keep_bound_user_line = false;
+  // Set before MakeConcordance when its lines serve only the words around
+  // their hits (the collocates of a word list's words): lines may then be
+  // cut narrower than the settings' width where that changes none of their
+  // words (TConcordSearchSetup::lines_for_their_words).
+  bool lines_for_their_words = false;
 
   // --- IConcordanceListOwner ---
   const TConcSettingsRec32& ConcSettings() const override { return fSettings; }

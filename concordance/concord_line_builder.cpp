@@ -183,6 +183,8 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
   std::fill(kinds_.begin(), kinds_.end(), 0);
   const std::int64_t half = width_ / 2;
   std::int64_t start = std::int64_t{hit.index} - half;
+  cut_at_text_start_ = start <= 0;
+  first_solid_ = 0;
   if (start < 0) {
     out.left_padding = static_cast<std::int32_t>(-start);
     start = 0;
@@ -201,7 +203,15 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
                                buffer.kinds + start, count, width_, marking_ignore_tags, hit_start, hit_end, spaces);
   }
   out.spaces_in_hit = spaces - spaces_in_search_word;
+  // Cleaning folds a run of spaces into one, so the cleaned line matches a
+  // wider line's cleaning only from its first other character on.
+  const std::int32_t n = out.line.Length();
+  while (first_solid_ < n && out.line.At(first_solid_) == u' ') ++first_solid_;
   return out;
+}
+
+bool TConcordLineAssembler::WordsWhollyInside() const {
+  return (cut_at_text_start_ || left_word_stop_ >= first_solid_) && right_closed_;
 }
 
 void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int32_t extra_spaces,
@@ -209,6 +219,8 @@ void TConcordLineAssembler::ComputeWordPositions(std::int32_t midpoint, std::int
                                                  std::int32_t hit_length, bool sw_has_tags) {
   lower_ = kNodeSpan - std::clamp(left_horizon, 0, kMaxSpanHorizon);
   upper_ = kNodeSpan + std::clamp(right_horizon, 0, kMaxSpanHorizon);
+  left_word_stop_ = -1;
+  right_closed_ = false;
   midpoint = std::clamp(midpoint, 0, width_);
   for (std::int32_t p = 0; p < kSpanSlots; ++p) {
     slots_[static_cast<std::size_t>(p)] = TSortInfoRec{};
@@ -236,6 +248,7 @@ void TConcordLineAssembler::WalkLeft(std::int32_t midpoint, bool sw_has_tags) {
       else
         ++runs;
     }
+    if (p == lower_) left_word_stop_ = j;
     const bool tag_before_node = p == kNodeSpan && sw_has_tags && j >= 0 && IsTagFileTagKind(k[j]);
     slot.coll_length = static_cast<std::int16_t>(letters);
     slot.start_position = static_cast<std::int16_t>(j + 1 + (tag_before_node ? 0 : runs) - midpoint);
@@ -275,6 +288,7 @@ void TConcordLineAssembler::WalkRight(std::int32_t midpoint, std::int32_t node_e
     close(previous, word_end, level);
     previous = p++;
   }
+  right_closed_ = previous > upper_;
 }
 
 void TConcordLineAssembler::StoreSortPositions(TConcordEntryRec& line) const {

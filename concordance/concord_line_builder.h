@@ -114,6 +114,16 @@ class TConcordLineAssembler {
   const std::vector<std::uint16_t>& Kinds() const { return kinds_; }
   const std::array<TSortInfoRec, kSpanSlots>& Slots() const { return slots_; }
 
+  // Whether the positions of the last ComputeWordPositions, up to its
+  // horizons, hold exactly what a line of any greater width cut around the
+  // same hit holds (words, lengths, boundaries and starts from the
+  // midpoint): the leftmost word and the character before it lie where the
+  // cleaned line no longer depends on what came before its cut (from its
+  // first character that is not a folded space on), or the line starts
+  // where the text does; and the rightmost word is closed by the start of
+  // the word after it inside the line.
+  bool WordsWhollyInside() const;
+
  private:
   void WalkLeft(std::int32_t midpoint, bool sw_has_tags);
   void WalkRight(std::int32_t midpoint, std::int32_t node_end, std::int32_t hit_length);
@@ -123,6 +133,14 @@ class TConcordLineAssembler {
   std::array<TSortInfoRec, kSpanSlots> slots_{};
   std::int32_t lower_ = kNodeSpan;
   std::int32_t upper_ = kNodeSpan;
+  // What WordsWhollyInside reads: the last line's cut began at the text's
+  // first character; its first character that is not a space; the
+  // character before the leftmost word (-1: the walk left the line first);
+  // the walk right closed the rightmost word.
+  bool cut_at_text_start_ = false;
+  std::int32_t first_solid_ = 0;
+  std::int32_t left_word_stop_ = -1;
+  bool right_closed_ = false;
 };
 
 // The in-place loops, for either character type (char16_t or char). They

@@ -429,6 +429,8 @@ bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
     list.words_in_largest_file = std::max(list.words_in_largest_file, words);
   }
   w.overall.general_PlotEntryList = PositionsOver(0, w.divisions);
+  // Every line gives the overall row a position.
+  w.overall.general_PlotEntryList.Reserve(context.lines->Count());
   try {
     for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
       if (context.StopRequested()) break;
@@ -449,6 +451,7 @@ bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
                                       : WideString(kStatsOverallLabel);
   overall.dispersion_value = DispersionOf(overall.general_PlotEntryList);
   list.OverallPlotEntry->data = std::move(overall);
+  list.SetCapacity(std::max(list.Capacity(), list.Count() + static_cast<std::int32_t>(w.rows.size())));
   for (auto& [row, d] : w.rows) {
     d.general_PlotEntryList.SortByPosition();
     d.dispersion_value = DispersionOf(d.general_PlotEntryList);

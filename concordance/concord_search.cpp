@@ -26,6 +26,34 @@ namespace {
 
 std::int32_t Horizon(std::int32_t h) { return std::clamp(h, 0, kMaxSpanHorizon); }
 
+// The positions a line stores on either side of the node: the fixed sort
+// positions, and the context and collocate horizons beyond them.
+std::int32_t PositionsStoredLeft(const TConcSettingsRec32& s) {
+  return std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()), Horizon(s.CollocateHorizonLeft())});
+}
+std::int32_t PositionsStoredRight(const TConcSettingsRec32& s) {
+  return std::max(
+      {kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()), Horizon(s.CollocateHorizonRight())});
+}
+
+// Characters a narrow line gives each position stored (see "Lines for
+// their words").
+constexpr std::int32_t kNarrowCharsPerPosition = 16;
+
+bool AllAscii(const TConcordText& text) {
+  // No early exit: the plain loops vectorise.
+  if (text.Unicode()) {
+    char16_t any = 0;
+    for (const char16_t c : text.Wide()) any |= c;
+    return any < 0x80;
+  }
+  unsigned char any = 0;
+  for (const char c : text.Narrow()) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+bool AnyItems(const TBaseSearchItems* set) { return set != nullptr && set->Count() > 0; }
+
 // Bytes of one UTF-16 unit in UTF-8 (a surrogate pair's four go with its
 // first unit).
 std::int64_t Utf8BytesOfUnit(char16_t c) {
@@ -47,6 +75,13 @@ TConcordBufferProcessor::TConcordBufferProcessor(const TConcordSearchSetup& setu
       setup_(setup),
       assembler_(setup.width > 0 ? setup.width : setup.settings->CharactersPerLine()) {
   width_ = assembler_.Width();
+  if (setup_.lines_for_their_words && setup_.user_line == nullptr && !AnyItems(setup_.context_words) &&
+      !AnyItems(setup_.exclusion_words) && !AnyItems(setup_.tag_context_words)) {
+    const std::int32_t positions =
+        std::max(PositionsStoredLeft(*setup_.settings), PositionsStoredRight(*setup_.settings)) + 1;
+    const std::int32_t narrow = 2 * kNarrowCharsPerPosition * positions;
+    if (narrow < width_) narrow_assembler_ = std::make_unique<TConcordLineAssembler>(narrow);
+  }
   max_per_word_ = setup_.settings->MaxLinesPerSearchWord();
   if (max_per_word_ <= 0) max_per_word_ = std::numeric_limits<std::int32_t>::max();
   allowed_gap_ = setup_.settings->AllowedWordGap();
@@ -79,6 +114,7 @@ bool TConcordBufferProcessor::SetupTheBuffer() {
   // Section and media tags give the lines their tag context.
   Retaining_Section_Starts = fTagHandler != nullptr && (fTagHandler->HasSectionTags || fTagHandler->HasMediaTags);
   assembler_.marking_ignore_tags = Marking_IgnoreTags;
+  if (narrow_assembler_) narrow_assembler_->marking_ignore_tags = Marking_IgnoreTags;
   setup_.engine->StartNewText();
   return ok;
 }
@@ -261,12 +297,8 @@ void TConcordBufferProcessor::RebuildStoredLine() {
     line.conc_line = TConcordText::FromWide(line.conc_line.ToWide(list.Codepage), true, list.Codepage);
   line.midpoint = static_cast<std::int16_t>(std::min(built.midpoint, 32767));
   line.conc_line_chars = width_;
-  const TConcSettingsRec32& s = *setup_.settings;
-  const std::int32_t left =
-      std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()), Horizon(s.CollocateHorizonLeft())});
-  const std::int32_t right =
-      std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()), Horizon(s.CollocateHorizonRight())});
-  assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, line.hit_characters,
+  assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, PositionsStoredLeft(*setup_.settings),
+                                  PositionsStoredRight(*setup_.settings), line.hit_characters,
                                   line.sw_contains_a_tag);
   assembler_.StoreSortPositions(line);
   line.tag_positions_in_line = TTagPositionsList();
@@ -427,24 +459,33 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
   line.hit_characters = hit.length;
 
   const TConcordBuffer buffer{view_text_, view_kinds_, view_length_, unicode_};
-  TBuiltConcordLine built =
-      assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, {hit.char_index, hit.length});
+  const std::int32_t left = PositionsStoredLeft(*setup_.settings);
+  const std::int32_t right = PositionsStoredRight(*setup_.settings);
+  const TConcordHit at_hit{hit.char_index, hit.length};
+  TConcordLineAssembler* cut = nullptr;
+  TBuiltConcordLine built;
+  if (narrow_assembler_ && (items.GetSWR(sw).flags & kSWFlagOwnContext) == 0) {
+    built = narrow_assembler_->BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, at_hit);
+    narrow_assembler_->ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, hit.length,
+                                            sw_has_tags);
+    if (narrow_assembler_->WordsWhollyInside() && AllAscii(built.line)) cut = narrow_assembler_.get();
+  }
+  if (cut == nullptr) {
+    cut = &assembler_;
+    built = assembler_.BuildConcordanceLine(items.GetSpacesInSW(sw), buffer, at_hit);
+    assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, hit.length, sw_has_tags);
+  }
   line.conc_line = std::move(built.line);
   if (!unicode_ && list.OperatingInUnicode())
     line.conc_line = TConcordText::FromWide(line.conc_line.ToWide(list.Codepage), true, list.Codepage);
   line.midpoint = static_cast<std::int16_t>(built.midpoint);
-  line.conc_line_chars = width_;
-  const TConcSettingsRec32& s = *setup_.settings;
-  const std::int32_t left =
-      std::max({kNodeSpan - kFirstFixedPosition, Horizon(s.ContextHorizonLeft()), Horizon(s.CollocateHorizonLeft())});
-  const std::int32_t right =
-      std::max({kLastFixedPosition - kNodeSpan, Horizon(s.ContextHorizonRight()), Horizon(s.CollocateHorizonRight())});
-  assembler_.ComputeWordPositions(built.midpoint, built.spaces_in_hit, left, right, hit.length, sw_has_tags);
-  assembler_.StoreSortPositions(line);
+  line.conc_line_chars = cut->Width();
+  cut->StoreSortPositions(line);
   line.sw_contains_a_tag = sw_has_tags;
 
   if (!PassesContextAndExclusion(line, sw)) return false;
-  assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
+  // A narrow line is read for its words alone: its tags are never shown.
+  if (cut == &assembler_) assembler_.TagPositionsFromKinds(line.tag_positions_in_line, nullptr, {0, 0});
   ComputeTagContext(line, hit.char_index);
   if (!TagContextWordsFindLine(line)) return false;
   if (allowed_gap_ >= 0 && last_hit_word_num_ >= 0 && line.word_num - last_hit_word_num_ <= allowed_gap_) return false;

@@ -50,6 +50,20 @@
 // TTagContextSearch in suite/general/search_engines.h); a line without a
 // tag context is then dropped.
 //
+// Lines for their words. A search whose lines serve only the words around
+// each hit (lines_for_their_words) cuts each line narrow first, about 16
+// characters per position stored, and keeps it so when the narrow line
+// holds every stored position as the full-width line would
+// (TConcordLineAssembler::WordsWhollyInside) and its characters are all
+// ASCII (the analyses capitalise an ASCII line word by word, any other line
+// as a whole, so only then are its words cased alike at either width);
+// otherwise the line is cut again at full width. The words, their lengths,
+// boundaries and places from the midpoint are then those of a full-width
+// line; the text shown is shorter, its width is the one stored, and it
+// keeps no tag positions (its tags are never shown). Lines
+// that context, exclusion or tag-context words, or a line library, must
+// see whole are always cut at full width.
+//
 // The processor never asks for a text to be rewritten: a request to save a
 // UTF-8 text as UTF-16 is withdrawn after each chunk and noted
 // (conversion_withdrawn) for the caller to log.
@@ -86,6 +100,9 @@ struct TConcordSearchSetup {
   double textfile_date = 0;
   bool one_at_a_time = false;  // the set column is always filled
   std::int32_t width = 0;      // the line width; 0: the settings' width
+  // The lines are read for the words around their hits alone (each word of
+  // a word list's collocates): see "Lines for their words" above.
+  bool lines_for_their_words = false;
 };
 
 // Byte offsets of a text to jump to, ascending, as the search consumes them.
@@ -184,6 +201,8 @@ class TConcordBufferProcessor : public TBufferProcessor {
 
   TConcordSearchSetup setup_;
   TConcordLineAssembler assembler_;
+  // The narrow cut of lines for their words (null: every line full width).
+  std::unique_ptr<TConcordLineAssembler> narrow_assembler_;
   std::unique_ptr<TAdditionalSearchAndDoEngine> context_engine_;
   std::unique_ptr<TAdditionalSearchAndDoEngine> exclusion_engine_;
   std::unique_ptr<TTagContextSearch> tag_context_engine_;

@@ -318,8 +318,11 @@ std::unique_ptr<TWordGroupConcordance> TWordGroupConcordance::Make(T_WholeConcor
   by_place.SetSortCode2(kSortBytePosition);
   by_place.SetSortCode3(kSortBytePosition);
   SetConcSaveRec(by_place);
+  // The lines serve the words' collocates alone, so they may be cut narrow.
+  holder.lines_for_their_words = true;
   s.searched = GuardedCall("TWordGroupConcordance", false,
                            [&] { return holder.MakeConcordance(texts, set, nullptr, nullptr, converted); });
+  holder.lines_for_their_words = false;
   SetConcSaveRec(wanted);
   holder.fSettings.SetSortCode1(wanted.SortCode1());
   holder.fSettings.SetSortCode2(wanted.SortCode2());

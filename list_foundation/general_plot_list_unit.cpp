@@ -51,6 +51,12 @@ std::int32_t TGeneralPlotDataList::Add(TGeneralPlotDataHolder holder) {
   return Count() - 1;
 }
 
+void TGeneralPlotDataList::Reserve(std::int64_t n) {
+  if (n <= 0) return;
+  const auto most = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max());
+  items_.reserve(static_cast<std::size_t>(std::min(most, static_cast<std::int64_t>(items_.size()) + n)));
+}
+
 void TGeneralPlotDataList::Clear() {
   items_.clear();
   items_.shrink_to_fit();
@@ -135,6 +141,7 @@ bool TGeneralPlotDataList::ReadFromStream(TStream& Stream) {
     const bool with_context = version >= 2;
     // Each position takes at least its int32, plus the context's length.
     if (!Stream.CountFits(count, with_context ? 8 : 4)) return false;
+    Reserve(count);
     for (std::int64_t i = 0; i < count; ++i) {
       TGeneralPlotDataHolder holder;
       if (!TryReadInt32(Stream, holder.data.position)) return false;

@@ -64,6 +64,9 @@ class TGeneralPlotDataList {
 
   // Frees every holder and empties the list. The counts and the version stay.
   void Clear();
+  // Makes room for n more holders at once (a list filled one by one then
+  // never moves its holders); n of 0 or less does nothing.
+  void Reserve(std::int64_t n);
 
   // A copy of item i's position record; a zeroed record when i is outside
   // 0..Count-1.

@@ -191,6 +191,8 @@ void TGridHeaderList::CopyFrom(const TGridHeaderList& another) {
   if (&another == this) return;
   items_ = another.items_;
   flist_type_ = another.flist_type_;
+  // Whoever takes a customised set must know it, not lay defaults over it.
+  custom_list_read = another.custom_list_read;
 }
 
 const grid_head_type32* TGridHeaderList::HeadingAt(int index) const {

@@ -84,8 +84,9 @@ class TGridHeaderList {
   void Delete(int index);
   // Swaps two headings; ignored unless both are inside the list.
   void Exchange(int a, int b);
-  // Nothing when another is this list; otherwise a copy of every heading and
-  // of another's list type.
+  // Nothing when another is this list; otherwise a copy of every heading, of
+  // another's list type and of whether its headings came from a customised
+  // file.
   void CopyFrom(const TGridHeaderList& another);
 
   // The heading at index, or null outside the list (no copy).

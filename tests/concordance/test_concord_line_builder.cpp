@@ -180,6 +180,83 @@ TEST_P(LineAssembly, HitAtTheTextsEndAndEmptyBuffers) {
   EXPECT_EQ(none.line.Length(), 0);
 }
 
+// The words a line holds from position 50 - left to 50 + right: each as
+// text, length, boundary and start from the midpoint.
+std::vector<std::string> WordsAround(const TConcordLineAssembler& a, const TBuiltConcordLine& line, int left,
+                                     int right) {
+  const WideString text = LineText(line);
+  std::vector<std::string> out;
+  for (int p = 50 - left; p <= 50 + right; ++p) {
+    const TSortInfoRec& r = a.Slots()[static_cast<std::size_t>(p)];
+    const std::int64_t from = std::int64_t{line.midpoint} + r.start_position;
+    WideString word;
+    if (r.coll_length > 0 && from >= 0 && from + r.coll_length <= static_cast<std::int64_t>(text.size()))
+      word = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(r.coll_length));
+    out.push_back(std::string(word.begin(), word.end()) + "/" + std::to_string(r.coll_length) + "/" +
+                  std::to_string(r.barrier) + "/" + std::to_string(r.start_position));
+  }
+  return out;
+}
+
+// A narrow line that says its words lie wholly inside holds the very words a
+// wide line around the same hit holds; every word of a text with runs of
+// spaces, punctuation, a sentence marker and one long word is tried as the
+// hit, with the narrow width a little above and below what the words need.
+TEST_P(LineAssembly, ANarrowLineWhoseWordsLieInsideHoldsTheWideLinesWords) {
+  const WideString text =
+      u"In the   beginning, God made it.  And   the earth was without form; and void "
+      u"averyveryverylongwordthatrunsonandon and darkness   was upon the face of the deep.   ";
+  Buffer b(text, GetParam());
+  b.kinds[31] = 0x880F;  // a sentence end after "it."
+  int inside = 0, outside = 0;
+  for (const int width : {24, 40, 64}) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == u' ' || (at > 0 && text[at - 1] != u' ')) continue;
+      const std::size_t end = text.find(u' ', at);
+      const TConcordHit hit{static_cast<std::int32_t>(at), static_cast<std::int32_t>(end - at)};
+      TConcordLineAssembler narrow(width), wide(1000);
+      const TBuiltConcordLine n = narrow.BuildConcordanceLine(0, b.View(), hit);
+      narrow.ComputeWordPositions(n.midpoint, n.spaces_in_hit, 3, 3, hit.length, false);
+      const TBuiltConcordLine w = wide.BuildConcordanceLine(0, b.View(), hit);
+      wide.ComputeWordPositions(w.midpoint, w.spaces_in_hit, 3, 3, hit.length, false);
+      if (!narrow.WordsWhollyInside()) {
+        ++outside;
+        continue;
+      }
+      ++inside;
+      EXPECT_EQ(WordsAround(narrow, n, 3, 3), WordsAround(wide, w, 3, 3)) << "width " << width << " at " << at;
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(outside, 0);
+}
+
+TEST_P(LineAssembly, WordsLieInsideOnlyWhenTheCutReachesPastThem) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* node;
+    bool inside;
+    const char* why;
+  };
+  const Case cases[] = {
+      {u"xx xx xx aa bb node cc dd xx xx xx", u"node", true, "short words on both sides"},
+      {u"aa bb node cc dd xx xx xx xx xx", u"node", true, "the cut begins where the text does"},
+      {u"xxxxxxxxxxxxxxxxxxxxaa bb node cc dd xx xx xx", u"node", false, "L2 runs on past the cut"},
+      {u"xx xx xx xx xx xx aa bb node cc dd", u"node", false, "the text ends before R2 is closed"},
+      {u"xx xx xx xx xx        aa bb node cc dd xx xx", u"node", false, "only folded spaces before L2"},
+      {u"xx xx xx xx xx xx xx aa bb node cc ddddddddddddddd", u"node", false, "R2 reaches the cut's end"},
+  };
+  for (const Case& c : cases) {
+    const WideString text(c.text);
+    Buffer b(text, GetParam());
+    TConcordLineAssembler a(24);
+    const auto at = static_cast<std::int32_t>(text.find(c.node));
+    const TBuiltConcordLine line = a.BuildConcordanceLine(0, b.View(), {at, 4});
+    a.ComputeWordPositions(line.midpoint, line.spaces_in_hit, 2, 2, 4, false);
+    EXPECT_EQ(a.WordsWhollyInside(), c.inside) << c.why;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTextModes, LineAssembly, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Utf16" : "SingleByte"; });
 

@@ -38,12 +38,14 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
 }
 
 // Texts of words drawn from a small vocabulary (a fixed generator), with
-// sentence ends, numbers, capitals and one word that differs from another
-// only by case.
+// sentence ends, numbers, capitals, one word that differs from another
+// only by case, a word with a letter beyond ASCII and a word long enough
+// to reach past a narrow cut of a line around a hit nearby.
 std::string MadeUpText(std::uint32_t seed, int words) {
   static const char* const kWords[] = {"the",  "cat",   "sat", "on",    "a",    "mat",  "and",  "dog",   "ran",
                                        "to",   "house", "of",  "light", "dark", "The",  "MAT",  "1999", "42nd",
-                                       "it's", "over",  "under", "in",  "river", "tree", "green", "old"};
+                                       "it's", "over",  "under", "in",  "river", "tree", "green", "old",
+                                       "caf\xC3\xA9", "antidisestablishmentarianismwithoutendandwithoutpauseatall"};
   std::string out;
   std::uint32_t x = seed;
   for (int i = 0; i < words; ++i) {
@@ -157,6 +159,7 @@ TEST_F(WholeWordListGroups, EveryFileEqualsTheOnesOfAConcordancePerWord) {
       {"percentages", 60, true, false, 5, 5, 1},
       {"case kept", 60, false, true, 5, 5, 1},
       {"narrow horizons, frequency 2", 100000, false, false, 2, 1, 2},
+      {"wide horizons", 60, false, false, 25, 25, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +186,25 @@ TEST_F(WholeWordListGroups, EveryFileEqualsTheOnesOfAConcordancePerWord) {
     // Words that read their texts apart do so once each.
     if (c.budget >= 1000000) {
       EXPECT_LE(searches, 3) << "the one group and the words it could not take";
+    }
+  }
+}
+
+// The word list as reference answers every word as a search of the list
+// does, asked once or again, with case or without, present or absent.
+TEST_F(WholeWordListGroups, TheReferenceAnswersAsTheWordListDoes) {
+  const TAssociationReference reference = ReferenceFromWordList(*list_, words_holder_->Stats(), false, false);
+  std::vector<WideString> asked;
+  for (const TWordListWord& w : Words()) asked.push_back(w.word);
+  for (const WideString w : {u"the", u"The", u"absent", u"CAT", u"cat", u""}) asked.push_back(w);
+  for (int round = 0; round < 2; ++round) {
+    for (const WideString& word : asked) {
+      for (const bool case_sensitive : {false, true}) {
+        const std::int32_t row = list_->Find_WordStr(word, case_sensitive);
+        std::int32_t frequency = -1;
+        EXPECT_EQ(reference.frequency_of(word, case_sensitive, frequency), row >= 0) << round;
+        EXPECT_EQ(frequency, row >= 0 ? list_->CorrectFreq(row, false) : 0) << round;
+      }
     }
   }
 }

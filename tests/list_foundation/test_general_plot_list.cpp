@@ -137,6 +137,21 @@ TEST(GeneralPlotList, SortByPositionIsStableAndSetsFirstAndLast) {
   EXPECT_EQ(list.LastPlot(), 99);
 }
 
+TEST(GeneralPlotList, ReservedRoomKeepsTheHoldersInPlace) {
+  TGeneralPlotDataList list(100, 4);
+  list.Add(TV2GeneralPlotDataRec{1, u"a"});
+  list.Reserve(1000);
+  const TGeneralPlotDataHolder* first = &list.Items(0);
+  for (std::int32_t p = 2; p <= 1001; ++p) list.Add(TV2GeneralPlotDataRec{p, {}});
+  EXPECT_EQ(&list.Items(0), first) << "no holder moved while the reserved room lasted";
+  EXPECT_EQ(list.Count(), 1001);
+  EXPECT_EQ(list.GetPlotData(0), (TV2GeneralPlotDataRec{1, u"a"}));
+  EXPECT_EQ(list.LastPlot(), 1001);
+  list.Reserve(0);
+  list.Reserve(-5);
+  EXPECT_EQ(list.Count(), 1001) << "nothing to reserve changes nothing";
+}
+
 TEST(GeneralPlotList, GetPlotDataOutsideTheListIsZeroed) {
   TGeneralPlotDataList list(100, 4);
   list.Add(TV2GeneralPlotDataRec{12, u"ctx"});

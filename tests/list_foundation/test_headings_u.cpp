@@ -426,6 +426,15 @@ TEST_F(HeadingsTest, CustomisedSetSavedAndReadBack) {
   auto other = NewDefaultHeaderList(1);  // another list type keeps its standard set
   EXPECT_FALSE(other->custom_list_read);
   EXPECT_EQ(other->GetCaption(1), u"Key word");
+
+  // A list given the customised set by a copy knows it is customised (and
+  // so keeps its hidden columns), and loses that with a standard set.
+  TGridHeaderList copy(0);
+  copy.CopyFrom(*again);
+  EXPECT_TRUE(copy.custom_list_read);
+  EXPECT_FALSE(copy.GetHeading(6).Visible());
+  copy.CopyFrom(*other);
+  EXPECT_FALSE(copy.custom_list_read);
 }
 
 TEST_F(HeadingsTest, DamagedOrShortCustomisedFilesGiveTheStandardSet) {
