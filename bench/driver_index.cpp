@@ -20,6 +20,7 @@
 // clusters prints "clusters<TAB>N<TAB>seconds<TAB>S" (the file written
 // included), relationships "pairs<TAB>N<TAB>seconds<TAB>S".
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -90,20 +91,19 @@ int Window(const std::string& index, int size, int runs) {
   return 0;
 }
 
-// words<TAB>freq<TAB>texts and a line end, the words in UTF-8 (up to a
-// first NUL, as a C string would have them).
-void AppendRow(std::string& out, const cv7::WideString& words, std::int32_t freq, std::int32_t texts) {
-  const std::size_t at = out.size();
-  out.resize(at + words.size());
-  char* to = out.data() + at;
+// words<TAB>freq<TAB>texts and a line end, the words (a row's own text, up
+// to its NUL) in UTF-8.
+void AppendRow(std::string& out, const char16_t* words, std::int32_t freq, std::int32_t texts) {
+  const char16_t* end = words;
   bool ascii = true;
-  for (char16_t c : words) {
-    ascii = ascii && c > 0 && c < 0x80;
-    *to++ = static_cast<char>(c);
-  }
-  if (!ascii) {
-    out.resize(at);
-    out.append(cv7::Utf16ToUtf8(words).c_str());
+  for (; *end != 0; ++end) ascii = ascii && *end < 0x80;
+  const auto length = static_cast<std::size_t>(end - words);
+  if (ascii) {
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    std::copy(words, end, out.data() + at);
+  } else {
+    out.append(cv7::Utf16ToUtf8(cv7::WideView(words, length)));
   }
   char number[16];
   for (std::int32_t v : {freq, texts}) {
@@ -155,9 +155,16 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   bool written = true;
   for (std::int32_t l = 0; l < holder->ClusterWordlistCount(); ++l) {
     cv7::TCVWordList& list = holder->ClusterWordlist(l);
+    if (!list.OperatingInUnicode()) {
+      std::cerr << "driver_index: a cluster list is not in UTF-16\n";
+      std::fclose(f);
+      return 1;
+    }
     for (std::int32_t i = 0; i < list.Count(); ++i, ++rows) {
-      cv7::TWordlistEntry* e = list.Item(i);
-      AppendRow(buffer, list.GetMainWord(i), e->data.f, e->data.n_files);
+      // The row's text is read where it lies: the lists hold UTF-16.
+      const cv7::TWordlistEntry* e = list.Item(i);
+      const auto* words = static_cast<const char16_t*>(e->data.w);
+      AppendRow(buffer, words != nullptr ? words : u"", e->data.f, e->data.n_files);
       if (buffer.size() >= kFlushAt) {
         written = written && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
         buffer.clear();

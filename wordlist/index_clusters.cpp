@@ -555,35 +555,37 @@ bool TIndexHandler::PassesThresholds(TMutual_info_recFeb2016& r) const {
 
 TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray& nr) const {
   TStringAndBooleanRec out;
+  out.found = TypeRecArrayToText(nr, out.text);
+  return out;
+}
+
+bool TIndexHandler::TypeRecArrayToText(const TTypeRecArray& nr, WideString& out) const {
+  out.clear();
   const bool converted = cluster_words_.size() == types_.words.size();
-  // The text is sized once (millions of cluster rows ask for theirs), from
-  // the words held in the form they are appended in.
-  if (unicode_ || converted) {
-    const std::vector<WideString>& words = unicode_ ? types_.words : cluster_words_;
+  // Words are appended where they lie, in the form they are appended in,
+  // without a copy each.
+  const std::vector<WideString>* words = unicode_ ? &types_.words : converted ? &cluster_words_ : nullptr;
+  if (words != nullptr) {
     std::size_t length = nr.size();
     for (std::uint32_t k : nr)
-      if (k < words.size()) length += words[k].size();
-    out.text.reserve(length);
+      if (k < words->size()) length += (*words)[k].size();
+    if (length > out.capacity()) out.reserve(length);
   }
   for (std::size_t i = 0; i < nr.size(); ++i) {
-    if (i > 0) out.text += u' ';
+    if (i > 0) out += u' ';
     if (nr[i] == kWildcardType) {
-      out.text += u'*';
+      out += u'*';
     } else if (nr[i] < types_.words.size()) {
-      // Words are appended where they lie, without a copy each.
-      if (unicode_)
-        out.text += types_.words[nr[i]];
-      else if (converted)
-        out.text += cluster_words_[nr[i]];
+      if (words != nullptr)
+        out += (*words)[nr[i]];
       else
-        out.text += WordFromWordType(nr[i]);
+        out += WordFromWordType(nr[i]);
     } else {
-      out.found = false;
-      if (!out.text.empty() && out.text.back() == u' ') out.text.pop_back();
-      break;
+      if (!out.empty() && out.back() == u' ') out.pop_back();
+      return false;
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace cv7
