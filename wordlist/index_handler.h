@@ -263,7 +263,8 @@ class TIndexHandler {
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
   bool ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
                       std::int32_t walk_position, std::int32_t selected);
-  bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
+  bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair,
+                   TPairTally& tally);
 
   WideString fFilename;
   textsett_rec32 text_settings_;
