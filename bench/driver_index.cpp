@@ -11,15 +11,20 @@
 //                                                holder's cluster word lists;
 //                                                one row per cluster:
 //                                                words<TAB>freq<TAB>texts
-//   driver_index relationships INDEX             every type's relationships,
+//   driver_index relationships INDEX [OUT.tsv]   every type's relationships,
 //                                                otherwise at the default
-//                                                settings
+//                                                settings; with OUT.tsv one
+//                                                row a pair in list order:
+//                                                word1<TAB>word2<TAB>joint
+//                                                <TAB>texts<TAB>distance and
+//                                                the seven scores (%a)
 //
 // build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
 // window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S";
 // clusters prints "clusters<TAB>N<TAB>seconds<TAB>S" (the file written
 // included), relationships "pairs<TAB>N<TAB>seconds<TAB>S".
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
@@ -90,28 +96,64 @@ int Window(const std::string& index, int size, int runs) {
   return 0;
 }
 
-// words<TAB>freq<TAB>texts and a line end, the words in UTF-8 (up to a
-// first NUL, as a C string would have them).
-void AppendRow(std::string& out, const cv7::WideString& words, std::int32_t freq, std::int32_t texts) {
-  const std::size_t at = out.size();
-  out.resize(at + words.size());
-  char* to = out.data() + at;
-  bool ascii = true;
-  for (char16_t c : words) {
-    ascii = ascii && c > 0 && c < 0x80;
-    *to++ = static_cast<char>(c);
+// Rows written by hand into one large buffer that goes out in large
+// writes: a formatted write a row was a fifth of a run on kjv.txt, and
+// growing a string a row still a tenth.
+class TRowWriter {
+ public:
+  explicit TRowWriter(std::FILE* f) : f_(f), buffer_(kSize) {}
+  // words<TAB>freq<TAB>texts and a line end, the words (a row's own text,
+  // up to its NUL) in UTF-8.
+  void Row(const char16_t* words, std::int32_t freq, std::int32_t texts) {
+    const char16_t* end = words;
+    bool ascii = true;
+    for (; *end != 0; ++end) ascii = ascii && *end < 0x80;
+    const auto length = static_cast<std::size_t>(end - words);
+    if (!ascii) {
+      const std::string utf8 = cv7::Utf16ToUtf8(cv7::WideView(words, length));
+      Room(utf8.size());
+      used_ = std::copy(utf8.begin(), utf8.end(), buffer_.data() + used_) - buffer_.data();
+    } else {
+      Room(length);
+      char* to = buffer_.data() + used_;
+      for (std::size_t i = 0; i < length; ++i) to[i] = static_cast<char>(words[i]);
+      used_ += length;
+    }
+    Room(kNumbersRoom);
+    char* to = buffer_.data() + used_;
+    char* const limit = to + kNumbersRoom;
+    *to++ = '\t';
+    to = std::to_chars(to, limit, freq).ptr;
+    *to++ = '\t';
+    to = std::to_chars(to, limit, texts).ptr;
+    *to++ = '\n';
+    used_ = static_cast<std::size_t>(to - buffer_.data());
   }
-  if (!ascii) {
-    out.resize(at);
-    out.append(cv7::Utf16ToUtf8(words).c_str());
+  // False when a write failed.
+  bool Finish() {
+    Flush();
+    return ok_;
   }
-  char number[16];
-  for (std::int32_t v : {freq, texts}) {
-    out.push_back('\t');
-    out.append(number, std::to_chars(number, number + sizeof number, v).ptr);
+
+ private:
+  static constexpr std::size_t kSize = std::size_t{1} << 20;
+  static constexpr std::size_t kNumbersRoom = 2 * 12 + 3;
+  void Flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, used_, f_) == used_;
+    used_ = 0;
   }
-  out.push_back('\n');
-}
+  // Makes room for n more bytes (a text longer than the buffer grows it).
+  void Room(std::size_t n) {
+    if (used_ + n <= buffer_.size()) return;
+    Flush();
+    if (n > buffer_.size()) buffer_.resize(n);
+  }
+
+  std::FILE* f_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
 
 std::unique_ptr<cv7::T_WholeWordlistHolder> OpenIndex(const std::string& index) {
   auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
@@ -147,30 +189,52 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) return 1;
   std::int64_t rows = 0;
-  // Rows go out in large writes, formatted by hand: a formatted write a row
-  // was a fifth of a run on kjv.txt.
-  std::string buffer;
-  constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-  buffer.reserve(kFlushAt + 4096);
-  bool written = true;
+  TRowWriter writer(f);
   for (std::int32_t l = 0; l < holder->ClusterWordlistCount(); ++l) {
     cv7::TCVWordList& list = holder->ClusterWordlist(l);
+    if (!list.OperatingInUnicode()) {
+      std::cerr << "driver_index: a cluster list is not in UTF-16\n";
+      std::fclose(f);
+      return 1;
+    }
     for (std::int32_t i = 0; i < list.Count(); ++i, ++rows) {
-      cv7::TWordlistEntry* e = list.Item(i);
-      AppendRow(buffer, list.GetMainWord(i), e->data.f, e->data.n_files);
-      if (buffer.size() >= kFlushAt) {
-        written = written && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
-        buffer.clear();
-      }
+      // The row's text is read where it lies: the lists hold UTF-16.
+      const cv7::TWordlistEntry* e = list.Item(i);
+      const auto* words = static_cast<const char16_t*>(e->data.w);
+      writer.Row(words != nullptr ? words : u"", e->data.f, e->data.n_files);
     }
   }
-  written = written && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+  const bool written = writer.Finish();
   if (std::fclose(f) != 0 || !written) return 1;
   std::printf("clusters\t%lld\tseconds\t%.3f\n", static_cast<long long>(rows), Since(t0));
   return 0;
 }
 
-int Relationships(const std::string& index) {
+// One row a pair in list order: word1, word2, joint, texts, distance and
+// the seven scores (exactly, as hexadecimal floats).
+bool WritePairs(cv7::TMutualInfoList& list, const std::string& out) {
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool written = true;
+  for (std::int32_t i = 0; i < list.Count() && written; ++i) {
+    const cv7::TMutualInfoEntry* e = list.Entry(i);
+    std::string line = cv7::Utf16ToUtf8(e->word1) + "\t" + cv7::Utf16ToUtf8(e->word2);
+    char number[64];
+    for (std::int32_t v : {e->data.joint, e->data.n_texts, e->data.distance}) {
+      std::snprintf(number, sizeof number, "\t%d", v);
+      line += number;
+    }
+    for (float score : e->data.scores) {
+      std::snprintf(number, sizeof number, "\t%a", static_cast<double>(score));
+      line += number;
+    }
+    line += '\n';
+    written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  }
+  return std::fclose(f) == 0 && written;
+}
+
+int Relationships(const std::string& index, const char* out) {
   const auto t0 = std::chrono::steady_clock::now();
   auto holder = OpenIndex(index);
   // Every type is a base word: left alone, the handler takes only the words
@@ -180,7 +244,12 @@ int Relationships(const std::string& index) {
     std::cerr << "driver_index: the relationships could not be computed\n";
     return 1;
   }
-  std::printf("pairs\t%d\tseconds\t%.3f\n", holder->IndexHandler()->fMutualInfoList->Count(), Since(t0));
+  cv7::TMutualInfoList& list = *holder->IndexHandler()->fMutualInfoList;
+  if (out != nullptr && !WritePairs(list, out)) {
+    std::cerr << "driver_index: the pairs could not be written\n";
+    return 1;
+  }
+  std::printf("pairs\t%d\tseconds\t%.3f\n", list.Count(), Since(t0));
   return 0;
 }
 
@@ -189,7 +258,7 @@ int Relationships(const std::string& index) {
 int main(int argc, char** argv) {
   const std::string usage =
       "usage: driver_index build|add INDEX TEXT_OR_FOLDER... | driver_index window INDEX SIZE RUNS\n"
-      "       driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv | driver_index relationships INDEX\n";
+      "       driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv | driver_index relationships INDEX [OUT.tsv]\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;
@@ -201,7 +270,7 @@ int main(int argc, char** argv) {
   if (verb == "build" || verb == "add") return Build(argv[2], argc - 3, argv + 3, verb == "add");
   if (verb == "clusters" && argc == 8)
     return Clusters(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
-  if (verb == "relationships" && argc == 3) return Relationships(argv[2]);
+  if (verb == "relationships" && (argc == 3 || argc == 4)) return Relationships(argv[2], argc == 4 ? argv[3] : nullptr);
   if (argc < 4) {
     std::cerr << usage;
     return 2;

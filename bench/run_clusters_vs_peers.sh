@@ -2,6 +2,8 @@
 # Times the index's clusters against the Corpus Workbench's n-gram counts
 # (cwb-scan-corpus word+0 .. word+N-1) and a Python Counter of the same
 # n-grams (bench/ngram_counter.py), round-robin, one core each (taskset),
+# with our clusters of 2 to 5 words and the relationships of every type
+# over the same index beside them,
 # wall time and peak memory from /usr/bin/time. The indexes (ours and
 # CWB's) are built first, outside the timing. Then compares the 100 most
 # frequent n-grams of ours and CWB's where both tokenisations have them.
@@ -57,6 +59,10 @@ for n in 3 5; do
   done
 done
 measure python2to5 python3 "$here/ngram_counter.py" 2 5 "$TEXT"
+for ((r = 0; r < ROUNDS; r++)); do
+  measure ours2to5 "$BUILD/bin/driver_index" clusters "$WORK/ours/text.tokens" 2 5 1 6 "$WORK/ours2to5.tsv"
+  measure relationships "$BUILD/bin/driver_index" relationships "$WORK/ours/text.tokens"
+done
 
 python3 - "$WORK" <<'PY'
 import statistics, sys, pathlib
@@ -64,11 +70,12 @@ work = pathlib.Path(sys.argv[1])
 def times(label):
     rows = [l.split() for l in (work / f"{label}.times").read_text().splitlines() if l.strip()]
     return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
-for label in ["ours3", "cwb3", "ours5", "cwb5", "python2to5"]:
+for label in ["ours3", "cwb3", "ours5", "cwb5", "ours2to5", "python2to5", "relationships"]:
     t, m = times(label)
     print(f"{label}\tmedian {statistics.median(t):.2f} s\tbest {min(t):.2f} s\tpeak {max(m) / 1024:.0f} MB")
 for n in (3, 5):
     print(f"cwb{n} / ours{n} (medians): {statistics.median(times(f'cwb{n}')[0]) / statistics.median(times(f'ours{n}')[0]):.1f}")
+    print(f"cwb{n} / ours{n} (best): {min(times(f'cwb{n}')[0]) / min(times(f'ours{n}')[0]):.1f}")
     ours = {}
     for line in (work / f"ours{n}.tsv").read_text(encoding="utf-8").splitlines():
         w, f, _ = line.split("\t")

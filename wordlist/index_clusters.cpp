@@ -416,9 +416,10 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   const bool ok = GuardedCall("TIndexHandler::ComputeMIAssociation", false, [&] {
     TTokensInMemory tokens;
     if (!tokens.Load(reader_)) return false;
+    TPairTally tally;
     for (std::uint32_t k : SelectedTypes(assoc.MaxPercent(), false)) {
       if (panic_mode >= 2) break;
-      if (!PairsOfType(tokens, k, on_pair)) return false;
+      if (!PairsOfType(tokens, k, on_pair, tally)) return false;
     }
     return true;
   });
@@ -435,7 +436,8 @@ bool TIndexHandler::ComputeMIAssociation(TOnClusterIdentified on_pair) {
   return true;
 }
 
-bool TIndexHandler::PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair) {
+bool TIndexHandler::PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair,
+                                TPairTally& tally) {
   const TIndexTypeRec& t = types_.recs[k];
   const TMutual_info_settings32 assoc = IndexSettings.Association();
   const std::int32_t w = assoc.Span() + 1;
@@ -443,24 +445,12 @@ bool TIndexHandler::PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, 
   const bool omit_self = assoc.OmitSelfPairs();
   const bool omit_numbers = assoc.OmitNumbers();
   const bool look_left = assoc.LookLeftAndRight();
-  std::unordered_map<std::uint32_t, TPairRec> pairs;
+  tally.Start(types_.recs.size(), w);
   const auto add = [&](std::uint32_t o, std::int32_t text, std::int32_t d) {
     if (d >= w) return;
     if (omit_self && o == k) return;
     if (omit_numbers && static_cast<std::int64_t>(o) == HashNumber) return;
-    auto [it, fresh] = pairs.try_emplace(o);
-    TPairRec& p = it->second;
-    if (fresh) {
-      p.word_type_number = o;
-      p.file_number = text;
-      p.joint_freqs.assign(static_cast<std::size_t>(w), 0);
-      p.gaps.assign(static_cast<std::size_t>(w), 0);
-    } else if (p.file_number != text) {
-      ++p.n_files;
-      p.file_number = text;
-    }
-    ++p.joint_freqs[static_cast<std::size_t>(d)];
-    ++p.gaps[static_cast<std::size_t>(d)];
+    tally.Add(o, text, d);
   };
   const bool chain_ok = WalkChainInMemory(tokens, t, k, [&](std::int64_t at) {
     if (panic_mode >= 2) return false;
@@ -485,18 +475,78 @@ bool TIndexHandler::PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, 
     return true;
   });
   if (!chain_ok) return false;
-  std::vector<std::uint32_t> others;
-  others.reserve(pairs.size());
-  for (const auto& [o, p] : pairs) others.push_back(o);
-  std::sort(others.begin(), others.end());
   const std::int32_t min_show = std::max(1, IndexSettings.MinFrequency());
-  for (std::uint32_t o : others) {
-    TPairRec& p = pairs[o];
-    p.joint_freq_over_span = 0;
-    for (std::int32_t f : p.joint_freqs) p.joint_freq_over_span += f;
-    if (p.joint_freq_over_span >= min_show) on_pair(*this, k, p, t.freq);
-  }
+  for (std::uint32_t o : tally.SortedOthers())
+    if (tally.Joint(o) >= min_show) on_pair(*this, k, tally.Record(o), t.freq);
   return true;
+}
+
+void TPairTally::Start(std::size_t n_types, std::int32_t width) {
+  // Only the slots of the last base word's others are cleared: the table is
+  // not swept whole for every base word.
+  for (const TMet& m : met_)
+    if (m.word < slot_of_.size()) slot_of_[m.word] = -1;
+  if (slot_of_.size() != n_types) slot_of_.assign(n_types, -1);
+  beyond_.clear();
+  met_.clear();
+  counts_.clear();
+  sorted_.clear();
+  width_ = std::max(1, width);
+}
+
+std::int32_t TPairTally::SlotOf(std::uint32_t o) const {
+  if (o < slot_of_.size()) return slot_of_[o];
+  const auto it = beyond_.find(o);
+  return it == beyond_.end() ? -1 : it->second;
+}
+
+void TPairTally::Add(std::uint32_t o, std::int32_t text, std::int32_t d) {
+  std::int32_t slot = SlotOf(o);
+  if (slot < 0) {
+    slot = static_cast<std::int32_t>(met_.size());
+    if (o < slot_of_.size())
+      slot_of_[o] = slot;
+    else
+      beyond_.emplace(o, slot);
+    met_.push_back(TMet{o, text, 1});
+    counts_.resize(counts_.size() + static_cast<std::size_t>(width_), 0);
+  } else if (TMet& m = met_[static_cast<std::size_t>(slot)]; m.file_number != text) {
+    ++m.n_files;
+    m.file_number = text;
+  }
+  ++counts_[static_cast<std::size_t>(slot) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(d)];
+}
+
+const std::vector<std::uint32_t>& TPairTally::SortedOthers() {
+  sorted_.clear();
+  sorted_.reserve(met_.size());
+  for (const TMet& m : met_) sorted_.push_back(m.word);
+  std::sort(sorted_.begin(), sorted_.end());
+  return sorted_;
+}
+
+std::int32_t TPairTally::Joint(std::uint32_t o) const {
+  const std::int32_t slot = SlotOf(o);
+  if (slot < 0) return 0;
+  const std::int32_t* from = counts_.data() + static_cast<std::ptrdiff_t>(slot) * width_;
+  std::int32_t joint = 0;
+  for (std::int32_t d = 0; d < width_; ++d) joint += from[d];
+  return joint;
+}
+
+const TPairRec& TPairTally::Record(std::uint32_t o) {
+  const std::int32_t slot = SlotOf(o);
+  if (slot < 0) throw std::logic_error("TPairTally::Record: a word never met");
+  const TMet& m = met_[static_cast<std::size_t>(slot)];
+  const auto from = counts_.begin() + static_cast<std::ptrdiff_t>(slot) * width_;
+  record_.word_type_number = m.word;
+  record_.file_number = m.file_number;
+  record_.n_files = m.n_files;
+  record_.joint_freqs.assign(from, from + width_);
+  record_.gaps.assign(from, from + width_);
+  record_.joint_freq_over_span = 0;
+  for (std::int32_t f : record_.joint_freqs) record_.joint_freq_over_span += f;
+  return record_;
 }
 
 void TIndexHandler::MIClusterAddToMIList(std::uint32_t base, const TPairRec& pair, std::int32_t base_freq) {
@@ -518,13 +568,22 @@ void TIndexHandler::MIClusterAddToMIList(std::uint32_t base, const TPairRec& pai
   r.joint = pair.joint_freq_over_span;
   r.type1 = base;
   r.type2 = other;
-  WideString w1 = WordFromWordType(base);
-  WideString w2 = WordFromWordType(other);
-  if (UsingStopList && PairStopListed(assoc.StopListTest(), w1, w2)) {
-    ++stoplist_MI_words_found;
-    return;
+  // The words are made only for a pair that may be kept: most pairs fall
+  // below the thresholds. The stop-list test, which needs them, comes first.
+  WideString w1, w2;
+  if (UsingStopList) {
+    w1 = WordFromWordType(base);
+    w2 = WordFromWordType(other);
+    if (PairStopListed(assoc.StopListTest(), w1, w2)) {
+      ++stoplist_MI_words_found;
+      return;
+    }
   }
   if (!PassesThresholds(r)) return;
+  if (!UsingStopList) {
+    w1 = WordFromWordType(base);
+    w2 = WordFromWordType(other);
+  }
   if (keeping_log)
     AddToLogFile(u"WORD " + Utf8ToUtf16(std::to_string(base)) + u": \r\n" + w1 + u" " + w2 + u" freq = " +
                  Utf8ToUtf16(std::to_string(r.freq1)) + u" freq = " + Utf8ToUtf16(std::to_string(r.freq2)) +
@@ -555,35 +614,55 @@ bool TIndexHandler::PassesThresholds(TMutual_info_recFeb2016& r) const {
 
 TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TTypeRecArray& nr) const {
   TStringAndBooleanRec out;
+  out.found = TypeRecArrayToText(nr, out.text);
+  return out;
+}
+
+bool TIndexHandler::TypeRecArrayToText(const TTypeRecArray& nr, WideString& out) const {
   const bool converted = cluster_words_.size() == types_.words.size();
-  // The text is sized once (millions of cluster rows ask for theirs), from
-  // the words held in the form they are appended in.
-  if (unicode_ || converted) {
-    const std::vector<WideString>& words = unicode_ ? types_.words : cluster_words_;
-    std::size_t length = nr.size();
-    for (std::uint32_t k : nr)
-      if (k < words.size()) length += words[k].size();
-    out.text.reserve(length);
-  }
-  for (std::size_t i = 0; i < nr.size(); ++i) {
-    if (i > 0) out.text += u' ';
-    if (nr[i] == kWildcardType) {
-      out.text += u'*';
-    } else if (nr[i] < types_.words.size()) {
-      // Words are appended where they lie, without a copy each.
-      if (unicode_)
-        out.text += types_.words[nr[i]];
-      else if (converted)
-        out.text += cluster_words_[nr[i]];
-      else
-        out.text += WordFromWordType(nr[i]);
-    } else {
-      out.found = false;
-      if (!out.text.empty() && out.text.back() == u' ') out.text.pop_back();
-      break;
+  const std::vector<WideString>* words = unicode_ ? &types_.words : converted ? &cluster_words_ : nullptr;
+  if (words != nullptr) {
+    // Millions of cluster rows ask for their text: it is sized once and the
+    // words copied in where they lie.
+    std::size_t length = nr.empty() ? 0 : nr.size() - 1;
+    for (std::uint32_t k : nr) {
+      if (k == kWildcardType) {
+        ++length;
+      } else if (k < words->size()) {
+        length += (*words)[k].size();
+      } else {
+        words = nullptr;  // a number without a word: the text is cut there, below
+        break;
+      }
+    }
+    if (words != nullptr) {
+      out.resize(length);
+      char16_t* to = out.data();
+      for (std::size_t i = 0; i < nr.size(); ++i) {
+        if (i > 0) *to++ = u' ';
+        if (nr[i] == kWildcardType) {
+          *to++ = u'*';
+        } else {
+          const WideString& w = (*words)[nr[i]];
+          to = std::copy(w.begin(), w.end(), to);
+        }
+      }
+      return true;
     }
   }
-  return out;
+  out.clear();
+  for (std::size_t i = 0; i < nr.size(); ++i) {
+    if (i > 0) out += u' ';
+    if (nr[i] == kWildcardType) {
+      out += u'*';
+    } else if (nr[i] < types_.words.size()) {
+      out += WordFromWordType(nr[i]);
+    } else {
+      if (!out.empty() && out.back() == u' ') out.pop_back();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace cv7

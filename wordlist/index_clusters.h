@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -32,6 +33,42 @@ struct TPairRec {
   std::int32_t joint_freq_over_span = 0;
   std::vector<std::int32_t> joint_freqs;  // meetings by distance (span + 1 entries)
   std::vector<std::int32_t> gaps;         // the same, counted alongside
+};
+
+// The other words met near one base word, counted in flat arrays kept from
+// base word to base word: a slot per other word in the order first met, its
+// meetings by distance side by side, found through a table indexed by type
+// number. No allocation a pair once the arrays have grown.
+class TPairTally {
+ public:
+  // Ready for a base word whose others lie within width distances (0 ..
+  // width - 1), among n_types types.
+  void Start(std::size_t n_types, std::int32_t width);
+  // One meeting of other word o at distance d (below the width) in text.
+  void Add(std::uint32_t o, std::int32_t text, std::int32_t d);
+  // The others met, in type-number order.
+  const std::vector<std::uint32_t>& SortedOthers();
+  // Meetings of other o (met) over every distance.
+  std::int32_t Joint(std::uint32_t o) const;
+  // Other o (met) as a pair record, its meetings summed; the record is the
+  // tally's own and is refilled by the next call.
+  const TPairRec& Record(std::uint32_t o);
+
+ private:
+  struct TMet {
+    std::uint32_t word;
+    std::int32_t file_number;
+    std::int32_t n_files;
+  };
+  std::int32_t SlotOf(std::uint32_t o) const;
+
+  std::int32_t width_ = 1;
+  std::vector<std::int32_t> slot_of_;  // per type number: its slot, -1 when not met
+  std::unordered_map<std::uint32_t, std::int32_t> beyond_;  // numbers past the types (a damaged index)
+  std::vector<TMet> met_;
+  std::vector<std::int32_t> counts_;  // width_ a slot
+  std::vector<std::uint32_t> sorted_;
+  TPairRec record_;
 };
 
 // A cluster found for base type t: the number of neighbour trees, this

@@ -195,6 +195,16 @@ class TIndexHandler {
     bool found = true;
   };
   TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray& nr) const;
+  // The same text written over out (its room kept from call to call, so a
+  // caller making millions of cluster rows allocates nothing a row); the
+  // answer is found.
+  bool TypeRecArrayToText(const TTypeRecArray& nr, WideString& out) const;
+  // The text of TypeRecArrayToString in a buffer of the handler's own, good
+  // until the next call: a cluster row's text on its way into its list.
+  WideView ClusterText(const TTypeRecArray& nr) {
+    TypeRecArrayToText(nr, cluster_text_);
+    return cluster_text_;
+  }
   // Upper-cases w and adds it to the words clusters are limited to.
   void AddToItemsToProcess(WideView w);
   std::vector<WideString> ItemsToProcess;
@@ -253,7 +263,8 @@ class TIndexHandler {
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
   bool ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
                       std::int32_t walk_position, std::int32_t selected);
-  bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair);
+  bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair,
+                   TPairTally& tally);
 
   WideString fFilename;
   textsett_rec32 text_settings_;
@@ -267,6 +278,7 @@ class TIndexHandler {
   // word in UTF-16, so a cluster's words are not converted again for each
   // cluster (TypeRecArrayToString).
   std::vector<WideString> cluster_words_;
+  WideString cluster_text_;  // ClusterText's buffer
   std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
   std::unordered_map<std::string, std::uint32_t> by_key_;
   // Type numbers in word order (built on demand for the lemma lookups).

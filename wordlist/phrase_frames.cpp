@@ -131,25 +131,30 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
   // by word. So the nodes are ranked length by length, shortest first, and
   // each pattern is written out from its prefix's, which lies near the one
   // before it in that order.
-  std::vector<std::vector<std::int32_t>> by_length;
+  // The working vectors are the tree's own and keep their room from type
+  // to type: a walk a type is thousands of walks a run.
+  TWalkRoom& w = walk_room_;
+  std::vector<std::vector<std::int32_t>>& by_length = w.by_length;
+  for (std::vector<std::int32_t>& nodes : by_length) nodes.clear();
+  std::size_t lengths = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::size_t length = nodes_[i].length;
     if (by_length.size() < length) by_length.resize(length);
+    lengths = std::max(lengths, length);
     by_length[length - 1].push_back(static_cast<std::int32_t>(i));
   }
-  struct TKeyed {
-    std::uint64_t key;
-    std::int32_t node;
-    std::uint32_t slot;
-  };
-  std::vector<TKeyed> level;
-  std::vector<std::uint32_t> rank(nodes_.size(), 0);
-  std::vector<std::uint32_t> words, shorter;  // the patterns of this length and the one before, in order
+  std::vector<TKeyed>& level = w.level;
+  std::vector<std::uint32_t>& rank = w.rank;
+  rank.assign(nodes_.size(), 0);
+  std::vector<std::uint32_t>& words = w.words;  // the patterns of this length and the one before, in order
+  std::vector<std::uint32_t>& shorter = w.shorter;
+  words.clear();
+  shorter.clear();
   std::vector<std::int32_t> kept;
   walked_.clear();
   walked_words_.clear();
   const std::int32_t least = std::max(1, min_show_freq_);
-  for (std::size_t l = 0; l < by_length.size(); ++l) {
+  for (std::size_t l = 0; l < lengths; ++l) {
     const std::size_t length = l + 1;
     level.clear();
     for (std::int32_t n : by_length[l]) {

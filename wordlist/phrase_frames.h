@@ -140,6 +140,17 @@ class TNeighbourTree {
     std::uint32_t length;
   };
   void Grow();
+  struct TKeyed {
+    std::uint64_t key;
+    std::int32_t node;
+    std::uint32_t slot;
+  };
+  // Walk's working vectors.
+  struct TWalkRoom {
+    std::vector<std::vector<std::int32_t>> by_length;  // nodes by pattern length
+    std::vector<TKeyed> level;
+    std::vector<std::uint32_t> rank, words, shorter;
+  };
 
   std::vector<TSlot> table_;  // a power of two long
   std::vector<TNode> nodes_;
@@ -147,6 +158,7 @@ class TNeighbourTree {
   std::vector<TWalked> walked_;
   std::vector<std::uint32_t> walked_words_;
   TNeighbourRec record_;
+  TWalkRoom walk_room_;
   bool include_dispersion_;
   std::int32_t min_show_freq_;
   std::int32_t size_min_, size_max_;

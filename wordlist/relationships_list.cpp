@@ -226,14 +226,22 @@ CV7_MI_SCORE_COMPARER(CompareLogRatio, mi_log_ratio)
 #undef CV7_MI_INT_COMPARER
 #undef CV7_MI_SCORE_COMPARER
 
+const LocaleCollator& TMutualInfoList::Collator() {
+  if (collator_ == nullptr || collator_lcid_ != GetLCID()) {
+    collator_ = &CollatorFor(GetLCID());
+    collator_lcid_ = GetLCID();
+  }
+  return *collator_;
+}
+
 std::int32_t TMutualInfoList::CompareWord1(TCVBaseListObject* item) {
-  return CompareStringLocale(GetLCID(), AsRow(item)->word1, base_compare_string);
+  return Collator().Compare(AsRow(item)->word1, base_compare_string);
 }
 std::int32_t TMutualInfoList::CompareWord2(TCVBaseListObject* item) {
-  return CompareStringLocale(GetLCID(), AsRow(item)->word2, base_compare_string);
+  return Collator().Compare(AsRow(item)->word2, base_compare_string);
 }
 std::int32_t TMutualInfoList::CompareCategory(TCVBaseListObject* item) {
-  return CompareStringLocale(GetLCID(), AsRow(item)->GetCategory(kMIColCategory).text, base_compare_string);
+  return Collator().Compare(AsRow(item)->GetCategory(kMIColCategory).text, base_compare_string);
 }
 
 TCVBaseListSortCompare TMutualInfoList::ComparerOfKey(std::int16_t key) {

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "list_foundation/work_base.h"
+#include "platform/collation.h"
 #include "suite/general/mutual_info_rec.h"
 #include "suite/settings/settings_records.h"
 
@@ -112,6 +113,12 @@ class TMutualInfoList : public TCVBaseLemmaMatchCapableList {
   std::int32_t CompareDice(TCVBaseListObject* item);
   std::int32_t CompareLogRatio(TCVBaseListObject* item);
   static TCVBaseListSortCompare ComparerOfKey(std::int16_t key);
+  // The collator of the list's locale, looked up once for the millions of
+  // comparisons of a sort by word rather than once each.
+  const LocaleCollator& Collator();
+
+  const LocaleCollator* collator_ = nullptr;
+  LCID collator_lcid_ = 0;
 };
 
 }  // namespace cv7

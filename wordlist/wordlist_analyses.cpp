@@ -68,9 +68,9 @@ void T_WholeWordlistHolder::SetupTempWordlists() {
 void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int32_t tree_index,
                                                  const TNeighbourRec& cluster) {
   if (fClusterWordlists.empty()) SetupTempWordlists();
-  const WideString words = index.TypeRecArrayToString(cluster.neighbours).text;
+  const WideView words = index.ClusterText(cluster.neighbours);
   if (Cut_out_StoplistWordsInClusters && index.UsingStopList && ContainsAStopListWord(words)) return;
-  if (index.IndexSettings.Association().OmitNumbers() && words.find(u'#') != WideString::npos) return;
+  if (index.IndexSettings.Association().OmitNumbers() && words.find(u'#') != WideView::npos) return;
   const std::int32_t which =
       tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
   TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];

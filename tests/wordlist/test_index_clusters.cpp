@@ -4,6 +4,7 @@
 // frames and cluster dispersion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -695,6 +696,111 @@ TEST_F(IndexClustersTest, PatternWordsWithWildcardAndUnknownNumbers) {
   EXPECT_FALSE(missing.found);
   EXPECT_EQ(missing.text, u"a");
   EXPECT_TRUE(h->TypeRecArrayToString({}).found);
+}
+
+TEST_F(IndexClustersTest, ClusterTextsInOneBufferStandAloneWhateverCameBefore) {
+  auto h = Open({Words({u"alpha", u"be", u"gamma"})});
+  // Longer before shorter and shorter before longer: each text is exactly
+  // the one made afresh, none keeps a tail of the one before it.
+  const std::vector<TTypeRecArray> patterns = {{0, 1, 2}, {1}, {2, X, 0}, {0, 99, 1}, {}, {2, 2}, {1, 0}};
+  for (const TTypeRecArray& p : patterns) {
+    const auto fresh = h->TypeRecArrayToString(p);
+    EXPECT_EQ(h->ClusterText(p), fresh.text) << testing::PrintToString(p);
+    WideString reused = u"left over from before";
+    EXPECT_EQ(h->TypeRecArrayToText(p, reused), fresh.found);
+    EXPECT_EQ(reused, fresh.text);
+  }
+}
+
+TEST(PairTally, CountsEachOtherByDistanceAndTextAndForgetsItForTheNextBaseWord) {
+  struct Meeting {
+    std::uint32_t other;
+    std::int32_t text, distance;
+  };
+  struct Expected {
+    std::uint32_t other;
+    std::vector<std::int32_t> by_distance;
+    std::int32_t n_files, last_text;
+  };
+  struct Case {
+    std::vector<Meeting> meetings;
+    std::vector<Expected> pairs;  // in type-number order
+  };
+  // Four types and a width of three; 7 lies past the types, as in a damaged
+  // index. The second base word meets none of the first one's others but 2.
+  const std::vector<Case> cases = {
+      {{{3, 1, 1}, {0, 1, 2}, {3, 1, 1}, {7, 1, 2}, {3, 2, 2}, {0, 2, 1}, {3, 1, 1}},
+       {{0, {0, 1, 1}, 2, 2}, {3, {0, 3, 1}, 3, 1}, {7, {0, 0, 1}, 1, 1}}},
+      {{{2, 5, 2}, {2, 5, 2}}, {{2, {0, 0, 2}, 1, 5}}},
+      {{}, {}},
+  };
+  TPairTally tally;
+  for (const Case& c : cases) {
+    tally.Start(4, 3);
+    for (const Meeting& m : c.meetings) tally.Add(m.other, m.text, m.distance);
+    std::vector<std::uint32_t> others;
+    for (const Expected& e : c.pairs) others.push_back(e.other);
+    ASSERT_EQ(tally.SortedOthers(), others);
+    for (const Expected& e : c.pairs) {
+      std::int32_t joint = 0;
+      for (std::int32_t f : e.by_distance) joint += f;
+      EXPECT_EQ(tally.Joint(e.other), joint) << e.other;
+      const TPairRec& r = tally.Record(e.other);
+      EXPECT_EQ(r.word_type_number, e.other);
+      EXPECT_EQ(r.joint_freqs, e.by_distance) << e.other;
+      EXPECT_EQ(r.gaps, e.by_distance) << e.other;
+      EXPECT_EQ(r.joint_freq_over_span, joint) << e.other;
+      EXPECT_EQ(r.n_files, e.n_files) << e.other;
+      EXPECT_EQ(r.file_number, e.last_text) << e.other;
+    }
+    for (std::uint32_t gone : {1u, 3u, 7u})
+      if (std::find(others.begin(), others.end(), gone) == others.end()) {
+        EXPECT_EQ(tally.Joint(gone), 0) << gone;
+      }
+  }
+}
+
+TEST_F(IndexClustersTest, RelationshipsMatchAHandCountOverSeveralTexts) {
+  // Words drawn from a small vocabulary, so that pairs meet often, at
+  // several distances and in several texts.
+  const std::vector<WideString> vocabulary = {u"a", u"b", u"c", u"d", u"e"};
+  std::vector<std::vector<WideString>> texts(4);
+  std::uint32_t seed = 12345;
+  for (std::size_t t = 0; t < texts.size(); ++t)
+    for (std::size_t i = 0; i < 30 + 7 * t; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      texts[t].push_back(vocabulary[(seed >> 16) % vocabulary.size()]);
+    }
+  auto h = Open(texts);
+  constexpr std::int32_t kSpan = 3;
+  Association(*h, kSpan, 0, false);
+  for (const WideString& base : vocabulary) {
+    // The hand count: every token within the span to the right of each
+    // occurrence, within its text.
+    std::map<std::string, std::vector<std::int32_t>> by_distance;
+    std::map<std::string, std::set<std::size_t>> met_in;
+    for (std::size_t t = 0; t < texts.size(); ++t)
+      for (std::size_t p = 0; p < texts[t].size(); ++p) {
+        if (texts[t][p] != base) continue;
+        for (std::size_t d = 1; d <= static_cast<std::size_t>(kSpan) && p + d < texts[t].size(); ++d) {
+          const std::string other = Utf16ToUtf8(texts[t][p + d]);
+          auto& counts = by_distance[other];
+          counts.resize(static_cast<std::size_t>(kSpan) + 1, 0);
+          ++counts[d];
+          met_in[other].insert(t);
+        }
+      }
+    std::map<std::string, std::tuple<std::int32_t, std::int32_t, std::int32_t>> expected;
+    for (const auto& [other, counts] : by_distance) {
+      std::int32_t joint = 0, best = 0, at = 0;
+      for (std::size_t d = 1; d < counts.size(); ++d) {
+        joint += counts[d];
+        if (counts[d] > best) best = counts[d], at = static_cast<std::int32_t>(d);
+      }
+      expected[other] = {joint, static_cast<std::int32_t>(met_in[other].size()), at};
+    }
+    EXPECT_EQ(PairsOf(*h, base), expected) << Utf16ToUtf8(base);
+  }
 }
 
 }  // namespace
