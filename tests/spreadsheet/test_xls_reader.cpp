@@ -146,7 +146,7 @@ TEST_F(XlsReaderTest, SharedStringsLeaveEachTextHeldByItsCellsOnly) {
   while (records.ReadBIFFRecord()) {
     if (records.BIFFRecord().RecNum == biff::kBof) labels.clear();
     if (records.BIFFRecord().RecNum != biff::kLabelSst) continue;
-    labels.push_back(records.BIFFRecord().Data);
+    labels.emplace_back(records.BIFFRecord().Data);
     after_labels = records.Position();
   }
   ASSERT_GE(labels.size(), 3u);
