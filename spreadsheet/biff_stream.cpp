@@ -58,7 +58,7 @@ void TBIFFStream::CopyOut(std::size_t from, std::size_t count, bool decipher, ch
 }
 
 bool TBIFFStream::ReadBIFFRecord() {
-  record_.Data.clear();
+  record_.Data = {};
   record_.RecNum = 0;
   if (position_ >= stream_.size()) return false;
   if (stream_.size() - position_ < 4) {
@@ -80,10 +80,17 @@ bool TBIFFStream::ReadBIFFRecord() {
   }
   record_.RecNum = rec_num;
   record_.Offset = position_;
-  record_.Data.resize(size);
+  const char* body = reinterpret_cast<const char*>(stream_.data()) + position_ + 4;
   const std::size_t plain = encrypted_ ? PlainDataBytes(rec_num, size) : size;
-  CopyOut(position_ + 4, plain, false, record_.Data.data());
-  CopyOut(position_ + 4 + plain, size - plain, true, record_.Data.data() + plain);
+  if (plain == size) {
+    // Plain data is read where it lies: no copy.
+    record_.Data = std::string_view(body, size);
+  } else {
+    deciphered_.resize(size);
+    CopyOut(position_ + 4, plain, false, deciphered_.data());
+    CopyOut(position_ + 4 + plain, size - plain, true, deciphered_.data() + plain);
+    record_.Data = deciphered_;
+  }
   position_ += 4 + size;
   return true;
 }

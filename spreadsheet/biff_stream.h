@@ -61,8 +61,10 @@ std::size_t PlainDataBytes(std::uint16_t rec_num, std::size_t size);
 
 struct TBIFFRecord {
   std::uint16_t RecNum = 0;
-  // The data, deciphered when the stream is encrypted.
-  std::string Data;
+  // The data, deciphered when the stream is encrypted: a view over the
+  // stream itself, or over the reader's own buffer for deciphered bytes;
+  // valid until the next record is read.
+  std::string_view Data;
   // Where the record's header begins in the stream.
   std::size_t Offset = 0;
 };
@@ -98,6 +100,7 @@ class TBIFFStream {
   bool encrypted_ = false;
   TMD5Digest digest_;
   TBIFFRecord record_;
+  std::string deciphered_;
   std::size_t crypt_block_number_ = SIZE_MAX;
   std::vector<std::uint8_t> crypt_block_;
 };

@@ -12,14 +12,18 @@
 #include <gsf/gsf-utils.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <set>
 
+#include "platform/large_arrays.h"
 #include "platform/lazy_library.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
@@ -194,6 +198,26 @@ namespace {
 // ReadWholeFile (platform) does the same into a vector, but its zero-filled
 // vector made a workbook's read about 15 % slower. As there, opening does
 // not wait on a named pipe; anything but a regular file is refused.
+//
+// A buffer of some megabytes is aligned to, and advised for, huge pages:
+// read into fresh small pages, each 4 KiB costs a page fault inside the
+// copy, which on a virtual machine made the copy of a 17 MB file cost more
+// than the rest of opening it (kLargeArrayBytes; the same hint as the
+// large arrays). libgsf frees the buffer with g_free, which is free()
+// since GLib 2.46, so memory from posix_memalign may be handed to it.
+guint8* NewFileBuffer(std::size_t size) {
+  if (size < kLargeArrayBytes || size > std::numeric_limits<std::size_t>::max() - kLargeArrayBytes)
+    return static_cast<guint8*>(g_try_malloc(size));
+  const std::size_t rounded = (size + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
+  void* p = nullptr;
+  if (::posix_memalign(&p, kLargeArrayBytes, rounded) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Only a hint: where huge pages are off or scarce, nothing changes.
+  (void)::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return static_cast<guint8*>(p);
+}
+
 GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
@@ -201,7 +225,7 @@ GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
-    if (auto* buffer = static_cast<guint8*>(g_try_malloc(size))) {
+    if (guint8* buffer = NewFileBuffer(size)) {
       std::size_t got = 0;
       while (got < size) {
         const ssize_t n = ::read(fd, buffer + got, size - got);

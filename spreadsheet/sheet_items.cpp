@@ -723,10 +723,31 @@ void TCell::SetValue(const TCellValue& value) {
   if (r != nullptr && !owner_->items_->Equals(r->Value, value)) owner_->items_->SetValue(r->Value, value);
 }
 
-void TCell::SetHeldText(std::uint32_t id) {
+void TCell::SetHeldText(std::uint32_t id) { HeldTextRecord(id); }
+
+TCellRecord& TCell::HeldTextRecord(std::uint32_t id) {
   TCellRecord* r = Record();
   if (r == nullptr) r = &owner_->items_->Add(row_, col_, owner_->InheritedXF(row_, col_));
   owner_->items_->SetHeldText(r->Value, id);
+  return *r;
+}
+
+// A record stays where it is while values and texts change, so the one
+// found for the value takes the format too.
+void TCell::SetValueAndXF(const TCellValue& value, int xf) {
+  TCellRecord* r = RecordForValue(value);
+  if (r != nullptr && !owner_->items_->Equals(r->Value, value)) owner_->items_->SetValue(r->Value, value);
+  Common().XFTable.Entry(xf);  // the range check
+  if (r != nullptr)
+    r->XF = xf;
+  else
+    TakeXF(xf, true);
+}
+
+void TCell::SetHeldTextAndXF(std::uint32_t id, int xf) {
+  TCellRecord& r = HeldTextRecord(id);
+  Common().XFTable.Entry(xf);  // the range check
+  r.XF = xf;
 }
 
 void TCell::SetValue(TCellValue&& value) {
@@ -895,7 +916,11 @@ void TRowCol::DecOutlineLevel() {
 
 void TRowCol::SetSize(double size) {
   if (size == Size()) return;
-  TRowColRecord& r = StoredRecord();
+  Resize(StoredRecord(), size);
+}
+
+void TRowCol::Resize(TRowColRecord& r, double size) const {
+  if (size == r.Size) return;
   r.Size = size;
   r.SizePx = static_cast<int>(std::nearbyint(owner_->IsRows() ? PointsToPixels(size) : CharsToPixels(size)));
   r.Changed = true;
@@ -936,10 +961,28 @@ void TRowCol::AssignFrom(const TRowCol& source) {
   StoredRecord().XF = s.XF;
 }
 
-void TRowCol::AssignFromRecord(const TRowColRecord& source) {
-  SetSize(source.Size);
-  SetHidden(source.Hidden);
-  StoredRecord().XF = source.XF;
+void TRowCol::AssignFromRecord(const TRowColRecord& source) { AssignInPlace(source); }
+
+// The item ends stored whatever changed (the format is always set), so the
+// record is stored first and each step compares against it, as SetSize and
+// SetHidden compare against the item's data.
+TRowColRecord& TRowCol::AssignInPlace(const TRowColRecord& source) {
+  TRowColRecord& r = StoredRecord();
+  Resize(r, source.Size);
+  if (source.Hidden != r.Hidden) {
+    r.Hidden = source.Hidden;
+    r.Changed = true;
+  }
+  r.XF = source.XF;
+  return r;
+}
+
+void TRowCol::AssignFromRecordSized(const TRowColRecord& source, std::optional<double> size) {
+  TRowColRecord& r = AssignInPlace(source);
+  if (size)
+    Resize(r, *size);
+  else
+    r.SizeChanged = false;
 }
 
 void TCustomRowCols::ChangeIndex(int list_index, std::uint16_t index) {

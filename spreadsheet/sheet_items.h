@@ -101,6 +101,10 @@ class TCell : public TFormattingProperties<TCell> {
   // As SetValue with the text of an entry held through TCells::HoldText,
   // without looking the text up.
   void SetHeldText(std::uint32_t id);
+  // SetValue (or SetHeldText), then SetXFTableIndex(xf), with one look-up
+  // of the cell for both (a cell read from a file).
+  void SetValueAndXF(const TCellValue& value, int xf);
+  void SetHeldTextAndXF(std::uint32_t id, int xf);
   std::string Formula() const;
   // An empty text removes the formula; stores the cell when it changed.
   void SetFormula(std::string_view formula);
@@ -139,6 +143,7 @@ class TCell : public TFormattingProperties<TCell> {
   // The stored record the value goes to (nullptr when a null value leaves
   // a cell unstored), after a date's format is set.
   TCellRecord* RecordForValue(const TCellValue& value);
+  TCellRecord& HeldTextRecord(std::uint32_t id);
 
   TCells* owner_;
   std::uint16_t row_;
@@ -242,6 +247,9 @@ class TRowCol : public TFormattingProperties<TRowCol> {
   // The same from a record (of a row when the item is a row, else of a
   // column).
   void AssignFromRecord(const TRowColRecord& source);
+  // AssignFromRecord, then SetSize(size) or, without a size, AutoFit(),
+  // with one look-up of the item for all three (a row read from a file).
+  void AssignFromRecordSized(const TRowColRecord& source, std::optional<double> size);
 
   TCommonWorkbookCellData& Common() const;
   int XFTableIndex() const { return Data().XF; }
@@ -253,6 +261,9 @@ class TRowCol : public TFormattingProperties<TRowCol> {
   const TRowColRecord* Record() const;
   TRowColRecord& StoredRecord();
   TRowColRecord Data() const;
+  // SetSize and AssignFromRecord on the stored record itself.
+  void Resize(TRowColRecord& r, double size) const;
+  TRowColRecord& AssignInPlace(const TRowColRecord& source);
   void ForEachCell(const std::function<void(TCell&)>& visit) const;
 
   TCustomRowCols* owner_;

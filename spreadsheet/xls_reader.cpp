@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
@@ -92,13 +93,13 @@ bool TXLSReader::Fetch() {
 }
 
 std::vector<std::string> TXLSReader::DataWithContinues() {
-  std::vector<std::string> pieces{stream_->BIFFRecord().Data};
+  std::vector<std::string> pieces{std::string(stream_->BIFFRecord().Data)};
   while (Fetch()) {
     if (stream_->BIFFRecord().RecNum != biff::kContinue) {
       pending_ = true;
       break;
     }
-    pieces.push_back(stream_->BIFFRecord().Data);
+    pieces.emplace_back(stream_->BIFFRecord().Data);
   }
   return pieces;
 }
@@ -110,7 +111,7 @@ TSheet* TXLSReader::CurrentSheet() {
 
 void TXLSReader::Dispatch() {
   const std::uint16_t rec_num = stream_->BIFFRecord().RecNum;
-  const std::string& data = stream_->BIFFRecord().Data;
+  const std::string_view data = stream_->BIFFRecord().Data;
   switch (rec_num) {
     case biff::kBof:
       ++bof_eof_counter_;
@@ -134,13 +135,15 @@ void TXLSReader::Dispatch() {
     default:
       break;
   }
+  // Cell records are most of a file: they are tried first (the record
+  // numbers of the four groups are distinct).
+  if (DispatchCells(rec_num, data)) return;
   if (DispatchGlobals(rec_num, data)) return;
   if (DispatchSheet(rec_num, data)) return;
-  if (DispatchObjects(rec_num, data)) return;
-  DispatchCells(rec_num, data);
+  DispatchObjects(rec_num, data);
 }
 
-bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data) {
+bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, std::string_view data) {
   switch (rec_num) {
     case biff::kFilePass: {
       TMD5Digest digest = OpenBIFF8FilePass(data, password_);
@@ -201,7 +204,7 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, const std::string& data)
   }
 }
 
-bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
+bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
   TSheet* sheet = CurrentSheet();
   TPageSetup* setup = sheet != nullptr ? &sheet->PageSetup() : nullptr;
   std::uint16_t word = 0;
@@ -292,7 +295,7 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, const std::string& data) {
   }
 }
 
-bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
+bool TXLSReader::DispatchCells(std::uint16_t rec_num, std::string_view data) {
   TCellHeader at;
   switch (rec_num) {
     case biff::kBlank:
@@ -307,7 +310,7 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
     case biff::kNumber:
       if (data.size() >= 14 && ReadCellHeader(data, at)) {
         double value = 0;
-        ReadDoubleBody(std::string_view(data).substr(6), value);
+        ReadDoubleBody(data.substr(6), value);
         SetCell(at.Row, at.Col, at.XF, TCellValue(value));
       }
       return true;
@@ -330,8 +333,8 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
       if (data.size() < 9) return true;
       bool wide = (GetByte(data, 8) & 1) != 0;
       if (data.size() - 9 < count * (wide ? 2 : 1)) return true;
-      std::string chars = data.substr(9, count * (wide ? 2 : 1));
-      SetCell(at.Row, at.Col, at.XF, FlaggedToValue(std::string(1, wide ? '\x01' : '\x00') + chars));
+      std::string_view chars = data.substr(9, count * (wide ? 2 : 1));
+      SetCell(at.Row, at.Col, at.XF, FlaggedToValue(std::string(1, wide ? '\x01' : '\x00').append(chars)));
       return true;
     }
     case biff::kLabelSst:
@@ -359,7 +362,7 @@ bool TXLSReader::DispatchCells(std::uint16_t rec_num, const std::string& data) {
   }
 }
 
-void TXLSReader::ReadFont(const std::string& data) {
+void TXLSReader::ReadFont(std::string_view data) {
   TFontData font;
   if (!BiffToFontData(data, font)) return;
   if (!font_records_exist_) {
@@ -370,7 +373,7 @@ void TXLSReader::ReadFont(const std::string& data) {
   workbook_.FontTable().SaveChangedBufferWithDuplicates();
 }
 
-void TXLSReader::ReadXFRecord(const std::string& data) {
+void TXLSReader::ReadXFRecord(std::string_view data) {
   TXFData xf;
   if (!ReadXF(data, workbook_.FormatStrings(), xf)) return;
   if (!xf_records_exist_) {
@@ -381,7 +384,7 @@ void TXLSReader::ReadXFRecord(const std::string& data) {
   workbook_.XFTable().SaveChangedBufferWithDuplicates();
 }
 
-void TXLSReader::ReadColInfoRecord(const std::string& data) {
+void TXLSReader::ReadColInfoRecord(std::string_view data) {
   TSheet* sheet = CurrentSheet();
   TColInfo info;
   if (sheet == nullptr || !ReadColInfo(data, info) || info.First > info.Last) return;
@@ -400,20 +403,17 @@ void TXLSReader::ReadColInfoRecord(const std::string& data) {
     sheet->GroupColumns(static_cast<std::uint8_t>(info.First), static_cast<std::uint8_t>(info.Last));
 }
 
-void TXLSReader::ReadRowRecord(const std::string& data) {
+void TXLSReader::ReadRowRecord(std::string_view data) {
   TSheet* sheet = CurrentSheet();
   TRowInfo info;
   if (sheet == nullptr || !ReadRow(data, info)) return;
-  TRow row = sheet->Rows().GetItem(info.Row);
   TRowColRecord record = sheet->Rows().NewRecord(info.Row);
   if ((info.Flags & 0x80) != 0 && info.XF < workbook_.XFTable().Count()) record.XF = info.XF;
   record.Hidden = (info.Flags & 0x20) != 0;
   record.Changed = true;
-  row.AssignFromRecord(record);
-  if ((info.Flags & 0x40) != 0)
-    row.SetSize(info.HeightTwips / 20.0);
-  else
-    row.AutoFit();
+  std::optional<double> height;
+  if ((info.Flags & 0x40) != 0) height = info.HeightTwips / 20.0;
+  sheet->Rows().GetItem(info.Row).AssignFromRecordSized(record, height);
   for (unsigned level = 0; level < (info.Flags & 7u); ++level) sheet->GroupRows(info.Row, info.Row);
 }
 
@@ -430,18 +430,24 @@ void TXLSReader::SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf,
   if (sheet == nullptr || !IsValidColumn(col)) return;
   TCell cell = sheet->Cells().GetItem(row, col);
   // The date conversion is decided before the value is stored, so that the
-  // cell is written once.
+  // cell is written once; its format goes with it.
+  const bool known_xf = xf < workbook_.XFTable().Count();
+  const auto store = [&](const TCellValue& stored) {
+    if (known_xf)
+      cell.SetValueAndXF(stored, xf);
+    else
+      cell.SetValue(stored);
+  };
   if (IsDateXF(xf) && value.IsNumber())
-    cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
+    store(TCellValue(TDateValue{SerialToDateTime(value.AsDouble())}));
   else
-    cell.SetValue(value);
-  if (xf < workbook_.XFTable().Count()) cell.SetXFTableIndex(xf);
+    store(value);
 }
 
 // The used area a sheet declares sizes its cell index at once. A sixth of
 // the bytes left (most cell records give a cell no fewer) caps what a false
 // area can reserve; a hint too small only leaves the index to grow.
-void TXLSReader::ReserveCells(TSheet& sheet, const std::string& data) {
+void TXLSReader::ReserveCells(TSheet& sheet, std::string_view data) {
   if (data.size() < 12) return;
   const std::uint32_t first_row = GetDWord(data, 0), end_row = GetDWord(data, 4);
   const unsigned first_col = GetWord(data, 8), end_col = GetWord(data, 10);
@@ -468,8 +474,10 @@ void TXLSReader::SetSharedString(const TCellHeader& at, std::uint32_t index) {
     held_indexes_.push_back(index);
   }
   TCell cell = cells.GetItem(at.Row, at.Col);
-  cell.SetHeldText(id);
-  if (at.XF < workbook_.XFTable().Count()) cell.SetXFTableIndex(at.XF);
+  if (at.XF < workbook_.XFTable().Count())
+    cell.SetHeldTextAndXF(id, at.XF);
+  else
+    cell.SetHeldText(id);
 }
 
 // Only the entries taken are visited, so that a file of many sheets and
@@ -509,7 +517,7 @@ void TXLSReader::ApplyCellFormat(TCell& cell, std::uint16_t xf) {
   if (value.IsNumber()) cell.SetValue(TDateValue{SerialToDateTime(value.AsDouble())});
 }
 
-void TXLSReader::ReadFormulaRecord(const std::string& data) {
+void TXLSReader::ReadFormulaRecord(std::string_view data) {
   TCellHeader at;
   TSheet* sheet = CurrentSheet();
   if (sheet == nullptr || data.size() < 14 || !ReadCellHeader(data, at) || !IsValidColumn(at.Col)) return;
@@ -525,14 +533,15 @@ void TXLSReader::ReadFormulaRecord(const std::string& data) {
     }
   } else {
     double value = 0;
-    ReadDoubleBody(std::string_view(data).substr(6), value);
+    ReadDoubleBody(data.substr(6), value);
     cell.SetValue(TCellValue(value));
   }
   ApplyCellFormat(cell, at.XF);
   if (!options_.ReadFormulas || data.size() < 22) return;
   const std::size_t length = GetWord(data, 20);
   if (data.size() - 22 < length) return;
-  formulas_.push_back(data.substr(14, 2) + data.substr(22, length));
+  std::string& formula = formulas_.emplace_back(data.substr(14, 2));
+  formula += data.substr(22, length);
   cell.SetFormula(std::to_string(formulas_.size() - 1));
 }
 
@@ -627,7 +636,7 @@ std::string Joined(const std::vector<std::string>& pieces) {
 
 }  // namespace
 
-bool TXLSReader::DispatchObjects(std::uint16_t rec_num, const std::string& data) {
+bool TXLSReader::DispatchObjects(std::uint16_t rec_num, std::string_view data) {
   const bool drawing = rec_num == kRecordMsoDrawingGroup || rec_num == kRecordMsoDrawing || rec_num == kRecordObj ||
                        rec_num == kRecordTxo || rec_num == kRecordNote;
   if (drawing && !options_.ReadDrawings) return true;
@@ -663,7 +672,7 @@ bool TXLSReader::DispatchObjects(std::uint16_t rec_num, const std::string& data)
 // The group's data goes on in every CONTINUE or MSODRAWINGGROUP record
 // right after it.
 void TXLSReader::ReadDrawingGroup() {
-  std::string joined = stream_->BIFFRecord().Data;
+  std::string joined(stream_->BIFFRecord().Data);
   while (Fetch()) {
     const std::uint16_t next = stream_->BIFFRecord().RecNum;
     if (next != biff::kContinue && next != kRecordMsoDrawingGroup) {
@@ -676,7 +685,7 @@ void TXLSReader::ReadDrawingGroup() {
 }
 
 // A CONTINUE right after an OBJ carries drawing data.
-void TXLSReader::ReadObj(const std::string& data, int sheet_index) {
+void TXLSReader::ReadObj(std::string_view data, int sheet_index) {
   mso_->AddDescribesObjectData(BytesOf(data), sheet_index);
   if (!Fetch()) return;
   if (stream_->BIFFRecord().RecNum == biff::kContinue)
@@ -688,7 +697,7 @@ void TXLSReader::ReadObj(const std::string& data, int sheet_index) {
 // The TXO's text and runs come in the CONTINUE records after it: always the
 // first two, and more while the TXO's lengths are not yet read; a CONTINUE
 // after them carries drawing data.
-void TXLSReader::ReadTextObject(const std::string& data, int sheet_index) {
+void TXLSReader::ReadTextObject(std::string_view data, int sheet_index) {
   mso_->AddTextObjectData(BytesOf(data), sheet_index, 0);
   for (int part = 1; Fetch(); ++part) {
     const TBIFFRecord& record = stream_->BIFFRecord();
@@ -723,7 +732,7 @@ int TXLSReader::GetFileProtectionMethod(const std::filesystem::path& path) {
   TBIFFStream stream(document->StreamBytes(*item, kMaxWorkbookStream));
   for (int n = 0; n < 5 && stream.ReadBIFFRecord(); ++n) {
     if (stream.BIFFRecord().RecNum != biff::kFilePass) continue;
-    const std::string& body = stream.BIFFRecord().Data;
+    const std::string_view body = stream.BIFFRecord().Data;
     if (body.size() < 6 || GetWord(body, 0) != 1 || GetWord(body, 4) != 1) return -1;
     if (body.size() < kFilePassSize) return 10;
     std::array<std::uint8_t, 16> salt{}, verifier{}, verifier_hash{};

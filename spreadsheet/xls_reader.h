@@ -23,6 +23,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -75,14 +76,14 @@ class TXLSReader {
   // The data of the current record and of the CONTINUE records after it.
   std::vector<std::string> DataWithContinues();
   void Dispatch();
-  bool DispatchGlobals(std::uint16_t rec_num, const std::string& data);
-  bool DispatchSheet(std::uint16_t rec_num, const std::string& data);
-  bool DispatchCells(std::uint16_t rec_num, const std::string& data);
-  void ReadFont(const std::string& data);
-  void ReadXFRecord(const std::string& data);
-  void ReadColInfoRecord(const std::string& data);
-  void ReadRowRecord(const std::string& data);
-  void ReadFormulaRecord(const std::string& data);
+  bool DispatchGlobals(std::uint16_t rec_num, std::string_view data);
+  bool DispatchSheet(std::uint16_t rec_num, std::string_view data);
+  bool DispatchCells(std::uint16_t rec_num, std::string_view data);
+  void ReadFont(std::string_view data);
+  void ReadXFRecord(std::string_view data);
+  void ReadColInfoRecord(std::string_view data);
+  void ReadRowRecord(std::string_view data);
+  void ReadFormulaRecord(std::string_view data);
   void ReadStringRecord();
   void ReadBlank(std::uint16_t row, std::uint16_t col, std::uint16_t xf);
   void SetCell(std::uint16_t row, std::uint16_t col, std::uint16_t xf, const TCellValue& value);
@@ -90,7 +91,7 @@ class TXLSReader {
   // from its first cell of the sheet until the sheet ends.
   void SetSharedString(const TCellHeader& at, std::uint32_t index);
   void ReleaseHeldTexts();
-  void ReserveCells(TSheet& sheet, const std::string& dimensions);
+  void ReserveCells(TSheet& sheet, std::string_view dimensions);
   void ApplyCellFormat(TCell& cell, std::uint16_t xf);
   // The cell format's number format is a date format (cached per index
   // until the next XF or FORMAT record).
@@ -98,10 +99,10 @@ class TXLSReader {
   TSheet* CurrentSheet();
   void AfterRead();
   // Drawings, hyperlinks and validations of the current sheet.
-  bool DispatchObjects(std::uint16_t rec_num, const std::string& data);
+  bool DispatchObjects(std::uint16_t rec_num, std::string_view data);
   void ReadDrawingGroup();
-  void ReadObj(const std::string& data, int sheet_index);
-  void ReadTextObject(const std::string& data, int sheet_index);
+  void ReadObj(std::string_view data, int sheet_index);
+  void ReadTextObject(std::string_view data, int sheet_index);
   void ReadHyperlinkRecord(TSheet& sheet);
   void ReadDVRecord(TSheet& sheet);
   void NamesToRanges();

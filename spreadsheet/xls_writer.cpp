@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/large_arrays.h"
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/compound_storage.h"
@@ -18,6 +20,16 @@
 namespace cv7 {
 
 namespace {
+
+// The whole 2 MiB pages of a reservation that is filled once from its
+// start, advised for huge pages (a hint): the fill then costs a few page
+// faults instead of one for every 4 KiB.
+void AdviseReservation(std::uint8_t* p, std::size_t bytes) {
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  const std::uintptr_t last = (from + bytes) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  if (p != nullptr && last > first) AdviseHugePages(reinterpret_cast<void*>(first), last - first);
+}
 
 constexpr std::uint32_t kSSTBuckets = 4095;
 
@@ -164,6 +176,7 @@ void TXLSWriter::WriteWorkbook(std::string_view file_pass) {
   // A cell record takes at most 18 bytes but for formulas: one reservation
   // instead of the copies and fresh pages of doubling.
   out_.reserve(out_.size() + static_cast<std::size_t>(cells) * 18 + 65536);
+  AdviseReservation(out_.data(), out_.capacity());
   for (int i = 0; i < workbook_.Sheets().Count(); ++i) WriteSheet(workbook_.Sheets().GetItem(i));
   DoProgress(1.0);
 }

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> Plain(const std::vector<Rec>& records) {
 
 std::vector<Rec> ReadAll(TBIFFStream& stream) {
   std::vector<Rec> records;
-  while (stream.ReadBIFFRecord()) records.push_back({stream.BIFFRecord().RecNum, stream.BIFFRecord().Data});
+  while (stream.ReadBIFFRecord()) records.push_back({stream.BIFFRecord().RecNum, std::string(stream.BIFFRecord().Data)});
   return records;
 }
 
@@ -79,7 +79,7 @@ TEST(BIFFStream, HeaderAcrossABlockBoundaryIsReadEncrypted) {
   TBIFFStream stream(encrypted);
   std::vector<Rec> read;
   while (stream.ReadBIFFRecord()) {
-    read.push_back({stream.BIFFRecord().RecNum, stream.BIFFRecord().Data});
+    read.push_back({stream.BIFFRecord().RecNum, std::string(stream.BIFFRecord().Data)});
     if (stream.BIFFRecord().RecNum == biff::kFilePass) stream.SetBIFF8Encryption(digest);
   }
   ASSERT_EQ(read.size(), records.size());

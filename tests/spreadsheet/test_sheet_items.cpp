@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -483,6 +485,149 @@ TEST_F(SheetItems, ClearForgetsCellsAndTheirIndexes) {
   cells.GetItem(5, 3).SetValue(1);
   cells.ForEachInRow(5, [&](TCell&) { ++visited; });
   EXPECT_EQ(visited, 1);
+}
+
+// One sheet's cells, rows and columns with a workbook's tables of their own,
+// so that two ways of reaching a state can be compared whole.
+struct TModel {
+  TCommonWorkbookCellData data;
+  TCells cells{data};
+  TCustomRowCols rows{data, cells, true};
+  TCustomRowCols columns{data, cells, false};
+  TModel() { cells.SetRowsColumns(&rows, &columns); }
+};
+
+std::vector<std::string> XFKeys(TCommonWorkbookCellData& data) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < data.XFTable.Count(); ++i) keys.push_back(XFDataKey(data.XFTable.Entry(i)));
+  return keys;
+}
+
+// A row read from a file takes its record, then its height or an auto-fit,
+// in one step: the row ends exactly as after the three steps one by one,
+// whatever it held before.
+TEST_F(SheetItems, RowAssignedWithItsSizeInOneStepMatchesTheSteps) {
+  struct Case {
+    const char* name;
+    std::function<void(TRow)> before;  // the row's state before the read
+    bool hidden;
+    int xf;
+    std::optional<double> size;
+  };
+  const std::vector<Case> cases = {
+      {"new, auto-fit", [](TRow) {}, false, 0, std::nullopt},
+      {"new, custom height", [](TRow) {}, false, 0, 20.0},
+      {"new, the default height", [](TRow) {}, true, 1, 12.75},
+      {"sized, auto-fit", [](TRow r) { r.SetSize(30); }, false, 0, std::nullopt},
+      {"sized, the same height", [](TRow r) { r.SetSize(30); }, false, 0, 30.0},
+      {"auto-fit after a size, the same height",
+       [](TRow r) {
+         r.SetSize(30);
+         r.AutoFit();
+       },
+       false, 0, 30.0},
+      {"hidden, shown", [](TRow r) { r.SetHidden(true); }, false, 0, 15.0},
+      {"hidden, stays hidden", [](TRow r) { r.SetHidden(true); }, true, 0, std::nullopt},
+      {"outlined", [](TRow r) { r.IncOutlineLevel(); }, false, 1, 9.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModel steps, one;
+    for (TModel* m : {&steps, &one}) {
+      m->data.XFTable.LoadXFToBuffer(0).FormatIndex = 3;
+      m->data.XFTable.SaveChangedBuffer();
+      c.before(m->rows.GetItem(7));
+    }
+    TRowColRecord record = steps.rows.NewRecord(7);
+    record.Hidden = c.hidden;
+    record.XF = c.xf;
+    record.Changed = true;
+    TRow row = steps.rows.GetItem(7);
+    row.AssignFromRecord(record);
+    if (c.size)
+      row.SetSize(*c.size);
+    else
+      row.AutoFit();
+    one.rows.GetItem(7).AssignFromRecordSized(record, c.size);
+
+    ASSERT_EQ(one.rows.Count(), steps.rows.Count());
+    const TRowColRecord& a = steps.rows.RecordAt(0);
+    const TRowColRecord& b = one.rows.RecordAt(0);
+    EXPECT_EQ(b.Index, a.Index);
+    EXPECT_EQ(b.XF, a.XF);
+    EXPECT_EQ(b.OutlineLevel, a.OutlineLevel);
+    EXPECT_EQ(b.Size, a.Size);
+    EXPECT_EQ(b.SizePx, a.SizePx);
+    EXPECT_EQ(b.Hidden, a.Hidden);
+    EXPECT_EQ(b.Changed, a.Changed);
+    EXPECT_EQ(b.SizeChanged, a.SizeChanged);
+  }
+}
+
+// A cell read from a file takes its value and its format in one step: the
+// cell, the sheet's texts and the workbook's formats end as after SetValue
+// (or SetHeldText) and SetXFTableIndex, dates into "General" included.
+TEST_F(SheetItems, ValueAndFormatInOneStepMatchTheSteps) {
+  struct Case {
+    const char* name;
+    std::function<void(TCell)> before;
+    TCellValue value;
+    bool held;  // the value goes in as a held text
+    int xf;
+  };
+  const std::vector<Case> cases = {
+      {"new number", [](TCell) {}, TCellValue(2.5), false, 1},
+      {"new date into General", [](TCell) {}, TCellValue(TDateValue{45000}), false, 1},
+      {"date over a date", [](TCell c) { c.SetValue(TDateValue{1}); }, TCellValue(TDateValue{45000}), false, 0},
+      {"date into a fixed format", [](TCell c) { c.SetFormatStringIndex(2); }, TCellValue(TDateValue{45000}), false, 1},
+      {"the same number again", [](TCell c) { c.SetValue(2.5); }, TCellValue(2.5), false, 1},
+      {"empty into no cell", [](TCell) {}, TCellValue(), false, 1},
+      {"null into no cell", [](TCell) {}, TCellValue::Null(), false, 1},
+      {"null over a number", [](TCell c) { c.SetValue(7.0); }, TCellValue::Null(), false, 0},
+      {"text over a text", [](TCell c) { c.SetValue(u"old"); }, TCellValue(u"new"), false, 1},
+      {"held text into no cell", [](TCell) {}, TCellValue(u"shared"), true, 1},
+      {"held text over the same text", [](TCell c) { c.SetValue(u"shared"); }, TCellValue(u"shared"), true, 0},
+  };
+  for (const bool reading : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reading ? ", reading" : ""));
+      TModel steps, one;
+      std::uint32_t held[2] = {0, 0};
+      int n = 0;
+      for (TModel* m : {&steps, &one}) {
+        m->data.XFTable.LoadXFToBuffer(0).FormatIndex = 2;
+        m->data.XFTable.SaveChangedBuffer();
+        c.before(m->cells.GetItem(3, 4));
+        if (c.held) held[n] = m->cells.HoldText(c.value);
+        m->data.ProcessingState = reading ? psReading : psNothing;
+        ++n;
+      }
+      TCell cell = steps.cells.GetItem(3, 4);
+      if (c.held)
+        cell.SetHeldText(held[0]);
+      else
+        cell.SetValue(c.value);
+      cell.SetXFTableIndex(c.xf);
+      if (c.held)
+        one.cells.GetItem(3, 4).SetHeldTextAndXF(held[1], c.xf);
+      else
+        one.cells.GetItem(3, 4).SetValueAndXF(c.value, c.xf);
+
+      EXPECT_EQ(XFKeys(one.data), XFKeys(steps.data));
+      ASSERT_EQ(one.cells.Count(), steps.cells.Count());
+      for (int i = 0; i < steps.cells.Count(); ++i) {
+        const TCellRecord& a = steps.cells.RecordAt(i);
+        const TCellRecord& b = one.cells.RecordAt(i);
+        EXPECT_EQ(b.Row, a.Row);
+        EXPECT_EQ(b.Col, a.Col);
+        EXPECT_EQ(b.XF, a.XF);
+        EXPECT_EQ(one.cells.ValueOf(b), steps.cells.ValueOf(a));
+      }
+      EXPECT_EQ(one.cells.Texts().Count(), steps.cells.Texts().Count());
+    }
+  }
+  TModel m;
+  EXPECT_THROW(m.cells.GetItem(0, 0).SetValueAndXF(1.0, m.data.XFTable.Count()), std::exception);
 }
 
 }  // namespace

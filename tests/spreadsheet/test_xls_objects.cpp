@@ -46,7 +46,7 @@ struct Rec {
 std::vector<Rec> Records(const std::vector<std::uint8_t>& stream) {
   TBIFFStream reader(stream);
   std::vector<Rec> out;
-  while (reader.ReadBIFFRecord()) out.push_back({reader.BIFFRecord().RecNum, reader.BIFFRecord().Data});
+  while (reader.ReadBIFFRecord()) out.push_back({reader.BIFFRecord().RecNum, std::string(reader.BIFFRecord().Data)});
   return out;
 }
 

@@ -146,7 +146,7 @@ TEST_F(XlsReaderTest, SharedStringsLeaveEachTextHeldByItsCellsOnly) {
   while (records.ReadBIFFRecord()) {
     if (records.BIFFRecord().RecNum == biff::kBof) labels.clear();
     if (records.BIFFRecord().RecNum != biff::kLabelSst) continue;
-    labels.push_back(records.BIFFRecord().Data);
+    labels.emplace_back(records.BIFFRecord().Data);
     after_labels = records.Position();
   }
   ASSERT_GE(labels.size(), 3u);
@@ -229,6 +229,42 @@ TEST_F(XlsReaderTest, EncryptedFilesOpenWithTheirPasswordOrTheDefault) {
   EXPECT_EQ(TXLSReader::GetFileVersion(path), 8);
   std::filesystem::remove(path);
   EXPECT_EQ(TXLSReader::GetFileVersion(path), 0);
+}
+
+// A file from a few megabytes on is read into a buffer of another kind
+// (huge pages): small and large files, plain and encrypted, read back whole.
+TEST_F(XlsReaderTest, FilesBelowAndAboveTwoMegabytesReadBackWhole) {
+  struct Case {
+    int rows;
+    const char16_t* password;
+    bool large;  // the file is over 2 MiB
+  };
+  const Case cases[] = {{10, u"", false}, {10, u"pw", false}, {8000, u"", true}, {8000, u"pw", true}};
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("cv7_reader_large_" + std::to_string(::getpid()) + ".xls");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows" << (*c.password != 0 ? ", encrypted" : ""));
+    TWorkbook source(1);
+    TCells& cells = source.Sheets().GetItem(0).Cells();
+    for (int r = 0; r < c.rows; ++r)
+      for (int col = 0; col < 16; ++col) cells.GetItem(r, col).SetValue(r * 16 + col + 0.5);
+    if (*c.password == 0)
+      TXLSWriter(source).SaveAs(path);
+    else
+      TXLSWriter(source).SaveAsProtected(path, c.password);
+    EXPECT_EQ(std::filesystem::file_size(path) > (std::uintmax_t{2} << 20), c.large);
+    TWorkbook read(0);
+    TXLSReader(read).ReadFromFile(path, c.password);
+    TCells& back = read.Sheets().GetItem(0).Cells();
+    ASSERT_EQ(back.Count(), c.rows * 16);
+    int wrong = 0;
+    for (int i = 0; i < back.Count(); ++i) {
+      const TCellRecord& record = back.RecordAt(i);
+      if (back.ValueOf(record) != TCellValue(record.Row * 16 + record.Col + 0.5)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST_F(XlsReaderTest, ATruncatedLastRecordIsADamagedFile) {

@@ -32,7 +32,7 @@ std::vector<Rec> Records(const std::vector<std::uint8_t>& stream) {
   TBIFFStream reader(stream);
   std::vector<Rec> out;
   while (reader.ReadBIFFRecord())
-    out.push_back({reader.BIFFRecord().RecNum, reader.BIFFRecord().Data, reader.BIFFRecord().Offset});
+    out.push_back({reader.BIFFRecord().RecNum, std::string(reader.BIFFRecord().Data), reader.BIFFRecord().Offset});
   EXPECT_FALSE(reader.Damaged());
   return out;
 }
@@ -288,7 +288,7 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   while (reader.ReadBIFFRecord()) {
     if (reader.BIFFRecord().RecNum == biff::kSst) {
       std::vector<std::string> strings;
-      std::string data = reader.BIFFRecord().Data;
+      std::string data(reader.BIFFRecord().Data);
       ASSERT_TRUE(ReadSST({data}, strings));
       ASSERT_EQ(strings.size(), 1u);
       EXPECT_EQ(strings[0], std::string("\x01s\0e\0c\0r\0e\0t\0", 13));

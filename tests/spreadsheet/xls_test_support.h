@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "spreadsheet/xls_settings.h"
 
@@ -19,7 +20,7 @@ class XlsSettingsTest : public ::testing::Test {
 };
 
 // "44 00 C0" style, upper case, one blank between bytes.
-inline std::string Hex(const std::string& bytes) {
+inline std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : bytes) {
