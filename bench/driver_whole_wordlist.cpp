@@ -2,7 +2,9 @@
 // then one collocate table per word of frequency LOW..HIGH, made either with
 // one concordance per word or with the words searched in groups.
 //
-//   driver_whole_wordlist FOLDER OUT_DIR LOW HIGH (apart|groups)
+//   driver_whole_wordlist FOLDER OUT_DIR LOW HIGH (apart|groups) [BUDGET]
+//
+// BUDGET: the lines a group may give (kWordGroupLineBudget when left out).
 //
 // Prints "words<TAB>n", "files<TAB>n", "searches<TAB>n" and
 // "tables<TAB>seconds" (processor seconds of the tables alone, the word
@@ -40,8 +42,8 @@ constexpr std::array<char16_t, 6> kSyntax = {u'*', u'?', u'^', u'/', u'#', u'~'}
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 || (std::strcmp(argv[5], "apart") != 0 && std::strcmp(argv[5], "groups") != 0)) {
-    std::cerr << "usage: driver_whole_wordlist FOLDER OUT_DIR LOW HIGH (apart|groups)\n";
+  if ((argc != 6 && argc != 7) || (std::strcmp(argv[5], "apart") != 0 && std::strcmp(argv[5], "groups") != 0)) {
+    std::cerr << "usage: driver_whole_wordlist FOLDER OUT_DIR LOW HIGH (apart|groups) [BUDGET]\n";
     return 2;
   }
   const bool groups = std::strcmp(argv[5], "groups") == 0;
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   run.limits = {100, 1, std::atoi(argv[4]), std::atoi(argv[3]), 1000000, 1, 1000000, 1, 1000000, 1};
   run.reference = cv7::ReferenceFromWordList(*list, words.Stats(), false, false);
   run.horizons = {conc.CollocateHorizonLeft(), conc.CollocateHorizonRight()};
+  if (argc == 7) run.group_line_budget = std::atoll(argv[6]);
   std::vector<cv7::TWordListWord> all;
   for (std::int32_t r = 0; r < list->Count(); ++r) {
     std::int32_t row = r;

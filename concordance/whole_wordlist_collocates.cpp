@@ -10,7 +10,7 @@
 #include "concordance/concord_holder.h"
 #include "platform/collation.h"
 #include "platform/format.h"
-#include "platform/safe_file.h"
+#include "platform/safe_file_batch.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_insertions.h"
 #include "suite/general/logging_utilities.h"
@@ -49,15 +49,23 @@ void SortForTable(TCollocateList& list) {
   list.DoASort(kColumnTotal, 0, list.Count() - 1, false);
 }
 
-bool SaveUtf16Lines(const std::filesystem::path& file, const std::vector<WideString>& lines) {
-  std::vector<std::uint8_t> out{0xFF, 0xFE};
+std::vector<std::uint8_t> Utf16Lines(const std::vector<WideString>& lines) {
+  std::size_t units = 1;
+  for (const WideString& line : lines) units += line.size() + 2;
+  std::vector<std::uint8_t> out;
+  out.reserve(2 * units);
+  out.push_back(0xFF);
+  out.push_back(0xFE);
+  const auto put = [&out](char16_t c) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  };
   for (const WideString& line : lines) {
-    for (const char16_t c : line + u"\r\n") {
-      out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
+    for (const char16_t c : line) put(c);
+    put(u'\r');
+    put(u'\n');
   }
-  return ReplaceFileContents(file, out);
+  return out;
 }
 
 }  // namespace
@@ -118,8 +126,10 @@ std::filesystem::path TableFileName(const std::filesystem::path& folder, WideVie
 
 namespace {
 
-// One word's table out of its collocates, saved and counted; false when the
-// word gives no file.
+// One word's table out of its collocates, written and, once committed,
+// counted and reported; Save answers false when the word gives no file.
+// The tables are written to temporary files and put in place together
+// (Commit), so that a run flushes the disk once per batch, not per file.
 class TTableSaver {
  public:
   TTableSaver(const TWholeWordListRun& run, std::int32_t words) : run_(run), words_(words) {}
@@ -134,15 +144,27 @@ class TTableSaver {
     const std::vector<WideString> lines = CollocateTableLines(list, w.word, run_.limits, run_.checks, other);
     if (!other) return false;
     const std::filesystem::path file = TableFileName(run_.output_folder, w.word, names_);
-    if (!SaveUtf16Lines(file, lines)) return false;
-    ++saved_;
-    if (run_.progress) {
-      WideString message = WideString(u"Saved OK") + u": " + WideFromPath(file.filename());
-      if (message.size() > kLongestMessage) message.resize(kLongestMessage);
-      run_.progress(saved_, words_, message);
-    }
+    if (!batch_.Add(file, Utf16Lines(lines))) return false;
+    pending_.push_back(file.filename());
     return true;
   }
+  // Puts the tables written since the last commit in place; each one that
+  // is counts as saved and is reported, in the order of the words.
+  void Commit() {
+    if (pending_.empty()) return;
+    const std::vector<bool> placed = batch_.Commit();
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+      if (k >= placed.size() || !placed[k]) continue;
+      ++saved_;
+      if (run_.progress) {
+        WideString message = WideString(u"Saved OK") + u": " + WideFromPath(pending_[k]);
+        if (message.size() > kLongestMessage) message.resize(kLongestMessage);
+        run_.progress(saved_, words_, message);
+      }
+    }
+    pending_.clear();
+  }
+  std::size_t Pending() const { return pending_.size(); }
   std::int32_t Saved() const { return saved_; }
 
  private:
@@ -150,7 +172,12 @@ class TTableSaver {
   std::int32_t words_;
   std::int32_t saved_ = 0;
   std::set<WideString> names_;
+  TSafeFileBatch batch_;
+  std::vector<std::filesystem::path> pending_;  // file names, as batch_ holds them
 };
+
+// Tables a run of one concordance per word writes before it commits them.
+constexpr std::size_t kTablesPerCommit = 64;
 
 bool Stopped(const TWholeWordListRun& run) { return run.stop_requested && run.stop_requested(); }
 
@@ -162,6 +189,7 @@ void EachWordAlone(const TWholeWordListRun& run, const std::vector<TWordListWord
       std::unique_ptr<TCollocateList> list = run.new_list();
       return run.collocates_of(w.word, *list) && saver.Save(w, *list);
     });
+    if (saver.Pending() >= kTablesPerCommit) saver.Commit();
   }
 }
 
@@ -202,6 +230,7 @@ void WordsInGroups(const TWholeWordListRun& run, const std::vector<TWordListWord
         return alone && alone->Took(0) && alone->Collocates(0, c) && saver.Save(*group[k], *c.list);
       });
     }
+    saver.Commit();
   }
 }
 
@@ -392,6 +421,7 @@ std::int32_t ComputeAndSaveCollocatesForWholeWordList(const TWholeWordListRun& r
     WordsInGroups(run, words, saver);
   else if (run.collocates_of && run.new_list)
     EachWordAlone(run, words, saver);
+  saver.Commit();
   return saver.Saved();
 }
 

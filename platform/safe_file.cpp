@@ -1,4 +1,5 @@
 #include "platform/safe_file.h"
+#include "platform/safe_file_batch.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -207,6 +208,98 @@ bool TSafeFileWriter::Commit() {
   SyncFolder(target_.parent_path());
   failing_ = std::make_unique<TRefusingStream>();
   return true;
+}
+
+TSafeFileBatch::~TSafeFileBatch() { Clear(); }
+
+void TSafeFileBatch::Clear() {
+  for (const TEntry& e : entries_) ::unlink(e.temp.c_str());
+  entries_.clear();
+  for (const TFolder& f : folders_)
+    if (f.fd >= 0) ::close(f.fd);
+  folders_.clear();
+}
+
+std::size_t TSafeFileBatch::FolderOf(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  for (std::size_t i = 0; i < folders_.size(); ++i)
+    if (folders_[i].path == folder) return i;
+  // Opened before anything is written, so that a flush through it reports
+  // every write-back error of the files written after.
+  folders_.push_back({folder, OpenForReading(folder, O_DIRECTORY)});
+  return folders_.size() - 1;
+}
+
+bool TSafeFileBatch::Add(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  try {
+    const std::string base = path.filename().string();
+    if (base.empty() || base == "." || base == "..") return false;
+    const std::size_t folder = FolderOf(path);
+    std::filesystem::path temp;
+    int fd = -1;
+    char suffix[24];
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+      std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(RandomBits()));
+      temp = folders_[folder].path / ("." + base + "." + suffix + ".tmp");
+      do {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    if (::close(fd) != 0 || !written) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    entries_.push_back({path, temp, folder});
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<bool> TSafeFileBatch::Commit() {
+  std::vector<bool> placed(entries_.size(), false);
+  try {
+    // Every new byte on disk before any rename.
+    std::vector<bool> flushed(folders_.size(), false);
+    for (std::size_t i = 0; i < folders_.size(); ++i) flushed[i] = folders_[i].fd >= 0 && ::syncfs(folders_[i].fd) == 0;
+    const mode_t new_mode = 0644 & ~CurrentUmask();
+    std::vector<bool> renamed_in(folders_.size(), false);
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      TEntry& e = entries_[k];
+      bool ok = flushed[e.folder] || SyncedRegularFile(e.temp);
+      if (ok) {
+        mode_t mode = new_mode;
+        struct stat st{};
+        if (::lstat(e.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+        ok = ::chmod(e.temp.c_str(), mode) == 0 && ::rename(e.temp.c_str(), e.target.c_str()) == 0;
+      }
+      if (ok) {
+        e.temp.clear();
+        placed[k] = true;
+        renamed_in[e.folder] = true;
+      } else {
+        ::unlink(e.temp.c_str());
+        e.temp.clear();
+      }
+    }
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+      if (renamed_in[i]) {
+        if (folders_[i].fd >= 0)
+          SyncDescriptor(folders_[i].fd);
+        else
+          SyncFolder(folders_[i].path);
+      }
+  } catch (...) {
+    // Files not yet renamed keep their old bytes; their temporaries go below.
+  }
+  for (TEntry& e : entries_)
+    if (!e.temp.empty()) ::unlink(e.temp.c_str());
+  entries_.clear();
+  Clear();
+  return placed;
 }
 
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -94,6 +94,25 @@ TEST_F(WholeWordList, TwoWordsWithTheSameSafeNameGetTwoFiles) {
   EXPECT_EQ(TableFileName("/o", u".", names), fs::path("/o/__2.txt"));
 }
 
+TEST_F(WholeWordList, OnlyTheTablesPutInPlaceAreCountedAndReported) {
+  // A folder where the first "a_b" table would go: that table cannot be put
+  // in place, the others still are, and nothing temporary stays behind.
+  fs::create_directories(run.output_folder / "a_b.txt");
+  std::vector<std::pair<std::int32_t, WideString>> reported;
+  run.progress = [&](std::int32_t saved, std::int32_t words, WideView message) {
+    EXPECT_EQ(words, 3);
+    reported.emplace_back(saved, WideString(message));
+  };
+  EXPECT_EQ(Run({{u"cat", 10, 2}, {u"a/b", 5, 1}, {u"a_b", 5, 1}}), 2);
+  const std::vector<std::pair<std::int32_t, WideString>> expected{{1, u"Saved OK: cat.txt"},
+                                                                  {2, u"Saved OK: a_b_2.txt"}};
+  EXPECT_EQ(reported, expected);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(run.output_folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a_b.txt", "a_b_2.txt", "cat.txt"}));
+  EXPECT_TRUE(fs::is_directory(run.output_folder / "a_b.txt"));
+}
+
 TEST(CollocateScriptLimits, FromTheRecordBytes) {
   std::array<std::uint8_t, 84> b{};
   for (std::uint8_t i = 0; i < 10; ++i) b[4 * i] = static_cast<std::uint8_t>(i + 1);

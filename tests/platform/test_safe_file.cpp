@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/safe_file.h"
+#include "platform/safe_file_batch.h"
 #include "platform/temp_folder.h"
 #include "tests/support/test_folder.h"
 
@@ -111,6 +112,66 @@ TEST_F(SafeFileTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
   EXPECT_EQ(Get(elsewhere), "not yours");
   EXPECT_TRUE(IsRegularFileNoFollow(dir_ / "link.txt"));
   EXPECT_EQ(Get(dir_ / "link.txt"), "mine");
+}
+
+TEST_F(SafeFileTest, BatchPutsEveryFileInPlaceAtTheCommit) {
+  const fs::path sub = dir_ / "sub";
+  fs::create_directories(sub);
+  Put(dir_ / "a.txt", "old a");
+  ::chmod((dir_ / "a.txt").c_str(), 0640);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  TSafeFileBatch batch;
+  ASSERT_TRUE(batch.Add(dir_ / "a.txt", B("new a")));
+  ASSERT_TRUE(batch.Add(dir_ / "b.txt", B("")));
+  ASSERT_TRUE(batch.Add(sub / "c.txt", B("new c")));
+  EXPECT_EQ(batch.Pending(), 3u);
+  EXPECT_EQ(Get(dir_ / "a.txt"), "old a");  // untouched until the commit
+  EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+  EXPECT_EQ(batch.Commit(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(batch.Pending(), 0u);
+  EXPECT_EQ(Get(dir_ / "a.txt"), "new a");
+  EXPECT_EQ(Mode(dir_ / "a.txt"), 0640u);
+  EXPECT_EQ(Get(dir_ / "b.txt"), "");
+  EXPECT_EQ(Mode(dir_ / "b.txt"), 0644u & ~mask);
+  EXPECT_EQ(Get(sub / "c.txt"), "new c");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+
+  // The batch serves again, and the same target twice ends with the later bytes.
+  ASSERT_TRUE(batch.Add(dir_ / "a.txt", B("first")));
+  ASSERT_TRUE(batch.Add(dir_ / "a.txt", B("second")));
+  EXPECT_EQ(batch.Commit(), (std::vector<bool>{true, true}));
+  EXPECT_EQ(Get(dir_ / "a.txt"), "second");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+  EXPECT_TRUE(batch.Commit().empty());
+}
+
+TEST_F(SafeFileTest, ABatchFileThatFailsHoldsNoOtherBack) {
+  Put(dir_ / "a.txt", "old a");
+  Put(dir_ / "c.txt", "old c");
+  fs::create_directories(dir_ / "b.txt" / "inside");  // no file can be renamed over it
+  {
+    TSafeFileBatch batch;
+    EXPECT_FALSE(batch.Add(dir_ / "missing" / "x.txt", B("x")));  // no such folder
+    EXPECT_FALSE(batch.Add(dir_ / "..", B("x")));
+    ASSERT_TRUE(batch.Add(dir_ / "a.txt", B("new a")));
+    ASSERT_TRUE(batch.Add(dir_ / "b.txt", B("new b")));
+    ASSERT_TRUE(batch.Add(dir_ / "c.txt", B("new c")));
+    EXPECT_EQ(batch.Commit(), (std::vector<bool>{true, false, true}));
+  }
+  EXPECT_EQ(Get(dir_ / "a.txt"), "new a");
+  EXPECT_TRUE(fs::is_directory(dir_ / "b.txt" / "inside"));
+  EXPECT_EQ(Get(dir_ / "c.txt"), "new c");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+  {
+    TSafeFileBatch abandoned;  // never committed: the old files stay
+    ASSERT_TRUE(abandoned.Add(dir_ / "a.txt", B("lost")));
+    ASSERT_TRUE(abandoned.Add(dir_ / "d.txt", B("lost")));
+    EXPECT_EQ(Names().size(), 5u);  // two temporary files beside the targets
+  }
+  EXPECT_EQ(Get(dir_ / "a.txt"), "new a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
 TEST_F(SafeFileTest, ReadWholeFileHonoursTheCap) {
