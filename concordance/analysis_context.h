@@ -78,8 +78,8 @@ class TLineWords {
 
   const TAnalysisContext& context_;
   const TConcordEntryRec& line_;
-  // The line's UTF-16 text, its full length; by stretch, only the stretches
-  // asked for hold characters (the rest are zero).
+  // The whole line's UTF-16 text (by stretch, the words are in a buffer of
+  // the thread's instead).
   mutable WideString text_;
   // The byte -> UTF-16 table of a narrow line's single-byte code page.
   const char16_t* table_ = nullptr;
