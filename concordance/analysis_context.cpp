@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/locales.h"
 
@@ -78,30 +79,78 @@ WideString TAnalysisContext::WordAt(const TConcordEntryRec& line, std::int32_t p
   return TLineWords(*this, line, keep_case).At(position, lemmatised);
 }
 
+namespace {
+
+// The characters of the words asked for, a word's stretch at a time, shared
+// by the lines one thread reads: a word is cut only from the stretch its own
+// call has just filled (and what cutting it may look at beyond that stretch
+// only ends the look), so characters other lines left never count.
+WideString& StretchBuffer(std::size_t length) {
+  thread_local WideString buffer;
+  if (buffer.size() < length) buffer.resize(length);
+  return buffer;
+}
+
+}  // namespace
+
 TLineWords::TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case)
-    : context_(context), line_(line) {
+    : context_(context), line_(line), keep_case_(keep_case) {
   if (!context.lines) return;
-  text_ = line.conc_line.ToWide(context.lines->Codepage);
-  if (keep_case) return;
-  // Each analysis asks for a few words around the node of lines thousands of
-  // characters wide: an ASCII line has only those words capitalised.
-  if (AsciiCasingApplies(text_, context.lcid))
+  const TConcordText& t = line.conc_line;
+  if (!t.Unicode()) table_ = SingleByteTable(context.lines->Codepage);
+  by_stretch_ = t.Unicode() || table_ != nullptr;
+  if (!by_stretch_) ConvertWhole();
+}
+
+void TLineWords::ConvertWhole() const {
+  by_stretch_ = false;
+  text_ = line_.conc_line.ToWide(context_.lines->Codepage);
+  if (keep_case_) return;
+  // An ASCII line has only the words asked for capitalised.
+  if (AsciiCasingApplies(text_, context_.lcid))
     capitalise_each_word_ = true;
   else
-    text_ = CapitalisedWord(text_, context.lcid);
+    text_ = CapitalisedWord(text_, context_.lcid);
 }
 
 WideString TLineWords::At(std::int32_t position, bool& lemmatised) const {
   lemmatised = false;
-  if (capitalise_each_word_) {
-    // The stretch the position's word is cut from (see WordAtPosition).
+  if (!context_.lines) return WideString();
+  const auto length = static_cast<std::size_t>(line_.conc_line.Length());
+  char16_t* stretch_text = nullptr;
+  if (by_stretch_ || capitalise_each_word_) {
+    if (by_stretch_) stretch_text = StretchBuffer(length).data();
+    char16_t* text = by_stretch_ ? stretch_text : text_.data();
+    // The stretch the position's word is cut from (see WordAtPosition),
+    // which also looks at the character just before the node.
     const TSortInfoRec r = SortInfoAtPosition(line_, position);
-    const std::int64_t size = static_cast<std::int64_t>(text_.size());
+    const auto size = static_cast<std::int64_t>(by_stretch_ ? length : text_.size());
     const std::int64_t start = std::clamp<std::int64_t>(std::int64_t{line_.midpoint} + r.start_position, 0, size);
     const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(r.coll_length, 0), start, size);
-    AsciiUpperCase(text_.data() + start, static_cast<std::size_t>(end - start));
+    const std::size_t from = static_cast<std::size_t>(start > 0 ? start - 1 : start);
+    const std::size_t to = static_cast<std::size_t>(end);
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    char16_t* word = text + start;
+    if (by_stretch_) {
+      const TConcordText& t = line_.conc_line;
+      if (table_ != nullptr) {
+        const char* bytes = t.Narrow().data();
+        for (std::size_t i = from; i < to; ++i) text[i] = table_[static_cast<unsigned char>(bytes[i])];
+      } else {
+        std::copy(t.Wide().data() + from, t.Wide().data() + to, text + from);
+      }
+      if (!keep_case_) {
+        if (CapitalisesAsciiPlainly(context_.lcid) && IsAscii(WideView(word, n)))
+          AsciiUpperCase(word, n);
+        else
+          ConvertWhole();
+      }
+    } else {
+      AsciiUpperCase(word, n);
+    }
   }
-  return context_.lines ? context_.lines->WordAtPosition(line_, text_, position, lemmatised) : WideString();
+  const WideView text = by_stretch_ ? WideView(stretch_text, length) : WideView(text_);
+  return context_.lines->WordAtPosition(line_, text, position, lemmatised);
 }
 
 }  // namespace cv7

@@ -60,19 +60,32 @@ struct TAnalysisContext {
   bool StopRequested() const { return stop_requested && stop_requested(); }
 };
 
-// The words of one line: its text converted (and capitalised unless case is
-// kept) once, then any position's word as WordAt gives it. An ASCII line is
-// capitalised a word at a time, as At asks for it (the same words).
+// The words of one line, any position's word as WordAt gives it. A line
+// thousands of characters wide has only a few words around the node asked
+// for: its characters are converted (and ASCII words capitalised unless case
+// is kept) a word's stretch at a time, where the units of the line and of
+// its UTF-16 text are the same (wide lines, single-byte code pages). A word
+// with other characters, or a line of another code page, has the whole line
+// converted and capitalised once, as the locale cases it.
 class TLineWords {
  public:
   TLineWords(const TAnalysisContext& context, const TConcordEntryRec& line, bool keep_case);
   WideString At(std::int32_t position, bool& lemmatised) const;
 
  private:
+  // Converts the whole line, capitalised unless case is kept.
+  void ConvertWhole() const;
+
   const TAnalysisContext& context_;
   const TConcordEntryRec& line_;
+  // The whole line's UTF-16 text (by stretch, the words are in a buffer of
+  // the thread's instead).
   mutable WideString text_;
-  bool capitalise_each_word_ = false;
+  // The byte -> UTF-16 table of a narrow line's single-byte code page.
+  const char16_t* table_ = nullptr;
+  bool keep_case_ = false;
+  mutable bool by_stretch_ = false;
+  mutable bool capitalise_each_word_ = false;
 };
 
 // A copy of the word upper-cased in the locale (length kept).

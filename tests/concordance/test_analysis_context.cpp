@@ -10,6 +10,12 @@
 namespace cv7 {
 namespace {
 
+bool IsAsciiText(WideView text) {
+  for (const char16_t c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 // The locale's full upper case, or the one-unit mapping when that changes
 // the length: what the analyses have always compared words by.
 WideString IcuCapitalised(WideView word, LCID lcid) {
@@ -77,6 +83,55 @@ TEST_F(LineWords, EachPositionsWordIsCutFromTheWholeLineCapitalised) {
   bool lemma = false;
   EXPECT_EQ(TLineWords(Context(), Line(u"big dogs ran", 0), false).At(51, lemma), u"DOG");
   EXPECT_TRUE(lemma);
+}
+
+// Lines kept as bytes of a single-byte code page, as UTF-8 bytes, or as
+// UTF-16, with letters outside ASCII before, at and after the node: each
+// position's word is the one cut from the whole line converted and
+// capitalised, however few words are asked for and in what order.
+TEST_F(LineWords, NarrowAndWideLinesGiveTheWordsOfTheWholeLine) {
+  const std::vector<std::pair<WideString, std::int32_t>> texts = {
+      {u"na\u00EFve caf\u00E9 dogs ran far", 2},
+      {u"\u00E9t\u00E9 \u00E0 dogs", 2},
+      {u"stra\u00DFe dogs \u00C0 la carte", 1},
+      {u"plain dogs ran", 1},
+  };
+  struct Mode {
+    bool unicode;
+    std::uint16_t code_page;
+  };
+  for (const Mode mode : {Mode{true, 1252}, Mode{false, 1252}, Mode{false, 28591}, Mode{false, 65001}}) {
+    const auto list = TConcordanceList::Make(&owner, mode.unicode, mode.code_page, 1033, 0);
+    for (const LCID lcid : {LCID{1033}, LCID{1055}}) {
+      for (const auto& [text, node] : texts) {
+        TConcordEntryRec line = Line(text, node);
+        line.conc_line = TConcordText::FromWide(text, mode.unicode, mode.code_page);
+        if (mode.code_page == 65001 && !mode.unicode) {
+          // UTF-8 units are not the line's positions: only an ASCII line
+          // keeps them.
+          if (!IsAsciiText(text)) continue;
+        }
+        TAnalysisContext context;
+        context.lines = list.get();
+        context.lcid = lcid;
+        const WideString whole = CapitalisedWord(text, lcid);
+        for (const bool keep_case : {false, true}) {
+          // Forwards, backwards, and one position asked twice.
+          for (const bool backwards : {false, true}) {
+            const TLineWords words(context, line, keep_case);
+            for (std::int32_t i = 0; i <= 102; ++i) {
+              const std::int32_t p = i == 102 ? 50 : backwards ? 101 - i : i;
+              bool expected_lemma = false, lemma = false;
+              const WideString expected = list->WordAtPosition(line, keep_case ? text : whole, p, expected_lemma);
+              EXPECT_EQ(words.At(p, lemma), expected)
+                  << "position " << p << " code page " << mode.code_page << " unicode " << mode.unicode << " locale "
+                  << lcid << " keep " << keep_case;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
