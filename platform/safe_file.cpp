@@ -262,14 +262,15 @@ bool TSafeFileBatch::Add(const std::filesystem::path& path, std::span<const std:
 std::vector<bool> TSafeFileBatch::Commit() {
   std::vector<bool> placed(entries_.size(), false);
   try {
-    // Every new byte on disk before any rename.
-    std::vector<bool> flushed(folders_.size(), false);
-    for (std::size_t i = 0; i < folders_.size(); ++i) flushed[i] = folders_[i].fd >= 0 && ::syncfs(folders_[i].fd) == 0;
+    // Every new byte on disk before any rename: each temporary file synced
+    // (not syncfs, which would also wait for other programs' data).
+    std::vector<bool> flushed(entries_.size(), false);
+    for (std::size_t k = 0; k < entries_.size(); ++k) flushed[k] = SyncedRegularFile(entries_[k].temp);
     const mode_t new_mode = 0644 & ~CurrentUmask();
     std::vector<bool> renamed_in(folders_.size(), false);
     for (std::size_t k = 0; k < entries_.size(); ++k) {
       TEntry& e = entries_[k];
-      bool ok = flushed[e.folder] || SyncedRegularFile(e.temp);
+      bool ok = flushed[k];
       if (ok) {
         mode_t mode = new_mode;
         struct stat st{};
