@@ -742,11 +742,15 @@ void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
 void TCVBaseDataClass::ClearButNotGridHeadings() {
   cloudData.lowest_frequency = 2147483647;
   cloudData.highest_frequency = 0;
+  RemoveAllRows();
+  SetCapacity(0);
+}
+
+void TCVBaseDataClass::RemoveAllRows() {
   for (std::int32_t i = fCount - 1; i >= 0; --i) {
     Remove(i);
     MyYieldProcess();
   }
-  SetCapacity(0);
 }
 
 void TCVBaseDataClass::Clear() {

@@ -981,6 +981,10 @@ class TCVBaseDataClass : public IFormulaDataSource {
   void PushSortingUndo(const TWorkBaseSortInfoRec& rec);
   // Something changed the rows or their values: computed sums are stale.
   void RowsChanged();
+  // Removes every row, the last first, through Remove (for
+  // ClearButNotGridHeadings). A list whose rows can be freed together more
+  // cheaply than one by one does so here, in the same order.
+  virtual void RemoveAllRows();
 
   std::int32_t FCapacity = 0;
   Byte FSortStage = 0;

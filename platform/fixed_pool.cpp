@@ -88,6 +88,16 @@ void* TFixedSizePool::Allocate() {
 void TFixedSizePool::Free(void* p) noexcept {
   if (p == nullptr) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  FreeLocked(p);
+}
+
+void TFixedSizePool::FreeMany(void* const* objects, std::size_t count) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < count; ++i)
+    if (objects[i] != nullptr) FreeLocked(objects[i]);
+}
+
+void TFixedSizePool::FreeLocked(void* p) noexcept {
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kBlockBytes} - 1));
   *static_cast<void**>(p) = b->free_list;
   b->free_list = p;

@@ -28,6 +28,9 @@ class TFixedSizePool {
   void* Allocate();
   // p must come from Allocate of this pool (null is ignored).
   void Free(void* p) noexcept;
+  // Free for many objects at once (the rows of a whole list), under one
+  // lock; each must come from this pool (nulls are skipped).
+  void FreeMany(void* const* objects, std::size_t count) noexcept;
 
   std::size_t ObjectBytes() const { return object_bytes_; }
   // Blocks held from the system (for tests and figures).
@@ -40,6 +43,7 @@ class TFixedSizePool {
   Block* NewBlock();
   void Unlink(Block* b) noexcept;
   void LinkFront(Block* b) noexcept;
+  void FreeLocked(void* p) noexcept;
 
   std::size_t object_bytes_;
   std::size_t first_offset_;  // of the first object in a block (after the header)

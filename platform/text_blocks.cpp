@@ -64,18 +64,53 @@ void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::s
   return reinterpret_cast<char*>(current_) + at;
 }
 
+void TTextBlockStore::ReleaseIn(Block* b) noexcept {
+  if (--b->live == 0 && b != current_) {
+    blocks_.erase(reinterpret_cast<std::uintptr_t>(b));
+    b->~Block();
+    FreeLargeArray(b, kBlockBytes, kBlockBytes);
+  }
+}
+
 bool TTextBlockStore::Release(const void* p) noexcept {
   if (p == nullptr) return false;
   Block* b = BlockOf(p);
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(b));
-  if (it == blocks_.end()) return false;
-  if (--b->live == 0 && b != current_) {
-    blocks_.erase(it);
-    b->~Block();
-    FreeLargeArray(b, kBlockBytes, kBlockBytes);
-  }
+  if (!blocks_.contains(reinterpret_cast<std::uintptr_t>(b))) return false;
+  ReleaseIn(b);
   return true;
+}
+
+std::size_t TTextBlockStore::ReleaseMany(void** texts, std::size_t count) noexcept {
+  std::size_t freed = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The last block found held, and the last address found not to be one,
+  // with the number of texts still to be freed in the held one: a block
+  // goes (and its address may be taken again) only when that count, taken
+  // from the block, says the text being freed is its last.
+  Block* held = nullptr;
+  std::uintptr_t not_held = 0;
+  bool any_not_held = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* p = texts[i];
+    if (p == nullptr) continue;
+    Block* b = BlockOf(p);
+    const auto address = reinterpret_cast<std::uintptr_t>(b);
+    if (b != held) {
+      if (any_not_held && address == not_held) continue;
+      if (!blocks_.contains(address)) {
+        not_held = address;
+        any_not_held = true;
+        continue;
+      }
+      held = b;
+    }
+    texts[i] = nullptr;
+    ++freed;
+    if (b->live == 1 && b != current_) held = nullptr;  // it goes now
+    ReleaseIn(b);
+  }
+  return freed;
 }
 
 std::size_t TTextBlockStore::BlockCount() const {

@@ -43,6 +43,11 @@ class TTextBlockStore {
   // When p is a text of this store: it is freed and the answer is true.
   // Otherwise nothing happens and the answer is false (null too).
   bool Release(const void* p) noexcept;
+  // Release for many texts at once (the rows of a whole list): one lock,
+  // and a block is looked up only where the text before lay in another.
+  // The texts of this store are freed and their slots set to null; the
+  // others are left for the caller. Answers how many were freed.
+  std::size_t ReleaseMany(void** texts, std::size_t count) noexcept;
 
   // Blocks held from the system (for tests and figures).
   std::size_t BlockCount() const;
@@ -53,6 +58,8 @@ class TTextBlockStore {
  private:
   struct Block;
   static Block* BlockOf(const void* p) noexcept;
+  // One text of block b, which is held, is freed (the lock is held).
+  void ReleaseIn(Block* b) noexcept;
 
   std::size_t largest_text_;
   mutable std::mutex mutex_;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/code_pages.h"
 #include "platform/fixed_pool.h"
@@ -441,6 +443,71 @@ void TCVWordList::Remove(std::int32_t index) {
     }
   }
   TCVBaseLemmaMatchCapableList::Remove(index);
+}
+
+void TCVWordList::RemoveAllRows() {
+#ifdef CV7_WORDLIST_ROWS_UNPOOLED
+  TCVBaseLemmaMatchCapableList::RemoveAllRows();
+#else
+  // Freeing a row on its own takes the pool's lock and, for each of its
+  // three texts, the text store's lock and a look-up of the block: here the
+  // places and texts of a batch of rows go back under one lock each, the
+  // texts of a block found once.
+  constexpr std::size_t kBatch = 4096;
+  std::vector<void*> places;
+  std::vector<void*> wide;
+  std::vector<void*> ansi;
+  try {
+    places.reserve(kBatch);
+    wide.reserve(3 * kBatch);
+    ansi.reserve(3 * kBatch);
+  } catch (const std::bad_alloc&) {
+    TCVBaseLemmaMatchCapableList::RemoveAllRows();
+    return;
+  }
+  const auto hand_back = [&] {
+    RowTexts().ReleaseMany(wide.data(), wide.size());
+    for (void* t : wide)
+      if (t) {
+        auto* p = static_cast<char16_t*>(t);
+        DeletePWideChar(p);
+      }
+    RowTexts().ReleaseMany(ansi.data(), ansi.size());
+    for (void* t : ansi)
+      if (t) {
+        auto* p = static_cast<char*>(t);
+        DeletePAnsichar(p);
+      }
+    RowPool().FreeMany(places.data(), places.size());
+    places.clear();
+    wide.clear();
+    ansi.clear();
+  };
+  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+    TCVBaseListObject* e = GetEntry(i);
+    if (e) {
+      PutEntry(i, nullptr);
+      auto* row = typeid(*e) == typeid(TWordlistEntry) ? static_cast<TWordlistEntry*>(e) : nullptr;
+      std::vector<void*>* texts = nullptr;
+      if (row && row->deletefunct == &DeleteRowWide) texts = &wide;
+      if (row && row->deletefunct == &DeleteRowAnsi) texts = &ansi;
+      if (texts) {
+        for (void** slot : {&row->data.w, &row->data.prefix_or_tag, &row->data.suffix}) {
+          if (*slot) texts->push_back(*slot);
+          *slot = nullptr;
+        }
+        row->~TWordlistEntry();
+        places.push_back(row);
+        if (places.size() == kBatch) hand_back();
+      } else {
+        delete e;
+      }
+    }
+    TCVBaseLemmaMatchCapableList::Remove(i);
+    MyYieldProcess();
+  }
+  hand_back();
+#endif
 }
 
 std::int32_t TCVWordList::AddRow(WideView word, std::int32_t f, std::int32_t n_files, WideView prefix,

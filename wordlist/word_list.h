@@ -360,6 +360,11 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   // Whether collation keys are ready for the sort in progress.
   bool SortKeysReady() const { return fSortKeysReady; }
 
+ protected:
+  // The rows are destroyed as Remove would, and the pooled ones handed back
+  // to the row pool and the text blocks a batch at a time.
+  void RemoveAllRows() override;
+
  private:
   wordlist_settings_rec Settings();
   std::int32_t StatisticsTokenTotal();

@@ -2,6 +2,7 @@
 // blocks go back when emptied, and several threads may share a pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -57,6 +58,38 @@ TEST(FixedSizePool, FreedPlacesAreReusedAndEmptiedBlocksReturned) {
   EXPECT_NE(again, nullptr);
   EXPECT_EQ(pool.BlockCount(), 1u);
   pool.Free(again);
+}
+
+// Objects freed together, in any order: the blocks emptied go back (one is
+// kept), places still in use stay intact, and the freed ones are used again.
+TEST(FixedSizePool, ManyObjectsAreFreedTogether) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    TFixedSizePool pool(64, 8);
+    const std::size_t n = 3 * TFixedSizePool::kBlockBytes / pool.ObjectBytes();
+    std::vector<void*> places;
+    for (std::size_t i = 0; i < n; ++i) {
+      places.push_back(pool.Allocate());
+      std::memset(places.back(), static_cast<int>(i & 0xFF), 64);
+    }
+    const std::size_t blocks = pool.BlockCount();
+    ASSERT_GE(blocks, 3u);
+    // All but the last object, with nulls between.
+    std::vector<void*> batch(places.begin(), places.end() - 1);
+    batch.insert(batch.begin() + 10, nullptr);
+    if (reversed) std::reverse(batch.begin(), batch.end());
+    pool.FreeMany(batch.data(), batch.size());
+    EXPECT_EQ(pool.BlockCount(), 2u) << "the last object's block and one kept empty";
+    EXPECT_EQ(static_cast<unsigned char*>(places.back())[63], static_cast<unsigned char>((n - 1) & 0xFF));
+    std::set<void*> again;
+    for (std::size_t i = 0; i + 1 < n; ++i) again.insert(pool.Allocate());
+    EXPECT_EQ(again.size(), n - 1);
+    EXPECT_EQ(again.count(places.back()), 0u);
+    std::vector<void*> all(again.begin(), again.end());
+    all.push_back(places.back());
+    pool.FreeMany(all.data(), all.size());
+    EXPECT_EQ(pool.BlockCount(), 1u);
+  }
 }
 
 TEST(FixedSizePool, ThreadsShareAPool) {

@@ -3,6 +3,7 @@
 // pointers that are not the store's are told apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -92,6 +93,60 @@ TEST(TextBlockStore, ItsLargestTextIsItsOwnUpToAShareOfABlock) {
     EXPECT_NE(largest, nullptr);
     EXPECT_EQ(store.Allocate(c.largest + 1, 1), nullptr);
     EXPECT_TRUE(store.Release(largest));
+  }
+}
+
+// Texts handed back together: the store's own are freed and nulled, in
+// whatever order and mix of blocks, while other pointers and nulls are left
+// for the caller; the blocks emptied go back as with Release.
+TEST(TextBlockStore, ManyTextsGoBackTogetherAndOthersAreLeft) {
+  struct Case {
+    const char* name;
+    bool reversed;     // handed back last first
+    bool interleaved;  // store texts between heap pointers and nulls
+  };
+  const Case cases[] = {{"in order", false, false}, {"last first", true, false}, {"mixed", false, true},
+                        {"mixed, last first", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextBlockStore store;
+    std::vector<void*> mine;
+    // Runs of three texts over three blocks.
+    while (store.BlockCount() < 3) {
+      char* run = static_cast<char*>(store.Allocate(3000, 1, 3));
+      ASSERT_NE(run, nullptr);
+      for (int k = 0; k < 3; ++k) mine.push_back(run + k * 1000);
+    }
+    const auto heap = std::make_unique<char[]>(8);
+    int on_stack = 0;
+    std::vector<void*> slots;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      slots.push_back(mine[i]);
+      if (c.interleaved && i % 500 == 0) {
+        slots.push_back(heap.get());
+        slots.push_back(nullptr);
+        slots.push_back(&on_stack);
+      }
+    }
+    if (c.reversed) std::reverse(slots.begin(), slots.end());
+    // The first block's texts but one go first: it is kept until that one goes.
+    const std::size_t half = slots.size() / 2;
+    void* kept = mine.front();
+    std::vector<void*> first(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(half));
+    std::vector<void*> second(slots.begin() + static_cast<std::ptrdiff_t>(half), slots.end());
+    auto& with_kept = std::find(first.begin(), first.end(), kept) != first.end() ? first : second;
+    std::replace(with_kept.begin(), with_kept.end(), kept, static_cast<void*>(nullptr));
+    const std::size_t freed = store.ReleaseMany(first.data(), first.size()) +
+                              store.ReleaseMany(second.data(), second.size());
+    EXPECT_EQ(freed, mine.size() - 1);
+    EXPECT_EQ(store.BlockCount(), 2u) << "the block still holding a text and the one being filled";
+    for (const auto* part : {&first, &second})
+      for (void* p : *part) EXPECT_TRUE(p == nullptr || p == heap.get() || p == &on_stack);
+    void* last[] = {kept};
+    EXPECT_EQ(store.ReleaseMany(last, 1), 1u);
+    EXPECT_EQ(last[0], nullptr);
+    EXPECT_EQ(store.BlockCount(), 1u);
+    EXPECT_EQ(store.ReleaseMany(nullptr, 0), 0u);
   }
 }
 

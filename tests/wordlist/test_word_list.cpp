@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -612,6 +613,63 @@ TEST(WordListColumns, IndexListHasNoDispersion) {
   list->AddRow(u"a", 1, 1, u"", u"", 0.5f);
   EXPECT_FALSE(list->has_dispersion_data);
   EXPECT_EQ(list->NumericalData(kWLColDispersion, 0), kNoDispersionValue);
+}
+
+}  // namespace
+}  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+// Clearing a list frees its rows together: rows whose texts lie in the row
+// text blocks, rows with texts of their own (added by AddRow, or a text set
+// later), in lists of either text mode and more rows than one batch. Each
+// row is destroyed (weak references answer null) and the list, refilled,
+// holds exactly its new rows.
+TEST(WordListClear, RowsOfEveryKindAreFreedAndTheListRefills) {
+  for (const bool unicode : {true, false}) {
+    SCOPED_TRACE(unicode);
+    auto list = NewList(unicode);
+    const auto fill = [&](std::int32_t rows, const std::string& tag) {
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::string w = tag + std::to_string(i);
+        if (i % 7 == 3) {
+          list->AddRow(WideString(w.begin(), w.end()), i + 1, 1, u"pre", u"");
+          continue;
+        }
+        TWordlist_entry_rec rec;
+        rec.f = i + 1;
+        if (unicode) {
+          const WideString wide(w.begin(), w.end());
+          TWordlistEntry::MakeRowTexts(rec, WideView(wide), u"pre", u"");
+        } else {
+          TWordlistEntry::MakeRowTexts(rec, std::string_view(w), "pre", "");
+        }
+        list->Add(std::make_unique<TWordlistEntry>(list.get(), unicode, rec));
+        if (i % 11 == 5) {
+          TWordlistEntry* e = list->Item(list->Count() - 1);
+          e->SetText(e->data.suffix, u"set", unicode);
+        }
+      }
+    };
+    fill(9000, "a");
+    ASSERT_EQ(list->Count(), 9000);
+    std::vector<TEntryRef> refs;
+    for (const std::int32_t i : {0, 4095, 4096, 8999}) refs.emplace_back(list->Item(i));
+    list->ClearButNotGridHeadings();
+    EXPECT_EQ(list->Count(), 0);
+    for (const TEntryRef& r : refs) EXPECT_EQ(r.get(), nullptr);
+    fill(20, "b");
+    const std::vector<Row> rows = Rows(*list);
+    ASSERT_EQ(rows.size(), 20u);
+    for (std::int32_t i = 0; i < 20; ++i) {
+      const std::string w = "b" + std::to_string(i);
+      const WideString suffix = i % 11 == 5 ? u"set" : u"";
+      EXPECT_EQ(rows[static_cast<std::size_t>(i)],
+                Row(WideString(w.begin(), w.end()), u"pre", suffix, i + 1, i % 7 == 3 ? 1 : 0, Single{0}))
+          << i;
+    }
+  }
 }
 
 }  // namespace
