@@ -221,6 +221,21 @@ TEST_F(ConcordanceFile, WithoutAnalysesTheFileEndsAfterTheTextsWithoutLines) {
             0);
 }
 
+// A line marked not for saving is left out of the file and out of the
+// line count in its header, so a file read and saved again is the same.
+TEST_F(ConcordanceFile, ALineNotForSavingIsNeitherSavedNorCounted) {
+  SetFastMinimalProcessing(tool_concordance, true);
+  auto holder = Run();
+  ASSERT_EQ(holder->ConcordanceList().Count(), 5);
+  holder->ConcordanceList().Entry(2)->SetNotForSaving(true);
+  const Bytes file = Saved(*holder);
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, file));
+  EXPECT_EQ(back->ConcordanceList().Count(), 4);
+  EXPECT_EQ(back->CorvantisHolderMainListCount(), 4);
+  EXPECT_EQ(Saved(*back), file);
+}
+
 // A file cut at any byte fails, and never raises; the blocks before the cut
 // stay in the holder.
 TEST_F(ConcordanceFile, AFileCutAnywhereFails) {
