@@ -360,8 +360,8 @@ TEST(LineAssemblyCleaning, EveryLineIsCleanedAsTheRuleReads) {
     const std::int32_t hit_end = hit_start + static_cast<std::int32_t>(next(8));
     SCOPED_TRACE(round);
     // Both text modes: UTF-16 units and single bytes.
-    {
-      std::u16string line = text, expected_line = text;
+    const auto check = [&](auto line) {
+      auto expected_line = line;
       std::vector<std::uint16_t> line_kinds = kinds, expected_kinds = kinds;
       std::int32_t spaces = 0, expected_spaces = 0;
       const std::int32_t at = CompactConcordanceLine(line.data(), line_kinds.data(), n, n, hit_start, hit_end, spaces);
@@ -371,19 +371,9 @@ TEST(LineAssemblyCleaning, EveryLineIsCleanedAsTheRuleReads) {
       ASSERT_EQ(line_kinds, expected_kinds);
       ASSERT_EQ(at, expected_at);
       ASSERT_EQ(spaces, expected_spaces);
-    }
-    {
-      std::string line(text.begin(), text.end()), expected_line = line;
-      std::vector<std::uint16_t> line_kinds = kinds, expected_kinds = kinds;
-      std::int32_t spaces = 0, expected_spaces = 0;
-      const std::int32_t at = CompactConcordanceLine(line.data(), line_kinds.data(), n, n, hit_start, hit_end, spaces);
-      const std::int32_t expected_at =
-          CleanedByTheRule(expected_line, expected_kinds, n, hit_start, hit_end, expected_spaces);
-      ASSERT_EQ(line, expected_line);
-      ASSERT_EQ(line_kinds, expected_kinds);
-      ASSERT_EQ(at, expected_at);
-      ASSERT_EQ(spaces, expected_spaces);
-    }
+    };
+    check(std::u16string(text));
+    check(std::string(text.begin(), text.end()));
   }
 }
 
