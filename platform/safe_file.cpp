@@ -91,6 +91,14 @@ bool SyncedRegularFile(const std::filesystem::path& file) {
   return ok;
 }
 
+// A fresh hidden name beside a target named base in folder, for the bytes
+// that will replace it.
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& folder, const std::string& base) {
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(RandomBits()));
+  return folder / ("." + base + "." + suffix + ".tmp");
+}
+
 }  // namespace
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -154,11 +162,8 @@ TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(
   const std::filesystem::path folder = target.parent_path();
   const std::string base = target.filename().string();
   if (!base.empty() && base != "." && base != "..") {
-    char suffix[24];
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-      std::snprintf(suffix, sizeof suffix, "%016llx",
-                    static_cast<unsigned long long>(RandomBits()));
-      const std::filesystem::path candidate = folder / ("." + base + "." + suffix + ".tmp");
+      const std::filesystem::path candidate = TemporaryNameBeside(folder, base);
       try {
         file_ = std::make_unique<TFileStream>(candidate, TFileStream::Mode::CreateNew);
         temp_ = candidate;
@@ -224,8 +229,7 @@ std::size_t TSafeFileBatch::FolderOf(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   for (std::size_t i = 0; i < folders_.size(); ++i)
     if (folders_[i].path == folder) return i;
-  // Opened before anything is written, so that a flush through it reports
-  // every write-back error of the files written after.
+  // Kept open for the folder's sync after the renames.
   folders_.push_back({folder, OpenForReading(folder, O_DIRECTORY)});
   return folders_.size() - 1;
 }
@@ -237,10 +241,8 @@ bool TSafeFileBatch::Add(const std::filesystem::path& path, std::span<const std:
     const std::size_t folder = FolderOf(path);
     std::filesystem::path temp;
     int fd = -1;
-    char suffix[24];
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-      std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(RandomBits()));
-      temp = folders_[folder].path / ("." + base + "." + suffix + ".tmp");
+      temp = TemporaryNameBeside(folders_[folder].path, base);
       do {
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       } while (fd < 0 && errno == EINTR);
@@ -262,15 +264,13 @@ bool TSafeFileBatch::Add(const std::filesystem::path& path, std::span<const std:
 std::vector<bool> TSafeFileBatch::Commit() {
   std::vector<bool> placed(entries_.size(), false);
   try {
-    // Every new byte on disk before any rename: each temporary file synced
-    // (not syncfs, which would also wait for other programs' data).
-    std::vector<bool> flushed(entries_.size(), false);
-    for (std::size_t k = 0; k < entries_.size(); ++k) flushed[k] = SyncedRegularFile(entries_[k].temp);
     const mode_t new_mode = 0644 & ~CurrentUmask();
     std::vector<bool> renamed_in(folders_.size(), false);
     for (std::size_t k = 0; k < entries_.size(); ++k) {
       TEntry& e = entries_[k];
-      bool ok = flushed[k];
+      // A file's new bytes on disk before its rename (each file synced, not
+      // syncfs, which would also wait for other programs' data).
+      bool ok = SyncedRegularFile(e.temp);
       if (ok) {
         mode_t mode = new_mode;
         struct stat st{};

@@ -11,8 +11,8 @@ namespace cv7 {
 
 // Many replacements made safe together, for a program that writes a folder
 // of files: each file's new bytes go to a temporary file beside its target
-// at once (not synced), and Commit syncs every temporary file first, then
-// renames each over its target and syncs each folder once. (A flush of the
+// at once (not synced), and Commit syncs each temporary file and renames it
+// over its target, then syncs each folder once. (A flush of the
 // whole file system, syncfs, cost the same here but would also wait for
 // other programs' unwritten data.) The guarantee is that of ReplaceFileContents, file by file: after a
 // crash a target holds its old bytes or all of its new ones, and a file that
