@@ -733,9 +733,7 @@ void TCVWordList::MarkOmittedRowsNotForSaving() {
   }
 }
 
-std::vector<std::int32_t> TCVWordList::WrittenFrequencyOrder() const {
-  const std::int32_t written = WrittenCount();
-  if (written == Count()) return fFreqNums;
+std::vector<std::int32_t> TCVWordList::WrittenFrequencyOrder(std::int32_t written) const {
   // place[row]: the row's number among the rows written, -1 when left out.
   std::vector<std::int32_t> place(static_cast<std::size_t>(Count()), -1);
   std::int32_t next = 0;
@@ -758,9 +756,13 @@ bool TCVWordList::SaveToStream(TStream& Stream) {
   try {
     Stream.WriteByte(0);
     SetVersionNumber(std::max(VersionNumber(), kWordlistVersionWritten));
-    const std::vector<std::int32_t> order = WrittenFrequencyOrder();
-    Stream.WriteInt32(static_cast<std::int32_t>(order.size()));
-    for (std::int32_t v : order) Stream.WriteInt32(v);
+    const std::int32_t written = WrittenCount();
+    Stream.WriteInt32(written);
+    if (written == Count()) {
+      for (std::int32_t v : fFreqNums) Stream.WriteInt32(v);
+    } else {
+      for (std::int32_t v : WrittenFrequencyOrder(written)) Stream.WriteInt32(v);
+    }
   } catch (const std::exception&) {
     LogCaughtFailure("TCVWordList::SaveToStream");
     return false;

@@ -386,9 +386,9 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   // A frequency order that cannot be used (wrong length, a value outside the
   // rows, a row twice).
   bool FrequencyOrderIsSound() const;
-  // fFreqNums without the rows SaveToStream leaves out, each row numbered by
-  // its place among the rows written.
-  std::vector<std::int32_t> WrittenFrequencyOrder() const;
+  // fFreqNums without the rows SaveToStream leaves out (written is how many
+  // it writes), each row numbered by its place among the rows written.
+  std::vector<std::int32_t> WrittenFrequencyOrder(std::int32_t written) const;
   std::int32_t FrequencyRow(std::int32_t row);
 
   // Comparers of the sort kinds.
