@@ -171,10 +171,7 @@ bool T_WholeConcordHolder::SaveToStream(TStream& Stream) {
     // The lines the file will hold: a line marked not for saving is left out
     // of the line block, so it is not counted here either (else the count
     // would change when the file is read and saved again).
-    std::int32_t saved_lines = 0;
-    for (std::int32_t i = 0; i < lines.Count(); ++i)
-      if (const TConcordanceEntry* e = lines.Entry(i); e && !e->NotForSaving()) ++saved_lines;
-    SetCorvantisHolderMainListCount(saved_lines);
+    SetCorvantisHolderMainListCount(lines.WrittenCount());
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     fCollocateList->SetVersionNumber(std::max(fCollocateList->VersionNumber(), 13));
     search_words_saved = 3;

@@ -34,7 +34,8 @@ bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
     if (!fKWList) return false;
     const bool database = HolderListType() == kKindDatabase;
     if (database && !fKWDBList) return false;
-    SetCorvantisHolderMainListCount(database ? fKWDBList->Count() : fKWList->Count());
+    // The rows the file will hold (rows not for saving are left out).
+    SetCorvantisHolderMainListCount(database ? fKWDBList->WrittenCount() : fKWList->WrittenCount());
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     // A copy, so that the live settings keep their positive max_wanted.
     CV_keywords_settings_type32 copy = fKWList->Settings;

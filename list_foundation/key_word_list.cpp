@@ -430,7 +430,7 @@ bool CarriesAffixes(TCVBaseListObject* e) {
 bool WrittenRowsCarryAffixes(TKeyWordList& list) {
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     TCVBaseListObject* e = list.GetEntry(i);
-    if (!e || e->NotForSaving()) continue;
+    if (!TCVBaseDataClass::IsWrittenRow(e)) continue;
     if (CarriesAffixes(e)) return true;
     if (const TJoinlist* joins = e->OwnJoinlist())
       for (TCVBaseListObject* j : joins->items)

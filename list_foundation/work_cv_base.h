@@ -816,6 +816,14 @@ class TCVBaseDataClass : public IFormulaDataSource {
   // rebinds the comparers and checks that an order flagged as sorted holds.
   bool SaveEntriesBlock(TStream& Stream);
   bool ReadEntriesBlock(TStream& Stream);
+  // A row is written when the list is saved unless its slot is empty or it
+  // is marked not for saving. The entry writer, every count of rows a file
+  // stores beside the entry block and every flag a reader works out from
+  // the rows it reads go by this one test, so that a file read and saved
+  // again is the same.
+  static bool IsWrittenRow(const TCVBaseListObject* entry) { return entry != nullptr && !entry->NotForSaving(); }
+  // How many rows SaveEntriesBlock writes now.
+  std::int32_t WrittenCount() const;
   // One record group: the entry's record, its private block, its joins.
   bool SaveEntryRecordGroup(TStream& Stream, TCVBaseListObject* entry);
   // A new entry read with its private block and joins; null when the read

@@ -326,9 +326,10 @@ bool TCVBaseDataClass::SaveToStream(TStream& Stream) {
   bool ok = fGridHeadings->SaveToStream(Stream);
   TStoredListInfo& d = StoredListInfo.data;
   d.can_save_deleted = 1;
-  d.entries = fCount;
-  // Entries left out are not counted in `entries` (the entry writer puts in
-  // the number it wrote), so nothing is to be taken off it when reading.
+  // Entries left out are not counted in `entries`, so nothing is to be taken
+  // off it when reading (should the entry writer write another number, it
+  // puts that in).
+  d.entries = WrittenCount();
   d.not_for_saving_entries = 0;
   d.version_number = std::max(d.version_number, TStoredListInfo::kLowestVersionWritten);
   ok = StoredListInfo.SaveToStream(Stream) && ok;
@@ -420,7 +421,7 @@ bool TCVBaseDataClass::SaveEntriesBlock(TStream& Stream) {
     for (std::int32_t i = 0; i < fCount && ok; ++i) {
       MyYieldProcess();
       TCVBaseListObject* e = CurrentList[static_cast<std::size_t>(i)];
-      if (!e || e->NotForSaving()) continue;
+      if (!IsWrittenRow(e)) continue;
       if (i % 1024 == 0) ReportPercent(static_cast<std::int32_t>(std::int64_t{i} * 100 / fCount));
       ok = SaveEntryRecordGroup(Stream, e);
       ++written;
@@ -437,6 +438,13 @@ bool TCVBaseDataClass::SaveEntriesBlock(TStream& Stream) {
     ok = false;
   }
   return ok;
+}
+
+std::int32_t TCVBaseDataClass::WrittenCount() const {
+  std::int32_t written = 0;
+  for (std::int32_t i = 0; i < fCount; ++i)
+    if (IsWrittenRow(CurrentList[static_cast<std::size_t>(i)])) ++written;
+  return written;
 }
 
 bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {

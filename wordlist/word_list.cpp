@@ -708,7 +708,7 @@ bool TCVWordList::RowsCarryAffixes() {
   };
   for (std::int32_t i = 0; i < Count(); ++i) {
     TCVBaseListObject* e = GetEntry(i);
-    if (!e || e->NotForSaving()) continue;
+    if (!IsWrittenRow(e)) continue;
     if (carries(e)) return true;
     if (const TJoinlist* joins = e->OwnJoinlist())
       for (TCVBaseListObject* j : joins->items)
@@ -717,20 +717,37 @@ bool TCVWordList::RowsCarryAffixes() {
   return false;
 }
 
-bool TCVWordList::SaveToStream(TStream& Stream) {
+void TCVWordList::MarkOmittedRowsNotForSaving() {
   const TWordlistClusterSettings clusters = fOwner ? fOwner->CurrentIndexClusterSettings() : TWordlistClusterSettings{};
   const bool omit_clusters = clusters[kClusterSettingsOmitClusters] != 0;
   const bool omit_frames = clusters[kClusterSettingsOmitPhraseFrames] != 0;
-  if (omit_clusters || omit_frames) {
-    const bool u = OperatingInUnicode();
-    for (std::int32_t i = 0; i < Count(); ++i) {
-      TWordlistEntry* e = Item(i);
-      const WideString w = e->MainWordOnly(u);
-      const bool spaced = w.find(u' ') != WideString::npos;
-      const bool starred = w.find(u'*') != WideString::npos;
-      if ((omit_clusters && spaced && !starred) || (omit_frames && spaced && starred)) e->SetNotForSaving(true);
-    }
+  if (!omit_clusters && !omit_frames) return;
+  const bool u = OperatingInUnicode();
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    TWordlistEntry* e = Item(i);
+    if (!e) continue;
+    const WideString w = e->MainWordOnly(u);
+    const bool spaced = w.find(u' ') != WideString::npos;
+    const bool starred = w.find(u'*') != WideString::npos;
+    if ((omit_clusters && spaced && !starred) || (omit_frames && spaced && starred)) e->SetNotForSaving(true);
   }
+}
+
+std::vector<std::int32_t> TCVWordList::WrittenFrequencyOrder(std::int32_t written) const {
+  // place[row]: the row's number among the rows written, -1 when left out.
+  std::vector<std::int32_t> place(static_cast<std::size_t>(Count()), -1);
+  std::int32_t next = 0;
+  for (std::int32_t i = 0; i < Count(); ++i)
+    if (IsWrittenRow(GetEntry(i))) place[static_cast<std::size_t>(i)] = next++;
+  std::vector<std::int32_t> order;
+  order.reserve(static_cast<std::size_t>(written));
+  for (std::int32_t row : fFreqNums)
+    if (const std::int32_t p = place[static_cast<std::size_t>(row)]; p >= 0) order.push_back(p);
+  return order;
+}
+
+bool TCVWordList::SaveToStream(TStream& Stream) {
+  MarkOmittedRowsNotForSaving();
   if (!FrequencyOrderIsSound()) ComputeFrequencyOrder();
   // A reader raises the stored has-affixes flag when a row it reads carries a
   // prefix or suffix; raise it the same way here so that reading and saving
@@ -739,8 +756,13 @@ bool TCVWordList::SaveToStream(TStream& Stream) {
   try {
     Stream.WriteByte(0);
     SetVersionNumber(std::max(VersionNumber(), kWordlistVersionWritten));
-    Stream.WriteInt32(Count());
-    for (std::int32_t v : fFreqNums) Stream.WriteInt32(v);
+    const std::int32_t written = WrittenCount();
+    Stream.WriteInt32(written);
+    if (written == Count()) {
+      for (std::int32_t v : fFreqNums) Stream.WriteInt32(v);
+    } else {
+      for (std::int32_t v : WrittenFrequencyOrder(written)) Stream.WriteInt32(v);
+    }
   } catch (const std::exception&) {
     LogCaughtFailure("TCVWordList::SaveToStream");
     return false;

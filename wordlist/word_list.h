@@ -299,6 +299,13 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   bool ReadFromStream(TStream& Stream) override;
   // Whether a row to be written (joined rows included) has a prefix or suffix.
   bool RowsCarryAffixes();
+  // Marks the cluster rows (a space in the word, no "*") and the phrase-frame
+  // rows (a space and a "*") not for saving when the owner's index cluster
+  // settings omit them. SaveToStream does it first; a holder that stores the
+  // number of rows written before the list calls it before counting.
+  void MarkOmittedRowsNotForSaving();
+  // The stored frequency order runs over the rows written only, renumbered
+  // as they are written, so that the order read back fits the rows read.
   bool SaveToStream(TStream& Stream) override;
 
   // --- sorting and finding (word_list_ops.cpp) -----------------------------------
@@ -379,6 +386,9 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
   // A frequency order that cannot be used (wrong length, a value outside the
   // rows, a row twice).
   bool FrequencyOrderIsSound() const;
+  // fFreqNums without the rows SaveToStream leaves out (written is how many
+  // it writes), each row numbered by its place among the rows written.
+  std::vector<std::int32_t> WrittenFrequencyOrder(std::int32_t written) const;
   std::int32_t FrequencyRow(std::int32_t row);
 
   // Comparers of the sort kinds.

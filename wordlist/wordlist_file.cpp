@@ -31,9 +31,12 @@ bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
     if (lt == lt_wordlist_index) return false;
     TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
     if (lt == lt_relationships && relationships == nullptr) return false;
-    SetCorvantisHolderMainListCount(lt == lt_word_list                ? fWLWords->Count()
-                                    : lt == lt_relationships          ? relationships->Count()
-                                    : lt == lt_detailed_consistency ? fDetailedConsistency->Count()
+    // The rows the file will hold: rows not for saving are left out of the
+    // list's entry block, and so out of the count.
+    if (lt == lt_word_list) fWLWords->MarkOmittedRowsNotForSaving();
+    SetCorvantisHolderMainListCount(lt == lt_word_list                ? fWLWords->WrittenCount()
+                                    : lt == lt_relationships          ? relationships->WrittenCount()
+                                    : lt == lt_detailed_consistency ? fDetailedConsistency->WrittenCount()
                                                                       : 0);
     if (!TCorvantisholder::SaveToStream(Stream)) return false;
     Stream.WriteBuffer(fWordlistSettings.data(), wordlist_settings_rec::kSize);

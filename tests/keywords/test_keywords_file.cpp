@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "keywords/keywords_holder.h"
 #include "platform/stream.h"
@@ -147,6 +148,44 @@ TEST_F(KeyWordsFile, KindOneRoundTrip) {
   EXPECT_EQ(third->KWs()->Count(), 2);
   EXPECT_EQ(kwtest::RowBytes(*third->KWLinks(), 0), LinkRow(40, u"whale", {{2, 5}}));
   EXPECT_EQ(third->KWPlots()->words_in_file, 1234);
+}
+
+// A key word marked not for saving is left out of the file and of the row
+// count in its header; what is read saves the very same bytes.
+TEST_F(KeyWordsFile, ARowNotForSavingIsNeitherSavedNorCounted) {
+  auto h = Filled();
+  h->KWs()->AddKeyword(Rec(u"sea", 12, 50.0f));
+  TKeyWordList& list = *h->KWs();
+  // A read keeps neither a max_wanted of 0 nor an unknown basis.
+  list.Settings.SetMaxWanted(500);
+  KeyWordStatsList(list)->Overall_stats.sttr_basis = 1000;
+  ASSERT_EQ(list.Count(), 3);
+  const auto words = [](TKeyWordList& l) {
+    std::vector<WideString> out;
+    for (std::int32_t i = 0; i < l.Count(); ++i) {
+      TKeyword_entry_rec r;
+      l.KeywordData(i, r);
+      out.push_back(r.w);
+    }
+    return out;
+  };
+  std::vector<WideString> kept = words(list);
+  const auto the = std::find(kept.begin(), kept.end(), u"the");
+  ASSERT_NE(the, kept.end());
+  list.GetEntry(static_cast<std::int32_t>(the - kept.begin()))->SetNotForSaving(true);
+  kept.erase(the);
+
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(h->SaveWholeToBytes(bytes));
+  std::int32_t counted = 0;
+  std::memcpy(&counted, bytes.data() + 113, 4);
+  EXPECT_EQ(counted, 2);
+  auto back = NewHolder();
+  ASSERT_TRUE(ReadBytes(*back, bytes));
+  EXPECT_EQ(words(*back->KWs()), kept);
+  std::vector<std::uint8_t> again;
+  ASSERT_TRUE(back->SaveWholeToBytes(again));
+  EXPECT_EQ(again, bytes);
 }
 
 TEST_F(KeyWordsFile, FrameGoldenBytes) {

@@ -243,7 +243,7 @@ TEST(ListStream, AnUnknownOrderIsSortedOnReadingAndTheListIsUnmodified) {
   EXPECT_EQ(back->ListModified, 0);
 }
 
-TEST(ListStream, EntriesNotForSavingAreLeftOutAndTheCountIsRewritten) {
+TEST(ListStream, EntriesNotForSavingAreLeftOutAndNotCounted) {
   auto list = TTestList::Make();
   for (auto w : {u"a", u"b"}) list->AddWord(w);
   for (int i = 0; i < 2; ++i) list->GetEntry(i)->SetNotForSaving(true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -126,6 +127,43 @@ TEST_F(HolderTest, ComputedWordListFileSavesTheSameBytesAfterReading) {
   holder->KeywordsList().AddKeyword(kw);
   GiveStatisticsABasis(*holder);
   ExpectStable(SaveHolder(*holder), &ReadHolderAndSaveAgain);
+}
+
+// A row marked not for saving is left out of the file, of the row count in
+// its header and of the stored frequency order: the list comes back in the
+// order it was saved in (by frequency here), with its frequency order.
+TEST_F(HolderTest, ARowNotForSavingIsNeitherSavedNorCounted) {
+  auto holder = ComputeFiles({Write("a.txt", "the cat sat on the mat; the cat and a dog ran\r\n")});
+  GiveStatisticsABasis(*holder);
+  TCVWordList& wl = holder->WordList();
+  wl.Set1Sort(0, 2);
+  wl.DoASort(-1, 0, wl.Count() - 1, false);
+  const std::int32_t cat = RowOf(wl, u"CAT");
+  ASSERT_GE(cat, 0);
+  wl.GetEntry(cat)->SetNotForSaving(true);
+  std::vector<Row> rows = RowsOf(wl);
+  rows.erase(rows.begin() + cat);
+  const auto by_frequency = [](TCVWordList& list, std::int32_t left_out) {
+    std::vector<WideString> words;
+    for (std::int32_t row : list.FreqNums())
+      if (row != left_out) words.push_back(list.GetMainWord(row));
+    return words;
+  };
+
+  const Bytes file = SaveHolder(*holder);
+  std::int32_t counted = 0;
+  std::memcpy(&counted, file.data() + 113, 4);
+  EXPECT_EQ(counted, wl.Count() - 1);
+  std::int32_t announced = -1;
+  auto back = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false,
+                                                      TOnFileInformation{},
+                                                      [&announced](std::int32_t n) { announced = n; });
+  TMemoryStream in(file);
+  ASSERT_TRUE(back->StartReadFromStream(in) && back->ReadWholeFromStream(in));
+  EXPECT_EQ(announced, wl.Count() - 1);
+  EXPECT_EQ(RowsOf(back->WordList()), rows);
+  EXPECT_EQ(by_frequency(back->WordList(), -1), by_frequency(wl, cat));
+  ExpectStable(file, &ReadHolderAndSaveAgain);
 }
 
 }  // namespace
