@@ -730,7 +730,10 @@ void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
     // quarter at a time (Grow) copies its array only now and then.
     if (wanted > CurrentList.capacity())
       CurrentList.reserve(std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity})));
-    CurrentList.resize(wanted, nullptr);
+    // The new slots are left unset (each is written before it is read): a
+    // list made ready for many rows does not fill its table twice, once
+    // here and once with the rows.
+    CurrentList.resize(wanted);
   } else {
     // A list made smaller on purpose gives its room back.
     CurrentList.resize(wanted);

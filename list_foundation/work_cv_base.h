@@ -39,6 +39,7 @@
 #include "list_foundation/parser.h"
 #include "list_foundation/sort_settings.h"
 #include "platform/base_types.h"
+#include "platform/large_arrays.h"
 #include "platform/stream.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/useful_classes.h"
@@ -1002,7 +1003,10 @@ class TCVBaseDataClass : public IFormulaDataSource {
   std::int32_t fSort_Finish = 0;
   std::int32_t fnearest_word_num = 0;
   LCID fLCID = 0;
-  std::vector<TCVBaseListObject*> CurrentList;  // FCapacity slots
+  // FCapacity slots, the first fCount of them the rows. A slot past the
+  // count is written (Add, Insert) before it is read and may hold anything:
+  // new slots are not filled, and a large table lies on huge pages.
+  std::vector<TCVBaseListObject*, TLargeArrayAllocator<TCVBaseListObject*, true>> CurrentList;
   bool fOperatingInUnicode = true;
   bool fListBusy = false;
   TCVActiveLongintList fColumnSetnums;

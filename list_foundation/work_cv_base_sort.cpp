@@ -7,6 +7,8 @@
 // comparison. The quicksort is the classic one that picks the middle entry
 // as pivot; the order of equal entries depends on it, so it is kept exactly
 // (only its recursion goes into the smaller side, so the stack stays small).
+// A range already strictly in order is left as it is without the quicksort,
+// which could only give it the same order.
 //
 // Find_Word searches by halving when the list is known to be in ascending
 // alphabetical order, otherwise it scans. Sort and search compare texts with
@@ -123,6 +125,23 @@ void TCVBaseDataClass::MultiLevelSort(std::int32_t start, std::int32_t finish) {
 
 bool TCVBaseDataClass::SortOneRange(Byte level, std::int32_t L, std::int32_t R) {
   const TSortSettings& s = CVSortSettings;
+  // Whether every entry of the range comes strictly after the one before it
+  // (before it, for a descending level). Such a range has no two equal
+  // entries, so any sort leaves it as it is: one comparison an entry proves
+  // it where the quicksort makes about log2(n) times as many. Lists often
+  // come in order already (a word list is made in its own order).
+  auto strictly_in_order = [&](TCVBaseListSortCompare c) {
+    const Byte stage = FSortStage;
+    const bool asc = s.ascending_orders[stage];
+    for (std::int32_t i = L + 1; i <= R; ++i) {
+      if ((i & 4095) == 0) MyYieldProcess();
+      compare_ID_base = i - 1;
+      SetBase(CurrentList[static_cast<std::size_t>(i) - 1], stage);
+      const std::int32_t r = CallCompare(c, i);
+      if (asc ? r <= 0 : r >= 0) return false;
+    }
+    return true;
+  };
   if (s.SortIsPrivate[level]) {
     const TCVBaseListSortCompare c = s.privatesorts[level];
     if (!c) return false;
@@ -131,7 +150,7 @@ bool TCVBaseDataClass::SortOneRange(Byte level, std::int32_t L, std::int32_t R) 
   }
   const TCVBaseListSortCompare c = s.mainsorts[level];
   if (!c) return false;
-  QuickSort(L, R, c);
+  if (!strictly_in_order(c)) QuickSort(L, R, c);
   return true;
 }
 

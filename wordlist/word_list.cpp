@@ -587,41 +587,55 @@ void TCVWordList::ComputeFrequencyOrder() {
     return;
   }
   const bool show = n > kProgressRows;
-  struct Holder {
-    std::int64_t f;
-    std::int32_t current_order;
-  };
-  // Large arrays: tens of megabytes for a large vocabulary, on huge pages
-  // instead of a page fault for every 4 KiB.
-  std::vector<Holder, TLargeArrayAllocator<Holder, true>> holders;
-  holders.reserve(static_cast<std::size_t>(n));
+  // Each row's frequency with its joined rows', read once. Large arrays:
+  // megabytes for a large vocabulary, on huge pages instead of a page fault
+  // for every 4 KiB, and four bytes a row where the frequencies allow.
+  std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t, true>> freqs(static_cast<std::size_t>(n));
+  std::int64_t lowest = 0;
+  std::int64_t highest = 0;
+  bool fits = true;  // every frequency fits freqs
   for (std::int32_t i = 0; i < n; ++i) {
     if (show && i % 4096 == 0) ReportPercent(static_cast<std::int32_t>(std::int64_t{i} * 100 / n));
     MyYieldProcess();
-    holders.push_back({std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i), i});
+    const std::int64_t f = std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i);
+    lowest = i == 0 ? f : std::min(lowest, f);
+    highest = i == 0 ? f : std::max(highest, f);
+    if (f < std::numeric_limits<std::int32_t>::min() || f > std::numeric_limits<std::int32_t>::max()) {
+      fits = false;
+      break;
+    }
+    freqs[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(f);
   }
   // Higher frequency first; equal frequencies keep their row order. The
   // order is total, so any correct sort gives the same result: a counting
   // sort when the frequencies span no more than a few times the rows (a
   // large vocabulary), a comparison sort otherwise.
-  std::int64_t lowest = holders.front().f;
-  std::int64_t highest = lowest;
-  for (const Holder& h : holders) {
-    lowest = std::min(lowest, h.f);
-    highest = std::max(highest, h.f);
-  }
-  if (static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
+  if (fits && static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
     // starts[highest - f]: where the rows of frequency f begin.
     std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t>> starts(static_cast<std::size_t>(highest - lowest) + 2,
                                                                          0);
-    for (const Holder& h : holders) ++starts[static_cast<std::size_t>(highest - h.f) + 1];
+    for (const std::int32_t f : freqs) ++starts[static_cast<std::size_t>(highest - f) + 1];
     for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    fFreqNums.assign(static_cast<std::size_t>(n), 0);
-    for (const Holder& h : holders)
-      fFreqNums[static_cast<std::size_t>(starts[static_cast<std::size_t>(highest - h.f)]++)] = h.current_order;
+    fFreqNums.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+      fFreqNums[static_cast<std::size_t>(
+          starts[static_cast<std::size_t>(highest - freqs[static_cast<std::size_t>(i)])]++)] = i;
     if (show) ReportPercent(0);
     return;
   }
+  struct Holder {
+    std::int64_t f;
+    std::int32_t current_order;
+  };
+  std::vector<Holder, TLargeArrayAllocator<Holder, true>> holders;
+  holders.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    MyYieldProcess();
+    holders.push_back({fits ? std::int64_t{freqs[static_cast<std::size_t>(i)]}
+                            : std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i),
+                       i});
+  }
+  std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t, true>>().swap(freqs);
   std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
     if (a.f != b.f) return a.f > b.f;
     return a.current_order < b.current_order;

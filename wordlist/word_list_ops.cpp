@@ -122,10 +122,19 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
   }
   const LocaleCollator& collator = CollatorFor(GetLCID(), CompareFlags());
   const bool u = OperatingInUnicode();
-  // The word as KeyOf reads it; scratch holds it for a single-byte list.
+  // The word as KeyOf reads it; scratch holds it for a single-byte list (a
+  // byte at a time through the code page's table where it has one, into
+  // the same buffer each time).
+  const char16_t* const byte_table = u ? nullptr : SingleByteTable(Codepage);
   auto word_of = [&](const TWordlistEntry* e, WideString& scratch) -> WideView {
     if (u) return WideView(static_cast<const char16_t*>(e->data.w));
-    scratch = CodePageToWide(Codepage, std::string_view(static_cast<const char*>(e->data.w)));
+    const std::string_view bytes(static_cast<const char*>(e->data.w));
+    if (byte_table == nullptr) {
+      scratch = CodePageToWide(Codepage, bytes);
+      return scratch;
+    }
+    scratch.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) scratch[i] = byte_table[static_cast<unsigned char>(bytes[i])];
     return scratch;
   };
   auto affixes = [&](const TWordlistEntry* a, const TWordlistEntry* b) {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "list_foundation/general_trees.h"
@@ -537,42 +538,85 @@ void TWordlistTree::PutRecordsInWalkOrder() {
     for (const TWalkEntry& e : entries) order.push_back(e.index);
   }
   // Place k takes record order[k] (its line, its key and its division
-  // counts): each cycle of the permutation is followed once, one word type
-  // held aside. The records a cycle reads lie scattered: a second walker a
-  // few steps ahead on the same cycle asks for them before they are read.
+  // counts), by following the permutation's cycles: a walker holds aside
+  // the record at the place it starts from, then fills each place from the
+  // next one along the cycle. Following a cycle is a chain of dependent
+  // reads of order[] at scattered places, so several walkers go round
+  // together, a step each in turn, and each asks for what its next step
+  // reads as soon as it knows where that is. Walkers may start on the same
+  // cycle: one that reaches a place another started from puts that
+  // walker's held record there and starts afresh.
+  //   order[k] == k          k is in place (or was from the start)
+  //   order[k] has kHeld     k is a walker's start whose record is held in
+  //                          slot order[k] & ~kHeld, its place not yet filled
+  //   otherwise              k's record and place are still to be moved
+  constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
+  if (order.size() >= kHeld) throw std::length_error("PutRecordsInWalkOrder: too many word types");
+  const std::uint32_t n = static_cast<std::uint32_t>(order.size());
   const bool stored_divisions = divisions_ > kInlineDivisions;
   const auto d = stored_divisions ? static_cast<std::size_t>(divisions_) : 0;
-  constexpr int kAhead = 8;
-  std::vector<bool> placed(order.size(), false);
-  std::vector<std::int32_t> held_divisions(d);
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (placed[start] || order[start] == start) continue;
-    const TWordlistTypeLine held = nodes_[start];
-    const TWordlistTypeKey held_key = keys_[start];
-    std::copy_n(division_store_.data() + start * d, d, held_divisions.data());
-    std::size_t k = start;
-    std::size_t scout = start;
-    for (int a = 0; a < kAhead && order[scout] != start; ++a) {
-      scout = order[scout];
-      PrefetchType(scout);
+  constexpr std::uint32_t kWalkers = 8;
+  std::array<TWordlistTypeLine, kWalkers> held;
+  std::array<TWordlistTypeKey, kWalkers> held_keys;
+  std::vector<std::int32_t> held_divisions(kWalkers * d);
+  struct Walker {
+    std::uint32_t k = 0;     // the place it fills next (taken: order[k] is k or a start's mark)
+    std::uint32_t from = 0;  // order[k], where that place's record is
+    std::uint32_t slot = 0;  // where its start's record is held
+    bool active = false;
+  };
+  std::array<Walker, kWalkers> walkers;
+  std::uint32_t scan = 0;  // places before it are in place, or taken
+  auto start = [&](Walker& w) {
+    while (scan < n && (order[scan] == scan || (order[scan] & kHeld) != 0)) ++scan;
+    if (scan == n) {
+      w.active = false;
+      return;
     }
-    for (;;) {
-      placed[k] = true;
-      if (order[scout] != start) {
-        scout = order[scout];
-        PrefetchType(scout);
+    const std::uint32_t s = scan++;
+    held[w.slot] = nodes_[s];
+    held_keys[w.slot] = keys_[s];
+    std::copy_n(division_store_.data() + s * d, d, held_divisions.data() + w.slot * d);
+    w.k = s;
+    w.from = order[s];
+    order[s] = kHeld | w.slot;
+    w.active = true;
+    __builtin_prefetch(order.data() + w.from);
+    PrefetchType(w.from);
+  };
+  std::uint32_t active = 0;
+  for (std::uint32_t i = 0; i < kWalkers; ++i) {
+    walkers[i].slot = i;
+    start(walkers[i]);
+    active += walkers[i].active ? 1 : 0;
+  }
+  while (active > 0) {
+    for (Walker& w : walkers) {
+      if (!w.active) continue;
+      const std::uint32_t k = w.k;
+      const std::uint32_t from = w.from;
+      const std::uint32_t next = order[from];
+      if ((next & kHeld) != 0) {
+        // from is a walker's start: its held record fills k, and from is
+        // that walker's to fill (at its first step).
+        const std::uint32_t slot = next & ~kHeld;
+        nodes_[k] = held[slot];
+        keys_[k] = held_keys[slot];
+        std::copy_n(held_divisions.data() + slot * d, d, division_store_.data() + std::size_t{k} * d);
+        order[from] = from;
+        w.slot = slot;
+        start(w);
+        if (!w.active) --active;
+        continue;
       }
-      const std::size_t from = order[k];
-      if (from == start) {
-        nodes_[k] = held;
-        keys_[k] = held_key;
-        std::copy_n(held_divisions.data(), d, division_store_.data() + k * d);
-        break;
-      }
+      order[from] = from;  // taken by this walker, filled at its next step
       nodes_[k] = nodes_[from];
       keys_[k] = keys_[from];
-      std::copy_n(division_store_.data() + from * d, d, division_store_.data() + k * d);
-      k = from;
+      std::copy_n(division_store_.data() + std::size_t{from} * d, d, division_store_.data() + std::size_t{k} * d);
+      w.k = from;
+      w.from = next;
+      __builtin_prefetch(order.data() + next);
+      PrefetchType(next);
     }
   }
 }

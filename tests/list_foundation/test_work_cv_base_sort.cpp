@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -134,6 +135,43 @@ TEST(BaseListSort, EqualEntriesEndWhereTheClassicQuicksortPutsThem) {
     for (int i = 0; i < n; ++i)
       ASSERT_EQ(list->Word(i), std::u16string(1, char16_t(0x4E00 + reference[static_cast<std::size_t>(i)].second)))
           << n << " entries, position " << i;
+  }
+}
+
+// Ranges that come in order, or nearly: the list ends as the classic
+// quicksort leaves it (distinct entries in order stay; a tie or one entry
+// out of place is sorted as before).
+TEST(BaseListSort, RangesAlreadyInOrderEndAsTheQuicksortLeavesThem) {
+  const int n = 600;
+  const struct {
+    const char* name;
+    std::function<int(int)> freq;  // of entry i
+    bool ascending;
+  } cases[] = {
+      {"strictly ascending", [](int i) { return 10 * i; }, true},
+      {"strictly descending, sorted down", [n](int i) { return 10 * (n - i); }, false},
+      {"strictly ascending, sorted down", [](int i) { return 10 * i; }, false},
+      {"ascending with one tie", [](int i) { return i == 301 ? 3000 : 10 * i; }, true},
+      {"ascending but the last two swapped",
+       [n](int i) { return i == n - 1 ? 10 * (n - 2) : (i == n - 2 ? 10 * (n - 1) : 10 * i); }, true},
+      {"ascending but the first two swapped", [](int i) { return i == 0 ? 10 : (i == 1 ? 0 : 10 * i); }, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<int, int>> reference;
+    auto list = TTestList::Make();
+    for (int i = 0; i < n; ++i) {
+      // Sorting down is sorting the negated frequencies up.
+      reference.emplace_back(c.ascending ? c.freq(i) : -c.freq(i), i);
+      list->AddWord(u"w", c.freq(i));
+      list->Item(i)->SetAWordAsString(i, kWordColumn, std::u16string(1, char16_t(0x4E00 + i)), true);
+    }
+    ReferenceQuickSort(reference, 0, n - 1);
+    list->ListModified = 0;
+    list->SortOn({{kFreqColumn, c.ascending}});
+    EXPECT_EQ(list->ListModified, lm_sorted) << c.name;
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(list->Word(i), std::u16string(1, char16_t(0x4E00 + reference[static_cast<std::size_t>(i)].second)))
+          << c.name << ", position " << i;
   }
 }
 

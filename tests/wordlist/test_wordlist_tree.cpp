@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -828,6 +829,63 @@ TEST_F(WordlistTreeTest, DivisionCountsFollowTheirTypesForAnyNumberOfDivisions) 
     tree->ConvertToUnicode(true);
     ASSERT_TRUE(tree->IsUnicode());
     check_counts(*tree, "turned UTF-16");
+  }
+}
+
+// The records are put in walk order in place, by following the cycles of
+// the permutation, several cycles (or several parts of one) at a time: a
+// walk that clears the tree gives the rows of the plain walk whatever the
+// order the words were first seen in, with division counts beside the
+// records or in the division store.
+TEST_F(WordlistTreeTest, AnyFirstSeenOrderGivesTheWalkOfThePlainTraversal) {
+  std::set<std::string> distinct;
+  for (std::size_t i = 0; i < 3000; ++i) distinct.insert(VocabularyWord(i));
+  const std::vector<std::string> sorted(distinct.begin(), distinct.end());
+  const std::size_t n = sorted.size();
+  std::vector<std::size_t> shuffled(n);
+  for (std::size_t i = 0; i < n; ++i) shuffled[i] = i * 7919 % n;  // n is not a multiple of 7919
+  const struct {
+    const char* name;
+    std::function<std::size_t(std::size_t)> seen;  // the word seen i-th (an index into sorted)
+  } orders[] = {
+      {"in order already", [](std::size_t i) { return i; }},
+      {"reversed (cycles of two)", [n](std::size_t i) { return n - 1 - i; }},
+      {"rotated by one (one cycle)", [n](std::size_t i) { return (i + 1) % n; }},
+      {"neighbours swapped", [n](std::size_t i) { return (i ^ 1) < n ? i ^ 1 : i; }},
+      {"scattered", [&](std::size_t i) { return shuffled[i]; }},
+  };
+  ASSERT_EQ(std::set<std::size_t>(shuffled.begin(), shuffled.end()).size(), n);
+  for (const int divisions : {3, 11}) {
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(order.name) + ", divisions " + std::to_string(divisions));
+      // Each word once in the order given, then again as often as its
+      // place in the sorted list says (so that frequencies differ).
+      std::string text;
+      for (std::size_t i = 0; i < n; ++i) text += sorted[order.seen(i)] + " ";
+      for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t r = 0; r < k % 3; ++r) text += sorted[k] + " ";
+      const std::vector<std::int64_t> bounds = ComputedByteDivisions(divisions, static_cast<std::int64_t>(text.size()));
+      std::vector<std::vector<Row>> walks;
+      for (const bool clearing : {false, true}) {
+        host = FakeHost();
+        auto tree = NewTree(bounds);
+        BufferA(text).Feed(*tree);
+        if (clearing)
+          tree->TraverseAndClear();
+        else
+          tree->Traverse();
+        walks.push_back(host.sink.rows);
+      }
+      ASSERT_EQ(walks[0].size(), n);
+      ASSERT_EQ(walks[1].size(), n);
+      for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(walks[1][k].w_a, sorted[k]);
+        EXPECT_EQ(walks[1][k].f, static_cast<std::int32_t>(1 + k % 3)) << sorted[k];
+        EXPECT_EQ(walks[1][k].f, walks[0][k].f) << sorted[k];
+        EXPECT_EQ(walks[1][k].n_files, walks[0][k].n_files) << sorted[k];
+        EXPECT_EQ(walks[1][k].dispersion, walks[0][k].dispersion) << sorted[k];
+      }
+    }
   }
 }
 
