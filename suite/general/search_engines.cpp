@@ -264,6 +264,19 @@ inline std::uint64_t RunsOfLengths(std::uint64_t w, std::uint64_t lengths) {
   return result;
 }
 
+// The set bits of x: the instruction where the build may use it, else the
+// adder tree (not the runtime library's call).
+inline int PopCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return std::popcount(x);
+#else
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // The first position from i on whose bit is set (n at most).
 inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t i, std::int32_t n) {
   if (i >= n) return n;
@@ -282,10 +295,18 @@ void TSearchAndDoEngine::MapKinds(std::int32_t from) {
 
 std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t limit) {
   const TSearchCaseFold& fold = items_->CaseFold();
-  for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b, i = b * 64) {
-    if (odd_bits_[static_cast<std::size_t>(b)] != 0) return i;
+  const auto may_be_hit = [&](std::int32_t at, std::int32_t length) {
+    return length < 64 && ((plain_length_bits_ >> length) & 1) != 0 && plain_first_units_.test(fold.Fold(UnitAt(at)));
+  };
+  const auto count = [this](int words) {
+    words_in_chunk_ += words;
+    words_seen_ += words;
+  };
+  for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b) {
+    const auto at_b = static_cast<std::size_t>(b);
+    if (odd_bits_[at_b] != 0) return i;
     // i is outside a token: a run of word characters from i on is a token.
-    const std::uint64_t w = word_bits_[static_cast<std::size_t>(b)] & (~std::uint64_t{0} << (i & 63));
+    const std::uint64_t w = word_bits_[at_b] & (~std::uint64_t{0} << (i - b * 64));
     std::uint64_t starts = w & ~(w << 1);
     // A run that reaches the block's end may go on in the next block.
     std::int32_t last = -1;
@@ -299,15 +320,21 @@ std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t li
       const int s = std::countr_zero(c);
       const std::int32_t at = b * 64 + s;
       if (!plain_first_units_.test(fold.Fold(UnitAt(at)))) continue;
-      const int before = std::popcount(starts & ((std::uint64_t{1} << s) - 1));
-      words_in_chunk_ += before;
-      words_seen_ += before;
+      count(PopCount(starts & ((std::uint64_t{1} << s) - 1)));
       return at;
     }
-    const int count = std::popcount(starts);
-    words_in_chunk_ += count;
-    words_seen_ += count;
-    if (last >= 0) return b * 64 + last;
+    count(PopCount(starts));
+    i = (b + 1) * 64;
+    if (last < 0) continue;
+    // Nearly every block ends inside a word: when the next block is plain
+    // text, the word ends in it and is counted here, unless it may be a hit.
+    const std::int32_t at = b * 64 + last;
+    const auto next = at_b + 1;
+    if (odd_bits_[next] != 0) return at;
+    const int more = std::countr_one(word_bits_[next]);
+    if (more == 64 || may_be_hit(at, 64 - last + more)) return at;
+    count(1);
+    i += more;
   }
   return i;
 }

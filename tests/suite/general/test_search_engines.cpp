@@ -331,8 +331,11 @@ namespace {
 // with markers, tag, blanked and middle characters at random places and a
 // scan that stops before the chunk's end.
 TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
-  static const char16_t* const kWords[] = {u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a",
-                                           u"darkness", u"LIGHT", u"x"};
+  // The last word runs through whole blocks of 64 characters.
+  static const char16_t* const kWords[] = {
+      u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a", u"darkness", u"LIGHT", u"x",
+      u"lightsomeandlightfastlightheartedlightlessnesslightweightlightyearslightningly"
+      u"lighthouselightshiplightproofedlightenedlightfastnesses"};
   std::uint32_t seed = 11;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -342,7 +345,7 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
     SCOPED_TRACE(round);
     WideString text;
     while (text.size() < 3000) {
-      text += kWords[next(10)];
+      text += kWords[next(next(8) == 0 ? 11 : 10)];
       text += next(7) == 0 ? u". " : u" ";
     }
     std::vector<Word> kinds(text.size() + 2, 0);
