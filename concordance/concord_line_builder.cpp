@@ -232,7 +232,6 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
                                                               const TConcordBuffer& buffer, const TConcordHit& hit) {
   TBuiltConcordLine out;
   out.line = TConcordText(buffer.unicode);
-  std::fill(kinds_.begin(), kinds_.end(), 0);
   const std::int64_t half = width_ / 2;
   std::int64_t start = std::int64_t{hit.index} - half;
   cut_at_text_start_ = start <= 0;
@@ -242,8 +241,14 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
     start = 0;
   }
   const std::int64_t end = std::min<std::int64_t>(start + width_, buffer.length);
-  if (end - start < 1 || !buffer.text || !buffer.kinds) return out;
+  if (end - start < 1 || !buffer.text || !buffer.kinds) {
+    std::fill(kinds_.begin(), kinds_.end(), 0);
+    return out;
+  }
   const auto count = static_cast<std::int32_t>(end - start);
+  // The line's kinds are copied over the first count entries; the rest are
+  // zero, which ends the line for the walks.
+  std::fill(kinds_.begin() + count, kinds_.end(), 0);
   const auto hit_start = static_cast<std::int32_t>(hit.index - start);
   const std::int32_t hit_end = hit_start + std::max(hit.length, 0);
   std::int32_t spaces = 0;
