@@ -432,8 +432,9 @@ std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t li
     words_in_chunk_ += words;
     words_seen_ += words;
   };
-  // The branches below go either way at random in running text: what can
-  // be is computed without them, and only a hit that may be leaves the loop.
+  // In running text the choices below go either way at random, so they are
+  // computed rather than branched on; only a token that may be a hit leaves
+  // the loop.
   for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b) {
     const auto at_b = static_cast<std::size_t>(b);
     if (odd_bits_[at_b] != 0) return i;
