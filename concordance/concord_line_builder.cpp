@@ -1,8 +1,13 @@
 #include "concordance/concord_line_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text_input/tag_handling_general.h"
 
@@ -27,6 +32,53 @@ bool IsTagFileTagKind(std::uint16_t kind) {
 template <class CharT>
 char16_t Unit(CharT c) {
   return static_cast<char16_t>(static_cast<std::make_unsigned_t<CharT>>(c));
+}
+
+// Whether the character stays as it is when the one before it does: above
+// 0x20, or a space after a character above 0x20.
+template <class CharT>
+bool StaysAfter(CharT before, CharT c) {
+  return Unit(c) > 0x20 || (Unit(c) == 0x20 && Unit(before) > 0x20);
+}
+
+// The end of the stretch that stays as it is from j on (0 < j; the
+// character at j - 1 is read, not judged), limit at most. A line is
+// thousands of characters, nearly all of them such a stretch: SSE2 judges
+// 16 bytes or 8 units at a time.
+template <class CharT>
+std::int32_t EndOfKeptStretch(const CharT* line, std::int32_t j, std::int32_t limit) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(CharT) == 1) {
+    // Unsigned order through the signed compare: both sides flipped at 0x80.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; j + 16 <= limit; j += 16) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + j - 1));
+      const __m128i c_above = _mm_cmpgt_epi8(_mm_xor_si128(c, flip), above);
+      const __m128i b_above = _mm_cmpgt_epi8(_mm_xor_si128(b, flip), above);
+      const __m128i stays = _mm_or_si128(c_above, _mm_and_si128(_mm_cmpeq_epi8(c, space), b_above));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stays));
+      if (mask != 0xFFFFu) return j + std::countr_one(mask);
+    }
+  } else {
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i above = _mm_set1_epi16(static_cast<short>(0x20 ^ 0x8000));
+    const __m128i space = _mm_set1_epi16(0x20);
+    for (; j + 8 <= limit; j += 8) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + j - 1));
+      const __m128i c_above = _mm_cmpgt_epi16(_mm_xor_si128(c, flip), above);
+      const __m128i b_above = _mm_cmpgt_epi16(_mm_xor_si128(b, flip), above);
+      const __m128i stays = _mm_or_si128(c_above, _mm_and_si128(_mm_cmpeq_epi16(c, space), b_above));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stays));
+      if (mask != 0xFFFFu) return j + (std::countr_one(mask) >> 1);
+    }
+  }
+#endif
+  while (j < limit && StaysAfter(line[j - 1], line[j])) ++j;
+  return j;
 }
 
 }  // namespace
@@ -90,15 +142,15 @@ std::int32_t CompactConcordanceLine(CharT* line, std::uint16_t* kinds, std::int3
   bool last_was_space = false;
   // Lines are thousands of characters wide and nearly all of a line is a
   // stretch that stays as it is: characters above 0x20, each space after
-  // one of them, outside the hit. Such a stretch is found by a plain scan
+  // one of them, outside the hit. Such a stretch is judged 16 bytes at a time
   // and moved at once (to where the dropped characters before it leave
   // it); the loop below looks at one character at a time only elsewhere.
   const auto unit_at = [line](std::int32_t i) { return Unit(line[i]); };
   while (r < limit) {
     const std::int32_t stretch_limit = r < hit_start ? std::min(limit, hit_start) : (r < hit_end ? r : limit);
     std::int32_t j = r;
-    if (j < stretch_limit && (unit_at(j) > 0x20 || (unit_at(j) == 0x20 && !last_was_space))) ++j;
-    while (j < stretch_limit && (unit_at(j) > 0x20 || (unit_at(j) == 0x20 && unit_at(j - 1) > 0x20))) ++j;
+    if (j < stretch_limit && (unit_at(j) > 0x20 || (unit_at(j) == 0x20 && !last_was_space)))
+      j = EndOfKeptStretch(line, j + 1, stretch_limit);
     if (j > r) {
       if (w != r) {
         std::memmove(line + w, line + r, static_cast<std::size_t>(j - r) * sizeof(CharT));
@@ -180,7 +232,6 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
                                                               const TConcordBuffer& buffer, const TConcordHit& hit) {
   TBuiltConcordLine out;
   out.line = TConcordText(buffer.unicode);
-  std::fill(kinds_.begin(), kinds_.end(), 0);
   const std::int64_t half = width_ / 2;
   std::int64_t start = std::int64_t{hit.index} - half;
   cut_at_text_start_ = start <= 0;
@@ -190,8 +241,14 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
     start = 0;
   }
   const std::int64_t end = std::min<std::int64_t>(start + width_, buffer.length);
-  if (end - start < 1 || !buffer.text || !buffer.kinds) return out;
+  if (end - start < 1 || !buffer.text || !buffer.kinds) {
+    std::fill(kinds_.begin(), kinds_.end(), 0);
+    return out;
+  }
   const auto count = static_cast<std::int32_t>(end - start);
+  // The line's kinds are copied over the first count entries; the rest are
+  // zero, which ends the line for the walks.
+  std::fill(kinds_.begin() + count, kinds_.end(), 0);
   const auto hit_start = static_cast<std::int32_t>(hit.index - start);
   const std::int32_t hit_end = hit_start + std::max(hit.length, 0);
   std::int32_t spaces = 0;

@@ -7,6 +7,13 @@
 
 #include <unistd.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CV7_BYTE_KINDS_VBMI 1
+#else
+#define CV7_BYTE_KINDS_VBMI 0
+#endif
+
 #include "list_foundation/corvan_minimal.h"
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/char_types.h"
@@ -537,10 +544,65 @@ bool TBufferProcessor::PrepareChunkBufferInner(std::int64_t bytes_read) {
 
 namespace {
 
+#if CV7_BYTE_KINDS_VBMI
+#define CV7_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// ByteKindsInto 64 bytes at a time, for processors with the byte permutes
+// of AVX-512 VBMI (the build does not assume them): the table's low and
+// high bytes are each four registers of 64 entries, a byte's low seven
+// bits pick one of two registers' 128 entries and its top bit the pair.
+// Answers the bytes done (a multiple of 64).
+CV7_VBMI std::size_t ByteKindsVbmi(const std::array<Word, 256>& table, const std::uint8_t* s, std::size_t n,
+                                   Word* k) {
+  alignas(64) std::uint8_t low[256];
+  alignas(64) std::uint8_t high[256];
+  for (std::size_t b = 0; b < 256; ++b) {
+    low[b] = static_cast<std::uint8_t>(table[b] & 0xFF);
+    high[b] = static_cast<std::uint8_t>(table[b] >> 8);
+  }
+  const __m512i low0 = _mm512_load_si512(low), low1 = _mm512_load_si512(low + 64);
+  const __m512i low2 = _mm512_load_si512(low + 128), low3 = _mm512_load_si512(low + 192);
+  const __m512i high0 = _mm512_load_si512(high), high1 = _mm512_load_si512(high + 64);
+  const __m512i high2 = _mm512_load_si512(high + 128), high3 = _mm512_load_si512(high + 192);
+  // The unpacks interleave low and high bytes within each 128-bit lane:
+  // these put the 64-bit quarters of kinds back in text order.
+  const __m512i first_half = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+  const __m512i second_half = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(s + i);
+    const __mmask64 upper = _mm512_movepi8_mask(x);
+    const __m512i lo = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low0, x, low1),
+                                              _mm512_permutex2var_epi8(low2, x, low3));
+    const __m512i hi = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(high0, x, high1),
+                                              _mm512_permutex2var_epi8(high2, x, high3));
+    const __m512i a = _mm512_unpacklo_epi8(lo, hi);
+    const __m512i b = _mm512_unpackhi_epi8(lo, hi);
+    _mm512_storeu_si512(k + i, _mm512_permutex2var_epi64(a, first_half, b));
+    _mm512_storeu_si512(k + i + 32, _mm512_permutex2var_epi64(a, second_half, b));
+  }
+  return i;
+}
+
+#undef CV7_VBMI
+
+bool HasVbmi() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }();
+  return has;
+}
+#endif
+
 // k[i] = table[s[i]] for i < n. The kinds are written four to a store:
 // a chunk's kinds are megabytes, and one store per byte was the loop's cost.
 void ByteKindsInto(const std::array<Word, 256>& table, const std::uint8_t* s, std::size_t n, Word* k) {
   std::size_t i = 0;
+#if CV7_BYTE_KINDS_VBMI
+  if (HasVbmi()) i = ByteKindsVbmi(table, s, n, k);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const auto four = [&table](const std::uint8_t* b) {
       return std::uint64_t{table[b[0]]} | std::uint64_t{table[b[1]]} << 16 | std::uint64_t{table[b[2]]} << 32 |

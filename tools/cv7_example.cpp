@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cv7_api.h"
 #include "utf8_to_utf16.h"
@@ -514,6 +519,22 @@ void Stretch(const char16_t* line, std::size_t from, std::size_t to, std::size_t
   }
 }
 
+// The units of line before its first zero, bound at most. A line is
+// thousands of units: eight are looked at at a time where SSE2 is there.
+std::size_t UnitsBeforeZero(const char16_t* line, std::size_t bound) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 8 <= bound; n += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + n));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+    if (zeros != 0) return n + static_cast<std::size_t>(std::countr_zero(zeros) >> 1);
+  }
+#endif
+  while (n < bound && line[n] != u'\0') ++n;
+  return n;
+}
+
 // Where a record's node lies in its line: [mid, end) of length units.
 struct NodeSpan {
   std::size_t length, mid, end;
@@ -526,8 +547,7 @@ NodeSpan NodeOf(const TAPIConcordEntryRec& rec, std::size_t right_units) {
   const std::size_t node_end = static_cast<std::size_t>(std::max(0, rec.midpoint)) +
                                static_cast<std::size_t>(std::max(0, rec.hit_characters));
   const std::size_t bound = std::min(node_end + right_units, sizeof rec.conc_line / sizeof rec.conc_line[0] - 1);
-  std::size_t length = 0;
-  while (length < bound && rec.conc_line[length] != u'\0') ++length;
+  const std::size_t length = UnitsBeforeZero(rec.conc_line, bound);
   const std::size_t mid = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, rec.midpoint)), length);
   const std::size_t end = std::min<std::size_t>(mid + static_cast<std::size_t>(std::max(0, rec.hit_characters)), length);
   return {length, mid, end};

@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CV7_KIND_MAPS_AVX2 1
+#else
+#define CV7_KIND_MAPS_AVX2 0
+#endif
 #include "suite/general/useful_classes.h"
 
 namespace cv7 {
@@ -224,11 +230,69 @@ void MapKindBlock(const Word* k, std::uint64_t& matters, std::uint64_t& not_plai
 #endif
 }
 
+#if CV7_KIND_MAPS_AVX2
+// MapKindBlock for the whole blocks [first, end), sixteen kinds at a time;
+// called only where the processor has AVX2 (the build does not assume it).
+#define CV7_AVX2 __attribute__((target("avx2")))
+
+// 32 bits, one per lane of lo then hi (a lane is all ones or zero): the
+// pack interleaves the two 128-bit halves, the permute puts them in order.
+CV7_AVX2 inline std::uint64_t Bits32(__m256i lo, __m256i hi) {
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(lo, hi), 0xD8);
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(packed));
+}
+
+CV7_AVX2 void MapKindBlocksAvx2(const Word* kinds, std::int32_t first, std::int32_t end, const TKindMaps& maps) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i vmatters = _mm256_set1_epi16(static_cast<short>(kMatters));
+  const __m256i vletter = _mm256_set1_epi16(static_cast<short>(kLetterBits));
+  const __m256i vplain = _mm256_set1_epi16(static_cast<short>(kPlainLetter));
+  const __m256i tm = _mm256_set1_epi16(static_cast<short>(kTagOrMarker));
+  const __m256i def = _mm256_set1_epi16(static_cast<short>(C1_DEFINED));
+  const __m256i start = _mm256_set1_epi16(static_cast<short>(kStartBits));
+  for (std::int32_t b = first; b < end; ++b) {
+    const Word* k = kinds + static_cast<std::ptrdiff_t>(b) * 64;
+    __m256i no_matters[4], plain_letter[4], is_word[4], is_odd[4];
+    for (int h = 0; h < 4; ++h) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + 16 * h));
+      no_matters[h] = _mm256_cmpeq_epi16(_mm256_and_si256(a, vmatters), zero);
+      plain_letter[h] = _mm256_cmpeq_epi16(_mm256_and_si256(a, vletter), vplain);
+      const __m256i plain = _mm256_cmpeq_epi16(_mm256_and_si256(a, tm), zero);
+      const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(a, def), def);
+      const __m256i no_start = _mm256_cmpeq_epi16(_mm256_and_si256(a, start), zero);
+      is_word[h] = _mm256_andnot_si256(no_start, _mm256_and_si256(plain, defined));
+      is_odd[h] = _mm256_or_si256(_mm256_cmpeq_epi16(plain, zero), _mm256_cmpeq_epi16(a, def));
+    }
+    const auto at = static_cast<std::size_t>(b);
+    maps.matters[at] = ~(Bits32(no_matters[0], no_matters[1]) | Bits32(no_matters[2], no_matters[3]) << 32);
+    maps.not_plain[at] = ~(Bits32(plain_letter[0], plain_letter[1]) | Bits32(plain_letter[2], plain_letter[3]) << 32);
+    maps.word[at] = Bits32(is_word[0], is_word[1]) | Bits32(is_word[2], is_word[3]) << 32;
+    maps.odd[at] = Bits32(is_odd[0], is_odd[1]) | Bits32(is_odd[2], is_odd[3]) << 32;
+  }
+}
+
+#undef CV7_AVX2
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 void MapKindBits(const Word* kinds, std::int32_t n, std::int32_t first, const TKindMaps& maps) {
   const auto words = static_cast<std::size_t>(n / 64 + 1);
   for (std::vector<std::uint64_t>* v : {&maps.matters, &maps.not_plain, &maps.word, &maps.odd})
     if (v->size() < words) v->resize(words);
   std::int32_t w = first;
+#if CV7_KIND_MAPS_AVX2
+  if (HasAvx2() && first < n / 64) {
+    MapKindBlocksAvx2(kinds, first, n / 64, maps);
+    w = n / 64;
+  }
+#endif
   for (; (w + 1) * 64 <= n; ++w) {
     const auto at = static_cast<std::size_t>(w);
     MapKindBlock(kinds + static_cast<std::ptrdiff_t>(w) * 64, maps.matters[at], maps.not_plain[at], maps.word[at],
@@ -264,6 +328,35 @@ inline std::uint64_t RunsOfLengths(std::uint64_t w, std::uint64_t lengths) {
   return result;
 }
 
+// The set bits of x: the instruction where the build may use it, else the
+// adder tree (not the runtime library's call).
+inline int PopCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return std::popcount(x);
+#else
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// RunsOfLengths for a single length (1..63): the runs of at least length
+// bits are found by doubling the runs of at least 1, 2, 4, ... bits.
+inline std::uint64_t RunsOfLength(std::uint64_t w, int length) {
+  std::uint64_t at_least = ~std::uint64_t{0};
+  std::uint64_t runs = w;  // runs of at least step bits from p on
+  int shift = 0;
+  for (int step = 1; step <= length; step <<= 1) {
+    if ((length & step) != 0) {
+      at_least &= runs >> shift;
+      shift += step;
+    }
+    runs &= runs >> step;
+  }
+  return at_least & ~(w >> length);
+}
+
 // The first position from i on whose bit is set (n at most).
 inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t i, std::int32_t n) {
   if (i >= n) return n;
@@ -275,39 +368,106 @@ inline std::int32_t NextBit(const std::vector<std::uint64_t>& bits, std::int32_t
 
 }  // namespace
 
+void TSearchAndDoEngine::MapFirstBytes() {
+  if (first_bytes_table_ == byte_table_ && first_bytes_generation_ == indexed_generation_ &&
+      first_bytes_items_ == indexed_items_)
+    return;
+  const TSearchCaseFold& fold = items_->CaseFold();
+  first_byte_values_count_ = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    first_bytes_[b] = plain_first_units_.test(fold.Fold(byte_table_[b])) ? 1 : 0;
+    if (first_bytes_[b] == 0) continue;
+    if (first_byte_values_count_ < first_byte_values_.size())
+      first_byte_values_[first_byte_values_count_] = static_cast<std::uint8_t>(b);
+    ++first_byte_values_count_;
+  }
+  // Unused places repeat the first value.
+  for (std::size_t v = std::min<std::size_t>(first_byte_values_count_, 4); v < 4; ++v)
+    first_byte_values_[v] = first_byte_values_[0];
+  first_bytes_table_ = byte_table_;
+  first_bytes_generation_ = indexed_generation_;
+  first_bytes_items_ = indexed_items_;
+}
+
 void TSearchAndDoEngine::MapKinds(std::int32_t from) {
   const std::int32_t first = std::clamp(from, 0, chunk_.length) / 64;
   MapKindBits(chunk_.kinds, chunk_.length, first, {matters_bits_, not_plain_bits_, word_bits_, odd_bits_});
 }
 
+std::uint64_t TSearchAndDoEngine::FirstByteBits(std::int32_t block) const {
+  const auto* k = static_cast<const std::uint8_t*>(chunk_.text) + static_cast<std::ptrdiff_t>(block) * 64;
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(first_byte_values_[0]));
+  const __m128i v1 = _mm_set1_epi8(static_cast<char>(first_byte_values_[1]));
+  const __m128i v2 = _mm_set1_epi8(static_cast<char>(first_byte_values_[2]));
+  const __m128i v3 = _mm_set1_epi8(static_cast<char>(first_byte_values_[3]));
+  for (int q = 0; q < 4; ++q) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * q));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(a, v1)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(a, v2), _mm_cmpeq_epi8(a, v3)));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * q);
+  }
+#else
+  for (int q = 0; q < 64; ++q) bits |= std::uint64_t{first_bytes_[k[q]]} << q;
+#endif
+  return bits;
+}
+
 std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t limit) {
   const TSearchCaseFold& fold = items_->CaseFold();
-  for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b, i = b * 64) {
-    if (odd_bits_[static_cast<std::size_t>(b)] != 0) return i;
+  // Bytes are looked up at once in the table of the bytes that begin an
+  // item (CountPlainWords runs only where a byte is one character); when
+  // they are a few values, a block's bytes are compared with them at once.
+  const bool bytes = !chunk_.is_unicode;
+  const bool byte_bits = bytes && first_byte_values_count_ >= 1 && first_byte_values_count_ <= 4;
+  const auto* text_bytes = static_cast<const std::uint8_t*>(chunk_.text);
+  const auto begins_item = [&](std::int32_t at) {
+    return bytes ? first_bytes_[text_bytes[at]] != 0 : plain_first_units_.test(fold.Fold(UnitAt(at)));
+  };
+  const int one_length = (plain_length_bits_ & (plain_length_bits_ - 1)) == 0 && plain_length_bits_ > 1
+                             ? std::countr_zero(plain_length_bits_)
+                             : 0;
+  const auto count = [this](int words) {
+    words_in_chunk_ += words;
+    words_seen_ += words;
+  };
+  // In running text the choices below go either way at random, so they are
+  // computed rather than branched on; only a token that may be a hit leaves
+  // the loop.
+  for (std::int32_t b = i >> 6; (b + 1) * 64 <= limit; ++b) {
+    const auto at_b = static_cast<std::size_t>(b);
+    if (odd_bits_[at_b] != 0) return i;
     // i is outside a token: a run of word characters from i on is a token.
-    const std::uint64_t w = word_bits_[static_cast<std::size_t>(b)] & (~std::uint64_t{0} << (i & 63));
-    std::uint64_t starts = w & ~(w << 1);
-    // A run that reaches the block's end may go on in the next block.
-    std::int32_t last = -1;
-    if ((w >> 63) != 0) {
-      last = 63 - std::countl_zero(starts);
-      starts &= ~(~std::uint64_t{0} << last);
-    }
+    const std::uint64_t w = word_bits_[at_b] & (~std::uint64_t{0} << (i - b * 64));
+    const std::uint64_t all_starts = w & ~(w << 1);
+    // A run that reaches the block's end (its start: last) may go on in the
+    // next block.
+    const bool carry = (w >> 63) != 0;
+    const int last = carry ? 63 - std::countl_zero(all_starts) : 63;
+    const std::uint64_t starts = carry ? all_starts & ~(std::uint64_t{1} << last) : all_starts;
     // Only a token of an item's length whose first unit begins an item can
     // be a hit; the tokens before it are counted.
-    for (std::uint64_t c = starts & RunsOfLengths(w, plain_length_bits_); c != 0; c &= c - 1) {
+    std::uint64_t c = starts & (one_length > 0 ? RunsOfLength(w, one_length) : RunsOfLengths(w, plain_length_bits_));
+    if (byte_bits) c &= FirstByteBits(b);
+    for (; c != 0; c &= c - 1) {
       const int s = std::countr_zero(c);
       const std::int32_t at = b * 64 + s;
-      if (!plain_first_units_.test(fold.Fold(UnitAt(at)))) continue;
-      const int before = std::popcount(starts & ((std::uint64_t{1} << s) - 1));
-      words_in_chunk_ += before;
-      words_seen_ += before;
+      if (!byte_bits && !begins_item(at)) continue;
+      count(PopCount(starts & ((std::uint64_t{1} << s) - 1)));
       return at;
     }
-    const int count = std::popcount(starts);
-    words_in_chunk_ += count;
-    words_seen_ += count;
-    if (last >= 0) return b * 64 + last;
+    count(PopCount(starts));
+    // Nearly every block ends inside a word: when the next block is plain
+    // text, the word ends in it and is counted here, unless it may be a hit.
+    const auto next = at_b + 1;
+    const int more = std::countr_one(word_bits_[next]);
+    const std::int32_t at = b * 64 + last;
+    const int length = 64 - last + more;
+    const bool of_a_length = length < 64 && ((plain_length_bits_ >> (length & 63)) & 1) != 0;
+    if (carry & ((odd_bits_[next] != 0) | (more == 64) | (of_a_length && begins_item(at)))) return at;
+    count(carry ? 1 : 0);
+    i = (b + 1) * 64 + (carry ? more : 0);
   }
   return i;
 }
@@ -513,6 +673,7 @@ bool TSearchAndDoEngine::Scan(const TSearchChunk& chunk, std::int32_t only, bool
   // Tokens that cannot be hits are only counted, a block of plain text at a
   // time, when every item is a plain word and the units are open.
   const bool counting_plain = only < 0 && fixed_lengths && !plain_first_any_ && !plain_index_.empty();
+  if (counting_plain && !chunk.is_unicode) MapFirstBytes();
   for (std::int32_t i = std::clamp(chunk.scan_from, 0, chunk.length);; i = t.next) {
     if (counting_plain && (units_open_ & kUnitsOpenedByWords) == kUnitsOpenedByWords) i = CountPlainWords(i, limit);
     if (!NextToken(i, t)) break;

@@ -209,6 +209,12 @@ class TSearchAndDoEngine {
   // The bit maps NextToken and CountPlainWords walk, for the chunk from
   // position from on, made in one pass over the kinds.
   CV7_SEARCH_LOCAL void MapKinds(std::int32_t from);
+  // The bytes of the chunk's code page that begin an item (single-byte
+  // chunks read through a table), kept while the set and the table stay.
+  CV7_SEARCH_LOCAL void MapFirstBytes();
+  // Bit p: the byte at position p of the block begins an item (single-byte
+  // chunks whose bytes that begin an item are at most four values).
+  CV7_SEARCH_LOCAL std::uint64_t FirstByteBits(std::int32_t block) const;
   // Counts the tokens from i on (i outside a token) that no item can match,
   // through whole blocks of plain text before limit; answers where the scan
   // goes on token by token.
@@ -260,6 +266,12 @@ class TSearchAndDoEngine {
   const TBaseSearchItems* indexed_items_ = nullptr;
   std::uint64_t indexed_generation_ = ~std::uint64_t{0};
   const char16_t* byte_table_ = nullptr;
+  std::array<std::uint8_t, 256> first_bytes_{};
+  std::array<std::uint8_t, 4> first_byte_values_{};
+  std::size_t first_byte_values_count_ = 0;
+  const char16_t* first_bytes_table_ = nullptr;
+  const TBaseSearchItems* first_bytes_items_ = nullptr;
+  std::uint64_t first_bytes_generation_ = ~std::uint64_t{0};
   // Scratch, kept between tokens and chunks.
   WideString word_, tag_;
   std::int32_t texts_at_ = -1;  // the token word_ and tag_ hold

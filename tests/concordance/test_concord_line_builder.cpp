@@ -346,13 +346,15 @@ TEST(LineAssemblyCleaning, EveryLineIsCleanedAsTheRuleReads) {
     return (state >> 8) % below;
   };
   for (int round = 0; round < 3000; ++round) {
-    const auto n = static_cast<std::int32_t>(1 + next(120));
+    // Every fourth line is long enough for stretches that are judged many
+    // characters at a time, and for their ends to fall anywhere in a step.
+    const auto n = static_cast<std::int32_t>(1 + next(round % 4 == 3 ? 700 : 120));
     std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
     std::vector<std::uint16_t> kinds(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t i = 0; i < n; ++i) {
       // Mostly letters and single spaces, as in running text.
-      const auto pick = next(4) == 0 ? next(sizeof alphabet / sizeof alphabet[0] - (next(20) == 0 ? 0 : 1))
-                                     : next(6);
+      const auto odd_one = round % 4 == 3 ? next(40) == 0 : next(4) == 0;
+      const auto pick = odd_one ? next(sizeof alphabet / sizeof alphabet[0] - (next(20) == 0 ? 0 : 1)) : next(6);
       text[static_cast<std::size_t>(i)] = alphabet[pick];
       kinds[static_cast<std::size_t>(i)] = kind_choices[next(sizeof kind_choices / sizeof kind_choices[0])];
     }

@@ -470,6 +470,28 @@ TEST_F(FileBufHandlerTest, CharacterKindsOfAMixedBuffer) {
   }
 }
 
+// Single-byte kinds come from the code page's table, 64 bytes at a time
+// where the processor can: every byte value, at every place in a step of
+// 64, must get the kind the code page's characters have (each byte stands
+// between spaces, so no step of the pipeline changes its kind).
+TEST_F(FileBufHandlerTest, EveryByteGetsItsCodePagesKindWhereverItStands) {
+  Bytes text;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 1; b < 256; ++b) {
+      text.push_back(static_cast<std::uint8_t>(b));
+      text.insert(text.end(), static_cast<std::size_t>(1 + (b + round) % 3), ' ');
+    }
+  }
+  bool ok = false;
+  auto p = Run(Write("every_byte.txt", text), ok, [](CapturingProcessor& c) { c.keep_kinds = true; });
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(p->IsUnicode());
+  ASSERT_EQ(p->kinds.size(), 1u);
+  std::vector<Word> expected(text.size() + 2, 0);
+  CharTypes1Ansi(1252, reinterpret_cast<const char*>(text.data()), text.size(), expected.data());
+  EXPECT_EQ(p->kinds.at(0), expected);
+}
+
 // --- UTF-8 without a signature -----------------------------------------------------------------
 
 // Reads text after the texts of before in one run. A run carries its

@@ -331,8 +331,11 @@ namespace {
 // with markers, tag, blanked and middle characters at random places and a
 // scan that stops before the chunk's end.
 TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
-  static const char16_t* const kWords[] = {u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a",
-                                           u"darkness", u"LIGHT", u"x"};
+  // The last word runs through whole blocks of 64 characters.
+  static const char16_t* const kWords[] = {
+      u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a", u"darkness", u"LIGHT", u"x",
+      u"lightsomeandlightfastlightheartedlightlessnesslightweightlightyearslightningly"
+      u"lighthouselightshiplightproofedlightenedlightfastnesses"};
   std::uint32_t seed = 11;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -342,7 +345,7 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
     SCOPED_TRACE(round);
     WideString text;
     while (text.size() < 3000) {
-      text += kWords[next(10)];
+      text += kWords[next(next(8) == 0 ? 11 : 10)];
       text += next(7) == 0 ? u". " : u" ";
     }
     std::vector<Word> kinds(text.size() + 2, 0);
@@ -359,13 +362,15 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
       std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> ends;
       bool operator==(const Result&) const = default;
     };
-    auto run = [&](WideView words, std::int32_t plain_items) {
+    const std::string bytes(text.begin(), text.end());  // the same text in code page 1252
+    auto run = [&](WideView words, std::int32_t plain_items, bool unicode) {
       TSearchWordItems set(kDefaultSyntax);
       EXPECT_TRUE(set.AddedSearchWords(words));
-      TSearchAndDoEngine engine(true, 1033);
+      TSearchAndDoEngine engine(unicode, 1033, 1252);
       engine.SetSearchItems(&set);
       engine.StartNewText();
-      TSearchChunk chunk{text.data(), kinds.data(), static_cast<std::int32_t>(text.size())};
+      TSearchChunk chunk{unicode ? static_cast<const void*>(text.data()) : bytes.data(), kinds.data(),
+                         static_cast<std::int32_t>(text.size()), unicode, 1252};
       chunk.scan_from = static_cast<std::int32_t>(next(200));
       chunk.scan_limit = static_cast<std::int32_t>(text.size()) - static_cast<std::int32_t>(next(300));
       Result r;
@@ -390,14 +395,19 @@ TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
       const char16_t* general;
       std::int32_t plain_items;
     } kSets[] = {{u"light", u"light/zz?zz", 1}, {u"a/of/light/darkness", u"a/of/light/darkness/zz?zz", 4}};
+    // UTF-16 units and single bytes (whose first letters of the items are
+    // compared a block at a time when they are few).
     for (const auto& words : kSets) {
-      SCOPED_TRACE(words.plain_items);
-      const std::uint32_t seed_before = seed;
-      const Result plain = run(words.plain, words.plain_items);
-      seed = seed_before;  // the same stretch for both
-      const Result general = run(words.general, words.plain_items);
-      EXPECT_FALSE(plain.hits.empty());
-      EXPECT_EQ(plain, general);
+      for (const bool unicode : {true, false}) {
+        SCOPED_TRACE(words.plain_items);
+        SCOPED_TRACE(unicode);
+        const std::uint32_t seed_before = seed;
+        const Result plain = run(words.plain, words.plain_items, unicode);
+        seed = seed_before;  // the same stretch for both
+        const Result general = run(words.general, words.plain_items, unicode);
+        EXPECT_FALSE(plain.hits.empty());
+        EXPECT_EQ(plain, general);
+      }
     }
   }
 }
