@@ -155,6 +155,15 @@ class TRowWriter {
   bool ok_ = true;
 };
 
+// The process ends right after a run: the rows of its lists (millions of
+// small objects, a tenth of a clusters run to free one by one) go back
+// with it. The index files are closed first; nothing else waits for the
+// holder's destructor.
+void LeaveForTheExit(std::unique_ptr<cv7::T_WholeWordlistHolder> holder) {
+  holder->FreeIndexHandler();
+  static_cast<void>(holder.release());
+}
+
 std::unique_ptr<cv7::T_WholeWordlistHolder> OpenIndex(const std::string& index) {
   auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
   holder->StartAnIndexHandler(cv7::Utf8ToUtf16(index), cv7::ifom_read_only);
@@ -207,6 +216,7 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   const bool written = writer.Finish();
   if (std::fclose(f) != 0 || !written) return 1;
   std::printf("clusters\t%lld\tseconds\t%.3f\n", static_cast<long long>(rows), Since(t0));
+  LeaveForTheExit(std::move(holder));
   return 0;
 }
 
@@ -250,6 +260,7 @@ int Relationships(const std::string& index, const char* out) {
     return 1;
   }
   std::printf("pairs\t%d\tseconds\t%.3f\n", list.Count(), Since(t0));
+  LeaveForTheExit(std::move(holder));
   return 0;
 }
 
