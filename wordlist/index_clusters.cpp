@@ -333,8 +333,11 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
   // The clusters from start s (its words w) of at least `needed` tokens (a
   // cluster must reach the occurrence it was found from), all within the
   // text of s. The sizes are nested, so one walk down the tree counts them
-  // all.
-  const auto clusters_from = [&](std::int64_t s, std::int32_t needed, const TStartWords& w) {
+  // all. first, when given, keeps the node of the first word, the same for
+  // every start of the caller's: a walk that counts no one-word cluster
+  // begins below it.
+  const auto clusters_from = [&](std::int64_t s, std::int32_t needed, const TStartWords& w,
+                                 TNeighbourTree::TPlace* first) {
     MyYieldProcess();
     const std::int32_t longest = w.longest;
     const std::int32_t shortest = std::max(size_min, needed);
@@ -356,7 +359,15 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
     TNeighbourTree& tree = trees[static_cast<std::size_t>(tree_index)];
     const std::int32_t byte_place = tokens.BytePlace(s);
     TNeighbourTree::TPlace place;
-    for (std::int32_t n = 1; n <= longest; ++n) {
+    std::int32_t n = 1;
+    if (first != nullptr && shortest > 1) {
+      // Only the node is kept: the slot moves when the table grows, and
+      // nothing is counted at it here.
+      if (first->node == TNeighbourTree::kNoNode) first->node = tree.Step(place, w.words[0], w.hashes[0]).node;
+      place.node = first->node;
+      n = 2;
+    }
+    for (; n <= longest; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       place = tree.Step(place, w.words[i], w.hashes[i]);
       if (n >= shortest && within_text(n)) tree.CountAt(place, text, byte_place);
@@ -376,12 +387,12 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
     if (!go_on()) return false;
     if (process_all) {
       read_start(at, words);
-      clusters_from(at, 1, words);
+      clusters_from(at, 1, words, nullptr);
     } else {
       // Each start once, for the first occurrence at or after it.
       for (std::int64_t s = std::max<std::int64_t>({at - size_max + 1, next_start, 0}); s <= at; ++s) {
         read_start(s, words);
-        clusters_from(s, static_cast<std::int32_t>(at - s + 1), words);
+        clusters_from(s, static_cast<std::int32_t>(at - s + 1), words, nullptr);
       }
       next_start = at + 1;
     }
@@ -400,11 +411,13 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
       tree.PrefetchHashes(std::span<const std::uint64_t>(w.hashes.data(), static_cast<std::size_t>(w.longest)));
     };
     for (std::size_t i = 0; i < std::min(kTreeAhead, at.size()); ++i) read_ahead(i);
+    // Every start is an occurrence of k: its first word is k.
+    TNeighbourTree::TPlace first;
     for (std::size_t i = 0; i < at.size(); ++i) {
       if (i + kTokensAhead < at.size()) tokens.Prefetch(at[i + kTokensAhead]);
       if (i + kTreeAhead < at.size()) read_ahead(i + kTreeAhead);
       if (!go_on()) break;
-      clusters_from(at[i], 1, starts[i % kStartsAhead]);
+      clusters_from(at[i], 1, starts[i % kStartsAhead], &first);
     }
   } else if (tokens.Linked(k)) {
     const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
