@@ -117,14 +117,16 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
   for (std::size_t l = 0; l < lengths; ++l) {
     const auto length = static_cast<std::uint32_t>(l + 1);
     std::vector<TKeyed>& level = w.levels[l];
-    level.clear();
-    for (std::int32_t n : by_length[l]) {
-      const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
-      const TSlot& s = table_[slot];
-      const std::uint64_t up = s.parent == kRootParent ? 0 : rank[s.parent];
-      level.push_back(TKeyed{up << 32 | s.word, n, slot});
+    if (l == 0) {
+      level.clear();
+      for (std::int32_t n : by_length[l]) {
+        const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+        level.push_back(TKeyed{table_[slot].word, n, slot});
+      }
+      std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    } else {
+      RankUnderPrefixes(by_length[l], w.levels[l - 1].size(), level);
     }
-    std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
     for (std::size_t i = 0; i < level.size(); ++i) {
       const TSlot& s = table_[level[i].slot];
       rank[static_cast<std::size_t>(level[i].node)] = static_cast<std::uint32_t>(i);
@@ -135,6 +137,45 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
     }
   }
   return kept;
+}
+
+void TNeighbourTree::RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes,
+                                       std::vector<TKeyed>& level) {
+  // The prefixes are ranked already: the patterns are counted out by their
+  // prefix's place (one pass to count, one to place), and only those under
+  // one prefix are put in order by their last word, mostly a handful.
+  TWalkRoom& w = walk_room_;
+  std::vector<std::uint32_t>& starts = w.starts;
+  starts.assign(prefixes + 1, 0);
+  std::vector<TKeyed>& keyed = w.keyed;
+  keyed.clear();
+  for (std::int32_t n : nodes) {
+    const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+    const TSlot& s = table_[slot];
+    const std::uint32_t up = w.rank[s.parent];
+    ++starts[up + 1];
+    keyed.push_back(TKeyed{std::uint64_t{up} << 32 | s.word, n, slot});
+  }
+  for (std::size_t p = 0; p < prefixes; ++p) starts[p + 1] += starts[p];
+  level.resize(keyed.size());
+  for (const TKeyed& k : keyed) level[starts[k.key >> 32]++] = k;
+  // starts[p] is now the end of prefix p's patterns.
+  std::size_t from = 0;
+  for (std::size_t p = 0; p < prefixes; ++p) {
+    const std::size_t to = starts[p];
+    if (to - from > 1) {
+      const auto first = level.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto last = level.begin() + static_cast<std::ptrdiff_t>(to);
+      const auto by_key = [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; };
+      if (to - from <= kFewUnderAPrefix) {
+        for (auto i = first + 1; i != last; ++i)
+          for (auto j = i; j != first && by_key(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+      } else {
+        std::sort(first, last, by_key);
+      }
+    }
+    from = to;
+  }
 }
 
 const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {

@@ -162,7 +162,13 @@ class TNeighbourTree {
     // pattern order, as the last Walk left them.
     std::vector<std::vector<TKeyed>> levels;
     std::vector<std::uint32_t> rank;  // per node: its place among its length's patterns
+    std::vector<std::uint32_t> starts;  // RankUnderPrefixes: per prefix, where its patterns go
+    std::vector<TKeyed> keyed;
   };
+  static constexpr std::size_t kFewUnderAPrefix = 16;
+  // The keys of nodes (all of one length above one) in pattern order into
+  // level, their prefixes ranked already among `prefixes` patterns.
+  void RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes, std::vector<TKeyed>& level);
 
   std::vector<TSlot> table_;  // a power of two long
   std::vector<TNode> nodes_;

@@ -104,6 +104,13 @@ TEST(NeighbourTree, GrowsAndResetsWithoutMixingPatterns) {
       tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(i));
       ++expected[TTypeRecArray(pattern, pattern + length)];
     }
+    // Many patterns under one prefix as well as a few under each.
+    for (std::uint32_t j = 0; j < 200; ++j) {
+      const std::uint32_t pattern[] = {1000u, (j * 37u) % 50u, j % 3u};
+      const std::size_t length = 2 + j % 2;
+      tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(j));
+      ++expected[TTypeRecArray(pattern, pattern + length)];
+    }
     std::map<TTypeRecArray, std::int32_t> got;
     TTypeRecArray previous;
     for (std::int32_t c : tree.Walk()) {
