@@ -105,29 +105,25 @@ class TRowWriter {
   // words<TAB>freq<TAB>texts and a line end, the words (a row's own text,
   // up to its NUL) in UTF-8.
   void Row(const char16_t* words, std::int32_t freq, std::int32_t texts) {
-    const char16_t* end = words;
-    bool ascii = true;
-    for (; *end != 0; ++end) ascii = ascii && *end < 0x80;
-    const auto length = static_cast<std::size_t>(end - words);
-    if (!ascii) {
-      const std::string utf8 = cv7::Utf16ToUtf8(cv7::WideView(words, length));
-      Room(utf8.size());
-      used_ = std::copy(utf8.begin(), utf8.end(), buffer_.data() + used_) - buffer_.data();
-    } else {
-      Room(length);
-      char* to = buffer_.data() + used_;
-      for (std::size_t i = 0; i < length; ++i) to[i] = static_cast<char>(words[i]);
-      used_ += length;
+    // ASCII words are narrowed as they are scanned, into room for a long
+    // row; a row with another character, or a longer one, is made again
+    // from its start in UTF-8.
+    Room(kAsciiRoom + kNumbersRoom);
+    char* const start = buffer_.data() + used_;
+    std::size_t length = 0;
+    for (char16_t c; (c = words[length]) != 0; ++length) {
+      if (c >= 0x80 || length == kAsciiRoom) {
+        length = std::char_traits<char16_t>::length(words);
+        const std::string utf8 = cv7::Utf16ToUtf8(cv7::WideView(words, length));
+        Room(utf8.size() + kNumbersRoom);
+        used_ = std::copy(utf8.begin(), utf8.end(), buffer_.data() + used_) - buffer_.data();
+        Numbers(freq, texts);
+        return;
+      }
+      start[length] = static_cast<char>(c);
     }
-    Room(kNumbersRoom);
-    char* to = buffer_.data() + used_;
-    char* const limit = to + kNumbersRoom;
-    *to++ = '\t';
-    to = std::to_chars(to, limit, freq).ptr;
-    *to++ = '\t';
-    to = std::to_chars(to, limit, texts).ptr;
-    *to++ = '\n';
-    used_ = static_cast<std::size_t>(to - buffer_.data());
+    used_ += length;
+    Numbers(freq, texts);
   }
   // False when a write failed.
   bool Finish() {
@@ -138,6 +134,18 @@ class TRowWriter {
  private:
   static constexpr std::size_t kSize = std::size_t{1} << 20;
   static constexpr std::size_t kNumbersRoom = 2 * 12 + 3;
+  static constexpr std::size_t kAsciiRoom = 1024;
+  // <TAB>freq<TAB>texts and the line end, in room already made.
+  void Numbers(std::int32_t freq, std::int32_t texts) {
+    char* to = buffer_.data() + used_;
+    char* const limit = to + kNumbersRoom;
+    *to++ = '\t';
+    to = std::to_chars(to, limit, freq).ptr;
+    *to++ = '\t';
+    to = std::to_chars(to, limit, texts).ptr;
+    *to++ = '\n';
+    used_ = static_cast<std::size_t>(to - buffer_.data());
+  }
   void Flush() {
     ok_ = ok_ && std::fwrite(buffer_.data(), 1, used_, f_) == used_;
     used_ = 0;
@@ -154,6 +162,15 @@ class TRowWriter {
   std::size_t used_ = 0;
   bool ok_ = true;
 };
+
+// The process ends right after a run: the rows of its lists (millions of
+// small objects, a tenth of a clusters run to free one by one) go back
+// with it. The index files are closed first; nothing else waits for the
+// holder's destructor.
+void LeaveForTheExit(std::unique_ptr<cv7::T_WholeWordlistHolder> holder) {
+  holder->FreeIndexHandler();
+  static_cast<void>(holder.release());
+}
 
 std::unique_ptr<cv7::T_WholeWordlistHolder> OpenIndex(const std::string& index) {
   auto holder = std::make_unique<cv7::T_WholeWordlistHolder>(cv7::lt_wordlist_index, nullptr, nullptr, false, false);
@@ -207,6 +224,7 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   const bool written = writer.Finish();
   if (std::fclose(f) != 0 || !written) return 1;
   std::printf("clusters\t%lld\tseconds\t%.3f\n", static_cast<long long>(rows), Since(t0));
+  LeaveForTheExit(std::move(holder));
   return 0;
 }
 
@@ -250,6 +268,7 @@ int Relationships(const std::string& index, const char* out) {
     return 1;
   }
   std::printf("pairs\t%d\tseconds\t%.3f\n", list.Count(), Since(t0));
+  LeaveForTheExit(std::move(holder));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -35,7 +36,7 @@ TFixedSizePool::~TFixedSizePool() {
 }
 
 std::size_t TFixedSizePool::BlockCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   return blocks_;
 }
 
@@ -69,7 +70,7 @@ void TFixedSizePool::LinkFront(Block* b) noexcept {
 }
 
 void* TFixedSizePool::Allocate() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   if (partial_ == nullptr) LinkFront(NewBlock());
   Block* b = partial_;
   void* p;
@@ -87,12 +88,12 @@ void* TFixedSizePool::Allocate() {
 
 void TFixedSizePool::Free(void* p) noexcept {
   if (p == nullptr) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   FreeLocked(p);
 }
 
 void TFixedSizePool::FreeMany(void* const* objects, std::size_t count) noexcept {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   for (std::size_t i = 0; i < count; ++i)
     if (objects[i] != nullptr) FreeLocked(objects[i]);
 }

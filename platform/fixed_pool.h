@@ -11,7 +11,8 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
+
+#include "platform/spin_lock.h"
 
 namespace cv7 {
 
@@ -48,7 +49,7 @@ class TFixedSizePool {
   std::size_t object_bytes_;
   std::size_t first_offset_;  // of the first object in a block (after the header)
   std::size_t per_block_;     // objects a block holds
-  mutable std::mutex mutex_;
+  mutable TSpinLock lock_;
   Block* partial_ = nullptr;  // blocks with a free place, most recent first
   Block* spare_ = nullptr;    // an empty block kept for reuse
   std::size_t blocks_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/text_blocks.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "platform/large_arrays.h"
@@ -41,7 +42,7 @@ void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::s
   if (bytes > largest_text_ || alignment == 0 || alignment > 16 || (alignment & (alignment - 1)) != 0 || texts == 0)
     return nullptr;
   bytes = bytes == 0 ? 1 : bytes;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   std::size_t at = 0;
   if (current_ != nullptr) at = (current_->used + alignment - 1) & ~(alignment - 1);
   if (current_ == nullptr || at + bytes > kBlockBytes) {
@@ -75,7 +76,7 @@ void TTextBlockStore::ReleaseIn(Block* b) noexcept {
 bool TTextBlockStore::Release(const void* p) noexcept {
   if (p == nullptr) return false;
   Block* b = BlockOf(p);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   if (!blocks_.contains(reinterpret_cast<std::uintptr_t>(b))) return false;
   ReleaseIn(b);
   return true;
@@ -83,7 +84,7 @@ bool TTextBlockStore::Release(const void* p) noexcept {
 
 std::size_t TTextBlockStore::ReleaseMany(void** texts, std::size_t count) noexcept {
   std::size_t freed = 0;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   // The last block found held, and the last address found not to be one,
   // with the number of texts still to be freed in the held one: a block
   // goes (and its address may be taken again) only when that count, taken
@@ -114,7 +115,7 @@ std::size_t TTextBlockStore::ReleaseMany(void** texts, std::size_t count) noexce
 }
 
 std::size_t TTextBlockStore::BlockCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TSpinLock> lock(lock_);
   return blocks_.size();
 }
 

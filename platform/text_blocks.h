@@ -16,10 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_set>
+
+#include "platform/spin_lock.h"
 
 namespace cv7 {
 
@@ -62,7 +63,7 @@ class TTextBlockStore {
   void ReleaseIn(Block* b) noexcept;
 
   std::size_t largest_text_;
-  mutable std::mutex mutex_;
+  mutable TSpinLock lock_;
   Block* current_ = nullptr;                 // the block texts are bumped from
   std::unordered_set<std::uintptr_t> blocks_;  // every block held, by address
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,19 @@ namespace cv7 {
 namespace {
 
 constexpr std::int64_t kLoadBlock = 1 << 16;
+// How far ahead of the occurrence being counted its successors' tokens are
+// fetched, and (nearer, once their tokens have come) their words read and
+// their places in the tree fetched; the words read wait in a ring.
+constexpr std::size_t kTokensAhead = 16, kTreeAhead = 8, kStartsAhead = 16;
+static_assert(kTreeAhead < kStartsAhead);
+
+// A start's words up to the largest cluster size and the tree's hash of
+// each of their prefixes.
+struct TStartWords {
+  std::int32_t longest = 0;
+  std::array<std::uint32_t, kMaxTokensAtOnce> words;
+  std::array<std::uint64_t, kMaxTokensAtOnce> hashes;
+};
 constexpr char kClusterProblem[] = "AddNGram cluster problem";
 
 // Follows type k's chain through the tokens held in memory; visit(at)
@@ -250,11 +264,10 @@ bool TIndexHandler::ComputeClusters() {
   fMost_frequent_cluster = 0;
   if (!fOk || fIndexMode < ifom_read_only || !ClusterSizesUsable(IndexSettings)) return false;
   UsingStopList = StopListLoaded();
-  if (!unicode_) {
-    cluster_words_.resize(types_.words.size());
-    for (std::size_t k = 0; k < cluster_words_.size(); ++k)
-      cluster_words_[k] = WordFromWordType(static_cast<std::uint32_t>(k));
-  }
+  if (unicode_)
+    cluster_words_.Build(types_.words.size(), [this](std::uint32_t k) -> const WideString& { return types_.words[k]; });
+  else
+    cluster_words_.Build(types_.words.size(), [this](std::uint32_t k) { return WordFromWordType(k); });
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
     TClusterTokens tokens;
     if (!tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion()))
@@ -276,8 +289,7 @@ bool TIndexHandler::ComputeClusters() {
     return true;
   });
   if (ok && fOnClustersDoneFindPhrases) fOnClustersDoneFindPhrases(*this);
-  cluster_words_.clear();
-  cluster_words_.shrink_to_fit();
+  cluster_words_.Clear();
   ClustersComputed = ok;
   return ok;
 }
@@ -297,26 +309,41 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
   const std::uint32_t* cells = tokens.Cells();
   const std::int64_t count = tokens.Count();
   // The words from start s up to the largest size, ending on a barrier or
-  // at the last token: a cluster may end on a barrier but not run past one.
-  const auto words_from = [&](std::int64_t s, std::uint32_t* pattern) {
+  // at the last token (a cluster may end on a barrier but not run past
+  // one), with the tree's hash of each of their prefixes.
+  const auto read_start = [&](std::int64_t s, TStartWords& w) {
     const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(size_max, count - s));
+    std::uint64_t hash = TNeighbourTree::kFirstHash;
+    w.longest = room;
     for (std::int32_t i = 0; i < room; ++i) {
       const std::uint32_t c = cells[s + i];
-      pattern[i] = c & kIndexTypeMask;
-      if (c & TClusterTokens::kBarrier) return i + 1;
+      const std::uint32_t word = c & kIndexTypeMask;
+      hash = TNeighbourTree::NextHash(hash, word);
+      w.words[static_cast<std::size_t>(i)] = word;
+      w.hashes[static_cast<std::size_t>(i)] = hash;
+      if (c & TClusterTokens::kBarrier) {
+        w.longest = i + 1;
+        break;
+      }
     }
-    return room;
   };
-  std::array<std::uint32_t, kMaxTokensAtOnce> pattern{};
-  // The clusters from start s of at least `needed` tokens (a cluster must
-  // reach the occurrence it was found from), all within the text of s. The
-  // sizes are nested, so one walk down the tree counts them all.
-  const auto clusters_from = [&](std::int64_t s, std::int32_t needed) {
+  // The run of texts of the start before: starts come in text order, so
+  // the next one mostly lies in the same run.
+  std::size_t run_hint = 0;
+  // The clusters from start s (its words w) of at least `needed` tokens (a
+  // cluster must reach the occurrence it was found from), all within the
+  // text of s. The sizes are nested, so one walk down the tree counts them
+  // all. first, when given, keeps the node of the first word, the same for
+  // every start of the caller's: a walk that counts no one-word cluster
+  // begins below it.
+  const auto clusters_from = [&](std::int64_t s, std::int32_t needed, const TStartWords& w,
+                                 TNeighbourTree::TPlace* first) {
     MyYieldProcess();
-    const std::int32_t longest = words_from(s, pattern.data());
+    const std::int32_t longest = w.longest;
     const std::int32_t shortest = std::max(size_min, needed);
     if (longest < shortest) return;
-    const std::size_t run = tokens.RunOf(s);
+    const std::size_t run = tokens.RunOf(s, run_hint);
+    run_hint = run;
     const std::int32_t text = tokens.RunText(run);
     const std::int64_t run_end = tokens.RunEnd(run);
     const auto within_text = [&](std::int32_t n) {
@@ -332,46 +359,70 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
     TNeighbourTree& tree = trees[static_cast<std::size_t>(tree_index)];
     const std::int32_t byte_place = tokens.BytePlace(s);
     TNeighbourTree::TPlace place;
-    std::uint64_t hash = TNeighbourTree::kFirstHash;
-    for (std::int32_t n = 1; n <= longest; ++n) {
-      const std::uint32_t word = pattern[static_cast<std::size_t>(n - 1)];
-      hash = TNeighbourTree::NextHash(hash, word);
-      place = tree.Step(place, word, hash);
+    std::int32_t n = 1;
+    if (first != nullptr && shortest > 1) {
+      // Only the node is kept: the slot moves when the table grows, and
+      // nothing is counted at it here.
+      if (first->node == TNeighbourTree::kNoNode) first->node = tree.Step(place, w.words[0], w.hashes[0]).node;
+      place.node = first->node;
+      n = 2;
+    }
+    for (; n <= longest; ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      place = tree.Step(place, w.words[i], w.hashes[i]);
       if (n >= shortest && within_text(n)) tree.CountAt(place, text, byte_place);
     }
   };
 
   const auto started = std::chrono::steady_clock::now();
   const std::uint32_t limit = IndexSettings.TimeLimitSeconds();
-  std::int64_t next_start = 0;
-  const auto occurrence = [&](std::int64_t at) {
+  const auto go_on = [&] {
     if (panic_mode >= 2) return false;
-    if (limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit)) return false;
+    return !(limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit));
+  };
+  std::int64_t next_start = 0;
+  std::array<TStartWords, kStartsAhead> starts;
+  TStartWords& words = starts[0];
+  const auto occurrence = [&](std::int64_t at) {
+    if (!go_on()) return false;
     if (process_all) {
-      clusters_from(at, 1);
+      read_start(at, words);
+      clusters_from(at, 1, words, nullptr);
     } else {
       // Each start once, for the first occurrence at or after it.
-      for (std::int64_t s = std::max<std::int64_t>({at - size_max + 1, next_start, 0}); s <= at; ++s)
-        clusters_from(s, static_cast<std::int32_t>(at - s + 1));
+      for (std::int64_t s = std::max<std::int64_t>({at - size_max + 1, next_start, 0}); s <= at; ++s) {
+        read_start(s, words);
+        clusters_from(s, static_cast<std::int32_t>(at - s + 1), words, nullptr);
+      }
       next_start = at + 1;
     }
     return true;
   };
-  if (tokens.Linked(k)) {
+  if (tokens.Linked(k) && process_all && n_trees == 1) {
     // The places are known ahead, so the tokens of later ones are fetched
-    // while earlier ones are counted.
-    // Nearer ones, whose tokens have come, have their places in the tree
-    // fetched in turn (one tree, one start an occurrence).
-    constexpr std::size_t kAhead = 16, kTreeAhead = 8;
-    const bool tree_ahead = process_all && n_trees == 1;
-    std::array<std::uint32_t, kMaxTokensAtOnce> ahead{};
+    // while earlier ones are counted; nearer ones, whose tokens have come,
+    // have their words read and the places of their prefixes in the tree
+    // fetched in turn, and are counted from what was read then.
+    const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
+    TNeighbourTree& tree = trees.front();
+    const auto read_ahead = [&](std::size_t i) {
+      TStartWords& w = starts[i % kStartsAhead];
+      read_start(at[i], w);
+      tree.PrefetchHashes(std::span<const std::uint64_t>(w.hashes.data(), static_cast<std::size_t>(w.longest)));
+    };
+    for (std::size_t i = 0; i < std::min(kTreeAhead, at.size()); ++i) read_ahead(i);
+    // Every start is an occurrence of k: its first word is k.
+    TNeighbourTree::TPlace first;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i + kTokensAhead < at.size()) tokens.Prefetch(at[i + kTokensAhead]);
+      if (i + kTreeAhead < at.size()) read_ahead(i + kTreeAhead);
+      if (!go_on()) break;
+      clusters_from(at[i], 1, starts[i % kStartsAhead], &first);
+    }
+  } else if (tokens.Linked(k)) {
     const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
     for (std::size_t i = 0; i < at.size(); ++i) {
-      if (i + kAhead < at.size()) tokens.Prefetch(at[i + kAhead]);
-      if (tree_ahead && i + kTreeAhead < at.size()) {
-        const std::int32_t n = words_from(at[i + kTreeAhead], ahead.data());
-        trees.front().PrefetchPattern(std::span<const std::uint32_t>(ahead.data(), static_cast<std::size_t>(n)));
-      }
+      if (i + kTokensAhead < at.size()) tokens.Prefetch(at[i + kTokensAhead]);
       if (!occurrence(at[i])) break;
     }
   } else if (!WalkChainInFile(reader_, t, k, occurrence)) {
@@ -618,9 +669,55 @@ TIndexHandler::TStringAndBooleanRec TIndexHandler::TypeRecArrayToString(const TT
   return out;
 }
 
+std::size_t TClusterWords::Text(std::span<const std::uint32_t> nr, std::vector<char16_t>& room) const {
+  const std::size_t n = Count();
+  std::size_t length = nr.empty() ? 0 : nr.size() - 1;
+  for (std::uint32_t k : nr) {
+    if (k == kWildcardType)
+      ++length;
+    else if (k < n)
+      length += starts_[k + 1] - starts_[k];
+    else
+      return kNotInTable;
+  }
+  // Each word is moved a whole step at a time and may overrun its end by
+  // up to a step less one: the room takes that.
+  if (room.size() < length + kStep) room.resize(std::max(length + kStep, 2 * room.size()));
+  char16_t* to = room.data();
+  for (std::size_t i = 0; i < nr.size(); ++i) {
+    if (i > 0) *to++ = u' ';
+    const std::uint32_t k = nr[i];
+    if (k == kWildcardType) {
+      *to++ = u'*';
+      continue;
+    }
+    const char16_t* from = chars_.data() + starts_[k];
+    const std::size_t size = starts_[k + 1] - starts_[k];
+    for (std::size_t done = 0; done < size; done += kStep)
+      std::memcpy(to + done, from + done, kStep * sizeof(char16_t));
+    to += size;
+  }
+  return length;
+}
+
+WideView TIndexHandler::ClusterText(const TTypeRecArray& nr) {
+  if (cluster_words_.Count() == types_.words.size()) {
+    const std::size_t length = cluster_words_.Text(nr, cluster_room_);
+    if (length != TClusterWords::kNotInTable) return WideView(cluster_room_.data(), length);
+  }
+  TypeRecArrayToText(nr, cluster_text_);
+  return cluster_text_;
+}
+
 bool TIndexHandler::TypeRecArrayToText(const TTypeRecArray& nr, WideString& out) const {
-  const bool converted = cluster_words_.size() == types_.words.size();
-  const std::vector<WideString>* words = unicode_ ? &types_.words : converted ? &cluster_words_ : nullptr;
+  if (cluster_words_.Count() == types_.words.size()) {
+    const std::size_t length = cluster_words_.Text(nr, cluster_room_);
+    if (length != TClusterWords::kNotInTable) {
+      out.assign(cluster_room_.data(), length);
+      return true;
+    }
+  }
+  const std::vector<WideString>* words = unicode_ ? &types_.words : nullptr;
   if (words != nullptr) {
     // Millions of cluster rows ask for their text: it is sized once and the
     // words copied in where they lie.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,48 @@ bool IsClusterBarrier(std::uint32_t marks, Byte level);
 // Relationships stop at a token with these marks (stop level 0..6).
 bool StopsRelationships(std::uint32_t marks, Byte level);
 
+// Every type's word in UTF-16 laid end to end in one buffer, for the
+// texts of a run's cluster rows: a row's words are read from one small
+// table (the type's start and the next), not from a string object a type,
+// and copied in a few wide moves, not a call to memmove a word.
+class TClusterWords {
+ public:
+  // The words of types 0 .. n - 1, word(k) giving type k's.
+  template <typename WordOf>
+  void Build(std::size_t n, WordOf&& word) {
+    Clear();
+    starts_.reserve(n + 1);
+    starts_.push_back(0);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto& w = word(static_cast<std::uint32_t>(k));
+      chars_.insert(chars_.end(), w.begin(), w.end());
+      starts_.push_back(chars_.size());
+    }
+    // A copy moves a whole step from a word's start, so the last word may
+    // be read a step past its end.
+    chars_.resize(chars_.size() + kStep, u'\0');
+  }
+  void Clear() {
+    chars_.clear();
+    chars_.shrink_to_fit();
+    starts_.clear();
+    starts_.shrink_to_fit();
+  }
+  // Types the table holds (0 when it was not built).
+  std::size_t Count() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  // The words of pattern nr joined by spaces, the wildcard as "*", written
+  // from the start of room (grown when too small, never shrunk, so a run's
+  // rows reuse it); answers the text's length. kNotInTable, with room
+  // untouched, when a number is past the table.
+  std::size_t Text(std::span<const std::uint32_t> nr, std::vector<char16_t>& room) const;
+  static constexpr std::size_t kNotInTable = static_cast<std::size_t>(-1);
+
+ private:
+  static constexpr std::size_t kStep = 8;  // characters a move
+  std::vector<char16_t> chars_;
+  std::vector<std::size_t> starts_;
+};
+
 // The token records of an index read once in large blocks.
 class TTokensInMemory {
  public:
@@ -121,6 +164,12 @@ class TClusterTokens {
   const std::uint32_t* Cells() const { return cells_.data(); }
   // The run of texts token i lies in (i within the tokens).
   std::size_t RunOf(std::int64_t i) const;
+  // The same, run `hint` tried first (tokens met in text order mostly lie
+  // in the run of the one before).
+  std::size_t RunOf(std::int64_t i, std::size_t hint) const {
+    if (hint < run_starts_.size() && run_starts_[hint] <= i && i < RunEnd(hint)) return hint;
+    return RunOf(i);
+  }
   std::int32_t RunText(std::size_t run) const { return run_texts_[run]; }
   // The first token past the run.
   std::int64_t RunEnd(std::size_t run) const {

@@ -201,10 +201,7 @@ class TIndexHandler {
   bool TypeRecArrayToText(const TTypeRecArray& nr, WideString& out) const;
   // The text of TypeRecArrayToString in a buffer of the handler's own, good
   // until the next call: a cluster row's text on its way into its list.
-  WideView ClusterText(const TTypeRecArray& nr) {
-    TypeRecArrayToText(nr, cluster_text_);
-    return cluster_text_;
-  }
+  WideView ClusterText(const TTypeRecArray& nr);
   // Upper-cases w and adds it to the words clusters are limited to.
   void AddToItemsToProcess(WideView w);
   std::vector<WideString> ItemsToProcess;
@@ -274,11 +271,14 @@ class TIndexHandler {
   TIndexOutputFactory output_factory_;
 
   TIndexTypes types_;
-  // While clusters are computed over an index in a code page: every type's
-  // word in UTF-16, so a cluster's words are not converted again for each
-  // cluster (TypeRecArrayToString).
-  std::vector<WideString> cluster_words_;
+  // While clusters are computed: every type's word in UTF-16 in one table,
+  // so a cluster's words are neither converted again (an index in a code
+  // page) nor looked up string by string for each cluster
+  // (TypeRecArrayToString).
+  TClusterWords cluster_words_;
   WideString cluster_text_;  // ClusterText's buffer
+  // Room for the texts made from cluster_words_ (TypeRecArrayToText is const).
+  mutable std::vector<char16_t> cluster_room_;
   std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
   std::unordered_map<std::string, std::uint32_t> by_key_;
   // Type numbers in word order (built on demand for the lemma lookups).

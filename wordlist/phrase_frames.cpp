@@ -58,17 +58,8 @@ void TNeighbourTree::Grow() {
   }
 }
 
-TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t word, std::uint64_t hash) {
-  // Half full at most, so that a probe ends soon.
-  if ((nodes_.size() + 1) * 2 > table_.size()) Grow();
-  const auto up = parent.node == kNoNode ? kRootParent : static_cast<std::uint32_t>(parent.node);
-  const std::size_t mask = table_.size() - 1;
-  std::size_t at = PlaceOf(hash) & mask;
-  for (;; at = (at + 1) & mask) {
-    const TSlot& s = table_[at];
-    if (s.node == kNoNode) break;
-    if (s.parent == up && s.word == word) return TPlace{s.node, static_cast<std::uint32_t>(at)};
-  }
+TNeighbourTree::TPlace TNeighbourTree::Insert(std::size_t at, TPlace parent, std::uint32_t up, std::uint32_t word,
+                                              std::uint64_t hash) {
   const auto node = static_cast<std::int32_t>(nodes_.size());
   const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
   table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
@@ -76,32 +67,15 @@ TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t word, s
   return TPlace{node, static_cast<std::uint32_t>(at)};
 }
 
-void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
-  // The node's own record is read only for dispersion: counting stays in
-  // the slot the walk down the tree has just read.
-  TSlot& s = table_[place.slot];
-  if (s.freq == 0) {
-    s.freq = 1;
-    s.n_files = 1;
-    s.file_number = text;
-    ++clusters_;
-  } else {
-    ++s.freq;
-    if (s.file_number != text) {
-      ++s.n_files;
-      s.file_number = text;
-    }
-  }
-  if (include_dispersion_) {
-    TNode& n = nodes_[static_cast<std::size_t>(place.node)];
-    const auto hit = static_cast<std::int32_t>(hits_.size());
-    hits_.push_back(THit{{text, byte_position}, -1});
-    if (n.last_hit >= 0)
-      hits_[static_cast<std::size_t>(n.last_hit)].next = hit;
-    else
-      n.first_hit = hit;
-    n.last_hit = hit;
-  }
+void TNeighbourTree::AddHit(TPlace place, std::int32_t text, std::int32_t byte_position) {
+  TNode& n = nodes_[static_cast<std::size_t>(place.node)];
+  const auto hit = static_cast<std::int32_t>(hits_.size());
+  hits_.push_back(THit{{text, byte_position}, -1});
+  if (n.last_hit >= 0)
+    hits_[static_cast<std::size_t>(n.last_hit)].next = hit;
+  else
+    n.first_hit = hit;
+  n.last_hit = hit;
 }
 
 void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t text, std::int32_t byte_position) {
@@ -115,22 +89,12 @@ void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t te
   CountAt(place, text, byte_position);
 }
 
-void TNeighbourTree::PrefetchPattern(std::span<const std::uint32_t> pattern) const {
-  if (table_.empty()) return;
-  const std::size_t mask = table_.size() - 1;
-  std::uint64_t hash = kFirstHash;
-  for (std::uint32_t word : pattern) {
-    hash = NextHash(hash, word);
-    __builtin_prefetch(table_.data() + (PlaceOf(hash) & mask));
-  }
-}
-
 std::vector<std::int32_t> TNeighbourTree::Walk() {
   // Patterns of one length come in the order of (their prefix's place among
   // the patterns one shorter, their last word): by induction that is word
-  // by word. So the nodes are ranked length by length, shortest first, and
-  // each pattern is written out from its prefix's, which lies near the one
-  // before it in that order.
+  // by word. So the nodes are ranked length by length, shortest first; each
+  // length's ranked keys are kept, and a pattern is read back from them
+  // (Record) by following the prefix places, not copied out here.
   // The working vectors are the tree's own and keep their room from type
   // to type: a walk a type is thousands of walks a run.
   TWalkRoom& w = walk_room_;
@@ -143,44 +107,75 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
     lengths = std::max(lengths, length);
     by_length[length - 1].push_back(static_cast<std::int32_t>(i));
   }
-  std::vector<TKeyed>& level = w.level;
+  if (w.levels.size() < lengths) w.levels.resize(lengths);
+  // Every node's rank is written before a longer pattern reads it.
   std::vector<std::uint32_t>& rank = w.rank;
-  rank.assign(nodes_.size(), 0);
-  std::vector<std::uint32_t>& words = w.words;  // the patterns of this length and the one before, in order
-  std::vector<std::uint32_t>& shorter = w.shorter;
-  words.clear();
-  shorter.clear();
+  if (rank.size() < nodes_.size()) rank.resize(nodes_.size());
   std::vector<std::int32_t> kept;
   walked_.clear();
-  walked_words_.clear();
   const std::int32_t least = std::max(1, min_show_freq_);
   for (std::size_t l = 0; l < lengths; ++l) {
-    const std::size_t length = l + 1;
-    level.clear();
-    for (std::int32_t n : by_length[l]) {
-      const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
-      const TSlot& s = table_[slot];
-      const std::uint64_t up = s.parent == kRootParent ? 0 : rank[s.parent];
-      level.push_back(TKeyed{up << 32 | s.word, n, slot});
+    const auto length = static_cast<std::uint32_t>(l + 1);
+    std::vector<TKeyed>& level = w.levels[l];
+    if (l == 0) {
+      level.clear();
+      for (std::int32_t n : by_length[l]) {
+        const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+        level.push_back(TKeyed{table_[slot].word, n, slot});
+      }
+      std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    } else {
+      RankUnderPrefixes(by_length[l], w.levels[l - 1].size(), level);
     }
-    std::sort(level.begin(), level.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
-    words.resize(level.size() * length);
     for (std::size_t i = 0; i < level.size(); ++i) {
       const TSlot& s = table_[level[i].slot];
       rank[static_cast<std::size_t>(level[i].node)] = static_cast<std::uint32_t>(i);
-      std::uint32_t* out = words.data() + i * length;
-      if (length > 1) std::copy_n(shorter.data() + (level[i].key >> 32) * l, l, out);
-      out[l] = s.word;
       most_frequent_cluster_ = std::max(most_frequent_cluster_, s.freq);
       if (s.freq < least) continue;
       kept.push_back(static_cast<std::int32_t>(walked_.size()));
-      walked_.push_back(TWalked{level[i].node, s.freq, s.n_files, s.file_number,
-                                static_cast<std::uint32_t>(walked_words_.size()), static_cast<std::uint32_t>(length)});
-      walked_words_.insert(walked_words_.end(), out, out + length);
+      walked_.push_back(TWalked{level[i].node, s.freq, s.n_files, s.file_number, static_cast<std::uint32_t>(i), length});
     }
-    words.swap(shorter);
   }
   return kept;
+}
+
+void TNeighbourTree::RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes,
+                                       std::vector<TKeyed>& level) {
+  // The prefixes are ranked already: the patterns are counted out by their
+  // prefix's place (one pass to count, one to place), and only those under
+  // one prefix are put in order by their last word, mostly a handful.
+  TWalkRoom& w = walk_room_;
+  std::vector<std::uint32_t>& starts = w.starts;
+  starts.assign(prefixes + 1, 0);
+  std::vector<TKeyed>& keyed = w.keyed;
+  keyed.clear();
+  for (std::int32_t n : nodes) {
+    const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
+    const TSlot& s = table_[slot];
+    const std::uint32_t up = w.rank[s.parent];
+    ++starts[up + 1];
+    keyed.push_back(TKeyed{std::uint64_t{up} << 32 | s.word, n, slot});
+  }
+  for (std::size_t p = 0; p < prefixes; ++p) starts[p + 1] += starts[p];
+  level.resize(keyed.size());
+  for (const TKeyed& k : keyed) level[starts[k.key >> 32]++] = k;
+  // starts[p] is now the end of prefix p's patterns.
+  std::size_t from = 0;
+  for (std::size_t p = 0; p < prefixes; ++p) {
+    const std::size_t to = starts[p];
+    if (to - from > 1) {
+      const auto first = level.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto last = level.begin() + static_cast<std::ptrdiff_t>(to);
+      const auto by_key = [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; };
+      if (to - from <= kFewUnderAPrefix) {
+        for (auto i = first + 1; i != last; ++i)
+          for (auto j = i; j != first && by_key(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+      } else {
+        std::sort(first, last, by_key);
+      }
+    }
+    from = to;
+  }
 }
 
 const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
@@ -188,7 +183,15 @@ const TNeighbourRec& TNeighbourTree::Record(std::int32_t i) {
   record_.neighbour_n_files = w.n_files;
   record_.file_number = w.file_number;
   record_.freq = w.freq;
-  record_.neighbours.assign(walked_words_.begin() + w.at, walked_words_.begin() + w.at + w.length);
+  record_.neighbours.resize(w.length);
+  // From the last word back: each ranked key holds the word and the place
+  // of its prefix among the patterns one shorter.
+  std::uint32_t at = w.at;
+  for (std::uint32_t j = w.length; j-- > 0;) {
+    const std::uint64_t key = walk_room_.levels[j][at].key;
+    record_.neighbours[j] = static_cast<std::uint32_t>(key);
+    at = static_cast<std::uint32_t>(key >> 32);
+  }
   record_.hits_info.clear();
   for (std::int32_t h = nodes_[static_cast<std::size_t>(w.node)].first_hit; h >= 0;
        h = hits_[static_cast<std::size_t>(h)].next)
@@ -203,7 +206,6 @@ void TNeighbourTree::Reset() {
   nodes_.clear();
   hits_.clear();
   walked_.clear();
-  walked_words_.clear();
   clusters_ = 0;
   most_frequent_cluster_ = 0;
 }

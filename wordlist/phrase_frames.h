@@ -58,7 +58,7 @@ struct TNeighbourRec {
 // of n words is a node whose parent is its first n - 1 words. The nodes are
 // found through one open-addressing table keyed on (parent node, word) and
 // placed by a hash of the whole pattern, which a caller can work out from
-// the words alone, ahead of the walk (PrefetchPattern), while earlier
+// the words alone, ahead of the walk (PrefetchHashes), while earlier
 // patterns are still being counted. The table's slots hold the counts, so
 // counting a cluster reads one slot per word and allocates nothing once the
 // table has grown; Reset empties the tree for the next type and keeps that
@@ -88,8 +88,13 @@ class TNeighbourTree {
   TPlace Step(TPlace parent, std::uint32_t word, std::uint64_t hash);
   // One occurrence of the pattern at place (as Step last gave it).
   void CountAt(TPlace place, std::int32_t text, std::int32_t byte_position);
-  // Asks for the table places of pattern's prefixes to be brought near.
-  void PrefetchPattern(std::span<const std::uint32_t> pattern) const;
+  // Asks for the table places of the patterns hashed to hashes (a
+  // pattern's prefixes, as NextHash gave them) to be brought near.
+  void PrefetchHashes(std::span<const std::uint64_t> hashes) const {
+    if (table_.empty()) return;
+    const std::size_t mask = table_.size() - 1;
+    for (std::uint64_t hash : hashes) __builtin_prefetch(table_.data() + (PlaceOf(hash) & mask));
+  }
   // The numbers of the clusters of at least the minimum frequency in
   // pattern order; MostFrequentCluster then holds the largest frequency of
   // all. The numbers are good until the next Walk, Step or Reset.
@@ -130,16 +135,21 @@ class TNeighbourTree {
   };
   static std::uint32_t PlaceOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
   const TSlot& SlotOf(std::int32_t node) const { return table_[nodes_[static_cast<std::size_t>(node)].slot]; }
-  // A cluster as Walk found it, with its pattern in walked_words_.
+  // A cluster as Walk found it: its pattern is the at-th of its length in
+  // pattern order.
   struct TWalked {
     std::int32_t node;
     std::int32_t freq;
     std::int32_t n_files;
     std::int32_t file_number;
-    std::uint32_t at;  // first word in walked_words_
+    std::uint32_t at;
     std::uint32_t length;
   };
   void Grow();
+  // A new node for the pattern of parent and word in free slot at.
+  TPlace Insert(std::size_t at, TPlace parent, std::uint32_t up, std::uint32_t word, std::uint64_t hash);
+  // Where an occurrence of the pattern at place lies (with dispersion).
+  void AddHit(TPlace place, std::int32_t text, std::int32_t byte_position);
   struct TKeyed {
     std::uint64_t key;
     std::int32_t node;
@@ -148,15 +158,22 @@ class TNeighbourTree {
   // Walk's working vectors.
   struct TWalkRoom {
     std::vector<std::vector<std::int32_t>> by_length;  // nodes by pattern length
-    std::vector<TKeyed> level;
-    std::vector<std::uint32_t> rank, words, shorter;
+    // Per length, the patterns' keys (prefix place << 32 | last word) in
+    // pattern order, as the last Walk left them.
+    std::vector<std::vector<TKeyed>> levels;
+    std::vector<std::uint32_t> rank;  // per node: its place among its length's patterns
+    std::vector<std::uint32_t> starts;  // RankUnderPrefixes: per prefix, where its patterns go
+    std::vector<TKeyed> keyed;
   };
+  static constexpr std::size_t kFewUnderAPrefix = 16;
+  // The keys of nodes (all of one length above one) in pattern order into
+  // level, their prefixes ranked already among `prefixes` patterns.
+  void RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes, std::vector<TKeyed>& level);
 
   std::vector<TSlot> table_;  // a power of two long
   std::vector<TNode> nodes_;
   std::vector<THit> hits_;
   std::vector<TWalked> walked_;
-  std::vector<std::uint32_t> walked_words_;
   TNeighbourRec record_;
   TWalkRoom walk_room_;
   bool include_dispersion_;
@@ -165,6 +182,40 @@ class TNeighbourTree {
   std::int32_t clusters_ = 0;
   std::int32_t most_frequent_cluster_ = 0;
 };
+
+// Counting a start reads one slot a word: the two steps are inline.
+inline TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t word, std::uint64_t hash) {
+  // Half full at most, so that a probe ends soon.
+  if ((nodes_.size() + 1) * 2 > table_.size()) Grow();
+  const auto up = parent.node == kNoNode ? kRootParent : static_cast<std::uint32_t>(parent.node);
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = PlaceOf(hash) & mask;
+  for (;; at = (at + 1) & mask) {
+    const TSlot& s = table_[at];
+    if (s.node == kNoNode) break;
+    if (s.parent == up && s.word == word) return TPlace{s.node, static_cast<std::uint32_t>(at)};
+  }
+  return Insert(at, parent, up, word, hash);
+}
+
+inline void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
+  // The node's own record is read only for dispersion: counting stays in
+  // the slot the walk down the tree has just read.
+  TSlot& s = table_[place.slot];
+  if (s.freq == 0) {
+    s.freq = 1;
+    s.n_files = 1;
+    s.file_number = text;
+    ++clusters_;
+  } else {
+    ++s.freq;
+    if (s.file_number != text) {
+      ++s.n_files;
+      s.file_number = text;
+    }
+  }
+  if (include_dispersion_) AddHit(place, text, byte_position);
+}
 
 // The dispersion of a cluster's occurrences over the corpus of stats (its
 // texts in text-number order), cut into the settings' dispersion

@@ -70,7 +70,9 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
   if (fClusterWordlists.empty()) SetupTempWordlists();
   const WideView words = index.ClusterText(cluster.neighbours);
   if (Cut_out_StoplistWordsInClusters && index.UsingStopList && ContainsAStopListWord(words)) return;
-  if (index.IndexSettings.Association().OmitNumbers() && words.find(u'#') != WideView::npos) return;
+  // The settings' association record is a copy: asked for only when a
+  // number is there to leave out, not for every row.
+  if (words.find(u'#') != WideView::npos && index.IndexSettings.Association().OmitNumbers()) return;
   const std::int32_t which =
       tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
   TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];

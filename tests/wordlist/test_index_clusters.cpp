@@ -104,6 +104,13 @@ TEST(NeighbourTree, GrowsAndResetsWithoutMixingPatterns) {
       tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(i));
       ++expected[TTypeRecArray(pattern, pattern + length)];
     }
+    // Many patterns under one prefix as well as a few under each.
+    for (std::uint32_t j = 0; j < 200; ++j) {
+      const std::uint32_t pattern[] = {1000u, (j * 37u) % 50u, j % 3u};
+      const std::size_t length = 2 + j % 2;
+      tree.Add(std::span<const std::uint32_t>(pattern, length), 1, static_cast<std::int32_t>(j));
+      ++expected[TTypeRecArray(pattern, pattern + length)];
+    }
     std::map<TTypeRecArray, std::int32_t> got;
     TTypeRecArray previous;
     for (std::int32_t c : tree.Walk()) {
@@ -521,6 +528,41 @@ TEST_F(HeldClustersTest, PhraseFrameRowsHaveTheirClusterRowsJoinedIntoThem) {
   EXPECT_FALSE(list.GetJoinedElsewhere(list.Find_WordStr(WideView(u"the end in"), true)));
 }
 
+// Row texts are copied from the run's table of words a step of characters
+// at a time: words shorter than, as long as and longer than a step, and
+// words not in ASCII (in the index's code page), each make exactly their
+// own row text. Against an
+// independent count over the word sequence; and a run that also counts
+// one-word clusters (its first word then walked from the root every time)
+// holds the same longer ones.
+TEST_F(HeldClustersTest, RowTextsAreTheirWordsWhateverTheirLengths) {
+  const std::vector<WideString> words = Words({u"a", u"abcdefg", u"abcdefgh", u"abcdefghi", u"abcdefghijklmnop",
+                                               u"abcdefghijklmnopq", u"\u00fcber", u"\u00e9t\u00e9", u"a", u"abcdefgh",
+                                               u"abcdefghijklmnopq", u"a", u"abcdefg", u"abcdefgh"});
+  Rows expected;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    WideString text = words[i];
+    for (std::size_t n = 2; n <= 3 && i + n <= words.size(); ++n) {
+      text += u" " + words[i + n - 1];
+      ++std::get<0>(expected[Utf16ToUtf8(text)]);
+    }
+  }
+  for (auto& [text, row] : expected) row = {std::get<0>(row), 1, 0};
+  TIndexHandler& h = OpenHeld(words);
+  h.IndexSettings.SetMinClusterSize(2);
+  h.IndexSettings.SetMaxClusterSize(3);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  EXPECT_EQ(ClusterRows(), expected);
+  h.IndexSettings.SetMinClusterSize(1);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  Rows longer;
+  for (const auto& [text, row] : ClusterRows())
+    if (text.find(' ') != std::string::npos) longer[text] = row;
+  EXPECT_EQ(longer, expected);
+}
+
 TEST_F(HeldClustersTest, PerTextClusterRowsJoinIntoTheFrameOfTheFirstListAndAreSaved) {
   TIndexHandler& h = OpenHeldTexts({Words({u"in", u"the", u"end"}), Words({u"in", u"an", u"end"})});
   h.IndexSettings.SetOmitPhraseFrames(false);
@@ -710,6 +752,33 @@ TEST_F(IndexClustersTest, ClusterTextsInOneBufferStandAloneWhateverCameBefore) {
     EXPECT_EQ(h->TypeRecArrayToText(p, reused), fresh.found);
     EXPECT_EQ(reused, fresh.text);
   }
+}
+
+TEST(ClusterWords, TextsAreTheWordsJoinedWhateverTheirLengthsAndRoomLeftBefore) {
+  const std::vector<WideString> words = {u"", u"x", u"abcdefg", u"abcdefgh", u"abcdefghi", u"abcdefghijklmnopq",
+                                         u"\u00fcber"};
+  TClusterWords table;
+  table.Build(words.size(), [&words](std::uint32_t k) -> const WideString& { return words[k]; });
+  ASSERT_EQ(table.Count(), words.size());
+  const auto joined = [&words](const std::vector<std::uint32_t>& p) {
+    WideString out;
+    for (std::size_t i = 0; i < p.size(); ++i) out += (i > 0 ? u" " : u"") + (p[i] == X ? u"*" : words[p[i]]);
+    return out;
+  };
+  std::vector<char16_t> room;
+  // Long before short: a text is exactly its length, whatever the room held.
+  const std::vector<std::vector<std::uint32_t>> patterns = {
+      {5, 5, 5, 4}, {1}, {3, X, 6}, {}, {0, 2}, {6, 0, 1}, {4, 3, 2, 1, 5}};
+  for (const auto& p : patterns) {
+    const std::size_t length = table.Text(p, room);
+    ASSERT_NE(length, TClusterWords::kNotInTable);
+    EXPECT_EQ(WideString(room.data(), length), joined(p)) << testing::PrintToString(p);
+  }
+  const std::vector<char16_t> before = room;
+  EXPECT_EQ(table.Text(std::vector<std::uint32_t>{1, 7}, room), TClusterWords::kNotInTable);
+  EXPECT_EQ(room, before);
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST(PairTally, CountsEachOtherByDistanceAndTextAndForgetsItForTheNextBaseWord) {
