@@ -465,7 +465,9 @@ std::int32_t TSearchAndDoEngine::CountPlainWords(std::int32_t i, std::int32_t li
     const std::int32_t at = b * 64 + last;
     const int length = 64 - last + more;
     const bool of_a_length = length < 64 && ((plain_length_bits_ >> (length & 63)) & 1) != 0;
-    if (carry & ((odd_bits_[next] != 0) | (more == 64) | (of_a_length && begins_item(at)))) return at;
+    const int stops = static_cast<int>(odd_bits_[next] != 0) | static_cast<int>(more == 64) |
+                      static_cast<int>(of_a_length && begins_item(at));
+    if ((static_cast<int>(carry) & stops) != 0) return at;
     count(carry ? 1 : 0);
     i = (b + 1) * 64 + (carry ? more : 0);
   }

@@ -332,10 +332,11 @@ namespace {
 // scan that stops before the chunk's end.
 TEST(SearchEngine, CountingPlainBlocksGivesWhatTokenByTokenGives) {
   // The last word runs through whole blocks of 64 characters.
-  static const char16_t* const kWords[] = {
-      u"light", u"lights", u"flight", u"Light", u"1611", u"of", u"a", u"darkness", u"LIGHT", u"x",
+  static const char16_t kLongWord[] =
       u"lightsomeandlightfastlightheartedlightlessnesslightweightlightyearslightningly"
-      u"lighthouselightshiplightproofedlightenedlightfastnesses"};
+      u"lighthouselightshiplightproofedlightenedlightfastnesses";
+  static const char16_t* const kWords[] = {u"light", u"lights",   u"flight", u"Light", u"1611",   u"of",
+                                           u"a",     u"darkness", u"LIGHT",  u"x",     kLongWord};
   std::uint32_t seed = 11;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
