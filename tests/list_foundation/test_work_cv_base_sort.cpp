@@ -142,18 +142,18 @@ TEST(BaseListSort, EqualEntriesEndWhereTheClassicQuicksortPutsThem) {
 // quicksort leaves it (distinct entries in order stay; a tie or one entry
 // out of place is sorted as before).
 TEST(BaseListSort, RangesAlreadyInOrderEndAsTheQuicksortLeavesThem) {
-  const int n = 600;
+  constexpr int n = 600;
   const struct {
     const char* name;
     std::function<int(int)> freq;  // of entry i
     bool ascending;
   } cases[] = {
       {"strictly ascending", [](int i) { return 10 * i; }, true},
-      {"strictly descending, sorted down", [n](int i) { return 10 * (n - i); }, false},
+      {"strictly descending, sorted down", [](int i) { return 10 * (n - i); }, false},
       {"strictly ascending, sorted down", [](int i) { return 10 * i; }, false},
       {"ascending with one tie", [](int i) { return i == 301 ? 3000 : 10 * i; }, true},
       {"ascending but the last two swapped",
-       [n](int i) { return i == n - 1 ? 10 * (n - 2) : (i == n - 2 ? 10 * (n - 1) : 10 * i); }, true},
+       [](int i) { return i == n - 1 ? 10 * (n - 2) : (i == n - 2 ? 10 * (n - 1) : 10 * i); }, true},
       {"ascending but the first two swapped", [](int i) { return i == 0 ? 10 : (i == 1 ? 0 : 10 * i); }, true},
   };
   for (const auto& c : cases) {
