@@ -109,7 +109,13 @@ void LayOutTexts(U* room, TWordlist_entry_rec& rec, const View& w, const View& p
   const View* texts[3] = {&w, &prefix, &suffix};
   for (int i = 0; i < 3; ++i) {
     const View& t = *texts[i];
-    for (std::size_t k = 0; k < t.size(); ++k) room[k] = static_cast<U>(t[k]);
+    // Rows are made by the hundred thousand: characters of the room's own
+    // width are moved in one copy.
+    if constexpr (sizeof(typename View::value_type) == sizeof(U)) {
+      if (!t.empty()) std::memcpy(room, t.data(), t.size() * sizeof(U));
+    } else {
+      for (std::size_t k = 0; k < t.size(); ++k) room[k] = static_cast<U>(t[k]);
+    }
     room[t.size()] = U{0};
     *slots[i] = room;
     room += t.size() + 1;
@@ -664,6 +670,11 @@ void TCVWordList::AfterAddingAnEntry() {
   const auto rows = static_cast<std::size_t>(Count());
   if (rows > fFreqNums.capacity())
     fFreqNums.reserve(std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()}));
+  // The usual case, one row more than the order holds, is one store.
+  if (rows == fFreqNums.size() + 1) {
+    fFreqNums.push_back(Count() - 1);
+    return;
+  }
   fFreqNums.resize(rows);
   if (Count() > 0) fFreqNums.back() = Count() - 1;
 }
