@@ -101,19 +101,35 @@ void DeleteRowAnsi(void*& text) {
   text = nullptr;
 }
 
-// Lays the three texts out one after the other, each zero-terminated, in
-// `room` (units of U), and points the record at them.
+// Room, in characters, for a row's three texts as LayOutTexts places them.
+std::size_t RoomForTexts(std::size_t w, std::size_t prefix, std::size_t suffix) {
+  return w + 1 + (prefix == 0 ? 0 : prefix + 1) + (suffix == 0 ? 0 : suffix + 1);
+}
+
+// Lays the texts out one after the other, each zero-terminated, in `room`
+// (units of U, RoomForTexts of them), and points the record at them. An
+// empty prefix or suffix (most rows have both) is the terminator of the
+// text before it: no text of a row is ever written in place, each is
+// released on its own and the block counts texts, not places, so sharing
+// the character is safe and saves rows by the hundred thousand their
+// bytes.
 template <typename U, typename View>
 void LayOutTexts(U* room, TWordlist_entry_rec& rec, const View& w, const View& prefix, const View& suffix) {
-  void** slots[3] = {&rec.w, &rec.prefix_or_tag, &rec.suffix};
-  const View* texts[3] = {&w, &prefix, &suffix};
-  for (int i = 0; i < 3; ++i) {
-    const View& t = *texts[i];
-    for (std::size_t k = 0; k < t.size(); ++k) room[k] = static_cast<U>(t[k]);
-    room[t.size()] = U{0};
-    *slots[i] = room;
+  const auto place = [&room](const View& t) {
+    U* const at = room;
+    // Characters of the room's own width are moved in one copy.
+    if constexpr (sizeof(typename View::value_type) == sizeof(U)) {
+      if (!t.empty()) std::memcpy(at, t.data(), t.size() * sizeof(U));
+    } else {
+      for (std::size_t k = 0; k < t.size(); ++k) at[k] = static_cast<U>(t[k]);
+    }
+    at[t.size()] = U{0};
     room += t.size() + 1;
-  }
+    return at;
+  };
+  rec.w = place(w);
+  rec.prefix_or_tag = prefix.empty() ? static_cast<void*>(room - 1) : place(prefix);
+  rec.suffix = suffix.empty() ? static_cast<void*>(room - 1) : place(suffix);
 }
 
 }  // namespace
@@ -134,7 +150,7 @@ TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const
 TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
 
 void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, WideView w, WideView prefix, WideView suffix) {
-  const std::size_t units = w.size() + prefix.size() + suffix.size() + 3;
+  const std::size_t units = RoomForTexts(w.size(), prefix.size(), suffix.size());
 #ifndef CV7_WORDLIST_ROWS_UNPOOLED
   if (void* room = RowTexts().Allocate(units * sizeof(char16_t), alignof(char16_t), 3)) {
     LayOutTexts(static_cast<char16_t*>(room), rec, w, prefix, suffix);
@@ -149,7 +165,7 @@ void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, WideView w, WideView
 
 void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, std::string_view w, std::string_view prefix,
                                   std::string_view suffix) {
-  const std::size_t units = w.size() + prefix.size() + suffix.size() + 3;
+  const std::size_t units = RoomForTexts(w.size(), prefix.size(), suffix.size());
 #ifndef CV7_WORDLIST_ROWS_UNPOOLED
   if (void* room = RowTexts().Allocate(units, 1, 3)) {
     LayOutTexts(static_cast<char*>(room), rec, w, prefix, suffix);
@@ -664,6 +680,11 @@ void TCVWordList::AfterAddingAnEntry() {
   const auto rows = static_cast<std::size_t>(Count());
   if (rows > fFreqNums.capacity())
     fFreqNums.reserve(std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()}));
+  // The usual case, one row more than the order holds, is one store.
+  if (rows == fFreqNums.size() + 1) {
+    fFreqNums.push_back(Count() - 1);
+    return;
+  }
   fFreqNums.resize(rows);
   if (Count() > 0) fFreqNums.back() = Count() - 1;
 }

@@ -3,6 +3,9 @@
 // consistency across saved word lists.
 #include <algorithm>
 #include <filesystem>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "list_foundation/work_base.h"
 #include "platform/collation.h"
@@ -28,6 +31,23 @@ constexpr WideView kClustersSuffix = u"_clusters.lst";
 constexpr WideView kDefaultClustersName = u"clusters";
 
 WideString StemOf(WideView name) { return WideFromPath(PathFromWide(name).stem()); }
+
+// Whether a cluster's text holds the mark numbers are replaced by. Every
+// cluster row is looked at: eight characters a step where the processor
+// compares them together.
+bool HasANumberMark(WideView text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mark = _mm_set1_epi16(static_cast<short>(u'#'));
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(c, mark)) != 0) return true;
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (text[i] == u'#') return true;
+  return false;
+}
 
 }  // namespace
 
@@ -72,7 +92,7 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
   if (Cut_out_StoplistWordsInClusters && index.UsingStopList && ContainsAStopListWord(words)) return;
   // The settings' association record is a copy: asked for only when a
   // number is there to leave out, not for every row.
-  if (words.find(u'#') != WideView::npos && index.IndexSettings.Association().OmitNumbers()) return;
+  if (HasANumberMark(words) && index.IndexSettings.Association().OmitNumbers()) return;
   const std::int32_t which =
       tree_index >= 0 && tree_index < ClusterWordlistCount() && ClusterWordlistCount() > 1 ? tree_index : 0;
   TCVWordList& list = *fClusterWordlists[static_cast<std::size_t>(which)];
@@ -83,19 +103,20 @@ void T_WholeWordlistHolder::ClusterAddToWordlist(TIndexHandler& index, std::int3
         std::max<std::int64_t>(1024, std::int64_t{list.Count()} * 2), kMaxListCapacity)));
   // The row's three texts in one run of the rows' shared text blocks (the
   // cluster lists are UTF-16), not three heap allocations a cluster.
-  std::int32_t row = 0;
+  TWordlistEntry* e = nullptr;
   if (list.OperatingInUnicode()) {
     TWordlist_entry_rec rec;
     rec.f = cluster.freq;
     rec.n_files = cluster.neighbour_n_files;
     TWordlistEntry::MakeRowTexts(rec, WideView(words), WideView(), WideView());
-    row = list.Add(std::make_unique<TWordlistEntry>(&list, true, rec));
+    auto made = std::make_unique<TWordlistEntry>(&list, true, rec);
+    e = made.get();
+    list.Add(std::move(made));
     list.AfterAddingAnEntry();
   } else {
-    row = list.AddRow(words, cluster.freq, cluster.neighbour_n_files);
+    e = list.Item(list.AddRow(words, cluster.freq, cluster.neighbour_n_files));
+    if (e == nullptr) return;
   }
-  TWordlistEntry* e = list.Item(row);
-  if (e == nullptr) return;
   if (index.IndexSettings.IncludeDispersion()) e->data.dispersion = ClusterDispersion(*fStats, cluster);
   if (!index.IndexSettings.OmitPhraseFrames()) fPhraseFrames.AddANeighbourRec(e, cluster);
 }

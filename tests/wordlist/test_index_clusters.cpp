@@ -872,5 +872,36 @@ TEST_F(IndexClustersTest, RelationshipsMatchAHandCountOverSeveralTexts) {
   }
 }
 
+
+// With numbers omitted, a cluster is left out wherever its "#" lies: at
+// the start, inside or at the end of the first eight characters, of the
+// next eight, or in the characters after them; clusters of long words
+// without one are kept. Against an independent count over the words.
+TEST_F(HeldClustersTest, NumbersAreOmittedWhereverTheMarkLies) {
+  const std::vector<WideString> words =
+      Words({u"#", u"abcdef", u"#", u"abcdefghijklmn", u"#", u"abcdefghijklmnopq", u"#", u"x", u"abcdefghijklmnopq",
+             u"abcdefgh", u"#", u"abcdefghijklmnopqrstuvw", u"abcdefghijklmnopqrstuvwxy", u"#"});
+  HeldClustersTest::Rows expected;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    for (std::size_t n = 2; n <= 3 && i + n <= words.size(); ++n) {
+      WideString text = words[i];
+      for (std::size_t k = 1; k < n; ++k) text += u" " + words[i + k];
+      if (text.find(u'#') == WideString::npos) ++std::get<0>(expected[Utf16ToUtf8(text)]);
+    }
+  }
+  for (auto& [text, row] : expected) row = {std::get<0>(row), 1, 0};
+  ASSERT_FALSE(expected.empty());
+  TIndexHandler& h = OpenHeld(words);
+  h.IndexSettings.SetOmitPhraseFrames(true);
+  h.IndexSettings.SetMinClusterSize(2);
+  h.IndexSettings.SetMaxClusterSize(3);
+  TMutual_info_settings32 a = h.IndexSettings.Association();
+  a.SetOmitNumbers(true);
+  h.IndexSettings.SetAssociation(a);
+  holder_->SetupIndexClusterProcess(0);
+  ASSERT_TRUE(h.ComputeClusters());
+  EXPECT_EQ(ClusterRows(), expected);
+}
+
 }  // namespace
 }  // namespace cv7::wlhtest

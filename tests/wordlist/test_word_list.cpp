@@ -674,3 +674,50 @@ TEST(WordListClear, RowsOfEveryKindAreFreedAndTheListRefills) {
 
 }  // namespace
 }  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+// Rows made with empty prefixes or suffixes (most rows) read them back
+// empty, whatever else the row holds; each text is then replaced, converted
+// and freed on its own without touching the others.
+TEST(WordListRowTexts, EmptyAffixesStayEmptyAndEachTextChangesOnItsOwn) {
+  struct Case {
+    std::string w, prefix, suffix;
+  };
+  const std::vector<Case> cases = {{"word", "", ""}, {"", "", ""}, {"w", "", "s"}, {"w", "p", ""}, {"", "p", ""}};
+  const auto wide = [](const std::string& s) { return WideString(s.begin(), s.end()); };
+  for (const bool unicode : {true, false}) {
+    SCOPED_TRACE(unicode);
+    auto list = NewList(unicode);
+    for (const Case& c : cases) {
+      TWordlist_entry_rec rec;
+      rec.f = 1;
+      if (unicode)
+        TWordlistEntry::MakeRowTexts(rec, WideView(wide(c.w)), WideView(wide(c.prefix)), WideView(wide(c.suffix)));
+      else
+        TWordlistEntry::MakeRowTexts(rec, std::string_view(c.w), c.prefix, c.suffix);
+      list->Add(std::make_unique<TWordlistEntry>(list.get(), unicode, rec));
+      list->AfterAddingAnEntry();
+    }
+    std::vector<Row> want;
+    for (const Case& c : cases) want.emplace_back(wide(c.w), wide(c.prefix), wide(c.suffix), 1, 0, Single{0});
+    EXPECT_EQ(Rows(*list), want);
+    // A prefix set on the first row, a suffix on the second: the word and
+    // the other affix keep their texts.
+    list->Item(0)->SetText(list->Item(0)->data.prefix_or_tag, u"pre", unicode);
+    list->Item(1)->SetText(list->Item(1)->data.suffix, u"suf", unicode);
+    std::get<1>(want[0]) = u"pre";
+    std::get<2>(want[1]) = u"suf";
+    EXPECT_EQ(Rows(*list), want);
+    if (!unicode) {
+      list->ConvertToUnicode();
+      EXPECT_EQ(Rows(*list), want);
+    }
+    list->ClearButNotGridHeadings();
+    EXPECT_EQ(list->Count(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace cv7
