@@ -1,8 +1,8 @@
 #include "platform/fixed_pool.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 

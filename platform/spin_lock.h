@@ -6,8 +6,9 @@
 // waits on the system (a new block) costs the others no busy core.
 #pragma once
 
+#include <sched.h>
+
 #include <atomic>
-#include <thread>
 
 namespace cv7 {
 
@@ -15,7 +16,7 @@ class TSpinLock {
  public:
   void lock() noexcept {
     while (held_.exchange(true, std::memory_order_acquire))
-      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+      while (held_.load(std::memory_order_relaxed)) sched_yield();
   }
   bool try_lock() noexcept {
     return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
