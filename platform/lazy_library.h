@@ -106,6 +106,15 @@ class TLazyFunction<R(Args...) noexcept> : public TLazyFunction<R(Args...)> {
   using TLazyFunction<R(Args...)>::TLazyFunction;
 };
 
+// Whether every one of the functions is there (the library opened and each
+// looked up): for a unit to check once before it starts work that calls
+// them from places where an exception must not pass (callbacks from inside
+// the library) or where it has a quieter way to fail.
+template <typename... Functions>
+bool LazyFunctionsFound(const Functions&... functions) noexcept {
+  return ((functions.Address() != nullptr) && ...);
+}
+
 }  // namespace cv7
 
 // A function of `library` under its own name, typed by the declaration of

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/lazy_library.h"
 #include "platform/safe_file.h"
 
 namespace cv7 {
@@ -21,6 +22,40 @@ namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
+
+// libzip is opened on the first archive read or written: most runs read
+// plain texts only, and it brings the crypto and compression libraries.
+constinit TLazyLibrary g_zip(CV7_ZIP_SONAME);
+CV7_LAZY_FUNCTION(g_zip, zip_close);
+CV7_LAZY_FUNCTION(g_zip, zip_discard);
+CV7_LAZY_FUNCTION(g_zip, zip_error_fini);
+CV7_LAZY_FUNCTION(g_zip, zip_error_init);
+CV7_LAZY_FUNCTION(g_zip, zip_error_set);
+CV7_LAZY_FUNCTION(g_zip, zip_error_to_data);
+CV7_LAZY_FUNCTION(g_zip, zip_fclose);
+CV7_LAZY_FUNCTION(g_zip, zip_fdopen);
+CV7_LAZY_FUNCTION(g_zip, zip_file_add);
+CV7_LAZY_FUNCTION(g_zip, zip_fopen_index);
+CV7_LAZY_FUNCTION(g_zip, zip_fread);
+CV7_LAZY_FUNCTION(g_zip, zip_get_num_entries);
+CV7_LAZY_FUNCTION(g_zip, zip_open);
+CV7_LAZY_FUNCTION(g_zip, zip_source_buffer);
+CV7_LAZY_FUNCTION(g_zip, zip_source_free);
+CV7_LAZY_FUNCTION(g_zip, zip_source_function);
+CV7_LAZY_FUNCTION(g_zip, zip_stat_index);
+CV7_LAZY_FUNCTION(g_zip, zip_stat_init);
+
+// Whether libzip and every function of it used here are there. Checked
+// before an archive is touched, so that a missing library or function is an
+// ordinary failure, never an exception thrown through libzip's own frames
+// (the data source below is called back from inside it).
+bool ZipAvailable() {
+  static const bool available =
+      LazyFunctionsFound(zip_close, zip_discard, zip_error_fini, zip_error_init, zip_error_set, zip_error_to_data, zip_fclose,
+                         zip_fdopen, zip_file_add, zip_fopen_index, zip_fread, zip_get_num_entries, zip_open,
+                         zip_source_buffer, zip_source_free, zip_source_function, zip_stat_index, zip_stat_init);
+  return available;
+}
 
 struct ZipCloser {
   void operator()(zip_t* z) const {
@@ -81,6 +116,7 @@ int OpenRegularForReading(const fs::path& path) {
 // Opens an archive read-only from a descriptor we checked to be a regular
 // file, so that a FIFO or device never blocks or misleads the reader.
 ZipPtr OpenForReading(const fs::path& zip) {
+  if (!ZipAvailable()) return nullptr;
   const int fd = OpenRegularForReading(zip);
   if (fd < 0) return nullptr;
   int err = 0;
@@ -379,6 +415,7 @@ bool AddZipEntryFromMemory(const fs::path& zip, WideView entry_name,
   struct stat st{};
   if (::stat(zip.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   int err = 0;
+  if (!ZipAvailable()) return false;
   ZipPtr z(zip_open(zip.c_str(), ZIP_CREATE, &err));
   if (!z) return false;  // includes a file that is not a zip archive
   zip_source_t* src = zip_source_buffer(z.get(), data.data(), data.size(), 0);
@@ -422,6 +459,7 @@ bool ZipFolder(const fs::path& folder, const fs::path& zip) {
   if (files.empty()) return WriteEmptyArchive(zip);
 
   int err = 0;
+  if (!ZipAvailable()) return false;
   ZipPtr z(zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
   if (!z) return false;
   for (const Found& f : files) {

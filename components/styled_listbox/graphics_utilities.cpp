@@ -8,12 +8,28 @@
 
 #include "components/styled_listbox/image_list_files.h"
 #include "platform/format.h"
+#include "platform/lazy_library.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 
 namespace cv7 {
 
 namespace {
+
+// fontconfig (with freetype and the rest it brings) is opened when a font's
+// characters are first asked for, not at every start.
+constinit TLazyLibrary g_fontconfig(CV7_FONTCONFIG_SONAME);
+CV7_LAZY_FUNCTION(g_fontconfig, FcCharSetFirstPage);
+CV7_LAZY_FUNCTION(g_fontconfig, FcCharSetNextPage);
+CV7_LAZY_FUNCTION(g_fontconfig, FcConfigDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcConfigSubstitute);
+CV7_LAZY_FUNCTION(g_fontconfig, FcDefaultSubstitute);
+CV7_LAZY_FUNCTION(g_fontconfig, FcFontMatch);
+CV7_LAZY_FUNCTION(g_fontconfig, FcInitLoadConfigAndFonts);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternAddString);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternCreate);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternGetCharSet);
 
 std::int32_t RoundEven(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
@@ -183,6 +199,11 @@ TPoint CrownPos(std::int32_t i, std::int32_t c, std::int32_t r, TPoint centre) {
 
 std::vector<std::uint32_t> CharNums16BitViewableInFont(const TCanvas& canvas) {
   std::vector<std::uint32_t> out;
+  // Without fontconfig no character is known to be viewable.
+  if (!LazyFunctionsFound(FcCharSetFirstPage, FcCharSetNextPage, FcConfigDestroy, FcConfigSubstitute,
+                          FcDefaultSubstitute, FcFontMatch, FcInitLoadConfigAndFonts, FcPatternAddString,
+                          FcPatternCreate, FcPatternDestroy, FcPatternGetCharSet))
+    return out;
   // A configuration of our own, freed below: the library's default one
   // would stay for the life of the process.
   FcConfig* config = FcInitLoadConfigAndFonts();

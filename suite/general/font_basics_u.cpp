@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/collation.h"
+#include "platform/lazy_library.h"
 #include "platform/locales.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
@@ -14,6 +15,22 @@
 namespace cv7 {
 
 namespace {
+
+// fontconfig (with freetype and the rest it brings) is opened when the
+// installed fonts are first listed, not at every start.
+constinit TLazyLibrary g_fontconfig(CV7_FONTCONFIG_SONAME);
+CV7_LAZY_FUNCTION(g_fontconfig, FcConfigDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcFontList);
+CV7_LAZY_FUNCTION(g_fontconfig, FcFontSetDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcInitLoadConfigAndFonts);
+CV7_LAZY_FUNCTION(g_fontconfig, FcLangSetHasLang);
+CV7_LAZY_FUNCTION(g_fontconfig, FcObjectSetAdd);
+CV7_LAZY_FUNCTION(g_fontconfig, FcObjectSetCreate);
+CV7_LAZY_FUNCTION(g_fontconfig, FcObjectSetDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternCreate);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternDestroy);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternGetLangSet);
+CV7_LAZY_FUNCTION(g_fontconfig, FcPatternGetString);
 
 struct CharsetDefinition {
   const char16_t* nome;
@@ -139,12 +156,21 @@ TCharsetTable BuildFontLists(const std::vector<TInstalledFontFace>& faces) {
 
 std::vector<TInstalledFontFace> FontconfigFontFaces() {
   std::vector<TInstalledFontFace> faces;
+  // Without fontconfig no font is installed as far as we can tell.
+  if (!LazyFunctionsFound(FcConfigDestroy, FcFontList, FcFontSetDestroy, FcInitLoadConfigAndFonts, FcLangSetHasLang,
+                          FcObjectSetAdd, FcObjectSetCreate, FcObjectSetDestroy, FcPatternCreate, FcPatternDestroy,
+                          FcPatternGetLangSet, FcPatternGetString))
+    return faces;
   // A configuration of our own, freed afterwards: the process-wide one is
   // left to the other fontconfig users of the process.
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return faces;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_LANG, static_cast<char*>(nullptr));
+  FcObjectSet* objects = FcObjectSetCreate();
+  if (objects != nullptr && (!FcObjectSetAdd(objects, FC_FAMILY) || !FcObjectSetAdd(objects, FC_LANG))) {
+    FcObjectSetDestroy(objects);
+    objects = nullptr;
+  }
   FcFontSet* set = (pattern != nullptr && objects != nullptr) ? FcFontList(config, pattern, objects) : nullptr;
   if (set != nullptr) {
     faces.reserve(static_cast<std::size_t>(set->nfont));
