@@ -137,10 +137,14 @@ class TTokensInMemory {
   bool Load(TTokenFileReader& reader);
   std::int64_t Count() const { return static_cast<std::int64_t>(recs_.size()); }
   // Record i; filler with every mark set past either end.
-  const TTokensFileRec& At(std::int64_t i) const { return i >= 0 && i < Count() ? recs_[i] : filler_; }
+  const TTokensFileRec& At(std::int64_t i) const {
+    return i >= 0 && i < Count() ? recs_[static_cast<std::size_t>(i)] : filler_;
+  }
 
  private:
-  std::vector<TTokensFileRec> recs_;
+  // Read in full before it is looked at (not filled first), on huge pages
+  // where the system gives them.
+  TLargeBuffer<TTokensFileRec> recs_;
   TTokensFileRec filler_{0xFFFFFFFF, -1, -1, -1};
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "list_foundation/list_file_check.h"
 #include "platform/safe_file.h"
@@ -256,12 +257,22 @@ bool TTokenFileReader::ReadSeveralTextOrderRecs(std::int64_t index, std::int32_t
 }
 
 bool TTokenFileReader::ReadBlock(std::int64_t from, std::span<TTokensFileRec> out) {
+  static_assert(sizeof(TTokensFileRec) == kTokenRecSize && std::is_trivially_copyable_v<TTokensFileRec>);
   const auto n = static_cast<std::int64_t>(out.size());
   if (from < 0 || n > count_ - from) return false;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n * kTokenRecSize));
+  // The stored records are read into the records' own memory and decoded
+  // there one by one: no buffer is made (and zero-filled) for a block.
+  auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
   file_->Seek(kIndexHeaderSize + kTokenRecSize * from, SeekOrigin::Begin);
-  if (!file_->TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()))) return false;
-  for (std::int64_t i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = GetTokenRec(bytes.data() + i * kTokenRecSize);
+  if (!file_->TryReadBuffer(bytes, n * kTokenRecSize)) {
+    std::fill(out.begin(), out.end(), TTokensFileRec{});
+    return false;
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::uint8_t stored[kTokenRecSize];
+    std::memcpy(stored, bytes + i * kTokenRecSize, kTokenRecSize);
+    out[i] = GetTokenRec(stored);
+  }
   return true;
 }
 
