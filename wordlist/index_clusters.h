@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +101,13 @@ class TClusterWords {
     Clear();
     starts_.reserve(n + 1);
     starts_.push_back(0);
+    // Words held elsewhere are measured first, so that the buffer is made
+    // once at its size rather than copied as it doubles.
+    if constexpr (std::is_lvalue_reference_v<decltype(word(std::uint32_t{0}))>) {
+      std::size_t total = kStep;
+      for (std::size_t k = 0; k < n; ++k) total += word(static_cast<std::uint32_t>(k)).size();
+      chars_.reserve(total);
+    }
     for (std::size_t k = 0; k < n; ++k) {
       const auto& w = word(static_cast<std::uint32_t>(k));
       chars_.insert(chars_.end(), w.begin(), w.end());
