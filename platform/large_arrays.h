@@ -1,6 +1,6 @@
 // Memory for large arrays that are filled and walked as a whole: chunks of
-// text, their character kinds, the tables of a word count; and
-// TGrowingArray, an array that grows in place inside reserved address
+// text, their character kinds, the tables of a word count; TLargeBuffer, a
+// fixed-size array left unfilled; and TGrowingArray, an array that grows in place inside reserved address
 // space (the records, keys and division counts of a word count).
 #pragma once
 
@@ -66,6 +66,52 @@ struct TLargeArrayAllocator {
   }
 
   friend bool operator==(const TLargeArrayAllocator&, const TLargeArrayAllocator&) noexcept { return true; }
+};
+
+// A fixed number of elements of a trivially copyable type, left as the
+// memory comes (not even default member initialisers run): for arrays read
+// or written in full before they are looked at, such as records read from
+// a file. Memory from AllocateLargeArray, so huge pages from
+// kLargeArrayBytes on.
+template <typename T>
+class TLargeBuffer {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  TLargeBuffer() noexcept = default;
+  explicit TLargeBuffer(std::size_t n) {
+    if (n == 0) return;
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    data_ = static_cast<T*>(AllocateLargeArray(n * sizeof(T), alignof(T)));
+    size_ = n;
+  }
+  ~TLargeBuffer() { FreeLargeArray(data_, size_ * sizeof(T), alignof(T)); }
+  TLargeBuffer(const TLargeBuffer&) = delete;
+  TLargeBuffer& operator=(const TLargeBuffer&) = delete;
+  TLargeBuffer(TLargeBuffer&& other) noexcept { swap(other); }
+  TLargeBuffer& operator=(TLargeBuffer&& other) noexcept {
+    TLargeBuffer(std::move(other)).swap(*this);
+    return *this;
+  }
+  void swap(TLargeBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T* data() noexcept { return data_; }
+  const T* data() const noexcept { return data_; }
+  T* begin() noexcept { return data_; }
+  T* end() noexcept { return data_ + size_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // Address space of at least `bytes` bytes, 2 MiB-aligned, readable and

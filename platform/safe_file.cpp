@@ -336,19 +336,28 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
       std::size_t have = 0;
       for (;;) {
         if (have == out.size()) {
-          // The file may have grown since fstat: take more, within the cap.
-          if (static_cast<std::int64_t>(have) >= max_bytes) {
-            unsigned char probe;
-            ssize_t r;
-            do {
-              r = ::read(fd, &probe, 1);
-            } while (r < 0 && errno == EINTR);
+          // The file may have grown since fstat. A byte read first tells
+          // the end from more to come, so that a file read whole is not
+          // copied into a larger buffer only to find its end.
+          unsigned char probe;
+          ssize_t r;
+          do {
+            r = ::read(fd, &probe, 1);
+          } while (r < 0 && errno == EINTR);
+          if (r <= 0) {
             ok = r == 0;
+            break;
+          }
+          // More: take it, within the cap.
+          if (static_cast<std::int64_t>(have) >= max_bytes) {
+            ok = false;
             break;
           }
           const std::size_t grow = static_cast<std::size_t>(
               std::min<std::int64_t>(64 * 1024, max_bytes - static_cast<std::int64_t>(have)));
           out.resize(have + grow);
+          out[have++] = probe;
+          continue;
         }
         const ssize_t r = ::read(fd, out.data() + have, out.size() - have);
         if (r < 0) {

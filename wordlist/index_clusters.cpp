@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,6 +26,9 @@ namespace cv7 {
 namespace {
 
 constexpr std::int64_t kLoadBlock = 1 << 16;
+// Token records a read when they are taken down to cells: 64 KiB, read
+// straight from the file into one block kept for the whole load.
+constexpr std::int64_t kCellsBlock = 1 << 12;
 // How far ahead of the occurrence being counted its successors' tokens are
 // fetched, and (nearer, once their tokens have come) their words read and
 // their places in the tree fetched; the words read wait in a ring.
@@ -125,12 +129,12 @@ bool StopsRelationships(std::uint32_t marks, Byte level) {
 }
 
 bool TTokensInMemory::Load(TTokenFileReader& reader) {
-  recs_.assign(static_cast<std::size_t>(reader.Count()), TTokensFileRec{});
+  recs_ = TLargeBuffer<TTokensFileRec>(static_cast<std::size_t>(reader.Count()));
   for (std::int64_t from = 0; from < reader.Count(); from += kLoadBlock) {
     MyYieldProcess();
     const auto n = static_cast<std::size_t>(std::min(kLoadBlock, reader.Count() - from));
     if (!reader.ReadBlock(from, std::span<TTokensFileRec>(recs_.data() + from, n))) {
-      recs_.clear();
+      recs_ = TLargeBuffer<TTokensFileRec>();
       return false;
     }
   }
@@ -152,10 +156,10 @@ bool TClusterTokens::Load(TTokenFileReader& reader, const std::vector<TIndexType
   // The link each type's last token so far points to: the next place must be it.
   std::vector<std::int64_t> expected(n_types);
   for (std::size_t k = 0; k < n_types; ++k) expected[k] = types[k].first_token_place;
-  std::vector<TTokensFileRec> block(static_cast<std::size_t>(std::min(kLoadBlock, count)));
-  for (std::int64_t from = 0; from < count; from += kLoadBlock) {
-    MyYieldProcess();
-    const auto n = static_cast<std::size_t>(std::min(kLoadBlock, count - from));
+  std::vector<TTokensFileRec> block(static_cast<std::size_t>(std::min(kCellsBlock, count)));
+  for (std::int64_t from = 0; from < count; from += kCellsBlock) {
+    if ((from & (kLoadBlock - 1)) == 0) MyYieldProcess();
+    const auto n = static_cast<std::size_t>(std::min(kCellsBlock, count - from));
     if (!reader.ReadBlock(from, std::span<TTokensFileRec>(block.data(), n))) {
       cells_.clear();
       return false;
@@ -243,12 +247,25 @@ std::vector<std::uint32_t> TIndexHandler::SelectedTypes(float max_percent, bool 
     const auto p = static_cast<float>(r.freq * 100.0 / total);
     if (r.freq >= min_freq && p <= max_percent) selected.push_back(static_cast<std::uint32_t>(k));
   }
-  // The walk goes in word order.
-  std::vector<std::string> keys(selected.size());
-  for (std::size_t i = 0; i < selected.size(); ++i) keys[i] = KeyOf(types_.words[selected[i]]);
+  // The walk goes in word order. The keys lie end to end in one buffer,
+  // not in a string each.
+  std::string keys;
+  std::vector<std::size_t> key_starts(selected.size() + 1, 0);
+  const LocaleCollator& collator = CollatorFor(lcid);
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    const WideString& w = types_.words[selected[i]];
+    if (unicode_)
+      collator.AppendKey(w, keys);
+    else
+      keys += KeyOf(w);
+    key_starts[i + 1] = keys.size();
+  }
+  const auto key = [&keys, &key_starts](std::size_t i) {
+    return std::string_view(keys).substr(key_starts[i], key_starts[i + 1] - key_starts[i]);
+  };
   std::vector<std::size_t> order(selected.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(), [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
   std::vector<std::uint32_t> out(selected.size());
   for (std::size_t i = 0; i < order.size(); ++i) out[i] = selected[order[i]];
   return out;
@@ -431,7 +448,7 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
   for (std::int32_t i = 0; i < n_trees; ++i) {
     TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
     if (tree.Count() == 0) continue;
-    const std::vector<std::int32_t> kept = tree.Walk();
+    const std::span<const std::int32_t> kept = tree.Walk();
     fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.MostFrequentCluster());
     if (!fOnClusterAddToWordlist) continue;
     for (std::int32_t c : kept) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +101,13 @@ class TClusterWords {
     Clear();
     starts_.reserve(n + 1);
     starts_.push_back(0);
+    // Words held elsewhere are measured first, so that the buffer is made
+    // once at its size rather than copied as it doubles.
+    if constexpr (std::is_lvalue_reference_v<decltype(word(std::uint32_t{0}))>) {
+      std::size_t total = kStep;
+      for (std::size_t k = 0; k < n; ++k) total += word(static_cast<std::uint32_t>(k)).size();
+      chars_.reserve(total);
+    }
     for (std::size_t k = 0; k < n; ++k) {
       const auto& w = word(static_cast<std::uint32_t>(k));
       chars_.insert(chars_.end(), w.begin(), w.end());
@@ -137,10 +145,14 @@ class TTokensInMemory {
   bool Load(TTokenFileReader& reader);
   std::int64_t Count() const { return static_cast<std::int64_t>(recs_.size()); }
   // Record i; filler with every mark set past either end.
-  const TTokensFileRec& At(std::int64_t i) const { return i >= 0 && i < Count() ? recs_[i] : filler_; }
+  const TTokensFileRec& At(std::int64_t i) const {
+    return i >= 0 && i < Count() ? recs_[static_cast<std::size_t>(i)] : filler_;
+  }
 
  private:
-  std::vector<TTokensFileRec> recs_;
+  // Read in full before it is looked at (not filled first), on huge pages
+  // where the system gives them.
+  TLargeBuffer<TTokensFileRec> recs_;
   TTokensFileRec filler_{0xFFFFFFFF, -1, -1, -1};
 };
 

@@ -1,9 +1,12 @@
 #include "wordlist/index_files.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "list_foundation/list_file_check.h"
 #include "platform/safe_file.h"
@@ -256,12 +259,29 @@ bool TTokenFileReader::ReadSeveralTextOrderRecs(std::int64_t index, std::int32_t
 }
 
 bool TTokenFileReader::ReadBlock(std::int64_t from, std::span<TTokensFileRec> out) {
+  // A stored record is the four 32-bit fields of the record in order, so
+  // on a little-endian machine its bytes are the record itself.
+  static_assert(sizeof(TTokensFileRec) == kTokenRecSize && std::is_trivially_copyable_v<TTokensFileRec>);
+  static_assert(offsetof(TTokensFileRec, word_type_number) == 0 && offsetof(TTokensFileRec, next_known_token) == 4 &&
+                offsetof(TTokensFileRec, file_number) == 8 && offsetof(TTokensFileRec, file_byte_position) == 12);
   const auto n = static_cast<std::int64_t>(out.size());
   if (from < 0 || n > count_ - from) return false;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n * kTokenRecSize));
+  // The stored records are read into the records' own memory (and decoded
+  // there where the machine's byte order needs it): no buffer is made, and
+  // zero-filled, for a block.
+  auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
   file_->Seek(kIndexHeaderSize + kTokenRecSize * from, SeekOrigin::Begin);
-  if (!file_->TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()))) return false;
-  for (std::int64_t i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = GetTokenRec(bytes.data() + i * kTokenRecSize);
+  if (!file_->TryReadBuffer(bytes, n * kTokenRecSize)) {
+    std::fill(out.begin(), out.end(), TTokensFileRec{});
+    return false;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      std::uint8_t stored[kTokenRecSize];
+      std::memcpy(stored, bytes + i * kTokenRecSize, kTokenRecSize);
+      out[i] = GetTokenRec(stored);
+    }
+  }
   return true;
 }
 

@@ -143,7 +143,9 @@ class TTokenFileReader {
   // Up to kMaxTokensAtOnce records from index; records past the end are
   // left 0xFF-filled. True when all how_many were read.
   bool ReadSeveralTextOrderRecs(std::int64_t index, std::int32_t how_many, TTokensFileRecArray& out);
-  // Records [from, from + n) into out (n at most what out holds).
+  // Records [from, from + n) into out (n at most what out holds), read into
+  // out's own memory: nothing else is allocated. On a failed read out is
+  // left filled with default records.
   bool ReadBlock(std::int64_t from, std::span<TTokensFileRec> out);
   const TWordlistIndexSettingsRec32& Settings() const { return settings_; }
   TStream& Stream() { return *file_; }

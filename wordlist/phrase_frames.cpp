@@ -46,7 +46,8 @@ TNeighbourTree::TNeighbourTree(bool include_dispersion, std::int32_t min_freq, s
 
 void TNeighbourTree::Grow() {
   const std::size_t size = table_.empty() ? kFirstTableSize : table_.size() * 2;
-  std::vector<TSlot> old(size, TSlot{0, 0, kNoNode, 0, 0, 0, 0, 0});
+  TArray<TSlot> old(size);
+  std::fill(old.begin(), old.end(), TSlot{0, 0, kNoNode, 0, 0, 0, 0, 0});
   old.swap(table_);
   const std::size_t mask = size - 1;
   for (TNode& n : nodes_) {
@@ -89,7 +90,7 @@ void TNeighbourTree::Add(std::span<const std::uint32_t> pattern, std::int32_t te
   CountAt(place, text, byte_position);
 }
 
-std::vector<std::int32_t> TNeighbourTree::Walk() {
+std::span<const std::int32_t> TNeighbourTree::Walk() {
   // Patterns of one length come in the order of (their prefix's place among
   // the patterns one shorter, their last word): by induction that is word
   // by word. So the nodes are ranked length by length, shortest first; each
@@ -98,8 +99,8 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
   // The working vectors are the tree's own and keep their room from type
   // to type: a walk a type is thousands of walks a run.
   TWalkRoom& w = walk_room_;
-  std::vector<std::vector<std::int32_t>>& by_length = w.by_length;
-  for (std::vector<std::int32_t>& nodes : by_length) nodes.clear();
+  std::vector<TArray<std::int32_t>>& by_length = w.by_length;
+  for (TArray<std::int32_t>& nodes : by_length) nodes.clear();
   std::size_t lengths = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const std::size_t length = nodes_[i].length;
@@ -109,14 +110,15 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
   }
   if (w.levels.size() < lengths) w.levels.resize(lengths);
   // Every node's rank is written before a longer pattern reads it.
-  std::vector<std::uint32_t>& rank = w.rank;
+  TArray<std::uint32_t>& rank = w.rank;
   if (rank.size() < nodes_.size()) rank.resize(nodes_.size());
-  std::vector<std::int32_t> kept;
+  TArray<std::int32_t>& kept = w.kept;
+  kept.clear();
   walked_.clear();
   const std::int32_t least = std::max(1, min_show_freq_);
   for (std::size_t l = 0; l < lengths; ++l) {
     const auto length = static_cast<std::uint32_t>(l + 1);
-    std::vector<TKeyed>& level = w.levels[l];
+    TArray<TKeyed>& level = w.levels[l];
     if (l == 0) {
       level.clear();
       for (std::int32_t n : by_length[l]) {
@@ -139,15 +141,15 @@ std::vector<std::int32_t> TNeighbourTree::Walk() {
   return kept;
 }
 
-void TNeighbourTree::RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes,
-                                       std::vector<TKeyed>& level) {
+void TNeighbourTree::RankUnderPrefixes(const TArray<std::int32_t>& nodes, std::size_t prefixes,
+                                       TArray<TKeyed>& level) {
   // The prefixes are ranked already: the patterns are counted out by their
   // prefix's place (one pass to count, one to place), and only those under
   // one prefix are put in order by their last word, mostly a handful.
   TWalkRoom& w = walk_room_;
-  std::vector<std::uint32_t>& starts = w.starts;
+  TArray<std::uint32_t>& starts = w.starts;
   starts.assign(prefixes + 1, 0);
-  std::vector<TKeyed>& keyed = w.keyed;
+  TArray<TKeyed>& keyed = w.keyed;
   keyed.clear();
   for (std::int32_t n : nodes) {
     const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/large_arrays.h"
 #include "stats_headings_dialogs/association_stats.h"
 
 namespace cv7 {
@@ -62,7 +63,10 @@ struct TNeighbourRec {
 // patterns are still being counted. The table's slots hold the counts, so
 // counting a cluster reads one slot per word and allocates nothing once the
 // table has grown; Reset empties the tree for the next type and keeps that
-// room. A prefix walked past but never counted is not a cluster.
+// room. A prefix walked past but never counted is not a cluster. The table
+// and the tree's other arrays go on huge pages once they are large: a
+// frequent type's tree fills megabytes, each 4 KiB of which would
+// otherwise cost a page fault when the arrays grow.
 class TNeighbourTree {
  public:
   static constexpr std::int32_t kNoNode = -1;
@@ -97,8 +101,9 @@ class TNeighbourTree {
   }
   // The numbers of the clusters of at least the minimum frequency in
   // pattern order; MostFrequentCluster then holds the largest frequency of
-  // all. The numbers are good until the next Walk, Step or Reset.
-  std::vector<std::int32_t> Walk();
+  // all. The numbers (and the span) are good until the next Walk, Step or
+  // Reset.
+  std::span<const std::int32_t> Walk();
   // Cluster i (a number Walk gave) as a record. The record is the tree's own
   // and is refilled by the next call.
   const TNeighbourRec& Record(std::int32_t i);
@@ -112,6 +117,10 @@ class TNeighbourTree {
 
  private:
   static constexpr std::uint32_t kRootParent = 0xFFFFFFFF;
+  // Elements are written before they are read: growing leaves them as
+  // they come.
+  template <typename T>
+  using TArray = std::vector<T, TLargeArrayAllocator<T, true>>;
   // 32 bytes, so that a slot never straddles two cache lines.
   struct TSlot {
     std::uint32_t parent;  // kRootParent for a first word
@@ -157,23 +166,24 @@ class TNeighbourTree {
   };
   // Walk's working vectors.
   struct TWalkRoom {
-    std::vector<std::vector<std::int32_t>> by_length;  // nodes by pattern length
+    std::vector<TArray<std::int32_t>> by_length;  // nodes by pattern length
     // Per length, the patterns' keys (prefix place << 32 | last word) in
     // pattern order, as the last Walk left them.
-    std::vector<std::vector<TKeyed>> levels;
-    std::vector<std::uint32_t> rank;  // per node: its place among its length's patterns
-    std::vector<std::uint32_t> starts;  // RankUnderPrefixes: per prefix, where its patterns go
-    std::vector<TKeyed> keyed;
+    std::vector<TArray<TKeyed>> levels;
+    TArray<std::uint32_t> rank;    // per node: its place among its length's patterns
+    TArray<std::uint32_t> starts;  // RankUnderPrefixes: per prefix, where its patterns go
+    TArray<TKeyed> keyed;
+    TArray<std::int32_t> kept;  // what Walk answers
   };
   static constexpr std::size_t kFewUnderAPrefix = 16;
   // The keys of nodes (all of one length above one) in pattern order into
   // level, their prefixes ranked already among `prefixes` patterns.
-  void RankUnderPrefixes(const std::vector<std::int32_t>& nodes, std::size_t prefixes, std::vector<TKeyed>& level);
+  void RankUnderPrefixes(const TArray<std::int32_t>& nodes, std::size_t prefixes, TArray<TKeyed>& level);
 
-  std::vector<TSlot> table_;  // a power of two long
-  std::vector<TNode> nodes_;
-  std::vector<THit> hits_;
-  std::vector<TWalked> walked_;
+  TArray<TSlot> table_;  // a power of two long
+  TArray<TNode> nodes_;
+  TArray<THit> hits_;
+  TArray<TWalked> walked_;
   TNeighbourRec record_;
   TWalkRoom walk_room_;
   bool include_dispersion_;

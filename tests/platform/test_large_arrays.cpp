@@ -39,6 +39,32 @@ TEST(LargeArrays, EveryBlockHasItsTypesAlignmentAndLargeOnesTwoMiB) {
   }
 }
 
+// A fixed buffer: its type's alignment, 2 MiB when large, every element
+// usable; moving hands the memory over and leaves the source empty.
+TEST(LargeBuffer, AlignsLargeOnesAndHandsItsMemoryOverWhenMoved) {
+  for (const std::size_t lines : {std::size_t{0}, std::size_t{1}, kLargeArrayBytes / sizeof(Line) + 1}) {
+    TLargeBuffer<Line> b(lines);
+    ASSERT_EQ(b.size(), lines);
+    if (lines == 0) {
+      EXPECT_TRUE(b.empty());
+      EXPECT_EQ(b.begin(), b.end());
+      continue;
+    }
+    EXPECT_TRUE(AlignedTo(b.data(), lines * sizeof(Line) >= kLargeArrayBytes ? kLargeArrayBytes : alignof(Line)));
+    for (std::size_t i = 0; i < lines; ++i) b[i].v[i % 8] = i;
+    const Line* memory = b.data();
+    TLargeBuffer<Line> moved(std::move(b));
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.data(), nullptr);
+    EXPECT_EQ(moved.data(), memory);
+    EXPECT_EQ(moved[lines - 1].v[(lines - 1) % 8], lines - 1);
+    TLargeBuffer<Line> other(3);
+    other = std::move(moved);
+    EXPECT_EQ(other.data(), memory);
+    EXPECT_EQ(other.size(), lines);
+  }
+}
+
 TEST(LargeArrays, GrowingAcrossTheLargeSizeKeepsTheContents) {
   std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t, true>> v;
   const std::size_t n = kLargeArrayBytes / sizeof(std::int32_t) * 3;

@@ -434,6 +434,42 @@ TEST_F(IndexDamageTest, ChainsThatRunBackwardsOrTooLongFailTheContextsRead) {
   EXPECT_FALSE(h2.AddListOfAllContextsTo(u"a", none));
 }
 
+// Blocks of token records are read into the records' own memory: what a
+// block holds is each stored record field by field, and a block the file
+// can no longer give (here cut while open) is answered false with default
+// records, no stale or half-read bytes. The blocks are large enough to be
+// read from the file, not from the stream's buffer.
+TEST_F(IndexTest, BlockReadsDecodeEachRecordAndAFailedOneLeavesDefaults) {
+  std::vector<WideString> words;
+  for (int i = 0; i < 10000; ++i) words.push_back(i % 3 == 0 ? u"a" : i % 3 == 1 ? u"b" : u"c");
+  ASSERT_TRUE(BuildDirect(Base(), {words}, ifom_new));
+  const Bytes tokens = Tokens();
+  const fs::path file = Base().string() + ".tokens";
+  TTokenFileReader reader, cut;
+  WideString why;
+  ASSERT_TRUE(reader.Open(file, why)) << Utf16ToUtf8(why);
+  ASSERT_TRUE(cut.Open(file, why));
+  ASSERT_EQ(reader.Count(), 10000);
+  std::vector<TTokensFileRec> block(8000);
+  ASSERT_TRUE(reader.ReadBlock(1000, block));
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const TTokensFileRec stored = TokenAt(tokens, i + 1000);
+    ASSERT_EQ(block[i].word_type_number, stored.word_type_number) << i;
+    ASSERT_EQ(block[i].next_known_token, stored.next_known_token) << i;
+    ASSERT_EQ(block[i].file_number, stored.file_number) << i;
+    ASSERT_EQ(block[i].file_byte_position, stored.file_byte_position) << i;
+  }
+  EXPECT_FALSE(reader.ReadBlock(2001, block)) << "past the last token";
+  fs::resize_file(file, 61 + 5000 * 16 + 8);
+  EXPECT_FALSE(cut.ReadBlock(1000, block));
+  for (const TTokensFileRec& r : block) {
+    ASSERT_EQ(r.word_type_number, 0xFFFFFFFFu);
+    ASSERT_EQ(r.next_known_token, -1);
+    ASSERT_EQ(r.file_number, -1);
+    ASSERT_EQ(r.file_byte_position, -1);
+  }
+}
+
 TEST(ConcordJumpToList, RoundTripAndCuts) {
   TConcordJumpToList list;
   list.Add({0, 7});
