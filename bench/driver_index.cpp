@@ -39,6 +39,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/large_arrays.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
@@ -146,7 +147,9 @@ class TRowWriter {
   }
 
  private:
-  static constexpr std::size_t kSize = std::size_t{1} << 20;
+  // One huge page, written before it is read: neither zeroed first nor
+  // faulted in 4 KiB at a time.
+  static constexpr std::size_t kSize = cv7::kLargeArrayBytes;
   static constexpr std::size_t kNumbersRoom = 2 * 12 + 3;
   static constexpr std::size_t kAsciiRoom = 1024;
   // Narrows the leading characters of words that are ASCII, eight at a
@@ -200,7 +203,7 @@ class TRowWriter {
   }
 
   std::FILE* f_;
-  std::vector<char> buffer_;
+  std::vector<char, cv7::TLargeArrayAllocator<char, true>> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
