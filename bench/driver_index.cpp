@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "platform/large_arrays.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
@@ -43,6 +48,16 @@
 #include "wordlist/wordlist_holder.h"
 
 namespace fs = std::filesystem;
+
+// AddressSanitizer reports a load past a text's end, even one that cannot
+// fault: under it the writer reads a character at a time.
+#if defined(__SANITIZE_ADDRESS__)
+#define CV7_WRITER_NO_WIDE_LOADS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV7_WRITER_NO_WIDE_LOADS 1
+#endif
+#endif
 
 namespace {
 
@@ -110,7 +125,7 @@ class TRowWriter {
     // from its start in UTF-8.
     Room(kAsciiRoom + kNumbersRoom);
     char* const start = buffer_.data() + used_;
-    std::size_t length = 0;
+    std::size_t length = AsciiRun(words, start);
     for (char16_t c; (c = words[length]) != 0; ++length) {
       if (c >= 0x80 || length == kAsciiRoom) {
         length = std::char_traits<char16_t>::length(words);
@@ -132,9 +147,39 @@ class TRowWriter {
   }
 
  private:
-  static constexpr std::size_t kSize = std::size_t{1} << 20;
+  // One huge page, written before it is read: neither zeroed first nor
+  // faulted in 4 KiB at a time.
+  static constexpr std::size_t kSize = cv7::kLargeArrayBytes;
   static constexpr std::size_t kNumbersRoom = 2 * 12 + 3;
   static constexpr std::size_t kAsciiRoom = 1024;
+  // Narrows the leading characters of words that are ASCII, eight at a
+  // time, into to (room for kAsciiRoom), and answers how many; the rest,
+  // from the first character that is not ASCII, the NUL or the last seven,
+  // is left to the caller. A load of sixteen bytes is made only where it
+  // stays inside the 4 KiB page of its first byte, so reading past the
+  // text's end cannot fault.
+  static std::size_t AsciiRun(const char16_t* words, char* to) {
+    std::size_t length = 0;
+#if defined(__SSE2__) && !defined(CV7_WRITER_NO_WIDE_LOADS)
+    const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; length + 8 <= kAsciiRoom; length += 8) {
+      const char16_t* const at = words + length;
+      if ((reinterpret_cast<std::uintptr_t>(at) & 4095) > 4096 - 16) break;
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      // Each character: no bit above the seventh, and not the NUL.
+      const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(c, zero),
+                                       _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(c, not_ascii), zero),
+                                                     _mm_cmpeq_epi16(zero, zero)));
+      if (_mm_movemask_epi8(bad) != 0) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + length), _mm_packus_epi16(c, c));
+    }
+#else
+    (void)words;
+    (void)to;
+#endif
+    return length;
+  }
   // <TAB>freq<TAB>texts and the line end, in room already made.
   void Numbers(std::int32_t freq, std::int32_t texts) {
     char* to = buffer_.data() + used_;
@@ -158,7 +203,7 @@ class TRowWriter {
   }
 
   std::FILE* f_;
-  std::vector<char> buffer_;
+  std::vector<char, cv7::TLargeArrayAllocator<char, true>> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };

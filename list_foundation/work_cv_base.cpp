@@ -1,7 +1,10 @@
 #include "list_foundation/work_cv_base.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <unordered_set>
@@ -721,6 +724,30 @@ TCVBaseListObject* TCVBaseDataClass::Find_an_Entry(const TCVBaseListObject* entr
   return IndexOf(entry) >= 0 ? const_cast<TCVBaseListObject*>(entry) : nullptr;
 }
 
+namespace {
+
+// Tables of rows from this size up to kLargeArrayBytes are committed as a
+// whole when made (CommitForFilling).
+constexpr std::size_t kCommittedTableBytes = std::size_t{64} << 10;
+
+// Commits the pages of [p, p + bytes), a fresh buffer about to be filled,
+// in one call: a page fault for every 4 KiB written costs far more. A
+// hint: where the system does not take it nothing changes.
+void CommitForFilling(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t begin = from & ~(kPage - 1);
+  const std::uintptr_t end = (from + bytes + kPage - 1) & ~(kPage - 1);
+  if (p != nullptr && end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
   if (NewCapacity < fCount || NewCapacity > kMaxListCapacity) ListError(u"NewCapacity %d", {NewCapacity});
   if (NewCapacity == FCapacity) return;
@@ -728,8 +755,23 @@ void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
   if (NewCapacity > FCapacity) {
     // The room behind the slots grows at least twofold, so a list grown by a
     // quarter at a time (Grow) copies its array only now and then.
-    if (wanted > CurrentList.capacity())
-      CurrentList.reserve(std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity})));
+    if (wanted > CurrentList.capacity()) {
+      const std::size_t room = std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity}));
+      const std::size_t bytes = room * sizeof(TCVBaseListObject*);
+      if (bytes < kCommittedTableBytes || bytes >= kLargeArrayBytes) {
+        CurrentList.reserve(room);
+      } else {
+        // A table of this size is fresh memory from the system: its pages
+        // are committed together before the copy, not faulted in one by
+        // one by the copy and the rows after it. Larger tables lie on huge
+        // pages.
+        decltype(CurrentList) bigger;
+        bigger.reserve(room);
+        CommitForFilling(bigger.data(), bytes);
+        bigger.assign(CurrentList.begin(), CurrentList.end());
+        CurrentList.swap(bigger);
+      }
+    }
     // The new slots are left unset (each is written before it is read): a
     // list made ready for many rows does not fill its table twice, once
     // here and once with the rows.

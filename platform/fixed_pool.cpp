@@ -10,6 +10,23 @@
 
 namespace cv7 {
 
+namespace {
+
+// A block's memory is a mapping of its own, aligned to its size and asked
+// onto a huge page: the first object made in it commits the whole block in
+// one page fault, and no allocator header beside it is written (a fresh
+// 4 KiB page each, from the general allocator).
+void* TakeBlockMemory() {
+  std::size_t reserved = 0;
+  void* memory = ReserveAddressSpace(TFixedSizePool::kBlockBytes, reserved);
+  AdviseHugePages(memory, reserved);
+  return memory;
+}
+
+void ReleaseBlockMemory(void* block) noexcept { ReleaseAddressSpace(block, TFixedSizePool::kBlockBytes); }
+
+}  // namespace
+
 // Lies at the start of its block, which is aligned to its own size, so the
 // block of an object is found by masking the object's address.
 struct TFixedSizePool::Block {
@@ -32,7 +49,7 @@ TFixedSizePool::TFixedSizePool(std::size_t object_bytes, std::size_t alignment)
 
 TFixedSizePool::~TFixedSizePool() {
   // Only empty blocks can be returned: objects still alive keep theirs.
-  if (spare_ != nullptr) FreeLargeArray(spare_, kBlockBytes, kBlockBytes);
+  if (spare_ != nullptr) ReleaseBlockMemory(spare_);
 }
 
 std::size_t TFixedSizePool::BlockCount() const {
@@ -46,7 +63,7 @@ TFixedSizePool::Block* TFixedSizePool::NewBlock() {
     spare_ = nullptr;
     return b;
   }
-  void* memory = AllocateLargeArray(kBlockBytes, kBlockBytes);
+  void* memory = TakeBlockMemory();
   ++blocks_;
   return ::new (memory) Block();
 }
@@ -116,7 +133,7 @@ void TFixedSizePool::FreeLocked(void* p) noexcept {
     return;
   }
   b->~Block();
-  FreeLargeArray(b, kBlockBytes, kBlockBytes);
+  ReleaseBlockMemory(b);
   --blocks_;
 }
 

@@ -16,6 +16,19 @@ struct TTextBlockStore::Block {
 
 namespace {
 constexpr std::size_t kFirstText = (sizeof(std::size_t) * 2 + 15) / 16 * 16;
+
+// A block's memory is a mapping of its own, aligned to its size and asked
+// onto a huge page: the first text placed in it commits the whole block in
+// one page fault, and no allocator header beside it is written (a fresh
+// 4 KiB page each, from the general allocator).
+void* TakeBlockMemory() {
+  std::size_t reserved = 0;
+  void* memory = ReserveAddressSpace(TTextBlockStore::kBlockBytes, reserved);
+  AdviseHugePages(memory, reserved);
+  return memory;
+}
+
+void ReleaseBlockMemory(void* block) noexcept { ReleaseAddressSpace(block, TTextBlockStore::kBlockBytes); }
 }  // namespace
 
 TTextBlockStore::Block* TTextBlockStore::BlockOf(const void* p) noexcept {
@@ -34,7 +47,7 @@ TTextBlockStore& SharedTextBlocks() {
 TTextBlockStore::~TTextBlockStore() {
   for (const std::uintptr_t b : blocks_) {
     reinterpret_cast<Block*>(b)->~Block();
-    FreeLargeArray(reinterpret_cast<void*>(b), kBlockBytes, kBlockBytes);
+    ReleaseBlockMemory(reinterpret_cast<void*>(b));
   }
 }
 
@@ -53,7 +66,7 @@ void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::s
       fresh = current_;
     } else {
       blocks_.reserve(blocks_.size() + 1);  // may throw: before the block is taken
-      fresh = ::new (AllocateLargeArray(kBlockBytes, kBlockBytes)) Block();
+      fresh = ::new (TakeBlockMemory()) Block();
       blocks_.insert(reinterpret_cast<std::uintptr_t>(fresh));
     }
     fresh->used = kFirstText;
@@ -69,7 +82,7 @@ void TTextBlockStore::ReleaseIn(Block* b) noexcept {
   if (--b->live == 0 && b != current_) {
     blocks_.erase(reinterpret_cast<std::uintptr_t>(b));
     b->~Block();
-    FreeLargeArray(b, kBlockBytes, kBlockBytes);
+    ReleaseBlockMemory(b);
   }
 }
 

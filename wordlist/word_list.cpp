@@ -2,7 +2,10 @@
 // list stream. Sorting, columns and list operations are in word_list_ops.cpp.
 #include "wordlist/word_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -100,6 +103,43 @@ void DeleteRowAnsi(void*& text) {
   }
   text = nullptr;
 }
+
+// Readies a fresh buffer of the general allocator, [p, p + bytes), that is
+// about to be filled: the whole 2 MiB pages inside it are asked onto huge
+// pages, and the 4 KiB pages before the first and after the last of them
+// (all of a buffer too small to hold one) are committed in one call each.
+// Fresh memory otherwise costs a page fault for every 4 KiB written, each
+// far dearer than committing the pages together. Hints only: where the
+// system does not take them nothing changes.
+void ReadyForFilling(void* p, std::size_t bytes) {
+  if (p == nullptr || bytes == 0) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t to = from + bytes;
+  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
+  const auto commit = [](std::uintptr_t begin, std::uintptr_t end) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    begin &= ~(kPage - 1);
+    end = (end + kPage - 1) & ~(kPage - 1);
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+  };
+  if (last > first) {
+    AdviseHugePages(reinterpret_cast<void*>(first), last - first);
+    commit(from, first);
+    commit(last, to);
+  } else {
+    commit(from, to);
+  }
+}
+
+// Buffers from this size on are readied (ReadyForFilling); smaller ones
+// are few pages, often reused heap memory.
+constexpr std::size_t kReadiedBytes = std::size_t{64} << 10;
 
 // Room, in characters, for a row's three texts as LayOutTexts places them.
 std::size_t RoomForTexts(std::size_t w, std::size_t prefix, std::size_t suffix) {
@@ -678,8 +718,22 @@ void TCVWordList::AfterAddingAnEntry() {
   // many rows: growing by doubling copies a large vocabulary's order again
   // and again.
   const auto rows = static_cast<std::size_t>(Count());
-  if (rows > fFreqNums.capacity())
-    fFreqNums.reserve(std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()}));
+  if (rows > fFreqNums.capacity()) {
+    const std::size_t room =
+        std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()});
+    if (room * sizeof(std::int32_t) < kReadiedBytes) {
+      fFreqNums.reserve(room);
+    } else {
+      // A large order moves to a buffer readied before it is copied there:
+      // page faults on the copy and the rows after it were a tenth of a
+      // run that adds millions of clusters.
+      std::vector<std::int32_t> bigger;
+      bigger.reserve(room);
+      ReadyForFilling(bigger.data(), room * sizeof(std::int32_t));
+      bigger.assign(fFreqNums.begin(), fFreqNums.end());
+      fFreqNums.swap(bigger);
+    }
+  }
   // The usual case, one row more than the order holds, is one store.
   if (rows == fFreqNums.size() + 1) {
     fFreqNums.push_back(Count() - 1);

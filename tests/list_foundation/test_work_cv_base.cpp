@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "list_foundation/headings_u.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "test_entry.h"
 
@@ -84,6 +85,25 @@ TEST(BaseListStorage, GrowingStepByStepMovesTheSlotsOnlyNowAndThen) {
   list->AddWord(u"d");
   EXPECT_EQ(list->Capacity(), 7);
   EXPECT_EQ(list->GetMainWord(3), u"d");
+}
+
+// The slot table moves as it grows through its sizes: a few kilobytes,
+// tens to hundreds of kilobytes (committed when made), megabytes (huge
+// pages). Every row stays in its slot through each move.
+TEST(BaseListStorage, RowsSurviveTheTableMovingThroughEverySize) {
+  auto list = TTestList::Make();
+  const auto check = [&](const char* when) {
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+      ASSERT_EQ(list->GetMainWord(i), u"w" + IntToStr(i)) << when << ", row " << i;
+  };
+  for (std::int32_t i = 0; i < 20000; ++i) list->AddWord(u"w" + IntToStr(i));
+  check("added one by one");
+  for (const std::int32_t capacity : {20001, 60000, 200000, 300000, 1000000}) {
+    list->SetCapacity(capacity);
+    EXPECT_EQ(list->Capacity(), capacity);
+    list->AddWord(u"w" + IntToStr(list->Count()));
+    check(std::to_string(capacity).c_str());
+  }
 }
 
 TEST(BaseListStorage, IndexAssertionsShowIndexAndCount) {

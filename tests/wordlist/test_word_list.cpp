@@ -11,6 +11,7 @@
 
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
+#include "platform/format.h"
 #include "platform/stream.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/list_foundation/test_entry.h"
@@ -108,6 +109,39 @@ TEST(WordListFrequencyOrder, JoinedFrequenciesCountAndNewRowsExtendTheOrder) {
   EXPECT_EQ(list->FreqNums().back(), 3);
   EXPECT_EQ(list->ConvertedForFrequency(3, kFrequencyGridKind), 3);
   EXPECT_EQ(list->ConvertedForFrequency(0, kWordlistGridKind), 0);
+}
+
+// The order moves to a larger buffer as rows come: small steps, a buffer
+// of tens of kilobytes, and one of megabytes (a list made ready for a
+// million rows). Each move keeps every row's place in the order, and a
+// sort after it orders the rows as in a small list.
+TEST(WordListFrequencyOrder, GrowingThroughLargeBuffersKeepsTheOrder) {
+  auto list = NewList();
+  const auto add = [&](std::int32_t upto) {
+    for (std::int32_t i = list->Count(); i < upto; ++i) list->AddRow(u"w" + IntToStr(i), 1 + i % 97);
+  };
+  const auto identity = [&] {
+    std::vector<std::int32_t> want(static_cast<std::size_t>(list->Count()));
+    for (std::size_t k = 0; k < want.size(); ++k) want[k] = static_cast<std::int32_t>(k);
+    return want;
+  };
+  add(30000);
+  EXPECT_EQ(list->FreqNums(), identity());
+  list->SetCapacity(1100000);
+  add(30001);
+  EXPECT_EQ(list->FreqNums(), identity());
+  EXPECT_EQ(list->Item(29999)->MainWordOnly(true), u"w29999");
+  list->ComputeFrequencyOrder();
+  const std::vector<std::int32_t>& order = list->FreqNums();
+  ASSERT_EQ(order.size(), 30001u);
+  // Frequency 97 first (rows 96, 193, ...), equal frequencies in row order.
+  EXPECT_EQ(order[0], 96);
+  EXPECT_EQ(order[1], 193);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::int32_t a = list->Item(order[k - 1])->data.f;
+    const std::int32_t b = list->Item(order[k])->data.f;
+    ASSERT_TRUE(a > b || (a == b && order[k - 1] < order[k])) << k;
+  }
 }
 
 TEST(WordListFrequencyOrder, RemovedRowsNeverSendReadersOutsideTheList) {
