@@ -1,7 +1,5 @@
 #include "list_foundation/work_cv_base.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -727,24 +725,8 @@ TCVBaseListObject* TCVBaseDataClass::Find_an_Entry(const TCVBaseListObject* entr
 namespace {
 
 // Tables of rows from this size up to kLargeArrayBytes are committed as a
-// whole when made (CommitForFilling).
+// whole when made (ReadyForFilling).
 constexpr std::size_t kCommittedTableBytes = std::size_t{64} << 10;
-
-// Commits the pages of [p, p + bytes), a fresh buffer about to be filled,
-// in one call: a page fault for every 4 KiB written costs far more. A
-// hint: where the system does not take it nothing changes.
-void CommitForFilling(void* p, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr std::uintptr_t kPage = 4096;
-  const auto from = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t begin = from & ~(kPage - 1);
-  const std::uintptr_t end = (from + bytes + kPage - 1) & ~(kPage - 1);
-  if (p != nullptr && end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
 
 }  // namespace
 
@@ -767,7 +749,7 @@ void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
         // pages.
         decltype(CurrentList) bigger;
         bigger.reserve(room);
-        CommitForFilling(bigger.data(), bytes);
+        ReadyForFilling(bigger.data(), bytes);
         bigger.assign(CurrentList.begin(), CurrentList.end());
         CurrentList.swap(bigger);
       }

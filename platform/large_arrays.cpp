@@ -113,4 +113,36 @@ void AdviseHugePages(void* p, std::size_t bytes) noexcept {
 #endif
 }
 
+namespace {
+
+// Commits the 4 KiB pages of [begin, end) in one call.
+void CommitPages(std::uintptr_t begin, std::uintptr_t end) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  begin &= ~(kPage - 1);
+  end = (end + kPage - 1) & ~(kPage - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+}  // namespace
+
+void ReadyForFilling(void* p, std::size_t bytes) noexcept {
+  if (p == nullptr || bytes == 0) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t to = from + bytes;
+  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
+  if (last > first) {
+    AdviseHugePages(reinterpret_cast<void*>(first), last - first);
+    CommitPages(from, first);
+    CommitPages(last, to);
+  } else {
+    CommitPages(from, to);
+  }
+}
+
 }  // namespace cv7

@@ -127,6 +127,14 @@ void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept;
 void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes);
 // Asks for huge pages over [p, p + bytes) (a hint only).
 void AdviseHugePages(void* p, std::size_t bytes) noexcept;
+// Readies a fresh buffer of the general allocator, [p, p + bytes), that is
+// about to be filled: the whole 2 MiB pages inside it are asked onto huge
+// pages, and the 4 KiB pages before the first and after the last of them
+// (all of a buffer too small to hold one) are committed in one call each.
+// Fresh memory otherwise costs a page fault for every 4 KiB written, each
+// far dearer than committing the pages together. Hints only: where the
+// system does not take them nothing changes.
+void ReadyForFilling(void* p, std::size_t bytes) noexcept;
 
 // An array of a trivially copyable type whose elements stay where they are
 // as it grows: it lives in reserved address space (growing past it moves

@@ -2,8 +2,6 @@
 // list stream. Sorting, columns and list operations are in word_list_ops.cpp.
 #include "wordlist/word_list.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -102,39 +100,6 @@ void DeleteRowAnsi(void*& text) {
     DeletePAnsichar(p);
   }
   text = nullptr;
-}
-
-// Readies a fresh buffer of the general allocator, [p, p + bytes), that is
-// about to be filled: the whole 2 MiB pages inside it are asked onto huge
-// pages, and the 4 KiB pages before the first and after the last of them
-// (all of a buffer too small to hold one) are committed in one call each.
-// Fresh memory otherwise costs a page fault for every 4 KiB written, each
-// far dearer than committing the pages together. Hints only: where the
-// system does not take them nothing changes.
-void ReadyForFilling(void* p, std::size_t bytes) {
-  if (p == nullptr || bytes == 0) return;
-  const auto from = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t to = from + bytes;
-  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
-  const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
-  const auto commit = [](std::uintptr_t begin, std::uintptr_t end) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t kPage = 4096;
-    begin &= ~(kPage - 1);
-    end = (end + kPage - 1) & ~(kPage - 1);
-    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)begin;
-    (void)end;
-#endif
-  };
-  if (last > first) {
-    AdviseHugePages(reinterpret_cast<void*>(first), last - first);
-    commit(from, first);
-    commit(last, to);
-  } else {
-    commit(from, to);
-  }
 }
 
 // Buffers from this size on are readied (ReadyForFilling); smaller ones
