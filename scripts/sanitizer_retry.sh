@@ -7,6 +7,14 @@
 # test. It may strike the test program or a program the test runs (whose
 # failure then fails the test). Such a run, and only such a run, is tried
 # once more. A leak, any other sanitizer report or any other failure stands.
+# clang 14's address sanitizer, when it intercepts __tls_get_addr, can
+# record a bogus range for the thread-local block of a library opened with
+# dlopen (the C interface's tests open the analysis library so); the leak
+# check's tracer then reads through it and crashes at exit, in some runs
+# every time. Without the interception the static thread-local blocks and
+# the heap are still scanned, and the dynamic blocks stay reachable through
+# the thread's vector of them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 "$@" >"$out" 2>&1
