@@ -717,7 +717,9 @@ std::size_t TClusterWords::Text(std::span<const std::uint32_t> nr, std::vector<c
   return length;
 }
 
-WideView TIndexHandler::ClusterText(const TTypeRecArray& nr) {
+// Asked once a cluster row: the table's text is written in line here, not
+// through a further call.
+[[gnu::flatten]] WideView TIndexHandler::ClusterText(const TTypeRecArray& nr) {
   if (cluster_words_.Count() == types_.words.size()) {
     const std::size_t length = cluster_words_.Text(nr, cluster_room_);
     if (length != TClusterWords::kNotInTable) return WideView(cluster_room_.data(), length);
