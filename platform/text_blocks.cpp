@@ -29,6 +29,36 @@ void* TakeBlockMemory() {
 }
 
 void ReleaseBlockMemory(void* block) noexcept { ReleaseAddressSpace(block, TTextBlockStore::kBlockBytes); }
+
+// A fresh block's memory, counted among the blocks held.
+void* TakeHeldBlock(std::unordered_set<std::uintptr_t>& blocks) {
+  blocks.reserve(blocks.size() + 1);  // may throw: before the block is taken
+  void* fresh = TakeBlockMemory();
+  blocks.insert(reinterpret_cast<std::uintptr_t>(fresh));
+  return fresh;
+}
+
+// Allocate's way when the lock is held elsewhere or the current block is
+// full or missing (bytes already at least 1). Block is the store's own
+// record, deduced here.
+template <typename Block>
+[[gnu::noinline]] void* AllocateWaiting(TSpinLock& lock, Block*& current, std::unordered_set<std::uintptr_t>& blocks,
+                                        std::size_t bytes, std::size_t alignment, std::size_t texts) {
+  std::lock_guard<TSpinLock> guard(lock);
+  std::size_t at = 0;
+  if (current != nullptr) at = (current->used + alignment - 1) & ~(alignment - 1);
+  if (current == nullptr || at + bytes > TTextBlockStore::kBlockBytes) {
+    // A block whose texts are all freed already went back in Release
+    // unless it was the current one: then it is refilled from its start.
+    if (current == nullptr || current->live != 0) current = ::new (TakeHeldBlock(blocks)) Block();
+    current->used = kFirstText;
+    at = kFirstText;
+  }
+  current->used = at + bytes;
+  current->live += texts;
+  return reinterpret_cast<char*>(current) + at;
+}
+
 }  // namespace
 
 TTextBlockStore::Block* TTextBlockStore::BlockOf(const void* p) noexcept {
@@ -55,27 +85,22 @@ void* TTextBlockStore::Allocate(std::size_t bytes, std::size_t alignment, std::s
   if (bytes > largest_text_ || alignment == 0 || alignment > 16 || (alignment & (alignment - 1)) != 0 || texts == 0)
     return nullptr;
   bytes = bytes == 0 ? 1 : bytes;
-  std::lock_guard<TSpinLock> lock(lock_);
-  std::size_t at = 0;
-  if (current_ != nullptr) at = (current_->used + alignment - 1) & ~(alignment - 1);
-  if (current_ == nullptr || at + bytes > kBlockBytes) {
-    // A block whose texts are all freed already went back in Release
-    // unless it was the current one: then it is refilled from its start.
-    Block* fresh = nullptr;
-    if (current_ != nullptr && current_->live == 0) {
-      fresh = current_;
-    } else {
-      blocks_.reserve(blocks_.size() + 1);  // may throw: before the block is taken
-      fresh = ::new (TakeBlockMemory()) Block();
-      blocks_.insert(reinterpret_cast<std::uintptr_t>(fresh));
+  // Most texts are a bump in the current block with the lock free: that
+  // path keeps to a few registers, and the rest (a wait for the lock, a new
+  // block) is out of line.
+  if (lock_.try_lock()) {
+    if (current_ != nullptr) {
+      const std::size_t at = (current_->used + alignment - 1) & ~(alignment - 1);
+      if (at + bytes <= kBlockBytes) {
+        current_->used = at + bytes;
+        current_->live += texts;
+        lock_.unlock();
+        return reinterpret_cast<char*>(current_) + at;
+      }
     }
-    fresh->used = kFirstText;
-    current_ = fresh;
-    at = kFirstText;
+    lock_.unlock();
   }
-  current_->used = at + bytes;
-  current_->live += texts;
-  return reinterpret_cast<char*>(current_) + at;
+  return AllocateWaiting(lock_, current_, blocks_, bytes, alignment, texts);
 }
 
 void TTextBlockStore::ReleaseIn(Block* b) noexcept {

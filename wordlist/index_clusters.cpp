@@ -701,6 +701,8 @@ std::size_t TClusterWords::Text(std::span<const std::uint32_t> nr, std::vector<c
   // up to a step less one: the room takes that.
   if (room.size() < length + kStep) room.resize(std::max(length + kStep, 2 * room.size()));
   char16_t* to = room.data();
+  const char16_t* const chars = chars_.data();
+  const std::size_t* const starts = starts_.data();
   for (std::size_t i = 0; i < nr.size(); ++i) {
     if (i > 0) *to++ = u' ';
     const std::uint32_t k = nr[i];
@@ -708,8 +710,8 @@ std::size_t TClusterWords::Text(std::span<const std::uint32_t> nr, std::vector<c
       *to++ = u'*';
       continue;
     }
-    const char16_t* from = chars_.data() + starts_[k];
-    const std::size_t size = starts_[k + 1] - starts_[k];
+    const char16_t* from = chars + starts[k];
+    const std::size_t size = starts[k + 1] - starts[k];
     for (std::size_t done = 0; done < size; done += kStep)
       std::memcpy(to + done, from + done, kStep * sizeof(char16_t));
     to += size;
@@ -717,7 +719,9 @@ std::size_t TClusterWords::Text(std::span<const std::uint32_t> nr, std::vector<c
   return length;
 }
 
-WideView TIndexHandler::ClusterText(const TTypeRecArray& nr) {
+// Asked once a cluster row: the table's text is written in line here, not
+// through a further call.
+[[gnu::flatten]] WideView TIndexHandler::ClusterText(const TTypeRecArray& nr) {
   if (cluster_words_.Count() == types_.words.size()) {
     const std::size_t length = cluster_words_.Text(nr, cluster_room_);
     if (length != TClusterWords::kNotInTable) return WideView(cluster_room_.data(), length);

@@ -111,6 +111,34 @@ std::size_t RoomForTexts(std::size_t w, std::size_t prefix, std::size_t suffix) 
   return w + 1 + (prefix == 0 ? 0 : prefix + 1) + (suffix == 0 ? 0 : suffix + 1);
 }
 
+// The frequency order of a list of `rows` rows after a row was added, when
+// it is not simply one entry short with room for it. Room as the list's own
+// (`capacity`), taken at once when the list was made ready for many rows:
+// growing by doubling copies a large vocabulary's order again and again.
+[[gnu::noinline]] void MatchOrderToRows(std::vector<std::int32_t>& order, std::size_t rows, std::int32_t capacity) {
+  if (rows > order.capacity()) {
+    const std::size_t room = std::max({rows, static_cast<std::size_t>(std::max(capacity, 0)), 2 * order.capacity()});
+    if (room * sizeof(std::int32_t) < kReadiedBytes) {
+      order.reserve(room);
+    } else {
+      // A large order moves to a buffer readied before it is copied there:
+      // page faults on the copy and the rows after it were a tenth of a
+      // run that adds millions of clusters.
+      std::vector<std::int32_t> bigger;
+      bigger.reserve(room);
+      ReadyForFilling(bigger.data(), room * sizeof(std::int32_t));
+      bigger.assign(order.begin(), order.end());
+      order.swap(bigger);
+    }
+  }
+  if (rows == order.size() + 1) {
+    order.push_back(static_cast<std::int32_t>(rows - 1));
+    return;
+  }
+  order.resize(rows);
+  if (rows > 0) order.back() = static_cast<std::int32_t>(rows - 1);
+}
+
 // Lays the texts out one after the other, each zero-terminated, in `room`
 // (units of U, RoomForTexts of them), and points the record at them. An
 // empty prefix or suffix (most rows have both) is the terminator of the
@@ -155,6 +183,22 @@ TWordlistEntry::TWordlistEntry(TCVBaseDataClass* parent, bool use_Unicode, const
 TWordlistEntry::~TWordlistEntry() { FreeTexts(); }
 
 void TWordlistEntry::MakeRowTexts(TWordlist_entry_rec& rec, WideView w, WideView prefix, WideView suffix) {
+#ifndef CV7_WORDLIST_ROWS_UNPOOLED
+  // Most rows (every cluster) have neither prefix nor suffix: the word and
+  // its terminator, which both point at, as LayOutTexts places them, with
+  // less to keep across the allocation.
+  if (prefix.empty() && suffix.empty()) {
+    if (void* room = RowTexts().Allocate((w.size() + 1) * sizeof(char16_t), alignof(char16_t), 3)) {
+      auto* const at = static_cast<char16_t*>(room);
+      if (!w.empty()) std::memcpy(at, w.data(), w.size() * sizeof(char16_t));
+      at[w.size()] = u'\0';
+      rec.w = at;
+      rec.prefix_or_tag = at + w.size();
+      rec.suffix = at + w.size();
+      return;
+    }
+  }
+#endif
   const std::size_t units = RoomForTexts(w.size(), prefix.size(), suffix.size());
 #ifndef CV7_WORDLIST_ROWS_UNPOOLED
   if (void* room = RowTexts().Allocate(units * sizeof(char16_t), alignof(char16_t), 3)) {
@@ -679,33 +723,15 @@ bool TCVWordList::FrequencyOrderIsSound() const {
 
 void TCVWordList::AfterAddingAnEntry() {
   TCVBaseLemmaMatchCapableList::AfterAddingAnEntry();
-  // Room as the list's own, taken at once when the list was made ready for
-  // many rows: growing by doubling copies a large vocabulary's order again
-  // and again.
+  // The usual case, one row more than the order holds and room for it, is
+  // one store; the rest is out of line.
   const auto rows = static_cast<std::size_t>(Count());
-  if (rows > fFreqNums.capacity()) {
-    const std::size_t room =
-        std::max({rows, static_cast<std::size_t>(std::max(Capacity(), 0)), 2 * fFreqNums.capacity()});
-    if (room * sizeof(std::int32_t) < kReadiedBytes) {
-      fFreqNums.reserve(room);
-    } else {
-      // A large order moves to a buffer readied before it is copied there:
-      // page faults on the copy and the rows after it were a tenth of a
-      // run that adds millions of clusters.
-      std::vector<std::int32_t> bigger;
-      bigger.reserve(room);
-      ReadyForFilling(bigger.data(), room * sizeof(std::int32_t));
-      bigger.assign(fFreqNums.begin(), fFreqNums.end());
-      fFreqNums.swap(bigger);
-    }
-  }
-  // The usual case, one row more than the order holds, is one store.
-  if (rows == fFreqNums.size() + 1) {
-    fFreqNums.push_back(Count() - 1);
+  const std::size_t held = fFreqNums.size();
+  if (rows == held + 1 && held < fFreqNums.capacity()) {
+    fFreqNums.push_back(static_cast<std::int32_t>(held));
     return;
   }
-  fFreqNums.resize(rows);
-  if (Count() > 0) fFreqNums.back() = Count() - 1;
+  MatchOrderToRows(fFreqNums, rows, Capacity());
 }
 
 void TCVWordList::AfterSorting() {

@@ -34,14 +34,29 @@ WideString StemOf(WideView name) { return WideFromPath(PathFromWide(name).stem()
 
 // Whether a cluster's text holds the mark numbers are replaced by. Every
 // cluster row is looked at: eight characters a step where the processor
-// compares them together.
+// compares them together, the last step ending at the text's end (it may
+// look again at characters the step before saw) rather than a character at
+// a time.
 bool HasANumberMark(WideView text) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i mark = _mm_set1_epi16(static_cast<short>(u'#'));
-  for (; i + 8 <= text.size(); i += 8) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(c, mark)) != 0) return true;
+  if (text.size() >= 8) {
+    const __m128i mark = _mm_set1_epi16(static_cast<short>(u'#'));
+    const auto has_mark = [&mark](const char16_t* at) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(c, mark)) != 0;
+    };
+    for (; i + 8 < text.size(); i += 8)
+      if (has_mark(text.data() + i)) return true;
+    return has_mark(text.data() + text.size() - 8);
+  }
+  if (text.size() >= 4) {
+    // Four characters from the start and four ending at the end.
+    const __m128i mark = _mm_set1_epi16(static_cast<short>(u'#'));
+    const __m128i c =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data())),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + text.size() - 4)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(c, mark)) != 0;
   }
 #endif
   for (; i < text.size(); ++i)

@@ -875,12 +875,14 @@ TEST_F(IndexClustersTest, RelationshipsMatchAHandCountOverSeveralTexts) {
 
 // With numbers omitted, a cluster is left out wherever its "#" lies: at
 // the start, inside or at the end of the first eight characters, of the
-// next eight, or in the characters after them; clusters of long words
-// without one are kept. Against an independent count over the words.
+// next eight, or in the characters after them, and in texts of three to
+// seven characters; clusters of long or short words without one are kept.
+// Against an independent count over the words.
 TEST_F(HeldClustersTest, NumbersAreOmittedWhereverTheMarkLies) {
   const std::vector<WideString> words =
       Words({u"#", u"abcdef", u"#", u"abcdefghijklmn", u"#", u"abcdefghijklmnopq", u"#", u"x", u"abcdefghijklmnopq",
-             u"abcdefgh", u"#", u"abcdefghijklmnopqrstuvw", u"abcdefghijklmnopqrstuvwxy", u"#"});
+             u"abcdefgh", u"#", u"abcdefghijklmnopqrstuvw", u"abcdefghijklmnopqrstuvwxy", u"#", u"ab", u"#", u"c",
+             u"ab", u"cd", u"#", u"y", u"e", u"f"});
   HeldClustersTest::Rows expected;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     for (std::size_t n = 2; n <= 3 && i + n <= words.size(); ++n) {
