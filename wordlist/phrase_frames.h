@@ -203,6 +203,7 @@ class TNeighbourTree {
   // Walk's working vectors.
   struct TWalkRoom {
     std::vector<TArray<std::int32_t>> by_length;  // nodes by pattern length
+    std::vector<std::size_t> per_length;          // how many nodes a length
     // Per length, the patterns' keys (prefix place << 32 | last word) in
     // pattern order, as the last Walk left them.
     std::vector<TArray<TKeyed>> levels;
