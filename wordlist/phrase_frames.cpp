@@ -59,15 +59,6 @@ void TNeighbourTree::Grow() {
   }
 }
 
-TNeighbourTree::TPlace TNeighbourTree::Insert(std::size_t at, TPlace parent, std::uint32_t up, std::uint32_t word,
-                                              std::uint64_t hash) {
-  const auto node = static_cast<std::int32_t>(nodes_.size());
-  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
-  table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
-  nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
-  return TPlace{node, static_cast<std::uint32_t>(at)};
-}
-
 void TNeighbourTree::AddHit(TPlace place, std::int32_t text, std::int32_t byte_position) {
   TNode& n = nodes_[static_cast<std::size_t>(place.node)];
   const auto hit = static_cast<std::int32_t>(hits_.size());

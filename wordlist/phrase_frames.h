@@ -245,6 +245,15 @@ inline TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t 
   return Insert(at, parent, up, word, hash);
 }
 
+inline TNeighbourTree::TPlace TNeighbourTree::Insert(std::size_t at, TPlace parent, std::uint32_t up,
+                                                     std::uint32_t word, std::uint64_t hash) {
+  const auto node = static_cast<std::int32_t>(nodes_.size());
+  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
+  table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
+  nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
+  return TPlace{node, static_cast<std::uint32_t>(at)};
+}
+
 inline void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
   // The node's own record is read only for dispersion: counting stays in
   // the slot the walk down the tree has just read.
