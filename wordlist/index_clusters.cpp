@@ -344,9 +344,12 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
       }
     }
   };
-  // The run of texts of the start before: starts come in text order, so
-  // the next one mostly lies in the same run.
+  // The run of texts of the start before, [run_from, run_to) and its text:
+  // starts come in text order, so the next one mostly lies in the same run
+  // and is placed by two comparisons.
   std::size_t run_hint = 0;
+  std::int64_t run_from = 0, run_to = 0;
+  std::int32_t run_text = 0;
   // The clusters from start s (its words w) of at least `needed` tokens (a
   // cluster must reach the occurrence it was found from), all within the
   // text of s. The sizes are nested, so one walk down the tree counts them
@@ -359,10 +362,15 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
     const std::int32_t longest = w.longest;
     const std::int32_t shortest = std::max(size_min, needed);
     if (longest < shortest) return;
-    const std::size_t run = tokens.RunOf(s, run_hint);
-    run_hint = run;
-    const std::int32_t text = tokens.RunText(run);
-    const std::int64_t run_end = tokens.RunEnd(run);
+    if (s < run_from || s >= run_to) {
+      const std::size_t run = tokens.RunOf(s, run_hint);
+      run_hint = run;
+      run_from = run == 0 ? 0 : tokens.RunEnd(run - 1);
+      run_to = tokens.RunEnd(run);
+      run_text = tokens.RunText(run);
+    }
+    const std::int32_t text = run_text;
+    const std::int64_t run_end = run_to;
     const auto within_text = [&](std::int32_t n) {
       const std::int64_t last = s + n - 1;
       return last < run_end || tokens.RunText(tokens.RunOf(last)) == text;

@@ -59,15 +59,6 @@ void TNeighbourTree::Grow() {
   }
 }
 
-TNeighbourTree::TPlace TNeighbourTree::Insert(std::size_t at, TPlace parent, std::uint32_t up, std::uint32_t word,
-                                              std::uint64_t hash) {
-  const auto node = static_cast<std::int32_t>(nodes_.size());
-  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
-  table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
-  nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
-  return TPlace{node, static_cast<std::uint32_t>(at)};
-}
-
 void TNeighbourTree::AddHit(TPlace place, std::int32_t text, std::int32_t byte_position) {
   TNode& n = nodes_[static_cast<std::size_t>(place.node)];
   const auto hit = static_cast<std::int32_t>(hits_.size());
@@ -99,14 +90,26 @@ std::span<const std::int32_t> TNeighbourTree::Walk() {
   // The working vectors are the tree's own and keep their room from type
   // to type: a walk a type is thousands of walks a run.
   TWalkRoom& w = walk_room_;
+  // The nodes are counted out by length (one pass to count, one to place),
+  // each length's written in place rather than appended one at a time.
   std::vector<TArray<std::int32_t>>& by_length = w.by_length;
-  for (TArray<std::int32_t>& nodes : by_length) nodes.clear();
+  std::vector<std::size_t>& per_length = w.per_length;
+  per_length.assign(per_length.size(), 0);
   std::size_t lengths = 0;
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    const std::size_t length = nodes_[i].length;
-    if (by_length.size() < length) by_length.resize(length);
+  for (const TNode& n : nodes_) {
+    const std::size_t length = n.length;
+    if (per_length.size() < length) per_length.resize(length, 0);
     lengths = std::max(lengths, length);
-    by_length[length - 1].push_back(static_cast<std::int32_t>(i));
+    ++per_length[length - 1];
+  }
+  if (by_length.size() < lengths) by_length.resize(lengths);
+  for (std::size_t l = 0; l < lengths; ++l) {
+    by_length[l].resize(per_length[l]);
+    per_length[l] = 0;
+  }
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const std::size_t l = nodes_[i].length - 1;
+    by_length[l][per_length[l]++] = static_cast<std::int32_t>(i);
   }
   if (w.levels.size() < lengths) w.levels.resize(lengths);
   // Every node's rank is written before a longer pattern reads it.
@@ -150,13 +153,14 @@ void TNeighbourTree::RankUnderPrefixes(const TArray<std::int32_t>& nodes, std::s
   TArray<std::uint32_t>& starts = w.starts;
   starts.assign(prefixes + 1, 0);
   TArray<TKeyed>& keyed = w.keyed;
-  keyed.clear();
+  keyed.resize(nodes.size());
+  TKeyed* to = keyed.data();
   for (std::int32_t n : nodes) {
     const std::uint32_t slot = nodes_[static_cast<std::size_t>(n)].slot;
     const TSlot& s = table_[slot];
     const std::uint32_t up = w.rank[s.parent];
     ++starts[up + 1];
-    keyed.push_back(TKeyed{std::uint64_t{up} << 32 | s.word, n, slot});
+    *to++ = TKeyed{std::uint64_t{up} << 32 | s.word, n, slot};
   }
   for (std::size_t p = 0; p < prefixes; ++p) starts[p + 1] += starts[p];
   level.resize(keyed.size());

@@ -18,7 +18,9 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/large_arrays.h"
@@ -117,10 +119,44 @@ class TNeighbourTree {
 
  private:
   static constexpr std::uint32_t kRootParent = 0xFFFFFFFF;
-  // Elements are written before they are read: growing leaves them as
-  // they come.
+  // The arrays' memory: large arrays (huge pages from 2 MiB on), each
+  // fresh buffer below that committed in one call before it is filled, as
+  // an array doubling would otherwise fault it in 4 KiB at a time. The
+  // arrays grow only while the largest types come (the tree keeps its room
+  // from type to type), so a run makes a few dozen of them. Elements are
+  // written before they are read: growing leaves them as they come.
   template <typename T>
-  using TArray = std::vector<T, TLargeArrayAllocator<T, true>>;
+  struct TReadiedAllocator {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+      using other = TReadiedAllocator<U>;
+    };
+    TReadiedAllocator() noexcept = default;
+    template <typename U>
+    TReadiedAllocator(const TReadiedAllocator<U>& /*other*/) noexcept {}
+    T* allocate(std::size_t n) {
+      T* p = TLargeArrayAllocator<T, true>().allocate(n);
+      const std::size_t bytes = n * sizeof(T);
+      if (bytes >= kReadyFrom && bytes < kLargeArrayBytes) ReadyForFilling(p, bytes);
+      return p;
+    }
+    void deallocate(T* p, std::size_t n) noexcept { TLargeArrayAllocator<T, true>().deallocate(p, n); }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const TReadiedAllocator&, const TReadiedAllocator&) noexcept { return true; }
+  };
+  // Below this a buffer is a page or two, mostly taken again from freed
+  // memory: not worth a call.
+  static constexpr std::size_t kReadyFrom = std::size_t{16} << 10;
+  template <typename T>
+  using TArray = std::vector<T, TReadiedAllocator<T>>;
   // 32 bytes, so that a slot never straddles two cache lines.
   struct TSlot {
     std::uint32_t parent;  // kRootParent for a first word
@@ -167,6 +203,7 @@ class TNeighbourTree {
   // Walk's working vectors.
   struct TWalkRoom {
     std::vector<TArray<std::int32_t>> by_length;  // nodes by pattern length
+    std::vector<std::size_t> per_length;          // how many nodes a length
     // Per length, the patterns' keys (prefix place << 32 | last word) in
     // pattern order, as the last Walk left them.
     std::vector<TArray<TKeyed>> levels;
@@ -206,6 +243,15 @@ inline TNeighbourTree::TPlace TNeighbourTree::Step(TPlace parent, std::uint32_t 
     if (s.parent == up && s.word == word) return TPlace{s.node, static_cast<std::uint32_t>(at)};
   }
   return Insert(at, parent, up, word, hash);
+}
+
+inline TNeighbourTree::TPlace TNeighbourTree::Insert(std::size_t at, TPlace parent, std::uint32_t up,
+                                                     std::uint32_t word, std::uint64_t hash) {
+  const auto node = static_cast<std::int32_t>(nodes_.size());
+  const std::uint32_t length = parent.node == kNoNode ? 1 : nodes_[static_cast<std::size_t>(parent.node)].length + 1;
+  table_[at] = TSlot{up, word, node, 0, 0, 0, PlaceOf(hash), 0};
+  nodes_.push_back(TNode{static_cast<std::uint32_t>(at), length, -1, -1});
+  return TPlace{node, static_cast<std::uint32_t>(at)};
 }
 
 inline void TNeighbourTree::CountAt(TPlace place, std::int32_t text, std::int32_t byte_position) {
