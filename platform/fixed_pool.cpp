@@ -10,23 +10,6 @@
 
 namespace cv7 {
 
-namespace {
-
-// A block's memory is a mapping of its own, aligned to its size and asked
-// onto a huge page: the first object made in it commits the whole block in
-// one page fault, and no allocator header beside it is written (a fresh
-// 4 KiB page each, from the general allocator).
-void* TakeBlockMemory() {
-  std::size_t reserved = 0;
-  void* memory = ReserveAddressSpace(TFixedSizePool::kBlockBytes, reserved);
-  AdviseHugePages(memory, reserved);
-  return memory;
-}
-
-void ReleaseBlockMemory(void* block) noexcept { ReleaseAddressSpace(block, TFixedSizePool::kBlockBytes); }
-
-}  // namespace
-
 // Lies at the start of its block, which is aligned to its own size, so the
 // block of an object is found by masking the object's address.
 struct TFixedSizePool::Block {
@@ -49,7 +32,7 @@ TFixedSizePool::TFixedSizePool(std::size_t object_bytes, std::size_t alignment)
 
 TFixedSizePool::~TFixedSizePool() {
   // Only empty blocks can be returned: objects still alive keep theirs.
-  if (spare_ != nullptr) ReleaseBlockMemory(spare_);
+  if (spare_ != nullptr) ReleaseHugePageBlock(spare_, kBlockBytes);
 }
 
 std::size_t TFixedSizePool::BlockCount() const {
@@ -63,7 +46,7 @@ TFixedSizePool::Block* TFixedSizePool::NewBlock() {
     spare_ = nullptr;
     return b;
   }
-  void* memory = TakeBlockMemory();
+  void* memory = TakeHugePageBlock(kBlockBytes);
   ++blocks_;
   return ::new (memory) Block();
 }
@@ -133,7 +116,7 @@ void TFixedSizePool::FreeLocked(void* p) noexcept {
     return;
   }
   b->~Block();
-  ReleaseBlockMemory(b);
+  ReleaseHugePageBlock(b, kBlockBytes);
   --blocks_;
 }
 

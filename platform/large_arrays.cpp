@@ -89,6 +89,17 @@ void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {
   if (p != nullptr && reserved > 0) munmap(p, reserved);
 }
 
+void* TakeHugePageBlock(std::size_t bytes) {
+  std::size_t reserved = 0;
+  void* block = ReserveAddressSpace(bytes, reserved);
+  AdviseHugePages(block, reserved);
+  return block;
+}
+
+void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept {
+  ReleaseAddressSpace(block, RoundToLargePages(std::max<std::size_t>(bytes, 1)));
+}
+
 void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes) {
   const std::size_t rounded = RoundToLargePages(bytes);
   if (rounded <= reserved) return p;

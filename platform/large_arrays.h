@@ -127,6 +127,13 @@ void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept;
 void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes);
 // Asks for huge pages over [p, p + bytes) (a hint only).
 void AdviseHugePages(void* p, std::size_t bytes) noexcept;
+// A block of `bytes` (a multiple of kLargeArrayBytes) in a mapping of its
+// own, aligned to 2 MiB and advised for huge pages: the first write commits
+// a whole huge page in one fault, and no allocator header beside it lands
+// on a fresh 4 KiB page. For the blocks that pools carve objects and texts
+// from. Throws std::bad_alloc; ReleaseHugePageBlock takes the same size.
+void* TakeHugePageBlock(std::size_t bytes);
+void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
 // Readies a fresh buffer of the general allocator, [p, p + bytes), that is
 // about to be filled: the whole 2 MiB pages inside it are asked onto huge
 // pages, and the 4 KiB pages before the first and after the last of them

@@ -17,23 +17,10 @@ struct TTextBlockStore::Block {
 namespace {
 constexpr std::size_t kFirstText = (sizeof(std::size_t) * 2 + 15) / 16 * 16;
 
-// A block's memory is a mapping of its own, aligned to its size and asked
-// onto a huge page: the first text placed in it commits the whole block in
-// one page fault, and no allocator header beside it is written (a fresh
-// 4 KiB page each, from the general allocator).
-void* TakeBlockMemory() {
-  std::size_t reserved = 0;
-  void* memory = ReserveAddressSpace(TTextBlockStore::kBlockBytes, reserved);
-  AdviseHugePages(memory, reserved);
-  return memory;
-}
-
-void ReleaseBlockMemory(void* block) noexcept { ReleaseAddressSpace(block, TTextBlockStore::kBlockBytes); }
-
 // A fresh block's memory, counted among the blocks held.
 void* TakeHeldBlock(std::unordered_set<std::uintptr_t>& blocks) {
   blocks.reserve(blocks.size() + 1);  // may throw: before the block is taken
-  void* fresh = TakeBlockMemory();
+  void* fresh = TakeHugePageBlock(TTextBlockStore::kBlockBytes);
   blocks.insert(reinterpret_cast<std::uintptr_t>(fresh));
   return fresh;
 }
@@ -77,7 +64,7 @@ TTextBlockStore& SharedTextBlocks() {
 TTextBlockStore::~TTextBlockStore() {
   for (const std::uintptr_t b : blocks_) {
     reinterpret_cast<Block*>(b)->~Block();
-    ReleaseBlockMemory(reinterpret_cast<void*>(b));
+    ReleaseHugePageBlock(reinterpret_cast<void*>(b), kBlockBytes);
   }
 }
 
@@ -107,7 +94,7 @@ void TTextBlockStore::ReleaseIn(Block* b) noexcept {
   if (--b->live == 0 && b != current_) {
     blocks_.erase(reinterpret_cast<std::uintptr_t>(b));
     b->~Block();
-    ReleaseBlockMemory(b);
+    ReleaseHugePageBlock(b, kBlockBytes);
   }
 }
 
