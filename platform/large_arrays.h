@@ -33,23 +33,44 @@ void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept;
 // afterwards. A hint: where the system does not take it, nothing changes.
 void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept;
 
+// Readies a fresh buffer of the general allocator, [p, p + bytes), that is
+// about to be filled: the whole 2 MiB pages inside it are asked onto huge
+// pages, and the 4 KiB pages before the first and after the last of them
+// (all of a buffer too small to hold one) are committed in one call each.
+// Fresh memory otherwise costs a page fault for every 4 KiB written, each
+// far dearer than committing the pages together. Hints only: where the
+// system does not take them nothing changes.
+void ReadyForFilling(void* p, std::size_t bytes) noexcept;
+
+// Below this a fresh buffer is a page or two, mostly taken again from freed
+// memory: readying it is not worth a call.
+inline constexpr std::size_t kReadiedArrayBytes = std::size_t{16} << 10;
+
 // A standard allocator over AllocateLargeArray. With DefaultInit, resizing
 // leaves new elements of trivial types uninitialised, for arrays written in
-// full before they are read.
-template <typename T, bool DefaultInit = false>
+// full before they are read. With Readied, each fresh buffer from
+// kReadiedArrayBytes up to kLargeArrayBytes (larger ones lie on huge pages
+// already) is readied for filling before the container writes or copies
+// into it, for arrays that double while they are filled.
+template <typename T, bool DefaultInit = false, bool Readied = false>
 struct TLargeArrayAllocator {
   using value_type = T;
   template <typename U>
   struct rebind {
-    using other = TLargeArrayAllocator<U, DefaultInit>;
+    using other = TLargeArrayAllocator<U, DefaultInit, Readied>;
   };
   TLargeArrayAllocator() noexcept = default;
   template <typename U>
-  TLargeArrayAllocator(const TLargeArrayAllocator<U, DefaultInit>& /*other*/) noexcept {}
+  TLargeArrayAllocator(const TLargeArrayAllocator<U, DefaultInit, Readied>& /*other*/) noexcept {}
 
   T* allocate(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateLargeArray(n * sizeof(T), alignof(T)));
+    T* p = static_cast<T*>(AllocateLargeArray(n * sizeof(T), alignof(T)));
+    if constexpr (Readied) {
+      const std::size_t bytes = n * sizeof(T);
+      if (bytes >= kReadiedArrayBytes && bytes < kLargeArrayBytes) ReadyForFilling(p, bytes);
+    }
+    return p;
   }
   void deallocate(T* p, std::size_t n) noexcept { FreeLargeArray(p, n * sizeof(T), alignof(T)); }
 
@@ -134,14 +155,6 @@ void AdviseHugePages(void* p, std::size_t bytes) noexcept;
 // from. Throws std::bad_alloc; ReleaseHugePageBlock takes the same size.
 void* TakeHugePageBlock(std::size_t bytes);
 void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
-// Readies a fresh buffer of the general allocator, [p, p + bytes), that is
-// about to be filled: the whole 2 MiB pages inside it are asked onto huge
-// pages, and the 4 KiB pages before the first and after the last of them
-// (all of a buffer too small to hold one) are committed in one call each.
-// Fresh memory otherwise costs a page fault for every 4 KiB written, each
-// far dearer than committing the pages together. Hints only: where the
-// system does not take them nothing changes.
-void ReadyForFilling(void* p, std::size_t bytes) noexcept;
 
 // An array of a trivially copyable type whose elements stay where they are
 // as it grows: it lives in reserved address space (growing past it moves

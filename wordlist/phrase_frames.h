@@ -18,9 +18,7 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/large_arrays.h"
@@ -126,37 +124,7 @@ class TNeighbourTree {
   // from type to type), so a run makes a few dozen of them. Elements are
   // written before they are read: growing leaves them as they come.
   template <typename T>
-  struct TReadiedAllocator {
-    using value_type = T;
-    template <typename U>
-    struct rebind {
-      using other = TReadiedAllocator<U>;
-    };
-    TReadiedAllocator() noexcept = default;
-    template <typename U>
-    TReadiedAllocator(const TReadiedAllocator<U>& /*other*/) noexcept {}
-    T* allocate(std::size_t n) {
-      T* p = TLargeArrayAllocator<T, true>().allocate(n);
-      const std::size_t bytes = n * sizeof(T);
-      if (bytes >= kReadyFrom && bytes < kLargeArrayBytes) ReadyForFilling(p, bytes);
-      return p;
-    }
-    void deallocate(T* p, std::size_t n) noexcept { TLargeArrayAllocator<T, true>().deallocate(p, n); }
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const TReadiedAllocator&, const TReadiedAllocator&) noexcept { return true; }
-  };
-  // Below this a buffer is a page or two, mostly taken again from freed
-  // memory: not worth a call.
-  static constexpr std::size_t kReadyFrom = std::size_t{16} << 10;
-  template <typename T>
-  using TArray = std::vector<T, TReadiedAllocator<T>>;
+  using TArray = std::vector<T, TLargeArrayAllocator<T, true, true>>;
   // 32 bytes, so that a slot never straddles two cache lines.
   struct TSlot {
     std::uint32_t parent;  // kRootParent for a first word
