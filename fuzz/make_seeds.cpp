@@ -121,6 +121,23 @@ void WordListSeeds() {
   utf16->SaveToFile(fuzz::WideOf(lst16), 0, 0, 0);
   Seed("fuzz_wordlist_file", "utf16.lst", FileBytes(lst16));
 
+  // Detailed consistency: the lists one by one, in a zip archive, and the
+  // comparison saved as a list of its own kind.
+  Seed("fuzz_consistency_lists", "word_list.lst", FileBytes(lst));
+  const fs::path lists_zip = fuzz::FuzzFolder() / "lists.zip";
+  fs::remove(lists_zip);
+  AddZipEntryFromMemory(lists_zip, u"computed.lst", FileBytes(lst));
+  AddZipEntryFromMemory(lists_zip, u"utf16.lst", FileBytes(lst16));
+  Seed("fuzz_consistency_lists", "lists.zip", FileBytes(lists_zip));
+  auto consistency = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
+  if (!consistency->MakeDetailedConsistencyList({fuzz::WideOf(lst), fuzz::WideOf(lists_zip)})) {
+    std::fprintf(stderr, "the consistency seed could not be made\n");
+    std::exit(1);
+  }
+  const fs::path consistency_lst = fuzz::FuzzFolder() / "consistency.lst";
+  consistency->SaveToFile(fuzz::WideOf(consistency_lst), 0, 0, 0);
+  Seed("fuzz_wordlist_file", "consistency.lst", FileBytes(consistency_lst));
+
   const fs::path stats = fuzz::FuzzFolder() / "computed.stats";
   computed->Stats().SaveToFile(fuzz::WideOf(stats));
   Seed("fuzz_stats_file", "computed.stats", FileBytes(stats));

@@ -505,9 +505,8 @@ TDetailedConsistencyTree::TDetailedConsistencyTree(TDetailedConsistencyList& lis
 void TDetailedConsistencyTree::Add(WideView w, std::int32_t temp_n, std::int32_t freq, std::int32_t n_files,
                                    std::int32_t lemma_count) {
   if (temp_n < 0 || temp_n >= n_) return;
-  auto [it, fresh] = words_.try_emplace(WideString(w));
-  TDetailedCRec& d = it->second;
-  if (fresh) d.freqs.assign(static_cast<std::size_t>(n_), 0);
+  TDetailedCRec& d = words_.try_emplace(WideString(w)).first->second;
+  if (d.freqs.size() <= static_cast<std::size_t>(temp_n)) d.freqs.resize(static_cast<std::size_t>(temp_n) + 1, 0);
   // A word met twice in one list (two tags) adds its frequencies and counts
   // that list once.
   d.freqs[static_cast<std::size_t>(temp_n)] += freq;
@@ -518,6 +517,8 @@ void TDetailedConsistencyTree::Add(WideView w, std::int32_t temp_n, std::int32_t
   d.lemma_count += lemma_count;
 }
 
+void TDetailedConsistencyTree::LimitTexts(std::int32_t n) { n_ = std::clamp(n, 0, n_); }
+
 void TDetailedConsistencyTree::Finish() {
   TDetailedConsistencyRelationsList& pairs = list_.Relations();
   const std::int32_t min_texts = list_.DetConsistSettings.MinTexts();
@@ -526,6 +527,7 @@ void TDetailedConsistencyTree::Finish() {
   for (auto& [w, d] : words_) {
     MyYieldProcess();
     listed.clear();
+    d.freqs.resize(static_cast<std::size_t>(n_), 0);
     std::int64_t sum = 0;
     std::int32_t smallest = 2147483647, largest = 0, most = -1;
     for (std::int32_t i = 0; i < n_; ++i) {

@@ -179,10 +179,17 @@ class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
 // each pair of texts shares in the relations list.
 class TDetailedConsistencyTree {
  public:
+  // n_files: the texts counted, numbered 0 to n_files - 1; each row gets a
+  // frequency for every one of them.
   TDetailedConsistencyTree(TDetailedConsistencyList& list, std::int32_t n_files);
   // A word of text temp_n with its frequency (added to any earlier
-  // frequency of the same word in that text), texts and lemma count.
+  // frequency of the same word in that text), texts and lemma count. A
+  // word's frequencies grow only as far as the texts it is met in, so the
+  // memory follows what was read, not how many texts were announced.
   void Add(WideView w, std::int32_t temp_n, std::int32_t freq, std::int32_t n_files, std::int32_t lemma_count);
+  // Fewer texts than announced were read: the rows get n frequencies (the
+  // words of texts numbered n or more are dropped).
+  void LimitTexts(std::int32_t n);
   void Finish();
 
  private:

@@ -2,6 +2,7 @@
 // word lists and phrase frames an index's clustering fills, and detailed
 // consistency across saved word lists.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,10 +216,11 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const std::vector<WideSt
   TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
   TDetailedConsistencyList& list = *fDetailedConsistency;
   list.ClearButNotGridHeadings();
+  list.Relations().MakePairs(0);
   list.dudfiles.Clear();
   list.DetConsistSettings.SetNumberOfTexts(0);
   // First pass: how many lists.
-  std::int32_t planned = 0;
+  std::int64_t planned = 0;
   for (const WideString& f : files) {
     const std::filesystem::path p = PathFromWide(f);
     std::error_code ec;
@@ -235,8 +237,10 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const std::vector<WideSt
   GetDetailedConsistencySettings(settings);
   list.DetConsistSettings = settings;
   list.DetConsistSettings.SetNumberOfTexts(0);
-  list.Relations().MakePairs(planned);
-  TDetailedConsistencyTree tree(list, planned);
+  // The pairs and every row's frequencies are sized by the lists that read,
+  // not by the entries announced: an archive may hold any number of
+  // entries that are not word lists.
+  TDetailedConsistencyTree tree(list, static_cast<std::int32_t>(std::min<std::int64_t>(planned, INT32_MAX)));
 
   // Second pass: each list counted under its number.
   std::int32_t counter = 0;
@@ -273,7 +277,8 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const std::vector<WideSt
 
   list.DetConsistSettings.SetNumberOfTexts(counter);
   TDetailedConsistencyRelationsList& pairs = list.Relations();
-  if (counter < planned) pairs.MakePairs(counter);
+  pairs.MakePairs(counter);
+  tree.LimitTexts(counter);
   tree.Finish();
   for (std::int32_t i = 0; i < counter; ++i)
     for (std::int32_t j = i + 1; j < counter; ++j) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "list_foundation/headings_u.h"
 #include "platform/zip_archive.h"
@@ -242,6 +244,33 @@ TEST_F(ConsistencyHolderTest, AZipOfThreeListsAndOneFileMakeFourListsAndSixPairs
   EXPECT_EQ(back->DetailedConsistency().Count(), list.Count());
   EXPECT_EQ(back->DetailedConsistency().NTexts(), 4);
   EXPECT_EQ(back->DetailedConsistency().Relations().Count(), 6);
+}
+
+// Entries that are not word lists cost nothing: the pairs and the rows are
+// sized by the three lists that read, not by the 20,003 entries (whose pair
+// table alone would take some 200 million rows).
+TEST_F(ConsistencyHolderTest, AnArchiveOfManyEmptyEntriesIsSizedByTheListsThatRead) {
+  const fs::path folder = dir_ / "many";
+  fs::create_directories(folder);
+  for (const auto& [name, text] : {std::pair{"a", "the cat sat"}, {"b", "the dog sat"}, {"c", "a cat"}})
+    fs::copy_file(SavedList(name, text), folder / (std::string(name) + ".lst"));
+  for (int i = 0; i < 20000; ++i) std::ofstream(folder / ("z" + std::to_string(i)));
+  const fs::path zip = dir_ / "many.zip";
+  ASSERT_TRUE(ZipFolder(folder, zip));
+  auto holder = NewHolder();
+  // A computation before leaves pairs behind that a failed one must not keep.
+  ASSERT_TRUE(holder->MakeDetailedConsistencyList({W(folder / "a.lst"), W(folder / "b.lst")}));
+  ASSERT_EQ(holder->DetailedConsistency().Relations().Count(), 1);
+  EXPECT_FALSE(holder->MakeDetailedConsistencyList({W(folder / "z0")}));
+  EXPECT_EQ(holder->DetailedConsistency().Relations().Count(), 0);
+
+  ASSERT_TRUE(holder->MakeDetailedConsistencyList({W(zip)}));
+  TDetailedConsistencyList& list = holder->DetailedConsistency();
+  EXPECT_EQ(list.NTexts(), 3);
+  EXPECT_EQ(list.Relations().Count(), 3);
+  const std::int32_t cat = list.Find_WordStr(WideView(u"CAT"), false);
+  ASSERT_GE(cat, 0);
+  EXPECT_EQ(list.DetailedConsistencyData(cat).freqs, (std::vector<std::int32_t>{1, 0, 1}));
 }
 
 TEST_F(ConsistencyHolderTest, AListOfAnotherLanguageGoesToTheDudFiles) {
