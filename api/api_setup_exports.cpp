@@ -11,6 +11,7 @@
 #include "platform/date_time.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
+#include "platform/zip_archive.h"
 #include "suite/filestuff/file_and_dir_iterator.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
@@ -190,7 +191,10 @@ extern "C" CV7_API char16_t* GetAFileToProcess(int32_t index) {
 extern "C" CV7_API int16_t FreeFilesToProcess(void) {
   return cv7::GuardedExport("FreeFilesToProcess", CV7_API_FALSE, [] {
     if (cv7::RefusedWhileComputing("FreeFilesToProcess")) return CV7_API_FALSE;
-    return cv7::ApiBool(cv7::FreeFilesToProcessNow());
+    const bool freed = cv7::FreeFilesToProcessNow();
+    // Done with these texts: the archive read last is closed too.
+    cv7::ForgetOpenZipArchives();
+    return cv7::ApiBool(freed);
   });
 }
 

@@ -3,11 +3,13 @@
 // the chosen-files list, then the word-list holder's MakeWordlist. Used by
 // bench/run_wordlist_vs_peers.sh as the library's entry in the peer table.
 //
-//   driver_wordlist FILE_OR_FOLDER [--list OUT.tsv]
+//   driver_wordlist FILE_OR_FOLDER [--list OUT.tsv] [--zips]
 //
 // Prints one line: "texts<TAB>N<TAB>rows<TAB>N<TAB>tokens<TAB>N<TAB>bytes<TAB>N".
 // --list also writes the list, "word<TAB>freq<TAB>texts" per row in the
 // list's order (UTF-8), so that two builds can be compared byte for byte.
+// --zips chooses the texts inside the folder's zip archives too, as the
+// chosen-files list does when it is told to look into them.
 // Exit status 0 on success, 1 when the list could not be made, 2 on bad
 // usage.
 #include <cstdio>
@@ -29,10 +31,18 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   const char* list_out = nullptr;
-  if (argc == 4 && std::strcmp(argv[2], "--list") == 0) {
-    list_out = argv[3];
-  } else if (argc != 2) {
-    std::cerr << "usage: driver_wordlist FILE_OR_FOLDER [--list OUT.tsv]\n";
+  bool zips = false;
+  bool usage_ok = argc >= 2;
+  for (int i = 2; i < argc && usage_ok; ++i) {
+    if (std::strcmp(argv[i], "--zips") == 0)
+      zips = true;
+    else if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc && list_out == nullptr)
+      list_out = argv[++i];
+    else
+      usage_ok = false;
+  }
+  if (!usage_ok) {
+    std::cerr << "usage: driver_wordlist FILE_OR_FOLDER [--list OUT.tsv] [--zips]\n";
     return 2;
   }
   const fs::path root(argv[1]);
@@ -46,7 +56,7 @@ int main(int argc, char** argv) {
   cv7::SetCurrentTool(cv7::tool_wordlist);
   cv7::TSharedChosenFilesClass chosen(false, cv7::tool_wordlist);
   if (fs::is_directory(root, ec))
-    chosen.AddedFolderContents(cv7::Utf8ToUtf16(root.string()), u"*.*", false, false);
+    chosen.AddedFolderContents(cv7::Utf8ToUtf16(root.string()), u"*.*", zips, false);
   else
     chosen.ToolAddAFile(cv7::Utf8ToUtf16(root.string()));
   if (chosen.FileCount() == 0) {

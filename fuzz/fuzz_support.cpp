@@ -10,6 +10,7 @@
 #include "list_foundation/stats_unit.h"
 #include "platform/temp_folder.h"
 #include "platform/wide_path.h"
+#include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -46,6 +47,9 @@ void ResetForInput() {
   panic_mode = 0;
   keeping_log = false;
   global_own_HWnd = 0;
+  // Inputs are written over one another in place, often at the same size
+  // within one tick of the file clock: no archive is kept across them.
+  ForgetOpenZipArchives();
 }
 
 fs::path WriteInputFile(std::string_view name, std::span<const std::uint8_t> bytes) {

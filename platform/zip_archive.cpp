@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/lazy_library.h"
 #include "platform/safe_file.h"
@@ -113,16 +114,94 @@ int OpenRegularForReading(const fs::path& path) {
   return fd;
 }
 
+using SharedZip = std::shared_ptr<zip_t>;
+
+// The archive read last on this thread stays open for the next read of the
+// same file: libzip reads the whole central directory on every open, so an
+// archive of n entries read an entry at a time would cost n opens of n
+// entries each. The file is known by its device, inode, size and both
+// change times, checked on every use, so a file replaced or rewritten since
+// is opened afresh.
+struct TKeptArchive {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  SharedZip zip;
+  bool listed = false;
+  std::vector<TZipEntryInfo> entries;                   // when listed
+  std::unordered_map<WideString, std::int64_t> names;  // the first entry of each name, when asked
+};
+thread_local TKeptArchive t_kept;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool IsKeptFile(const struct stat& st) {
+  return t_kept.zip && st.st_dev == t_kept.dev && st.st_ino == t_kept.ino && st.st_size == t_kept.size &&
+         SameTime(st.st_mtim, t_kept.mtime) && SameTime(st.st_ctim, t_kept.ctime);
+}
+
 // Opens an archive read-only from a descriptor we checked to be a regular
-// file, so that a FIFO or device never blocks or misleads the reader.
-ZipPtr OpenForReading(const fs::path& zip) {
+// file, so that a FIFO or device never blocks or misleads the reader; the
+// kept archive when it is still the same file.
+SharedZip OpenForReading(const fs::path& zip) {
   if (!ZipAvailable()) return nullptr;
   const int fd = OpenRegularForReading(zip);
   if (fd < 0) return nullptr;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (IsKeptFile(st)) {
+    ::close(fd);
+    return t_kept.zip;
+  }
   int err = 0;
   zip_t* z = zip_fdopen(fd, 0, &err);
-  if (z == nullptr) ::close(fd);  // still ours on failure
-  return ZipPtr(z);
+  if (z == nullptr) {
+    ::close(fd);  // still ours on failure
+    return nullptr;
+  }
+  t_kept = TKeptArchive{};
+  t_kept.zip = SharedZip(z, ZipCloser{});
+  t_kept.dev = st.st_dev;
+  t_kept.ino = st.st_ino;
+  t_kept.size = st.st_size;
+  t_kept.mtime = st.st_mtim;
+  t_kept.ctime = st.st_ctim;
+  return t_kept.zip;
+}
+
+// The entries of an open archive in archive order.
+std::vector<TZipEntryInfo> ListEntries(zip_t* z) {
+  std::vector<TZipEntryInfo> entries;
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    TZipEntryInfo info;
+    info.index = i;
+    if ((st.valid & ZIP_STAT_NAME) && st.name != nullptr) {
+      info.name = FromUtf8(st.name);
+      info.is_directory = !info.name.empty() && info.name.back() == u'/';
+    }
+    if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = st.comp_size;
+    entries.push_back(std::move(info));
+  }
+  return entries;
+}
+
+// The kept archive's entries, listed once (z is what OpenForReading gave).
+const std::vector<TZipEntryInfo>& KeptEntries(const SharedZip& z) {
+  if (!t_kept.listed || t_kept.zip != z) {
+    t_kept.entries = ListEntries(z.get());
+    t_kept.listed = true;
+  }
+  return t_kept.entries;
 }
 
 bool CloseWritten(ZipPtr& z) {
@@ -230,31 +309,15 @@ bool IsZipFile(const fs::path& path) {
 }
 
 std::int64_t ZipEntryCount(const fs::path& zip) {
-  ZipPtr z = OpenForReading(zip);
+  const SharedZip z = OpenForReading(zip);
   if (!z) return -1;
   return zip_get_num_entries(z.get(), 0);
 }
 
 std::vector<TZipEntryInfo> ZipEntries(const fs::path& zip) {
-  std::vector<TZipEntryInfo> entries;
-  ZipPtr z = OpenForReading(zip);
-  if (!z) return entries;
-  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
-    TZipEntryInfo info;
-    info.index = i;
-    if ((st.valid & ZIP_STAT_NAME) && st.name != nullptr) {
-      info.name = FromUtf8(st.name);
-      info.is_directory = !info.name.empty() && info.name.back() == u'/';
-    }
-    if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
-    if (st.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = st.comp_size;
-    entries.push_back(std::move(info));
-  }
-  return entries;
+  const SharedZip z = OpenForReading(zip);
+  if (!z) return {};
+  return KeptEntries(z);
 }
 
 std::vector<WideString> ZipEntryNames(const fs::path& zip) {
@@ -264,10 +327,27 @@ std::vector<WideString> ZipEntryNames(const fs::path& zip) {
 }
 
 std::int64_t FindZipEntry(const fs::path& zip, WideView entry_name) {
-  for (const TZipEntryInfo& e : ZipEntries(zip))
-    if (e.name == entry_name) return e.index;
-  return -1;
+  const SharedZip z = OpenForReading(zip);
+  if (!z) return -1;
+  const std::vector<TZipEntryInfo>& entries = KeptEntries(z);
+  if (t_kept.names.empty() && !entries.empty())
+    for (const TZipEntryInfo& e : entries) t_kept.names.try_emplace(e.name, e.index);
+  const auto it = t_kept.names.find(WideString(entry_name));
+  return it == t_kept.names.end() ? -1 : it->second;
 }
+
+bool ZipEntryAt(const fs::path& zip, std::int64_t index, TZipEntryInfo& out) {
+  const SharedZip z = OpenForReading(zip);
+  if (!z) return false;
+  const std::vector<TZipEntryInfo>& entries = KeptEntries(z);
+  const auto it = std::lower_bound(entries.begin(), entries.end(), index,
+                                   [](const TZipEntryInfo& e, std::int64_t i) { return e.index < i; });
+  if (it == entries.end() || it->index != index) return false;
+  out = *it;
+  return true;
+}
+
+void ForgetOpenZipArchives() { t_kept = TKeptArchive{}; }
 
 namespace {
 std::atomic<std::int64_t> g_inflate_cap{kDefaultZipEntryInflateCap};
@@ -280,7 +360,7 @@ void SetZipEntryInflateCap(std::int64_t bytes) {
 }
 
 struct TZipEntryReader::State {
-  ZipPtr archive;
+  SharedZip archive;
   ZipFilePtr file;
   std::int64_t cap = 0;
   std::int64_t position = 0;  // bytes handed out
@@ -414,6 +494,7 @@ bool AddZipEntryFromMemory(const fs::path& zip, WideView entry_name,
     return false;
   struct stat st{};
   if (::stat(zip.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  ForgetOpenZipArchives();
   int err = 0;
   if (!ZipAvailable()) return false;
   ZipPtr z(zip_open(zip.c_str(), ZIP_CREATE, &err));
@@ -456,6 +537,7 @@ bool ZipFolder(const fs::path& folder, const fs::path& zip) {
   if (ec) return false;
   std::sort(files.begin(), files.end(),
             [](const Found& a, const Found& b) { return a.name < b.name; });
+  ForgetOpenZipArchives();
   if (files.empty()) return WriteEmptyArchive(zip);
 
   int err = 0;

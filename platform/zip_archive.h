@@ -49,8 +49,20 @@ std::int64_t ZipEntryCount(const std::filesystem::path& zip);
 // The entries in archive order; empty when the file is not a zip archive.
 std::vector<TZipEntryInfo> ZipEntries(const std::filesystem::path& zip);
 std::vector<WideString> ZipEntryNames(const std::filesystem::path& zip);
-// The index of the entry with exactly this name; -1 when there is none.
+// The index of the entry with exactly this name (the first of several);
+// -1 when there is none.
 std::int64_t FindZipEntry(const std::filesystem::path& zip, WideView entry_name);
+
+// The entry at index as ZipEntries lists it; false when there is none.
+bool ZipEntryAt(const std::filesystem::path& zip, std::int64_t index, TZipEntryInfo& out);
+
+// Every reader above keeps the archive it read last open, one a thread, with
+// its list of entries, and uses it again while the file at that path is the
+// same file (device, inode, size and change times are checked on every
+// use): reading the entries of an archive one by one costs one open of it.
+// The writers below drop it first. This closes it now, e.g. once a caller
+// is done with a set of zipped texts.
+void ForgetOpenZipArchives();
 
 // Reads one entry in order, inflating only as far as the caller asks, so
 // that an entry of any size is read in pieces of the caller's choosing.

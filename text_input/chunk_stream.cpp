@@ -21,6 +21,9 @@ thread_local TChunkMemory t_spare_chunk_memory;
 
 // Pieces in which a text is scanned from end to end.
 constexpr std::size_t kScanPieceBytes = 1 << 20;
+// The first piece a zipped text's chunk buffer takes; it doubles up to a
+// chunk as the entry fills it.
+constexpr std::int64_t kFirstZipPieceBytes = 64 * 1024;
 
 std::int64_t EntryCap(const TBufferProcessor& p) { return p.ZipEntryCap < 0 ? ZipEntryInflateCap() : p.ZipEntryCap; }
 
@@ -91,7 +94,7 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
     if (zip_raw_n_ > 0 || !ZipEntryOfText(zip, index)) return fail();
     zip_ = std::make_unique<TZipEntryReader>(zip, index, EntryCap(BufferProcessor));
     if (!zip_->Ok()) return fail();
-    zip_raw_.resize(static_cast<std::size_t>(kChunkBytes));
+    zip_raw_.clear();
   }
   std::int64_t window = kChunkBytes;
   if (!the_lot) {
@@ -109,8 +112,21 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
   if (start < zip_raw_from_ || start > read_up_to) return fail();
   const auto carry = static_cast<std::size_t>(read_up_to - start);
   if (carry > 0) std::memmove(zip_raw_.data(), zip_raw_.data() + (start - zip_raw_from_), carry);
-  const std::int64_t got = zip_->Read(zip_raw_.data() + carry, window - static_cast<std::int64_t>(carry));
-  if (got < 0) return fail();
+  // The buffer grows with what the entry holds, up to the window: most
+  // zipped texts are far smaller than a chunk.
+  std::int64_t got = 0;
+  for (;;) {
+    const std::int64_t filled = static_cast<std::int64_t>(carry) + got;
+    if (filled >= window) break;
+    if (static_cast<std::int64_t>(zip_raw_.size()) <= filled)
+      zip_raw_.resize(static_cast<std::size_t>(
+          std::min(window, std::max<std::int64_t>(kFirstZipPieceBytes, 2 * static_cast<std::int64_t>(zip_raw_.size())))));
+    const std::int64_t room = std::min(window, static_cast<std::int64_t>(zip_raw_.size())) - filled;
+    const std::int64_t r = zip_->Read(zip_raw_.data() + filled, room);
+    if (r < 0) return fail();
+    got += r;
+    if (r < room) break;  // the end of the entry
+  }
   zip_at_end_ = zip_->AtEnd();
   if (!zip_->Ok()) return fail();
   zip_raw_n_ = carry + static_cast<std::size_t>(got);

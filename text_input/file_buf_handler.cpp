@@ -150,16 +150,11 @@ void TBufferProcessor::MeasureFile(bool store_size) {
   if (IsZipText()) {
     WideString archive, entry;
     if (SplitZipFileFullFileName(fFullFilename, archive, entry)) {
-      const auto entries = ZipEntries(PathFromWide(archive));
-      std::int64_t index = -1;
-      for (const auto& e : entries)
-        if (e.name == entry) {
-          index = e.index;
-          break;
-        }
+      const std::filesystem::path zip = PathFromWide(archive);
+      std::int64_t index = FindZipEntry(zip, entry);
       if (index < 0) index = fone_data_to_process.zip_entry_number - 1;
-      for (const auto& e : entries)
-        if (e.index == index && !e.is_directory) size = static_cast<std::int64_t>(e.size);
+      TZipEntryInfo e;
+      if (ZipEntryAt(zip, index, e) && !e.is_directory) size = static_cast<std::int64_t>(e.size);
     }
   } else {
     std::error_code ec;

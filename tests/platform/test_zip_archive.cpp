@@ -67,6 +67,49 @@ TEST_F(ZipTest, EntriesAreAddedReplacedAndReadBack) {
   EXPECT_EQ(ZipEntryCount(zip), 2);
 }
 
+// Readers share the archive they opened last; what they read must be the
+// file as it is now, whoever changed it and however.
+TEST_F(ZipTest, AnArchiveKeptOpenIsSharedAndSeenAfreshOnceChanged) {
+  const fs::path zip = dir_ / "kept.zip";
+  Bytes text(200000);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>('a' + i % 19);
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"long.txt", text));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"b.txt", B("bee")));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"c.txt", B("sea")));
+
+  // One entry read in pieces while the others are found and read whole.
+  TZipEntryReader reader(zip, FindZipEntry(zip, u"long.txt"));
+  Bytes got(1000);
+  ASSERT_EQ(reader.Read(got.data(), 1000), 1000);
+  EXPECT_EQ(Read(zip, u"b.txt"), B("bee"));
+  TZipEntryInfo info;
+  ASSERT_TRUE(ZipEntryAt(zip, FindZipEntry(zip, u"c.txt"), info));
+  EXPECT_EQ(info.name, u"c.txt");
+  EXPECT_EQ(info.size, 3u);
+  EXPECT_FALSE(ZipEntryAt(zip, 3, info));
+  // Another archive read meanwhile takes the place of the kept one.
+  const fs::path other = dir_ / "other.zip";
+  ASSERT_TRUE(AddZipEntryFromMemory(other, u"o.txt", B("oh")));
+  EXPECT_EQ(Read(other, u"o.txt"), B("oh"));
+  Bytes rest(text.size());
+  ASSERT_EQ(reader.Read(rest.data(), static_cast<std::int64_t>(rest.size())), static_cast<std::int64_t>(text.size()) - 1000);
+  got.insert(got.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(text.size()) - 1000);
+  EXPECT_EQ(got, text);
+
+  // Rewritten through a new file, then in place, then gone.
+  EXPECT_EQ(Read(zip, u"c.txt"), B("sea"));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"c.txt", B("ocean")));
+  EXPECT_EQ(Read(zip, u"c.txt"), B("ocean"));
+  Put(zip, Get(other));
+  EXPECT_EQ(ZipEntryNames(zip), std::vector<WideString>{u"o.txt"});
+  EXPECT_EQ(FindZipEntry(zip, u"c.txt"), -1);
+  fs::remove(zip);
+  EXPECT_EQ(ZipEntryCount(zip), -1);
+  EXPECT_TRUE(ZipEntries(zip).empty());
+  ForgetOpenZipArchives();
+  EXPECT_EQ(Read(other, u"o.txt"), B("oh"));
+}
+
 TEST_F(ZipTest, OnlyZipFilesAreRecognised) {
   Put(dir_ / "empty.zip", kEmptyArchive);
   Put(dir_ / "text.txt", B("PK is not enough"));
