@@ -760,8 +760,9 @@ TConcordEntryRec ReReadConcordLine(const TConcordEntryRec& stored, const WideStr
   std::error_code ec;
   if (zipped) {
     d.zip_entry_number = 1;  // the reader finds the entry by its name
-    for (const TZipEntryInfo& e : ZipEntries(PathFromWide(archive)))
-      if (e.name == entry && !e.is_directory) size = static_cast<std::int64_t>(e.size);
+    const std::filesystem::path zip = PathFromWide(archive);
+    TZipEntryInfo e;
+    if (ZipEntryAt(zip, FindZipEntry(zip, entry), e) && !e.is_directory) size = static_cast<std::int64_t>(e.size);
   } else {
     const std::filesystem::path p = PathFromWide(full_name);
     if (std::filesystem::is_regular_file(p, ec)) size = static_cast<std::int64_t>(std::filesystem::file_size(p, ec));

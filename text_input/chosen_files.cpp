@@ -315,16 +315,10 @@ bool TSharedChosenFilesClass::RecordForFile(WideView LongFilename, TChosenFile_B
       SplitZipFileFullFileName(LongFilename, archive, entry) && DriveAndFileExist(archive)) {
     fs::path apath = fs::absolute(PathFromWide(archive), ec).lexically_normal();
     if (ec) return false;
-    std::int64_t found = -1;
-    std::uint64_t size = 0;
-    for (const auto& e : ZipEntries(apath)) {
-      if (!e.is_directory && e.name == entry) {
-        found = e.index;
-        size = e.size;
-        break;
-      }
-    }
-    if (found < 0) return false;
+    TZipEntryInfo e;
+    if (!ZipEntryAt(apath, FindZipEntry(apath, entry), e) || e.is_directory) return false;
+    const std::int64_t found = e.index;
+    const std::uint64_t size = e.size;
     time = fs::last_write_time(apath, ec);
     if (ec) return false;
     rec.zip_entry_number = static_cast<std::int32_t>(found + 1);

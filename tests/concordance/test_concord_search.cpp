@@ -199,6 +199,12 @@ TEST_F(ConcordSearch, BytePositionIsTheOffsetInTheFileAsStored) {
   const std::vector<Line> lines = Lines(holder);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].byte_position, 3 + prefix_utf8.size());
+  // Read again from its archive, wider.
+  const TConcordEntryRec wider = holder.ConcordData(0, true);
+  EXPECT_EQ(wider.conc_line_chars, holder.ConcordanceList().Entry(0)->fData.conc_line_chars + 2000);
+  EXPECT_NE(wider.conc_line.ToWide(0).find(u"light"), WideString::npos);
+  auto* name = static_cast<TConcordFilenameEntry*>(holder.TextFilesWithSearchWord().GetEntry(0));
+  EXPECT_NE(name->fData.filestatus, kFileMissing);
 }
 
 // A text read in several chunks gives the lines of the same text read as
