@@ -147,16 +147,14 @@ bool IsKeptFile(const struct stat& st) {
 // kept archive when it is still the same file.
 SharedZip OpenForReading(const fs::path& zip) {
   if (!ZipAvailable()) return nullptr;
+  struct stat now{};
+  if (t_kept.zip && ::stat(zip.c_str(), &now) == 0 && S_ISREG(now.st_mode) && IsKeptFile(now)) return t_kept.zip;
   const int fd = OpenRegularForReading(zip);
   if (fd < 0) return nullptr;
   struct stat st{};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return nullptr;
-  }
-  if (IsKeptFile(st)) {
-    ::close(fd);
-    return t_kept.zip;
   }
   int err = 0;
   zip_t* z = zip_fdopen(fd, 0, &err);
