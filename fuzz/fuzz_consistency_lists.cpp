@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "list_foundation/stats_unit.h"
 #include "platform/stream.h"
 #include "suite/general/my_types.h"
-#include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -43,12 +41,6 @@ const std::filesystem::path& SoundList() {
   return path;
 }
 
-std::vector<std::uint8_t> Saved(T_WholeWordlistHolder& holder) {
-  TMemoryStream ms;
-  if (!holder.StartSaveToFile(ms, u"consistency.lst", 0, 0, 0) || !holder.SaveToStream(ms)) return {};
-  return ms.TakeBytes();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,18 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDetailedConsistencyList& list = holder->DetailedConsistency();
   if (list.NTexts() < 1 || list.Relations().Count() != list.NTexts() * (list.NTexts() - 1) / 2)
     fuzz::Fail("the pairs do not match the lists read");
-  // A basis of 0 in the overall statistics stands for "not known" and is
-  // filled in from the settings when a file is read (no text was counted
-  // here, only lists compared).
-  wordlist_settings_rec settings;
-  GetWordlistSettings(settings);
-  if (holder->Stats().Overall_stats.sttr_basis == 0) holder->Stats().Overall_stats.sttr_basis = settings.TypeTokenBasis();
-  const std::vector<std::uint8_t> first = Saved(*holder);
+  // No text was counted here, only lists compared.
+  fuzz::FillUnknownTypeTokenBasis(&holder->Stats());
+  const std::vector<std::uint8_t> first = fuzz::SavedWordlistFile(*holder, u"consistency.lst");
   if (first.empty()) fuzz::Fail("a consistency list does not save");
   TMemoryStream in(first);
   auto again = NewHolder(lt_detailed_consistency);
   if (!again->StartReadFromStream(in) || !again->ReadWholeFromStream(in))
     fuzz::Fail("a saved consistency list does not read");
-  fuzz::FailUnlessSame("a saved consistency list changes on a second save", first, Saved(*again));
+  fuzz::FailUnlessSame("a saved consistency list changes on a second save", first, fuzz::SavedWordlistFile(*again, u"consistency.lst"));
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "list_foundation/stats_unit.h"
+#include "platform/stream.h"
 #include "platform/temp_folder.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
@@ -16,6 +17,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "wordlist/wordlist_holder.h"
 
 namespace cv7::fuzz {
 
@@ -88,6 +90,19 @@ bool HasRepeatedTextNames(const TCVStatsList& stats) {
   for (std::int32_t i = 0; i < stats.Count(); ++i)
     if (!names.insert(stats.GetStatsFilename(i)).second) return true;
   return false;
+}
+
+std::vector<std::uint8_t> SavedWordlistFile(T_WholeWordlistHolder& holder, WideView name) {
+  TMemoryStream ms;
+  if (!holder.StartSaveToFile(ms, name, 0, 0, 0) || !holder.SaveToStream(ms)) return {};
+  return ms.TakeBytes();
+}
+
+void FillUnknownTypeTokenBasis(TCVStatsList* stats) {
+  if (stats == nullptr || stats->Overall_stats.sttr_basis != 0) return;
+  wordlist_settings_rec settings;
+  GetWordlistSettings(settings);
+  stats->Overall_stats.sttr_basis = settings.TypeTokenBasis();
 }
 
 std::uint8_t TakeSelector(std::span<const std::uint8_t>& input) {

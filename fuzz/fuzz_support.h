@@ -16,11 +16,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base_types.h"
 
 namespace cv7 {
 class TCVStatsList;
+class T_WholeWordlistHolder;
 }
 
 namespace cv7::fuzz {
@@ -58,6 +60,15 @@ void FailUnlessSame(const char* what, std::span<const std::uint8_t> first, std::
 // order among equal names, so such a file may change order when saved
 // again (a behaviour left as it is, see docs/DEVIATIONS.md).
 bool HasRepeatedTextNames(const TCVStatsList& stats);
+
+// The holder's lists as a ".lst" file holds them (name goes into the
+// file's header); empty when the holder cannot be saved.
+std::vector<std::uint8_t> SavedWordlistFile(T_WholeWordlistHolder& holder, WideView name);
+
+// A type-token basis of 0 in a list's overall statistics stands for "not
+// known" and is filled in from the settings when a file is read: set here
+// too (stats may be null), so that a saved file reads back the same.
+void FillUnknownTypeTokenBasis(TCVStatsList* stats);
 
 // Splits off the first input byte as a selector (0 for an empty input).
 std::uint8_t TakeSelector(std::span<const std::uint8_t>& input);

@@ -10,7 +10,6 @@
 #include "list_foundation/stats_unit.h"
 #include "platform/stream.h"
 #include "suite/general/my_types.h"
-#include "suite/settings/ravelbank.h"
 #include "wordlist/wordlist_holder.h"
 
 using namespace cv7;
@@ -19,13 +18,6 @@ namespace {
 
 std::unique_ptr<T_WholeWordlistHolder> NewHolder() {
   return std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
-}
-
-// Empty when the holder cannot be saved.
-std::vector<std::uint8_t> Saved(T_WholeWordlistHolder& holder) {
-  TMemoryStream ms;
-  if (!holder.StartSaveToFile(ms, u"again.lst", 0, 0, 0) || !holder.SaveToStream(ms)) return {};
-  return ms.TakeBytes();
 }
 
 }  // namespace
@@ -39,21 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool unicode = list.OperatingInUnicode();
   for (std::int32_t i = 0; i < list.Count(); ++i) list.Item(i)->MainWordOnly(unicode);
 
-  // A basis of 0 in an overall statistics record stands for "not known" and
-  // is filled in from the settings when a file is read; a list the file did
-  // not carry (the key-word list of an older file) is new and has none yet.
-  wordlist_settings_rec settings;
-  GetWordlistSettings(settings);
-  for (TCVStatsList* stats : {&holder->Stats(), KeyWordStatsList(holder->KeywordsList())})
-    if (stats != nullptr && stats->Overall_stats.sttr_basis == 0)
-      stats->Overall_stats.sttr_basis = settings.TypeTokenBasis();
+  // A list the file did not carry (the key-word list of an older file) is
+  // new and has no basis yet.
+  fuzz::FillUnknownTypeTokenBasis(&holder->Stats());
+  fuzz::FillUnknownTypeTokenBasis(KeyWordStatsList(holder->KeywordsList()));
 
-  const std::vector<std::uint8_t> first = Saved(*holder);
+  const std::vector<std::uint8_t> first = fuzz::SavedWordlistFile(*holder, u"again.lst");
   if (first.empty()) return 0;  // some list kinds read but are not written yet
   TMemoryStream in(first);
   auto again = NewHolder();
   if (!again->StartReadFromStream(in) || !again->ReadWholeFromStream(in)) fuzz::Fail("a saved .lst does not read");
   if (fuzz::HasRepeatedTextNames(holder->Stats())) return 0;
-  fuzz::FailUnlessSame("a saved .lst changes on a second save", first, Saved(*again));
+  fuzz::FailUnlessSame("a saved .lst changes on a second save", first, fuzz::SavedWordlistFile(*again, u"again.lst"));
   return 0;
 }
