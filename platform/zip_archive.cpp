@@ -1,6 +1,7 @@
 #include "platform/zip_archive.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/ustring.h>
@@ -121,8 +122,21 @@ using SharedZip = std::shared_ptr<zip_t>;
 // archive of n entries read an entry at a time would cost n opens of n
 // entries each. The file is known by its device, inode, size and both
 // change times, checked on every use, so a file replaced or rewritten since
-// is opened afresh.
+// is opened afresh. A child process (fork) never uses its parent's: the
+// two would share the descriptor's file position.
+// Forks seen by this process, counted in the child: the kept archive
+// belongs to the count it was opened under.
+std::atomic<unsigned> g_forks{0};
+
+void CountFork() { g_forks.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned Forks() {
+  [[maybe_unused]] static const bool counting = ::pthread_atfork(nullptr, nullptr, &CountFork) == 0;
+  return g_forks.load(std::memory_order_relaxed);
+}
+
 struct TKeptArchive {
+  unsigned forks = 0;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
@@ -138,7 +152,7 @@ thread_local TKeptArchive t_kept;
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool IsKeptFile(const struct stat& st) {
-  return t_kept.zip && st.st_dev == t_kept.dev && st.st_ino == t_kept.ino && st.st_size == t_kept.size &&
+  return t_kept.zip && t_kept.forks == Forks() && st.st_dev == t_kept.dev && st.st_ino == t_kept.ino && st.st_size == t_kept.size &&
          SameTime(st.st_mtim, t_kept.mtime) && SameTime(st.st_ctim, t_kept.ctime);
 }
 
@@ -164,6 +178,7 @@ SharedZip OpenForReading(const fs::path& zip) {
   }
   t_kept = TKeptArchive{};
   t_kept.zip = SharedZip(z, ZipCloser{});
+  t_kept.forks = Forks();
   t_kept.dev = st.st_dev;
   t_kept.ino = st.st_ino;
   t_kept.size = st.st_size;

@@ -59,7 +59,8 @@ bool ZipEntryAt(const std::filesystem::path& zip, std::int64_t index, TZipEntryI
 // Every reader above keeps the archive it read last open, one a thread, with
 // its list of entries, and uses it again while the file at that path is the
 // same file (device, inode, size and change times are checked on every
-// use): reading the entries of an archive one by one costs one open of it.
+// use; a child process opens its own): reading the entries of an archive
+// one by one costs one open of it.
 // The writers below drop it first. This closes it now, e.g. once a caller
 // is done with a set of zipped texts.
 void ForgetOpenZipArchives();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +110,33 @@ TEST_F(ZipTest, AnArchiveKeptOpenIsSharedAndSeenAfreshOnceChanged) {
   EXPECT_TRUE(ZipEntries(zip).empty());
   ForgetOpenZipArchives();
   EXPECT_EQ(Read(other, u"o.txt"), B("oh"));
+}
+
+// A child process opens the archive its parent keeps for itself: the two
+// must not share one descriptor's file position.
+TEST_F(ZipTest, AChildProcessReadsTheKeptArchiveOnItsOwn) {
+  const fs::path zip = dir_ / "forked.zip";
+  const Bytes text(100000, 'k');
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"a.txt", text));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"b.txt", B("bee")));
+  EXPECT_EQ(Read(zip, u"b.txt"), B("bee"));
+  TZipEntryReader reader(zip, FindZipEntry(zip, u"a.txt"));
+  Bytes got(text.size());
+  ASSERT_EQ(reader.Read(got.data(), 500), 500);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Bytes a, b;
+    const bool ok = ReadZipEntry(zip, FindZipEntry(zip, u"a.txt"), a) && a == text &&
+                    ReadZipEntry(zip, FindZipEntry(zip, u"b.txt"), b) && b == B("bee");
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(reader.Read(got.data() + 500, static_cast<std::int64_t>(text.size())), static_cast<std::int64_t>(text.size()) - 500);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(Read(zip, u"b.txt"), B("bee"));
 }
 
 TEST_F(ZipTest, OnlyZipFilesAreRecognised) {
