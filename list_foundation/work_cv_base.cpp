@@ -722,14 +722,6 @@ TCVBaseListObject* TCVBaseDataClass::Find_an_Entry(const TCVBaseListObject* entr
   return IndexOf(entry) >= 0 ? const_cast<TCVBaseListObject*>(entry) : nullptr;
 }
 
-namespace {
-
-// Tables of rows from this size up to kLargeArrayBytes are committed as a
-// whole when made (ReadyForFilling).
-constexpr std::size_t kCommittedTableBytes = std::size_t{64} << 10;
-
-}  // namespace
-
 void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
   if (NewCapacity < fCount || NewCapacity > kMaxListCapacity) ListError(u"NewCapacity %d", {NewCapacity});
   if (NewCapacity == FCapacity) return;
@@ -737,23 +729,12 @@ void TCVBaseDataClass::SetCapacity(std::int32_t NewCapacity) {
   if (NewCapacity > FCapacity) {
     // The room behind the slots grows at least twofold, so a list grown by a
     // quarter at a time (Grow) copies its array only now and then.
-    if (wanted > CurrentList.capacity()) {
-      const std::size_t room = std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity}));
-      const std::size_t bytes = room * sizeof(TCVBaseListObject*);
-      if (bytes < kCommittedTableBytes || bytes >= kLargeArrayBytes) {
-        CurrentList.reserve(room);
-      } else {
-        // A table of this size is fresh memory from the system: its pages
-        // are committed together before the copy, not faulted in one by
-        // one by the copy and the rows after it. Larger tables lie on huge
-        // pages.
-        decltype(CurrentList) bigger;
-        bigger.reserve(room);
-        ReadyForFilling(bigger.data(), bytes);
-        bigger.assign(CurrentList.begin(), CurrentList.end());
-        CurrentList.swap(bigger);
-      }
-    }
+    // A large table is fresh memory from the system: its pages are
+    // committed together before the copy (ReserveReadied), not faulted in
+    // one by one by the copy and the rows after it.
+    if (wanted > CurrentList.capacity())
+      ReserveReadied(CurrentList,
+                     std::max(wanted, std::min(CurrentList.capacity() * 2, std::size_t{kMaxListCapacity})));
     // The new slots are left unset (each is written before it is read): a
     // list made ready for many rows does not fill its table twice, once
     // here and once with the rows.

@@ -12,6 +12,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace cv7 {
 
@@ -45,6 +46,27 @@ void ReadyForFilling(void* p, std::size_t bytes) noexcept;
 // Below this a fresh buffer is a page or two, mostly taken again from freed
 // memory: readying it is not worth a call.
 inline constexpr std::size_t kReadiedArrayBytes = std::size_t{16} << 10;
+
+// Gives v room for at least `room` elements, as reserve does. A new buffer
+// of kReadiedVectorBytes or more is readied for filling before the elements
+// move into it, so that neither the copy nor the elements added after it
+// fault the buffer in 4 KiB at a time; a smaller one is a few pages, mostly
+// heap memory used before. For the tables of lists that grow by hundreds of
+// thousands of rows.
+inline constexpr std::size_t kReadiedVectorBytes = std::size_t{64} << 10;
+template <typename T, typename Alloc>
+void ReserveReadied(std::vector<T, Alloc>& v, std::size_t room) {
+  if (room <= v.capacity()) return;
+  if (room >= kReadiedVectorBytes / sizeof(T)) {
+    std::vector<T, Alloc> bigger;
+    bigger.reserve(room);
+    ReadyForFilling(bigger.data(), room * sizeof(T));
+    bigger.assign(v.begin(), v.end());
+    v.swap(bigger);
+  } else {
+    v.reserve(room);
+  }
+}
 
 // A standard allocator over AllocateLargeArray. With DefaultInit, resizing
 // leaves new elements of trivial types uninitialised, for arrays written in
@@ -89,14 +111,47 @@ struct TLargeArrayAllocator {
   friend bool operator==(const TLargeArrayAllocator&, const TLargeArrayAllocator&) noexcept { return true; }
 };
 
+// The element access of TLargeBuffer and TGrowingArray: size_ elements
+// from data_, of a trivially copyable type that needs no destruction.
+template <typename T>
+class TArrayElements {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T* data() noexcept { return data_; }
+  const T* data() const noexcept { return data_; }
+  T* begin() noexcept { return data_; }
+  T* end() noexcept { return data_ + size_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+ protected:
+  TArrayElements() noexcept = default;
+  ~TArrayElements() = default;
+  TArrayElements(const TArrayElements&) = delete;
+  TArrayElements& operator=(const TArrayElements&) = delete;
+  void SwapElements(TArrayElements& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A fixed number of elements of a trivially copyable type, left as the
 // memory comes (not even default member initialisers run): for arrays read
 // or written in full before they are looked at, such as records read from
 // a file. Memory from AllocateLargeArray, so huge pages from
 // kLargeArrayBytes on.
 template <typename T>
-class TLargeBuffer {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+class TLargeBuffer : public TArrayElements<T> {
+  using TArrayElements<T>::data_;
+  using TArrayElements<T>::size_;
 
  public:
   TLargeBuffer() noexcept = default;
@@ -114,25 +169,7 @@ class TLargeBuffer {
     TLargeBuffer(std::move(other)).swap(*this);
     return *this;
   }
-  void swap(TLargeBuffer& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-  }
-
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  T* data() noexcept { return data_; }
-  const T* data() const noexcept { return data_; }
-  T* begin() noexcept { return data_; }
-  T* end() noexcept { return data_ + size_; }
-  const T* begin() const noexcept { return data_; }
-  const T* end() const noexcept { return data_ + size_; }
-  T& operator[](std::size_t i) noexcept { return data_[i]; }
-  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
-
- private:
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
+  void swap(TLargeBuffer& other) noexcept { this->SwapElements(other); }
 };
 
 // Address space of at least `bytes` bytes, 2 MiB-aligned, readable and
@@ -164,8 +201,9 @@ void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
 // arrays take whole pages: for arrays that grow with a text's vocabulary.
 // Huge pages are asked for once the array reaches kLargeArrayBytes.
 template <typename T>
-class TGrowingArray {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+class TGrowingArray : public TArrayElements<T> {
+  using TArrayElements<T>::data_;
+  using TArrayElements<T>::size_;
 
  public:
   using value_type = T;
@@ -182,24 +220,13 @@ class TGrowingArray {
     return *this;
   }
   void swap(TGrowingArray& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
+    this->SwapElements(other);
     std::swap(written_, other.written_);
     std::swap(reserved_, other.reserved_);
     std::swap(room_, other.room_);
     std::swap(advised_, other.advised_);
   }
 
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  T* data() noexcept { return data_; }
-  const T* data() const noexcept { return data_; }
-  T* begin() noexcept { return data_; }
-  T* end() noexcept { return data_ + size_; }
-  const T* begin() const noexcept { return data_; }
-  const T* end() const noexcept { return data_ + size_; }
-  T& operator[](std::size_t i) noexcept { return data_[i]; }
-  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
   T& back() noexcept { return data_[size_ - 1]; }
 
   void push_back(const T& value) {
@@ -256,8 +283,6 @@ class TGrowingArray {
   // Address space only: nothing of it is committed before it is written.
   static constexpr std::size_t kInitialReservation = std::size_t{64} << 20;
 
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
   std::size_t written_ = 0;   // elements ever written (or zeroed) in this reservation
   std::size_t reserved_ = 0;  // bytes
   std::size_t room_ = 0;      // elements that fit without a call to MakeRoom

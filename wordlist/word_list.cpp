@@ -102,10 +102,6 @@ void DeleteRowAnsi(void*& text) {
   text = nullptr;
 }
 
-// Buffers from this size on are readied (ReadyForFilling); smaller ones
-// are few pages, often reused heap memory.
-constexpr std::size_t kReadiedBytes = std::size_t{64} << 10;
-
 // Room, in characters, for a row's three texts as LayOutTexts places them.
 std::size_t RoomForTexts(std::size_t w, std::size_t prefix, std::size_t suffix) {
   return w + 1 + (prefix == 0 ? 0 : prefix + 1) + (suffix == 0 ? 0 : suffix + 1);
@@ -116,21 +112,11 @@ std::size_t RoomForTexts(std::size_t w, std::size_t prefix, std::size_t suffix) 
 // (`capacity`), taken at once when the list was made ready for many rows:
 // growing by doubling copies a large vocabulary's order again and again.
 [[gnu::noinline]] void MatchOrderToRows(std::vector<std::int32_t>& order, std::size_t rows, std::int32_t capacity) {
-  if (rows > order.capacity()) {
-    const std::size_t room = std::max({rows, static_cast<std::size_t>(std::max(capacity, 0)), 2 * order.capacity()});
-    if (room * sizeof(std::int32_t) < kReadiedBytes) {
-      order.reserve(room);
-    } else {
-      // A large order moves to a buffer readied before it is copied there:
-      // page faults on the copy and the rows after it were a tenth of a
-      // run that adds millions of clusters.
-      std::vector<std::int32_t> bigger;
-      bigger.reserve(room);
-      ReadyForFilling(bigger.data(), room * sizeof(std::int32_t));
-      bigger.assign(order.begin(), order.end());
-      order.swap(bigger);
-    }
-  }
+  // A large order moves to a buffer readied before it is copied there:
+  // page faults on the copy and the rows after it were a tenth of a run
+  // that adds millions of clusters.
+  if (rows > order.capacity())
+    ReserveReadied(order, std::max({rows, static_cast<std::size_t>(std::max(capacity, 0)), 2 * order.capacity()}));
   if (rows == order.size() + 1) {
     order.push_back(static_cast<std::int32_t>(rows - 1));
     return;
