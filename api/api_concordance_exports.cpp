@@ -169,10 +169,12 @@ class THitsReport {
   std::int32_t examples_;
 };
 
-// One text searched afresh: the list emptied, then the text's lines added.
+// One text searched afresh: the list emptied and the words' hit counts
+// cleared (a word's hit limit holds per text), then the text's lines added.
 // False when the text could not be searched.
 bool SearchOneText(T_WholeConcordHolder& holder, TCVFileDetails& files, std::int32_t i, TSearchAndDoEngine& engine) {
   holder.ConcordanceList().ClearButNotGridHeadings();
+  holder.SearchWords().ClearHits();
   std::int32_t words = 0;
   Byte kind = 0, wanted = 0;
   return holder.MadeOneFileConcordance(i, files.GetFileCount(), files.GetFullFileDetails(i), engine, words, kind,
@@ -189,8 +191,17 @@ std::vector<std::int32_t> LinesPerSearchWord(const TConcordanceList& list, std::
   return lines;
 }
 
-// Each search word in turn, text by text until a text gives at least
-// hits_wanted lines. One report entry per search word.
+// A word searched with the hit limit hits_wanted (0 or less: none) stops
+// handing hits over once a text has given it that many lines.
+void SetHitLimit(TSearchWordItems& words, std::int32_t j, std::int32_t hits_wanted) {
+  TSearch_word_format_rec rec = words.GetSWR(j);
+  rec.hits_wanted = hits_wanted;
+  rec.hits_found = 0;
+  words.PutSWR(j, rec);
+}
+
+// Each search word in turn, with the hit limit hits_wanted, text by text
+// until a text gives hits_wanted lines. One report entry per search word.
 std::int32_t HitsPerSearchWord(T_WholeConcordHolder& holder, TCVFileDetails& files, TSearchAndDoEngine& engine,
                                std::int32_t hits_wanted, THitsReport& report, std::vector<WideString>& entries,
                                const TApiComputation& run) {
@@ -204,6 +215,7 @@ std::int32_t HitsPerSearchWord(T_WholeConcordHolder& holder, TCVFileDetails& fil
     if (run.Stopped()) continue;
     CallProgressBar(static_cast<std::int32_t>(std::int64_t{j} * 100 / n), true);
     words.RestrictTo = j;
+    SetHitLimit(words, j, hits_wanted);
     WideString line;
     for (std::int32_t i = 0; i < texts; ++i) {
       list.sws_found_counter.assign(static_cast<std::size_t>(n), 0);

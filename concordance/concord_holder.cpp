@@ -1,6 +1,9 @@
 #include "concordance/concord_holder.h"
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/code_pages.h"
@@ -8,6 +11,8 @@
 #include "platform/locales.h"
 #include "platform/scoped_value.h"
 #include "platform/stream.h"
+#include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -19,6 +24,8 @@
 namespace cv7 {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::int32_t kMaxInt32 = 2147483647;
 
@@ -34,10 +41,38 @@ TConcSettingsRec32 CurrentConcSettings() {
   return s;
 }
 
+constexpr WideView kIsEmpty = u"%s is empty: searched, without hits";
+constexpr WideView kCouldNotBeRead = u"%s could not be read (%s): left out of the concordance";
+constexpr WideView kNoTextRead = u"No chosen text could be read: no concordance was made";
+
 WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
   if (!full.empty() && full.back() != u'/') full += u'/';
   return full + d.short_filename;
+}
+
+// A chosen text the reader refused that is a regular file of no bytes.
+bool IsEmptyText(const TChosenFileDetailsFullRec& d) {
+  if (d.zip_entry_number > 0) return false;
+  std::error_code ec;
+  const fs::path path = PathFromWide(FullName(d));
+  return fs::is_regular_file(path, ec) && !ec && fs::file_size(path, ec) == 0 && !ec;
+}
+
+// Why a chosen text could not be read, as far as the file itself tells.
+WideString WhyNotReadable(const TChosenFileDetailsFullRec& d) {
+  if (d.zip_entry_number > 0) return u"its archive entry could not be read";
+  const fs::path path = PathFromWide(FullName(d));
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) return u"it no longer exists";
+  if (!fs::is_regular_file(st)) return u"it is not a regular file";
+  try {
+    TFileStream probe(path, TFileStream::Mode::OpenRead);
+  } catch (const std::exception& e) {
+    return Utf8ToUtf16(e.what());
+  }
+  return u"reading it failed part-way";
 }
 
 }  // namespace
@@ -132,6 +167,15 @@ bool T_WholeConcordHolder::SaveTextLinesInBatch(const TChosenFileDetailsFullRec&
   std::fill(list.sws_found_counter.begin(), list.sws_found_counter.end(), 0);
   list.Clear();
   return ok;
+}
+
+void T_WholeConcordHolder::RemoveLinesFrom(std::int32_t first) {
+  TConcordanceList& list = *fConcordanceList;
+  for (std::int32_t row = list.Count() - 1; row >= std::max(0, first); --row) {
+    const auto sw = static_cast<std::size_t>(list.Entry(row)->fData.sw_number);
+    if (sw < list.sws_found_counter.size() && list.sws_found_counter[sw] > 0) --list.sws_found_counter[sw];
+    list.Remove(row);
+  }
 }
 
 bool T_WholeConcordHolder::SearchWordContainsTag(std::int32_t sw_number, bool& contains) const {
@@ -281,19 +325,35 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
   TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
   const std::int32_t max = fSettings.MaxLinesPerSearchWord() > 0 ? fSettings.MaxLinesPerSearchWord() : kMaxInt32;
   bool ok = true;
+  std::int32_t tried = 0, read = 0;
   for (std::int32_t i = 0; i < files && ok && panic_mode.load() == 0 && !list.HitLimitReached(max); ++i) {
     const TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(i);
     std::int32_t words = 0;
     Byte kind = 0, wanted = 0;
     const std::int32_t before = list.Count();
-    ok = MadeOneFileConcordance(i, files, d, engine, words, kind, wanted);
-    if (ok) {
+    ++tried;
+    if (MadeOneFileConcordance(i, files, d, engine, words, kind, wanted)) {
+      ++read;
       chosen.SetFileHits(i, list.Count() - before);
       chosen.SetFileWords(i, words);
       chosen.SetFileWanted(i, wanted);
       chosen.SetFileKind(i, kind);
       if (batch_mode == 1 && HolderListType() == kListType) ok = SaveTextLinesInBatch(d, i, files);
+    } else if (panic_mode.load() != 0) {
+      ok = false;
+    } else {
+      // One text that cannot be read costs only its own lines: the others
+      // are searched all the same. It is not counted among the texts the
+      // concordance is based on.
+      chosen.SetFileHits(i, 0);
+      chosen.SetFileWords(i, 0);
+      chosen.SetFileWanted(i, fw_not_found);
     }
+  }
+  // Not one of the texts tried could be read: there is no concordance.
+  if (ok && tried > 0 && read == 0) {
+    AddToLogFile(kNoTextRead);
+    ok = false;
   }
   TakeProcessTime(kListType);
   if (ok && HolderListType() == kListType) {
@@ -347,6 +407,7 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
     progress->OverallPercent(static_cast<std::int32_t>(std::int64_t{fnumber} * 100 / std::max(1, out_of)));
   }
   const std::int32_t file_number = names.Count();
+  const std::int32_t first_line = list.Count();
   names.Add(std::make_unique<TConcordFilenameEntry>(&names, file_number, d));
   auto* entry = static_cast<TConcordFilenameEntry*>(names.GetEntry(names.Count() - 1));
 
@@ -382,7 +443,22 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
     wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
     return ok;
   });
-  if (!ok) AddToLogFile(u"Could not be read: " + full);
+  if (!ok && panic_mode.load() < 2) {
+    if (IsEmptyText(d)) {
+      // An empty text is searched: it simply holds no hits.
+      AddToLogFile(Format(kIsEmpty, {WideView(full)}));
+      ok = true;
+      words = 0;
+      lines = 0;
+      kind = kind_single_byte;
+      wanted = fw_ok;
+    } else {
+      AddToLogFile(Format(kCouldNotBeRead, {WideView(full), WhyNotReadable(d)}));
+      RemoveLinesFrom(first_line);
+      names.Remove(names.Count() - 1);
+      return false;
+    }
+  }
   entry->fData.words_in_source_file = words;
   entry->SetHits(lines);
   fSettings.SetRunningWordsSearched(fSettings.RunningWordsSearched() + words);

@@ -65,8 +65,13 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
 
   // Searches every chosen text for the search words (context, exclusion and
   // tag-context words may be null; with tag-context words a line is kept
-  // only when one finds its tag context). False without chosen texts, without search words,
-  // or when a text could not be read (the lines found so far stay).
+  // only when one finds its tag context). An empty text is searched and
+  // goes to the texts without lines. A text that cannot be read is logged
+  // with its reason, gives no lines, is marked not found (fw_not_found) in
+  // chosen and is left out of the count of texts in the notes; the other
+  // texts are searched all the same. False without chosen texts, without
+  // search words, when not one of the texts tried could be read, when the
+  // stop level ended a text, or when a batch save failed.
   // converted receives 0: no text is rewritten. save_number >= 1 saves the
   // lines (when there are any) into the batch folder under that number;
   // batch_mode 1 saves the lines of each text there instead and keeps none.
@@ -77,7 +82,9 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
                        const TBaseSearchItems* tag_context_words = nullptr);
   // Searches one text (its number fnumber among out_of); words receives
   // its running words, kind its contents kind and wanted whether the text
-  // selection took it (1) or not (2).
+  // selection took it (1) or not (2). An empty text is searched without
+  // hits (true). False when the text could not be read: the reason is
+  // logged and the text leaves no lines and no file-name entry behind.
   bool MadeOneFileConcordance(std::int32_t fnumber, std::int32_t out_of, const TChosenFileDetailsFullRec& d,
                               TSearchAndDoEngine& engine, std::int32_t& words, Byte& kind, Byte& wanted);
   // The record of a row; with re_reading_from_source a line narrower than
@@ -144,6 +151,9 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
 
  private:
   void CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to);
+  // Removes the lines from row first on, each giving its count back to its
+  // search word.
+  void RemoveLinesFrom(std::int32_t first);
   // Batch mode 1: the lines of text fnumber go to the batch folder and the
   // list is emptied; false when they could not be saved.
   bool SaveTextLinesInBatch(const TChosenFileDetailsFullRec& d, std::int32_t fnumber, std::int32_t out_of);

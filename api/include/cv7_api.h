@@ -169,7 +169,7 @@ typedef struct TAPIConcordEntryRec {
   int32_t word_num;                   /*     8 of the hit in its text */
   int32_t midpoint;                   /*    12 of the hit in the line */
   int32_t left_tag_distance;          /*    16 always 0 */
-  int32_t filename_num_original;      /*    20 the text it was found in */
+  int32_t filename_num_original;      /*    20 its text, 1.. among texts with lines */
   int32_t sw_number;                  /*    24 its search word */
   int32_t tag_context_sortpos;        /*    28 */
   int32_t percent_of_file;            /*    32 position in its text, rounded */
@@ -486,26 +486,37 @@ CV7_API const char16_t *GetProgramLogFilename(void);
  * tool; then its collocates (and the other analyses the settings ask for).
  * The first two arguments are not read. On success GetConcordanceCount
  * gives the number of lines and GetCollocateCount the number of collocates.
- * False when tool 1 has no texts, there are no search words, a text could
- * not be read, or StopProcessing ended the run; the concordance is then
- * freed. The previous concordance is freed in any case once the run
+ * An empty text is searched and counts as a text without hits. A text that
+ * cannot be read (gone, not a regular file, refused by the system) is
+ * written to the program log with its reason, gives no lines and is not
+ * counted in the notes' "based on N files"; the other texts are searched
+ * all the same.
+ * False when tool 1 has no texts, there are no search words, not one of the
+ * texts could be read, or StopProcessing ended the run; the concordance is
+ * then freed. The previous concordance is freed in any case once the run
  * starts. */
 CV7_API int16_t ComputeConcordance(int32_t unused1, int32_t unused2);
 
 /* Counts the hits of the search words in the current tool's chosen texts
  * and writes a report (UTF-16 little-endian with a byte-order mark, CR LF
  * between entries) to report_file; answers the total number of hits (lines
- * found). A segment reads "(n) word<TAB>hits", then up to lines_to_show
- * (at most 10) example lines "<TAB>(k) line", each after the first on a
- * line of its own beginning with a tab.
- * per_search_word true: each search word in turn, text by text, until a
- * text gives at least hits_wanted lines; one entry per search word holding
- * a segment for each text that gave lines (and for the last text, or the
- * text where the search stopped, even with 0), CR LF between segments.
+ * found). A segment reads "(n) word<TAB>hits"; when hits > 0 it goes on
+ * with exactly min(10, lines_to_show) numbered examples "<TAB>(k) line",
+ * k = 1, 2, ..., each after the first on a line of its own beginning with a
+ * tab; an example numbered past the segment's last line has an empty text
+ * ("<TAB>(k) "). lines_to_show 0 or less gives no examples.
+ * per_search_word true: each search word in turn, searched with the hit
+ * limit hits_wanted, so that one text gives at most hits_wanted lines of
+ * it; text by text until a text gives hits_wanted lines (hits_wanted 0 or
+ * less: no limit, and the first text that gives lines ends the word's
+ * search); one entry per search word holding a segment for each text that
+ * gave lines (and for the last text, or the text where the search stopped,
+ * even with 0), CR LF between segments.
  * per_search_word false: every search word at once; for each text two
  * entries, its full name and one segment per search word (CR LF between),
  * the hits being those found in that text, so that they add up to the
- * total.
+ * total. A word's own hit limit (LoadSearchWordsFromFile) holds per text.
+ * A text that cannot be read is skipped (it gives no segment).
  * No report is written when there are no hits (0), when the current tool
  * has no texts or no search words were set up (0). A report that cannot be
  * written is logged; the total is answered all the same. The caller's
@@ -531,7 +542,13 @@ CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t *results, const ch
 /* Copies concordance line `row` (0-based, in the list's order) into *rec:
  * all 20248 bytes are written, the line cut to 10000 units and every byte
  * the line does not fill zero. Without a concordance, or for a row outside
- * it, *rec is all zeros. A null rec is ignored. */
+ * it, *rec is all zeros. A null rec is ignored.
+ * filename_num_original names the line's text by its number among the
+ * texts that gave lines, counting from 1 in the order the texts were
+ * chosen: texts without lines (and texts that could not be read) are not
+ * counted. It is not the text's index among the chosen texts: with
+ * chosen texts a (no hit), b (hits) and c (hits), b's lines carry 1 and
+ * c's lines 2. */
 CV7_API void ConcordanceLine(TAPIConcordEntryRec *rec, int32_t row);
 
 /* Copies collocate `row` (0-based) into *rec: freqs_used is at most 51 (a

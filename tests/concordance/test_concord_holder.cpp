@@ -157,6 +157,64 @@ TEST_F(ConcordHolder, TextsWithoutLinesInAlphabeticalOrder) {
   EXPECT_EQ(unused.GetUnusedFile(1).filename, wlhtest::W(b));
 }
 
+// An empty text is searched (a text without lines); a text that cannot be
+// read gives no lines, is marked not found among the chosen texts and is
+// not counted in the notes; the texts after it are searched all the same.
+TEST_F(ConcordHolder, AnEmptyOrUnreadableTextLeavesTheOtherTextsLines) {
+  const fs::path a = Write("a.txt", "x light y");
+  const fs::path empty = Write("empty.txt", "light soon gone");
+  const fs::path gone = Write("gone.txt", "light");
+  const fs::path c = Write("c.txt", "z light");
+  SetConcSaveRec(settings);
+  T_WholeConcordHolder holder(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  TSharedChosenFilesClass chosen(false, tool_concordance);
+  for (const fs::path& p : {a, empty, gone, c}) ASSERT_TRUE(chosen.ToolAddAFile(wlhtest::W(p))) << p;
+  Write("empty.txt", "");
+  fs::remove(gone);
+  TSearchWordItems set(kSyntax, 1033);
+  ASSERT_TRUE(set.AddedSearchWords(u"light"));
+  std::int32_t converted = -1;
+  ASSERT_TRUE(holder.MakeConcordance(chosen, set, nullptr, nullptr, converted));
+
+  std::vector<std::string> lines = LineTexts(holder);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"x light y", "z light"}));
+  const TConcordFilenamelist& names = holder.TextFilesWithSearchWord();
+  ASSERT_EQ(names.Count(), 2);
+  EXPECT_EQ(names.GetFullFilenameOf(1, false), wlhtest::W(c));
+  const TUnusedFileList& unused = holder.TextFilesWithoutSearchWord();
+  ASSERT_EQ(unused.Count(), 1);
+  EXPECT_EQ(unused.GetUnusedFile(0).filename, wlhtest::W(empty));
+  EXPECT_EQ(chosen.GetFullFileDetails(1).wanted, fw_ok);
+  EXPECT_EQ(chosen.GetFullFileDetails(2).wanted, fw_not_found);
+  EXPECT_EQ(chosen.GetFullFileDetails(3).hits, 1);
+  bool based_on_three = false;
+  for (const WideString& note : holder.MainNotes().Items())
+    based_on_three = based_on_three || note.find(u"based on 3 files") != WideString::npos;
+  EXPECT_TRUE(based_on_three);
+  // The line of the last text names it as the second text with lines.
+  for (std::int32_t i = 0; i < holder.ConcordanceList().Count(); ++i) {
+    const TConcordEntryRec& line = holder.ConcordanceList().Entry(i)->fData;
+    EXPECT_EQ(line.filename_num_original, line.conc_line.ToWide(1252).find(u"z") == 0 ? 2 : 1);
+  }
+}
+
+// Not one readable text: no concordance.
+TEST_F(ConcordHolder, NoReadableTextIsNoConcordance) {
+  const fs::path gone = Write("gone.txt", "light");
+  SetConcSaveRec(settings);
+  T_WholeConcordHolder holder(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  TSharedChosenFilesClass chosen(false, tool_concordance);
+  ASSERT_TRUE(chosen.ToolAddAFile(wlhtest::W(gone)));
+  fs::remove(gone);
+  TSearchWordItems set(kSyntax, 1033);
+  ASSERT_TRUE(set.AddedSearchWords(u"light"));
+  std::int32_t converted = -1;
+  EXPECT_FALSE(holder.MakeConcordance(chosen, set, nullptr, nullptr, converted));
+  EXPECT_EQ(holder.ConcordanceList().Count(), 0);
+  EXPECT_EQ(holder.TextFilesWithSearchWord().Count(), 0);
+}
+
 // A save number saves the lines into the batch folder once; batch mode 1
 // saves each text's lines there and keeps none.
 TEST_F(ConcordHolder, LinesSavedIntoTheBatchFolder) {
