@@ -336,7 +336,7 @@ TEST(GridMenuFit, TheActiveColumnItemNamesTheCurrentSetColumn) {
   headings.AddOne(GridHeading(gWord, u"Word"));
   headings.AddOne(GridHeading(gFreq, u"Freq", true));
   list->ColumnSetnums().AddOne(gFreq);
-  list->ColumnSetnums().SetActiveIndex(0);
+  ASSERT_TRUE(list->ColumnSetnums().SetActiveValue(gFreq));
   list->AddWord(u"w", 1);
   TCVAdvStringGrid grid(nullptr, u"Grid");
   grid.MatchGridToListType(lt_word_list, 0, list.get());
