@@ -136,4 +136,11 @@ bool TFormColumns::Save() {
   return saved;
 }
 
+void TFormColumns::SelectHeadingOfGridColumn() {
+  if (!grid_) return;
+  const std::int32_t col = grid_->Model().Col();
+  if (col < 0 || col >= static_cast<std::int32_t>(editor_.Headings().size())) return;
+  editor_.selected = {col};
+}
+
 }  // namespace cv7

@@ -69,6 +69,10 @@ class TFormColumns {
   // a message, nothing deleted); once confirmed, closes deleting it.
   bool DeleteSetColumn(std::int32_t selected);
 
+  // Selects (alone) the heading of the grid's current column, when there is
+  // a heading of that index; the dialog does it each time it is shown.
+  void SelectHeadingOfGridColumn();
+
   // "Save": only when the owner saves. Confirmed, the owner saves and a
   // message names the file (saved or failed). False when not saved.
   bool Save();

@@ -139,6 +139,7 @@ void TCVAdvStringGrid::SetupHeaderOriginalColumns() {
     list_->GridHeadings()->GetHeaderArray(grid_headers_, _MinimumColumn1Width);
   else
     grid_headers_ = GetStandardHeaderArray(list_type_);
+  SetColumn1Width(true);
 }
 
 void TCVAdvStringGrid::MatchRowCountToList(TCVBaseDataClass* list) {
@@ -494,11 +495,7 @@ void TCVAdvStringGrid::Paint(TCanvas& canvas, std::int32_t view_width, std::int3
 // ===========================================================================
 
 void TCVAdvStringGrid::ResizeTudo() {
-  const auto h = [](const TFont& f) {
-    // Text height of "gh" at 96 pixels per inch plus an eighth of it.
-    const std::int32_t text = static_cast<std::int32_t>(std::nearbyint(f.Size * 96.0 / 72.0 * 1.2));
-    return text + text / 8;
-  };
+  const auto h = [this](const TFont& f) { return MeasuredLineHeight(f); };
   single_line_height_ = model_.LimitedHeight(h(Font));
   model_.SetDefaultRowHeight(model_.LimitedHeight(h(Font) * lines_per_row_));
   const std::int32_t fixed = model_.LimitedHeight(h(FixedFont) * (kind_ == kKindTransposed ? 3 : 2));

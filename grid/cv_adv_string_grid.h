@@ -34,8 +34,11 @@
 #include "grid/my_text_drawer.h"
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
+#include "platform/format_settings.h"
 #include "platform/message_bus.h"
 #include "platform/ui/component.h"
+#include "platform/ui/controls.h"
+#include "suite/settings/settings_records.h"
 
 namespace cv7 {
 
@@ -58,6 +61,10 @@ enum TGridKey : std::uint16_t {
   vk_NextPrintPage = 256, vk_PreviousPrintPage = 257,
 };
 inline constexpr Byte kShift = 1, kAlt = 2, kCtrl = 4;
+
+// Set once the first key has been typed into any grid of the process (the
+// first one shows the owner's toolbar). Interface thread only.
+extern bool Global_FirstKeypress;
 
 // The clipboard switches the grid reads (of the 24 the owner may set).
 struct TCVClipboardSettings {
@@ -377,6 +384,99 @@ class TCVAdvStringGrid : public TControl {
   // Whether DrawBackground paints anything for the cell (not a selected
   // one): a printed page leaves white cells to the paper.
   bool BackgroundFills(const drawgrid_data_rec& rec, bool fixed) const;
+
+ public:
+  // --- language, fonts, geometry, style, search display, selection ---------
+  // The font a language's character format asks for (name, points).
+  struct TGridFontFormat {
+    WideString name;
+    std::int32_t size = 9;
+    friend bool operator==(const TGridFontFormat&, const TGridFontFormat&) = default;
+  };
+  static TGridFontFormat FontFormatOf(const fixed_lang_details_rec32& language);
+  // A new display language: the drawer's and (with fGridCanBeRTL) the
+  // grid's reading direction, the grid's number formats and its font.
+  // Nothing happens when the record is the one in force.
+  void SetLanguage(const fixed_lang_details_rec32& language);
+  const fixed_lang_details_rec32& Language() const { return language_; }
+  // Takes the format, and recalculates the fonts (resizing the rows) when
+  // the grid font's name or size differs from it.
+  void SetTheFont(const TGridFontFormat& format);
+  const TGridFontFormat& FontFormat() const { return font_format_; }
+  // The grid and active-cell fonts take the format's name and its size at
+  // the owner form's pixels per inch (96 without one) and the monitor font
+  // scale; the fixed font that name at three quarters of the size (at
+  // least 8). Nothing when the grid font has them already.
+  void RecalculateFonts(bool and_resize_all);
+  TFont ActiveCellFont;
+  bool fGridCanBeRTL = false;
+  bool RightToLeft = false;  // the grid's own reading direction
+  TFormatSettings GridFormatSettings;
+
+  // Column widths from the headings: hidden ones 0, others scaled for the
+  // screen's pixels per inch, column 1 at least _MinimumColumn1Width.
+  // Nothing unless checking_columns_visibility, or without headings.
+  void SetColumn1Width(bool checking_columns_visibility);
+  // Every row (the fixed rows too when asked) as high as its highest cell
+  // text, line by line, plus padding; an empty cell counts as "Yj".
+  void AutoSizeRows(bool do_fixed_rows, std::int32_t padding);
+  bool AutoResizing() const { return auto_resizing_; }
+
+  // The selection test and status-bar report of a cell, the current cell
+  // left where it is.
+  void SelectACell(std::int32_t col, std::int32_t row);
+  // The same for the first non-fixed cell of a showing grid with fixed
+  // rows, so that the status bar shows the row count; then a repaint.
+  void ShowTotalEntriesandSetRowAndColTo1();
+
+  // The search words the drawer picks out, in the current style's
+  // highlight colours; ClearSearchDisplay takes one away.
+  void SetDrawForGridSearchDisplay(const std::vector<WideString>& search_words);
+  void ClearSearchDisplay(WideView search_word);
+
+  // A new style (nothing when it is in force): fOnStyleChanged, then the
+  // style's fixed gradient, background and the drawer's colour records.
+  void SetStyleAndAppColor(int style, TColor app_colour = clNone);
+  // Whether the colours are the style's: the background is slot 0's
+  // normal background, slot 0's font colour differs from it, and the style
+  // is in force.
+  bool AllColoursMatchStyle(int style, TColor background) const;
+  int StyleInForce() const { return style_in_force_; }
+  NotifyEvent fOnStyleChanged;
+  // Replaces one slot of the word-handling colours.
+  void SetWordHandlingColourRec(std::size_t slot, const TMyCanvasColourRecAndTypeface& rec);
+  // The general package's standard colours.
+  static void TheGridDefaultColours(TMyCanvasColourRecAndTypeface& rec);
+
+  // The monitor's font scale (fonts and cells of the clipboard picture).
+  void CorrectForScreenResolucao(std::int32_t new_pixels, Single new_scale);
+  Single MonitorFontscale() const { return monitor_font_scale_; }
+
+  // The entries of the selected rows (the caller owns the list): the
+  // marked entries instead when the list has marks; empty without a list.
+  std::unique_ptr<TCVLongintList> GetSelectedRowsAsList() const;
+  bool GridDataHasIndex() const;
+
+  // The user dragged a column to a new width: the heading in force and,
+  // when it differs, the list's heading take it.
+  void ColumnResizedByUser(std::int32_t col, std::int32_t width);
+
+  // The owner's search box: typing goes there in key-press mode 0, and a
+  // cell's text is edited there in mode 2. Not owned; null for none.
+  TComboBox* fTypeInCombo = nullptr;
+
+ private:
+  // Key-press mode 2: false when editing did not start.
+  bool StartEditing(std::uint16_t key);
+  void TypeIntoSearchBox(std::uint16_t key);
+  std::int32_t MeasuredLineHeight(const TFont& font) const;
+
+  fixed_lang_details_rec32 language_{};
+  bool language_set_ = false;
+  TGridFontFormat font_format_;
+  int style_in_force_ = -1;
+  Single monitor_font_scale_ = 1.0f;
+  bool auto_resizing_ = false;
 };
 
 // A picture the clipboard copy draws on and hands over as SVG; the host

@@ -8,6 +8,7 @@
 #include "list_foundation/work_cv_base.h"
 #include "platform/scoped_value.h"
 #include "suite/general/my_types.h"
+#include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "suite/general/mykpsmall.h"
 
 namespace cv7 {
@@ -64,6 +65,7 @@ void TCVAdvStringGrid::OpenColumnDialog(bool on_computed_page) {
   dialog.AssignDetails(*this, grid_headers_, has_set_columns, list_type_, print_info_.units, std::move(changed),
                        std::move(save));
   dialog.showing = true;
+  dialog.SelectHeadingOfGridColumn();
   if (on_computed_page) {
     dialog.page = TColumnDialogPage::Compute;
     dialog.layout_page_enabled = false;
@@ -325,20 +327,65 @@ bool TCVAdvStringGrid::KeyDown(std::uint16_t& key, Byte shift) {
   }
 }
 
+bool Global_FirstKeypress = false;
+
 void TCVAdvStringGrid::TypedKey(std::uint16_t key) {
   if (fOnTypedKeyPreFiltered && fOnTypedKeyPreFiltered(*this, key)) {
     Invalidate();
     return;
+  }
+  const bool toolbar_events = fOnShowOrHideToolbar && fOnIsToolbarShowing;
+  if (!Global_FirstKeypress) {
+    if (toolbar_events && !fOnIsToolbarShowing(*this)) fOnShowOrHideToolbar(*this, true);
+    Global_FirstKeypress = true;
   }
   const std::int32_t mode = fOnGetKeypressMode ? fOnGetKeypressMode(*this) : 0;
   if (mode == 1 && fOnCategoryChanged) {
     const std::int32_t original = list_ ? list_->Original_Column(model_.Col()) : model_.Col();
     fOnCategoryChanged(*this, RowToCVBaseListRow(), original, key);
   }
-  if (mode == 2 && (!fOnTryStartingNewEdit || !fOnTryStartingNewEdit(*this, model_.Col(), RowToCVBaseListRow())))
-    return;
+  if (mode == 2 && !StartEditing(key)) return;
+  if (mode == 0) TypeIntoSearchBox(key);
   if (fOnTypedInKey) fOnTypedInKey(*this, RowToCVBaseListRow(), model_.Col(), key);
   Invalidate();
+}
+
+void TCVAdvStringGrid::TypeIntoSearchBox(std::uint16_t key) {
+  if (!fTypeInCombo || !fOnShowOrHideToolbar || !fOnIsToolbarShowing) return;
+  if (!fOnIsToolbarShowing(*this)) fTypeInCombo->Text.clear();
+  fOnShowOrHideToolbar(*this, key != vk_Return);
+  if (fOnIsToolbarShowing(*this)) fTypeInCombo->TypeCharacter(static_cast<char16_t>(key));
+}
+
+bool TCVAdvStringGrid::StartEditing(std::uint16_t key) {
+  if (!fTypeInCombo || !fOnShowOrHideToolbar) return false;
+  const std::int32_t col = model_.Col();
+  const std::int32_t heading_count = static_cast<std::int32_t>(grid_headers_.size());
+  if (col < 1 || col > heading_count - 1) return false;
+  const std::int32_t data_row = RowToCVBaseListRow();
+  if (!fOnTryStartingNewEdit || !fOnTryStartingNewEdit(*this, col, data_row)) {
+    WideString editable;
+    for (std::int32_t i = 0; i < heading_count; ++i) {
+      if (!grid_headers_[static_cast<std::size_t>(i)].Editable()) continue;
+      if (!editable.empty()) editable += u",";
+      editable += IntToStr(i + 1);
+    }
+    CantEditThisColumnOfData(0, col + 1, editable);
+    return false;
+  }
+  SelectCell(col, model_.Row());
+  switch (grid_headers_[static_cast<std::size_t>(col)].OutputCase()) {
+    case 0: fTypeInCombo->CharCase = TComboBox::TCharCase::ecUpperCase; break;
+    case 2: fTypeInCombo->CharCase = TComboBox::TCharCase::ecLowerCase; break;
+    default: fTypeInCombo->CharCase = TComboBox::TCharCase::ecNormal; break;
+  }
+  const WideString text = CellText(col, model_.Row());
+  if (fTypeInCombo->IndexOf(text) < 0) fTypeInCombo->Items.insert(fTypeInCombo->Items.begin(), TListItem{text});
+  fTypeInCombo->Text = text;
+  fOnShowOrHideToolbar(*this, key != vk_Return);
+  const bool toolbar_showing = !fOnIsToolbarShowing || fOnIsToolbarShowing(*this);
+  if (toolbar_showing && fTypeInCombo->Visible) fTypeInCombo->SetFocus();
+  return true;
 }
 
 void TCVAdvStringGrid::MouseDown(std::int32_t col, std::int32_t row, Byte shift) {

@@ -12,6 +12,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/tms_utils.h"
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
@@ -50,6 +51,21 @@ TCVAdvStringGrid* TOneToolWindowList::CurrentGrid() const {
   for (std::size_t i = 1; i < holders.size(); ++i)
     if (auto* g = dynamic_cast<TCVAdvStringGrid*>(holders[i]->control)) return g;
   return nullptr;
+}
+
+void TOneToolWindowList::SetAllGridsToStyle(int style) {
+  for (auto& h : holders) {
+    if (h->kind != 1) continue;
+    auto* g = dynamic_cast<TCVAdvStringGrid*>(h->control);
+    if (!g) continue;
+    const int office_style = GetTMSOfficeStyle();
+    if (g->AllColoursMatchStyle(office_style, GetABaseTMSBackgroundColour(office_style))) continue;
+    GlobalTMSStyle = office_style;
+    g->SetStyleAndAppColor(style);
+    const auto records = GetAllWordHandlingColourRecsOfStyle(office_style);
+    for (std::size_t slot = 0; slot < records.size(); ++slot)
+      g->SetWordHandlingColourRec(slot, ColourRecFromSettings(records[slot]));
+  }
 }
 
 void TOneToolWindowList::TellAllGrids(std::int32_t) {
@@ -140,6 +156,16 @@ void TakeRulerPlotFeatures(TCVAdvStringGrid& grid) {
   grid.Invalidate();
 }
 
+TMyCanvasColourRecAndTypeface ColourRecFromSettings(const TWordHandlingColourRec& rec) {
+  TMyCanvasColourRecAndTypeface c;
+  c.font_colour = static_cast<TColor>(rec.Colour(0));
+  c.second_colour = static_cast<TColor>(rec.Colour(1));
+  c.background = static_cast<TColor>(rec.Colour(2));
+  c.selected_background = static_cast<TColor>(rec.Colour(3));
+  c.typeface = rec.Typeface(0);
+  return c;
+}
+
 namespace {
 
 bool Available(const TMenuTagSet& available, std::int64_t tag) {
@@ -188,7 +214,12 @@ void TOneToolWindowList::FitOneItem(TMenuItem& item, const TMenuTagSet& availabl
       break;
     case 207: {
       const bool has_set = grid && grid->CurrentCVList() && grid->CurrentCVList()->PredefinedSetColumnNumber() > 0;
-      if (!has_set) item.Visible = false;
+      if (!has_set) {
+        item.Visible = false;
+        break;
+      }
+      const TCVBaseDataClass::TSetColumnInfo set = grid->CurrentCVList()->Current_Set_Column_info();
+      item.Caption = Format(CVActiveColumnNumberAndHeading, {set.current_column + 1, set.caption});
       break;
     }
     case -4:

@@ -63,6 +63,10 @@ class TOneToolWindowList {
   void SetCurrentPageTab(std::int32_t tab);
   TCVAdvStringGrid* CurrentGrid() const;
   void TellAllGrids(std::int32_t tag);
+  // Every grid page whose colours are not those of the settings' office
+  // style takes that style (the shared style becomes it), the style given
+  // for its own colours, and the style's 21 word-handling colour records.
+  void SetAllGridsToStyle(int style);
 
   // The list load's progress: the line count (at least 1) and a message of
   // at most 100 code units; then lines read, as a percentage computed in 64
@@ -88,6 +92,12 @@ class TOneToolWindowList {
 // and word-cloud colours: hit, clustered hit, division and frame colours
 // (colours 0-3), the four strip colours (6-9) and the plot divisions.
 void TakeRulerPlotFeatures(TCVAdvStringGrid& grid);
+
+// A grid's colour record from the settings' record of a word-handling
+// kind: its four colours in order, and the first typeface style.
+struct TMyCanvasColourRecAndTypeface;
+struct TWordHandlingColourRec;
+TMyCanvasColourRecAndTypeface ColourRecFromSettings(const TWordHandlingColourRec& rec);
 
 // The one page list of the process.
 TOneToolWindowList& ToolWindowList();

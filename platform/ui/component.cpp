@@ -87,6 +87,12 @@ bool TComponent::Destroy(TComponent* component) {
   return true;
 }
 
+TComponent* TComponent::Adopt(std::unique_ptr<TComponent> component) {
+  if (!component || component->owner_ != this) return nullptr;
+  components_.push_back(std::move(component));
+  return components_.back().get();
+}
+
 TComponent* TComponent::FindComponent(WideView name) const {
   for (const auto& c : components_)
     if (SameNameText(c->Name(), name)) return c.get();
@@ -146,7 +152,15 @@ TControl::TControl(TComponent* owner, WideView name, TComponentKind kind) : TCom
                      }});
 }
 
+namespace {
+TControl* g_focused = nullptr;
+}  // namespace
+
+void TControl::SetFocus() { g_focused = this; }
+TControl* TControl::FocusedControl() { return g_focused; }
+
 TControl::~TControl() {
+  if (g_focused == this) g_focused = nullptr;
   SetParent(nullptr);
   for (TControl* child : children_) child->parent_ = nullptr;
   DispatcherReleaseHandle(handle_);

@@ -120,6 +120,9 @@ class TComponent {
   }
   // Frees an owned component (and what it owns); false when not owned.
   bool Destroy(TComponent* component);
+  // Takes over a component made for this owner (its Owner() must be this
+  // one); answers it, or null when it was made for another owner.
+  TComponent* Adopt(std::unique_ptr<TComponent> component);
   // The owned component of that name (case-insensitive, ASCII), or null.
   TComponent* FindComponent(WideView name) const;
 
@@ -186,6 +189,11 @@ class TControl : public TComponent {
   // Marks the control for repainting; counted for tests.
   virtual void Invalidate() { ++invalidations_; }
   std::int32_t Invalidations() const { return invalidations_; }
+  // The input focus: one control of the process at a time (null for none);
+  // a control that goes loses it.
+  void SetFocus();
+  bool HasFocus() const { return FocusedControl() == this; }
+  static TControl* FocusedControl();
 
  protected:
   TRect bounds_;

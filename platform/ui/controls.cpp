@@ -83,6 +83,20 @@ std::int32_t TComboBox::IndexOf(WideView text) const {
   return -1;
 }
 
+void TComboBox::TypeCharacter(char16_t c) {
+  if (CharCase == TCharCase::ecUpperCase && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  if (CharCase == TCharCase::ecLowerCase && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  const std::size_t size = Text.size();
+  const std::size_t start = SelLength > 0 ? std::min<std::size_t>(static_cast<std::size_t>(std::max(SelStart, 0)), size)
+                                          : size;
+  const std::size_t length =
+      SelLength > 0 ? std::min<std::size_t>(static_cast<std::size_t>(SelLength), size - start) : 0;
+  Text.replace(start, length, 1, c);
+  SelStart = static_cast<std::int32_t>(start + 1);
+  SelLength = 0;
+  if (OnChange) OnChange(*this);
+}
+
 void TComboBox::AutoHistoryUpdate() {
   if (Text.empty()) return;
   const std::int32_t at = IndexOf(Text);

@@ -110,6 +110,17 @@ class TComboBox : public TControl {
   bool Sorted = false;
   bool AutoHistory = false;  // history combos: the text joins the items
   std::int32_t ItemHeight = 16;
+  // What typing turns letters into; the text already there is kept.
+  enum class TCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+  TCharCase CharCase = TCharCase::ecNormal;
+  // The selected part of the text (units from SelStart; 0 long for none).
+  std::int32_t SelStart = 0;
+  std::int32_t SelLength = 0;
+  // Runs after the text changed by typing.
+  std::function<void(TComboBox&)> OnChange;
+  // A typed character: it replaces the selected text, or joins the end
+  // when nothing is selected, in the box's character case; then OnChange.
+  void TypeCharacter(char16_t c);
   // The text joins the items at the top (moved there when present).
   virtual void AutoHistoryUpdate();
   // A filter combo's text added to its items as the last one chosen.

@@ -41,6 +41,7 @@ struct TServices {
   std::unique_ptr<IFolderPicker> picker = std::make_unique<THeadlessFolderPicker>();
   std::unique_ptr<IScreenInfo> screen = std::make_unique<TFixedScreen>();
   TPrintTargetFactory print_factory;
+  std::unique_ptr<TCanvas> measuring;
   std::function<void()> yield;
 };
 
@@ -69,6 +70,14 @@ std::unique_ptr<IFolderPicker> SetFolderPicker(std::unique_ptr<IFolderPicker> pi
 IScreenInfo& Screen() { return *Services().screen; }
 std::unique_ptr<IScreenInfo> SetScreenInfo(std::unique_ptr<IScreenInfo> screen) {
   return Swap<IScreenInfo, TFixedScreen>(Services().screen, std::move(screen));
+}
+
+TCanvas* MeasuringCanvas() { return Services().measuring.get(); }
+
+std::unique_ptr<TCanvas> SetMeasuringCanvas(std::unique_ptr<TCanvas> canvas) {
+  std::unique_ptr<TCanvas> old = std::move(Services().measuring);
+  Services().measuring = std::move(canvas);
+  return old;
 }
 
 TPrintTargetFactory SetPrintTargetFactory(TPrintTargetFactory factory) {

@@ -98,6 +98,12 @@ class TScriptedFolderPicker : public IFolderPicker {
   std::size_t next_ = 0;
 };
 
+// The canvas a control measures text on when it has no drawing canvas at
+// hand (a grid's row heights follow its font): null until a host or a test
+// installs one; setting one answers the one it replaces.
+TCanvas* MeasuringCanvas();
+std::unique_ptr<TCanvas> SetMeasuringCanvas(std::unique_ptr<TCanvas> canvas);
+
 // The yield of long walks over controls: runs the installed hook, if any.
 void ProcessMessages();
 std::function<void()> SetProcessMessagesHook(std::function<void()> hook);
