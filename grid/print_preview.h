@@ -92,6 +92,9 @@ class TPrintPreview : public TTMSStylableForm {
   void ZoomTextChanged(WideView text);
   std::int32_t page_fits_percent = 100;
   float printer_width_by_height_ratio = 0;
+  // The fit-to-page and 100% buttons: their item chosen in the box.
+  void FitToPageClicked() { ZoomTextChanged(zoom_items_.front()); }
+  void HundredPercentClicked() { ZoomTextChanged(u"100%"); }
 
   // --- the page (the grid draws it) ----------------------------------------------
   // Forgets the page shown.

@@ -250,6 +250,34 @@ TEST_F(GridPrintDialogTest, TheLandscapeButtonGivesLandscapePages) {
   EXPECT_NEAR(width, 297 / 25.4 * 72, 1.0);
   form.PortraitClicked();
   EXPECT_EQ(grid->PrintInfo().printable_height, 1123);
+  EXPECT_EQ(form.Caption, u"Grid.pdf (Portrait)");
+  form.ColourClicked();
+  EXPECT_TRUE(record_.Monochrome());
+  EXPECT_TRUE(grid->PrintInfo().monochrome);
+  EXPECT_EQ(form.ColourButton().Tag, 262);
+}
+
+TEST_F(GridPrintDialogTest, APreviewOfAFinePrinterShowsThePaperAtScreenSize) {
+  auto grid = NewGrid(3);
+  TCVPrinter_rec rec;
+  SetPrinterPageGeometry(rec, 210, 297, 300, 96);
+  SetPrinterUnitsToDefault(rec, pmu_centimetres);
+  SetPrinterSizesToMargins(rec.LeftMargin(), rec.TopMargin(), rec.RightMargin(), rec.BottomMargin(), rec.Units(), rec);
+  ComputePtoS_and_StoPRatios(rec);
+  OwnRecord(*grid, rec);
+  ASSERT_TRUE(grid->HandleCommand(5005));
+  EXPECT_EQ(grid->PrintInfo().printable_height, 3508);  // paged in the printer's pixels
+  SharedPreviewZoom() = 100;
+  auto image = TCairoCanvas::ForImage(1000, 1200);
+  // The cells are drawn at screen size, so the paper is too.
+  EXPECT_EQ(grid->PrintPreviewForm()->PaintPage(*image, TSize{1000, 1200}).image, Rect(0, 0, 794, 1123));
+  const TBitmap page = image->CopyToBitmap(Rect(0, 0, 1000, 1200));
+  EXPECT_EQ(page.PixelColour(88, 601), RGB(192, 220, 192));  // the margin, hatched
+  bool text_inside = false;  // the first row's ink starts inside the margins
+  for (std::int32_t x = 96; x < 400 && !text_inside; ++x)
+    for (std::int32_t y = 96; y < 120 && !text_inside; ++y) text_inside = page.PixelColour(x, y) != clWhite;
+  EXPECT_TRUE(text_inside);
+  for (std::int32_t y = 0; y < 1123; y += 7) EXPECT_EQ(page.PixelColour(800, y), clWhite) << y;  // nothing past the paper
 }
 
 TEST_F(GridPrintDialogTest, HeaderAndFooterEditsGoOnEveryPage) {

@@ -51,6 +51,11 @@ TEST_F(ZoomTest, TypedZoomsAreBoundedAndInsertedInOrderOnce) {
   preview.page_fits_percent = 37;
   preview.ZoomTextChanged(u"Fit to page");
   EXPECT_EQ(SharedPreviewZoom(), 37);
+  preview.HundredPercentClicked();
+  EXPECT_EQ(SharedPreviewZoom(), 100);
+  preview.page_fits_percent = 41;
+  preview.FitToPageClicked();
+  EXPECT_EQ(SharedPreviewZoom(), 41);
 }
 
 // A page kept on a recording canvas; a replay notes where and at what scale.
