@@ -5,6 +5,7 @@
 
 #include "components/styled_listbox/graphics_utilities.h"
 #include "grid/column_dialog.h"
+#include "grid/print_preview.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/collation.h"
@@ -71,6 +72,7 @@ WideString Ordinal(std::int32_t n) {
 
 TCVAdvStringGrid::TCVAdvStringGrid(TComponent* owner, WideView name)
     : TControl(owner, name, TComponentKind::DrawGrid), WordHandlingColourDetails(kColourSlots) {
+  preview_handler_ = std::make_unique<TPreviewHandler>(this);
   FixedFont = Font;
   FixedFont.Size = std::max(8, static_cast<std::int32_t>(std::nearbyint(Font.Size * 3.0 / 4.0)));
   WordHandlingColourDetails[kSlotAffix].font_colour = clGray;
@@ -86,9 +88,12 @@ TCVAdvStringGrid::TCVAdvStringGrid(TComponent* owner, WideView name)
 
 TCVAdvStringGrid::~TCVAdvStringGrid() {
   if (TFormColumns* dialog = ColumnDialog()) {
-    if (fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, *dialog, false);
+    if (fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, dialog, false);
     dialog->Forget(*this);
   }
+  // The preview form goes before the handler it sends its commands to.
+  if (preview_form_ && fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, preview_form_.get(), false);
+  preview_form_.reset();
 }
 
 // ===========================================================================
@@ -96,6 +101,9 @@ TCVAdvStringGrid::~TCVAdvStringGrid() {
 // ===========================================================================
 
 void TCVAdvStringGrid::MatchGridToListType(Byte list_type, Byte kind_of_display, TCVBaseDataClass* list) {
+  fOnGetSaveAsCharacters = [](TCVAdvStringGrid& grid) {
+    return grid.CurrentCVList() ? grid.CurrentCVList()->SaveAsCharacters() : 0;
+  };
   list_type_ = list_type;
   kind_ = kind_of_display;
   list_ = list;

@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "grid/grid_model.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/component.h"
 #include "platform/ui/controls.h"
 #include "suite/settings/settings_records.h"
+#include "stats_headings_dialogs/print_utilities.h"
 
 namespace cv7 {
 
@@ -46,6 +48,8 @@ class TCVBaseDataClass;
 class TCVLongintList;
 class Voice;
 class TFormColumns;
+class TPrintPreview;
+class TPreviewHandler;
 
 inline constexpr std::uint32_t kGridCommandMessage = WM_USER + 764;  // 1788
 inline constexpr std::uint32_t kGridHelpMessage = 1168;
@@ -74,8 +78,10 @@ struct TCVClipboardSettings {
   bool fixed_column = true;
 };
 
-// The printer settings the grid pages and prints with (pixels of the
-// printer; the owner fills them).
+// The printer settings the grid pages and prints with, in pixels of the
+// printer: the page's size and its margins from the page's edges. Taken
+// from the grid's printer record once the record is filled (see
+// PrinterInfoOfRecord); a host without a record may set them directly.
 struct TCVPrinterInfo {
   std::int32_t printable_width = 0;
   std::int32_t printable_height = 0;
@@ -90,6 +96,11 @@ struct TCVPrinterInfo {
   bool landscape = false;
   Byte units = 0;  // of the column dialog's width box: 0 inches, 1 centimetres
 };
+
+// The working settings of a filled printer record, turned to its
+// orientation: the page in printer pixels, the margins from the printable
+// rectangle (none when it is empty), the printer's resolution and scale.
+TCVPrinterInfo PrinterInfoOfRecord(const TCVPrinter_rec& record);
 
 class TCVAdvStringGrid : public TControl {
  public:
@@ -112,14 +123,16 @@ class TCVAdvStringGrid : public TControl {
   using SaveDlgEvent = std::function<void(TCVAdvStringGrid&, bool&)>;
   using SaveAsEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t)>;
   using ClipboardEvent = std::function<void(TCVAdvStringGrid&, TCVClipboardSettings&)>;
-  using PrinterInfoEvent = std::function<TCVPrinterInfo(TCVAdvStringGrid&)>;
+  using PrinterInfoEvent = std::function<TCVPrinter_rec(TCVAdvStringGrid&)>;
   using ReadCellEvent = std::function<drawgrid_data_rec(TCVAdvStringGrid&, std::int32_t, std::int32_t)>;
   using TryNewColumnEvent = std::function<bool(TCVAdvStringGrid&, std::int32_t, WideView)>;
   using NewColumnEvent = std::function<void(TCVAdvStringGrid&, std::int32_t, std::int32_t, std::int32_t)>;
   using HeadersChangedEvent = std::function<void(TCVAdvStringGrid&, const TGrid_header_array&)>;
-  // The column dialog was made for this grid (true) or is going with it
-  // (false): the owner keeps such forms in its colour scheme.
-  using NotifyDaddyEvent = std::function<void(TCVAdvStringGrid&, TFormColumns&, bool)>;
+  // The column dialog or the grid's preview form was made for this grid
+  // (true) or is going with it (false): the owner keeps such forms in its
+  // colour scheme.
+  using TDadNotifiedForm = std::variant<TFormColumns*, TPrintPreview*>;
+  using NotifyDaddyEvent = std::function<void(TCVAdvStringGrid&, TDadNotifiedForm, bool)>;
 
   TCVAdvStringGrid(TComponent* owner, WideView name);
   ~TCVAdvStringGrid() override;
@@ -208,8 +221,9 @@ class TCVAdvStringGrid : public TControl {
   // Renders page p on a canvas (output mode 3 or 4).
   void RenderPage(TCanvas& canvas, std::int32_t page, Byte output_mode, bool selection_only = false);
   // Prints pages first..last (0-based, inclusive) to the installed print
-  // target; false when there is none or it failed.
-  bool PrintPages(std::int32_t first, std::int32_t last, WideView title);
+  // target (only the selected rows and columns with selection_only); false
+  // when there is none or it failed.
+  bool PrintPages(std::int32_t first, std::int32_t last, WideView title, bool selection_only = false);
   // Counts the paging runs (for tests: cached runs do not count).
   std::int32_t PagingRuns() const { return paging_runs_; }
   TCVPrinterInfo& PrintInfo() { return print_info_; }
@@ -269,11 +283,29 @@ class TCVAdvStringGrid : public TControl {
   BoolEvent fOnOKtoSaveCustomisedHeadings;
   HeadersChangedEvent fOnGridHeadersChanged;
   NotifyDaddyEvent fOnNotifyDadReFormColour;
-  // The preview's printer settings changed (commands 258, 260 and 1340).
-  std::function<void(TCVAdvStringGrid&, TCVPrinterInfo&)> fOnSetPrinterInfo;
-  // The print dialog's stand-in: given the page count, answers the first
-  // and last page to print (0-based) or false to cancel. None: all pages.
-  std::function<bool(TCVAdvStringGrid&, std::int32_t, std::int32_t&, std::int32_t&)> fOnPrintDialog;
+  // The preview's printer settings changed (its settings-changed event,
+  // and commands 258, 260 and 1340).
+  std::function<void(TCVAdvStringGrid&, TCVPrinter_rec&)> fOnSetPrinterInfo;
+
+  // --- print preview and printing with the print dialog ------------------------
+  // The printer record: taken from fOnGetPrinterInfo by the preview (and by
+  // printing while it is unfilled), edited by the preview form; once filled
+  // it gives the working settings of PrintInfo() at every paging.
+  TCVPrinter_rec fPrintInfo;
+  // Command 5005: the grid's own preview form (made on first use, the owner
+  // told through fOnNotifyDadReFormColour) shows the current page.
+  void PrintPreview();
+  // Command 5004: the print dialog, then the pages it chose. A printer
+  // changed in the dialog rebuilds the preview for it and prints nothing.
+  void PrintWithDialog();
+  // A command of the preview form's buttons (through the grid's handler).
+  void PreviewHandlerCommand(std::int32_t command);
+  TPrintPreview* PrintPreviewForm() const { return preview_form_.get(); }
+  TPreviewHandler& PreviewHandler() { return *preview_handler_; }
+  // Something beyond the fixed column went on the last page rendered.
+  bool fprint_preview_row_col_done = false;
+  // Set by binding: the list's SaveAsCharacters.
+  std::function<std::int32_t(TCVAdvStringGrid&)> fOnGetSaveAsCharacters;
 
  private:
   struct TCellState {
@@ -340,6 +372,16 @@ class TCVAdvStringGrid : public TControl {
   std::int32_t current_page_ = 0;
   std::int32_t last_print_col_ = -1;
   TCVPrinterInfo print_info_;
+  // The page's size and margins in the pixels of an output (the printer's,
+  // or the preview's at screen size).
+  struct TPageFrame {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    TRect margins;
+  };
+  TPageFrame PageFrame(Byte output_mode) const;
+  std::unique_ptr<TPreviewHandler> preview_handler_;
+  std::unique_ptr<TPrintPreview> preview_form_;
   struct TPagingKey {
     std::map<std::int32_t, std::int32_t> heights;
     std::int32_t default_height = -1;

@@ -56,7 +56,7 @@ const std::map<std::int32_t, Byte>& SortCommands() {
 void TCVAdvStringGrid::OpenColumnDialog(bool on_computed_page) {
   const bool made_now = ColumnDialog() == nullptr;
   TFormColumns& dialog = MakeColumnDialog();
-  if (made_now && fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, dialog, true);
+  if (made_now && fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, &dialog, true);
   const bool has_set_columns = list_ && list_->PredefinedSetColumnNumber() > 0;
   TColumnLayoutEditor::HeadersChangedEvent changed;
   if (fOnGridHeadersChanged) changed = [this](const TGrid_header_array& h) { fOnGridHeadersChanged(*this, h); };
@@ -151,12 +151,8 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
     case 5024: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 1); break;
     case 5028: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 2); break;
     case 5184: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 3); break;
-    case 5004: {
-      ComputePages();
-      std::int32_t first = 0, last = print_total_pages_ - 1;
-      if (!fOnPrintDialog || fOnPrintDialog(*this, print_total_pages_, first, last)) PrintPages(first, last, Name());
-      break;
-    }
+    case 5004: PrintWithDialog(); break;
+    case 5005: PrintPreview(); break;
     case 5006: if (fOnFindFiles) fOnFindFiles(*this, model_.Selection()); break;
     case 5040: if (fOnSourceTexts) fOnSourceTexts(*this, model_.Selection()); break;
     case 5007: case 5156: case 5157: case 5158: case 5209:

@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "grid/cv_adv_string_grid.h"
+#include "grid/print_preview.h"
 #include "grid/voice.h"
 #include "list_foundation/work_cv_base.h"
+#include "platform/dialog_service.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
 #include "platform/ui/ui_services.h"
+#include "stats_headings_dialogs/corvan_error_dlgs_1.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 
@@ -113,11 +117,47 @@ GridPictureFactory& GridPictureMaker() {
 // Paging
 // ===========================================================================
 
+TCVPrinterInfo PrinterInfoOfRecord(const TCVPrinter_rec& record) {
+  TCVPrinter_rec rec = record;
+  OrientPrinterRecord(rec);
+  TCVPrinterInfo info;
+  const TPrintRect page = rec.PageRectPixels();
+  const TPrintRect inside = rec.PrintableRectPixels();
+  info.printable_width = page.right - page.left;
+  info.printable_height = page.bottom - page.top;
+  if (inside.right > inside.left && inside.bottom > inside.top)
+    info.margins = Rect(inside.left - page.left, inside.top - page.top, page.right - inside.right,
+                        page.bottom - inside.bottom);
+  info.ppi = rec.PrinterPixelsPerInch() > 0 ? rec.PrinterPixelsPerInch() : 96;
+  const float ratio = rec.PrinterToScreenRatio();
+  info.screen_to_printer = std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
+  info.header_wanted = rec.HeaderWanted();
+  info.footer_wanted = rec.FooterWanted();
+  info.header = rec.HeaderText();
+  info.footer = rec.FooterText();
+  info.monochrome = rec.Monochrome();
+  info.landscape = rec.Orientation() == po_landscape;
+  info.units = rec.Units();
+  return info;
+}
+
+TCVAdvStringGrid::TPageFrame TCVAdvStringGrid::PageFrame(Byte output_mode) const {
+  TPageFrame frame{print_info_.printable_width, print_info_.printable_height, print_info_.margins};
+  // The preview draws cells at screen size, so its page is the paper at
+  // screen size too.
+  if (output_mode != co_preview || print_info_.screen_to_printer == 1.0) return frame;
+  const auto down = [&](std::int32_t v) { return Scaled(v, 1.0 / print_info_.screen_to_printer); };
+  return TPageFrame{down(frame.width), down(frame.height),
+                    Rect(down(frame.margins.left), down(frame.margins.top), down(frame.margins.right),
+                         down(frame.margins.bottom))};
+}
+
 std::int32_t TCVAdvStringGrid::OutputRowHeight(std::int32_t row) const {
   return Scaled(model_.RowHeight(row) + model_.GridLineWidth(), print_info_.screen_to_printer);
 }
 
 void TCVAdvStringGrid::ComputePages() {
+  if (fPrintInfo.Filled() != 0) print_info_ = PrinterInfoOfRecord(fPrintInfo);
   const std::int32_t printable =
       print_info_.printable_height - print_info_.margins.top - print_info_.margins.bottom;
   TPagingKey key{model_.OddRowHeights(), model_.DefaultRowHeight(), printable, print_info_.header_wanted,
@@ -184,11 +224,12 @@ void TCVAdvStringGrid::DrawHeaderOrFooter(TCanvas& canvas, WideView text, std::i
   }
   canvas.Brush.Style = TBrushStyle::bsClear;
   const TSize extent = canvas.TextExtent(line);
+  const TPageFrame frame = PageFrame(output_mode_);
   if (header) {
-    canvas.TextOut(print_info_.margins.left, y, line);
+    canvas.TextOut(frame.margins.left, y, line);
   } else {
-    const std::int32_t right = print_info_.printable_width - print_info_.margins.right;
-    const std::int32_t bottom = print_info_.printable_height - print_info_.margins.bottom;
+    const std::int32_t right = frame.width - frame.margins.right;
+    const std::int32_t bottom = frame.height - frame.margins.bottom;
     canvas.TextOut(right - extent.cx, bottom - extent.cy, line);
   }
   y += 2 * extent.cy;
@@ -201,7 +242,7 @@ void TCVAdvStringGrid::RenderPage(TCanvas& canvas, std::int32_t page, Byte outpu
   metrics_.canvas = other_metrics_.canvas = nullptr;
   TScopedValue<bool> keep(keep_metrics_, true);
   SetupHeaderOriginalColumns();
-  std::int32_t y = print_info_.margins.top;
+  std::int32_t y = PageFrame(output_mode).margins.top;
   if (print_info_.header_wanted && !print_info_.header.empty())
     DrawHeaderOrFooter(canvas, print_info_.header, page, true, y);
   LayOutPage(page, output_mode, selection_only, y);
@@ -215,7 +256,8 @@ void TCVAdvStringGrid::LayOutPage(std::int32_t page, Byte output_mode, bool sele
   page_cuts_.clear();
   const double scale = output_mode == co_printer ? print_info_.screen_to_printer : 1.0;
   const TGridRect sel = model_.Selection();
-  const std::int32_t right_margin = print_info_.printable_width - print_info_.margins.right;
+  const TPageFrame frame = PageFrame(output_mode);
+  const std::int32_t right_margin = frame.width - frame.margins.right;
   const std::int32_t line = model_.GridLineWidth();
   std::int32_t last_col = last_print_col_ >= 0 ? last_print_col_ : model_.ColCount() - 1;
   for (std::int32_t row = page_starts_[static_cast<std::size_t>(page)];
@@ -223,7 +265,7 @@ void TCVAdvStringGrid::LayOutPage(std::int32_t page, Byte output_mode, bool sele
     MyYieldProcess();
     if (selection_only && row != 0 && (row < sel.Top || row > sel.Bottom)) continue;
     const std::int32_t h = Scaled(model_.RowHeight(row) + line, scale);
-    std::int32_t x = print_info_.margins.left;
+    std::int32_t x = frame.margins.left;
     const std::int32_t from = selection_only ? sel.Left : 1;
     const std::int32_t to = selection_only ? std::min(sel.Right, last_col) : last_col;
     auto place = [&](std::int32_t col) {
@@ -239,6 +281,7 @@ void TCVAdvStringGrid::LayOutPage(std::int32_t page, Byte output_mode, bool sele
         }
         return false;
       }
+      if (col != 0 && row >= model_.FixedRows()) fprint_preview_row_col_done = true;
       page_cells_.push_back(TPageCell{col, row, Rect(x, y, x + w, y + h), {}});
       x += w;
       return true;
@@ -368,10 +411,9 @@ void TCVAdvStringGrid::DrawDeferredLines(TCanvas& canvas) {
   }
 }
 
-bool TCVAdvStringGrid::PrintPages(std::int32_t first, std::int32_t last, WideView title) {
+bool TCVAdvStringGrid::PrintPages(std::int32_t first, std::int32_t last, WideView title, bool selection_only) {
   return GuardedCall("TCVAdvStringGrid::PrintPages", false, [&] {
     if (!list_) return false;
-    if (fOnGetPrinterInfo) print_info_ = fOnGetPrinterInfo(*this);
     ComputePages();
     std::unique_ptr<IPrintTarget> target = NewPrintTarget();
     if (!target) return false;
@@ -385,12 +427,137 @@ bool TCVAdvStringGrid::PrintPages(std::int32_t first, std::int32_t last, WideVie
       TCanvas* canvas = target->NewPage();
       if (!canvas) return false;
       canvas->Font = Font;
-      RenderPage(*canvas, p, co_printer);
+      RenderPage(*canvas, p, co_printer, selection_only);
     }
     last_print_col_ = -1;
     Invalidate();
     return target->EndDoc();
   });
+}
+
+// ===========================================================================
+// The preview and the print dialog
+// ===========================================================================
+
+void TCVAdvStringGrid::PrintPreview() {
+  if (!list_) return;
+  if (fOnGetPrinterInfo) fPrintInfo = fOnGetPrinterInfo(*this);
+  if (!preview_form_) {
+    auto changed = [this](TPrintPreview&, TCVPrinter_rec& rec) {
+      if (fOnSetPrinterInfo) fOnSetPrinterInfo(*this, rec);
+    };
+    preview_form_ = std::make_unique<TPrintPreview>(nullptr, preview_handler_.get(), std::move(changed), &fPrintInfo);
+    preview_form_->DocumentTitle = Name();
+    if (fOnNotifyDadReFormColour) fOnNotifyDadReFormColour(*this, preview_form_.get(), true);
+  }
+  TPrintPreview& form = *preview_form_;
+  form.ClearPage();
+  {
+    TScopedValue<bool> busy(preview_handler_->PrintPreviewBusy, true);
+    TScopedValue<Byte> mode(output_mode_, co_preview);
+    fprint_preview_row_col_done = false;
+    // The page's picture takes the paper's shape in the orientation chosen.
+    if (fPrintInfo.Filled() != 0) OrientPrinterRecord(fPrintInfo);
+    ComputePages();
+    const TPageFrame frame = PageFrame(co_preview);
+    if (TCanvas* canvas = form.NewPageCanvas(frame.width, frame.height)) {
+      form.PrepareBlankPage(*canvas);
+      last_print_col_ = -1;
+      RenderPage(*canvas, current_page_, co_preview);
+      last_print_col_ = -1;
+      form.SaveToAStream();
+    } else {
+      AddToLogFile(std::string_view("print preview: no picture maker, the page stays empty"));
+    }
+  }
+  form.Show();
+  form.Caption = fprint_preview_row_col_done ? form.PrinterAndOrientation() : WideString(CVEmptyPrintPreview);
+  Invalidate();
+}
+
+void TCVAdvStringGrid::PreviewHandlerCommand(std::int32_t command) {
+  const auto settings_changed = [&] {
+    if (fOnSetPrinterInfo) fOnSetPrinterInfo(*this, fPrintInfo);
+  };
+  switch (command) {
+    case kPreviewNextPage:
+      if (current_page_ + 1 < print_total_pages_) ++current_page_;
+      break;
+    case kPreviewPreviousPage:
+      if (current_page_ > 0) --current_page_;
+      break;
+    case kPreviewSettingsChanged:
+      settings_changed();
+      PrintPreview();
+      return;
+    case kPreviewPrint:
+      PrintWithDialog();
+      return;
+    case kPreviewSettingsApplied:
+    case kPreviewHelp:
+      settings_changed();
+      break;
+    default:
+      break;
+  }
+  if (current_page_ >= 0 && static_cast<std::size_t>(current_page_) + 1 < page_starts_.size()) {
+    const std::int32_t first = std::max(1, page_starts_[static_cast<std::size_t>(current_page_)]);
+    model_.SetTopRow(first);
+    model_.SetCurrent(TGridCoord{model_.Col(), first});
+  }
+  PrintPreview();
+}
+
+void TCVAdvStringGrid::PrintWithDialog() {
+  if (!list_) return;
+  const std::int32_t printer_before = PrinterIndex();
+  if (fPrintInfo.Filled() == 0 && fOnGetPrinterInfo) fPrintInfo = fOnGetPrinterInfo(*this);
+  ComputePages();
+  const std::int32_t pages = print_total_pages_;
+  DialogRequest request;
+  request.caption = Format(pages <= 10 ? CVAllPagesEqualsNPagesToPrint : CVBewareAllPagesEqualsNPagesToPrint,
+                           {static_cast<double>(pages)});
+  request.text = Name();
+  request.kind = TMsgDlgType::mtCustom;
+  request.buttons = TMsgDlgButtons{mbOK, mbCancel};
+  request.default_button = mbOK;
+  request.owner = Handle();
+  TPrintDialogSetup offered;
+  offered.range = TPrintRange::prPageNums;
+  offered.from_page = offered.to_page = current_page_ + 1;
+  offered.min_page = 1;
+  offered.max_page = pages;
+  offered.page_nums_offered = offered.selection_offered = true;
+  offered.printer_index = printer_before;
+  request.print_setup = offered;
+  const DialogAnswer answer = CurrentDialogService().Show(request);
+  const TPrintDialogSetup chosen = answer.print_setup.value_or(offered);
+  if (chosen.printer_index != printer_before) {
+    // Pages and margins belong to the printer: the user sees them anew
+    // before anything goes to another printer.
+    SetPrinterIndex(chosen.printer_index);
+    PrintPreview();
+    return;
+  }
+  if (answer.result != mrOk) return;
+  std::int32_t first = current_page_, last = current_page_;
+  bool selection_only = false;
+  switch (chosen.range) {
+    case TPrintRange::prAllPages:
+      first = 0;
+      last = pages - 1;
+      if (pages > 10 && !AreYouSureYouWantTo(Handle(), Format(CVPrintNPages, {static_cast<double>(pages)}), 0))
+        return;
+      break;
+    case TPrintRange::prSelection:
+      selection_only = true;
+      break;
+    case TPrintRange::prPageNums:
+      first = chosen.from_page - 1;
+      last = chosen.to_page - 1;
+      break;
+  }
+  PrintPages(first, last, Name(), selection_only);
 }
 
 }  // namespace cv7

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/styled_listbox/tool_imagelist_master.h"
 #include "grid/cv_adv_string_grid.h"
 #include "platform/format.h"
-#include "platform/scoped_value.h"
+#include "platform/ui/ui_services.h"
 #include "suite/general/resource_strings.h"
 
 namespace cv7 {
@@ -22,6 +23,16 @@ std::int64_t ItemNumber(WideView item) {
   return n;
 }
 
+// Icon tags of the buttons' pictures.
+constexpr std::int32_t kIcon100 = 325, kIconFit = 144, kIconPrint = 4, kIconPortrait = 261, kIconLandscape = 260,
+                       kIconColour = 60, kIconMonochrome = 262, kIconBack = 204, kIconForward = 203, kIconHelp = 144;
+
+bool WiderThanHigh(const TPrintRect& r) { return r.bottom < r.right; }
+
+std::int32_t MmToPixels(std::int32_t mm, std::int32_t ppi) {
+  return static_cast<std::int32_t>(std::nearbyint(static_cast<long double>(mm) / kInchToMm * ppi));
+}
+
 }  // namespace
 
 std::int32_t& SharedPreviewZoom() {
@@ -29,10 +40,80 @@ std::int32_t& SharedPreviewZoom() {
   return zoom;
 }
 
-TPrintPreview::TPrintPreview() {
+void OrientPrinterRecord(TCVPrinter_rec& rec) {
+  constexpr std::size_t kRects[] = {TCVPrinter_rec::kPageRectMMOffset, TCVPrinter_rec::kMarginRectMMOffset,
+                                    TCVPrinter_rec::kPrintableRectPixelsOffset, TCVPrinter_rec::kPageRectPixelsOffset};
+  const auto swap_sizes = [&] {
+    const std::int32_t w = rec.PrintableWidth();
+    rec.SetInt32(TCVPrinter_rec::kPrintableWidthOffset, rec.PrintableHeight());
+    rec.SetInt32(TCVPrinter_rec::kPrintableHeightOffset, w);
+  };
+  for (std::size_t offset : kRects) {
+    TPrintRect r = rec.GetRect(offset);
+    if (WiderThanHigh(r)) {
+      InvertTheRect(r);
+      rec.SetRect(offset, r);
+    }
+  }
+  if (rec.PrintableHeight() < rec.PrintableWidth()) swap_sizes();
+  if (rec.Orientation() != po_landscape) return;
+  swap_sizes();
+  for (std::size_t offset : kRects) {
+    TPrintRect r = rec.GetRect(offset);
+    InvertTheRect(r);
+    rec.SetRect(offset, r);
+  }
+}
+
+// ===========================================================================
+// The handler
+// ===========================================================================
+
+void TPreviewHandler::HandleCommand(std::int32_t command) {
+  if (PrintPreviewBusy || !patrao) return;
+  const TPrintPreview* form = patrao->PrintPreviewForm();
+  if (!form || form->CellHandler() != this) return;
+  patrao->PreviewHandlerCommand(command);
+}
+
+// ===========================================================================
+// The form
+// ===========================================================================
+
+TPrintPreview::TPrintPreview(TComponent* owner, TBaseHandler* cell_handler,
+                             SettingsChangedEvent on_print_settings_changed, TCVPrinter_rec* print_info)
+    : TTMSStylableForm(owner, u"CVFormPrintPreview"),
+      cell_handler_(cell_handler),
+      fPrintSettingsChanged(std::move(on_print_settings_changed)),
+      print_info_(print_info ? print_info : &own_record_) {
+  Caption = u"Print Preview";
+  const auto button = [&](WideView name, std::int32_t icon) -> TGenericControl& {
+    auto& b = Create<TGenericControl>(name, TComponentKind::GlowButton, true);
+    b.Tag = icon;
+    SetImagesAndNumberForButton(b, icon);
+    return b;
+  };
+  button(u"AdvGlowButton100", kIcon100);
+  button(u"AdvGlowButtonFitToPage", kIconFit);
+  button(u"AdvGlowButtonPrint", kIconPrint);
+  button(u"AdvGlowButtonPortrait", kIconPortrait);
+  button(u"AdvGlowButtonLandscape", kIconLandscape);
+  button_colour_ = &button(u"AdvGlowButtonColour", kIconColour);
+  button(u"AdvGlowButtonBackOne", kIconBack);
+  button(u"AdvGlowButtonForwardAPage", kIconForward);
+  button(u"AdvGlowButtonHelp", kIconHelp);
+  edit_header_ = &Create<TEdit>(u"EditHeader");
+  edit_footer_ = &Create<TEdit>(u"EditFooter");
+  check_header_ = &Create<TCheckBox>(u"CheckBoxHeaderVisible");
+  check_footer_ = &Create<TCheckBox>(u"CheckBoxFooterVisible");
+  check_header_->Caption = check_footer_->Caption = u"Show";
+  page_fits_percent = SharedPreviewZoom();
+  ApplySettings();
   zoom_items_.emplace_back(CVFitToPage);
   for (int z = 20; z <= 150; z += 10) zoom_items_.push_back(IntToStr(z) + u"%");
 }
+
+TPrintPreview::~TPrintPreview() = default;
 
 WideString TPrintPreview::SelectedZoomItem() const {
   WideString chosen = u"100%";
@@ -44,7 +125,7 @@ WideString TPrintPreview::SelectedZoomItem() const {
 }
 
 void TPrintPreview::ZoomTextChanged(WideView text) {
-  if (busy_) return;
+  if (Busy()) return;
   const std::int64_t n = ItemNumber(text);
   if (n < 0) {
     SharedPreviewZoom() = page_fits_percent;
@@ -64,64 +145,140 @@ void TPrintPreview::ZoomTextChanged(WideView text) {
   }
 }
 
-bool TPrintPreview::BuildPage(TCVAdvStringGrid& grid) {
-  if (!GridPictureMaker() || !grid.CurrentCVList()) return false;
-  TScopedValue<bool> busy(busy_, true);
-  if (grid.fOnGetPrinterInfo) grid.PrintInfo() = grid.fOnGetPrinterInfo(grid);
-  grid.ComputePages();
-  auto picture = GridPictureMaker()(grid.PrintInfo().printable_width, grid.PrintInfo().printable_height);
-  if (!picture) return false;
-  picture->Canvas().Brush.Color = clWhite;
-  picture->Canvas().FillRect(Rect(0, 0, grid.PrintInfo().printable_width, grid.PrintInfo().printable_height));
-  grid.RenderPage(picture->Canvas(), grid.CurrentPage(), co_preview);
-  page_svg_ = picture->Svg();
-  page_size_ = TSize{grid.PrintInfo().printable_width, grid.PrintInfo().printable_height};
-  page_picture_ = std::move(picture);
-  caption_ = grid.Model().ColCount() > 1 ? Format(CVPrinternameAndPortraitOrLandScape,
-                                                  {u"PDF", grid.PrintInfo().landscape ? WideString(CVLandscape)
-                                                                                      : WideString(CVPortrait)})
-                                         : WideString(CVEmptyPrintPreview);
-  grid.Invalidate();
+void TPrintPreview::ClearPage() {
+  drawing_.reset();
+  page_picture_.reset();
+  page_svg_.clear();
+  page_size_ = TSize{};
+}
+
+TCanvas* TPrintPreview::NewPageCanvas(std::int32_t width, std::int32_t height) {
+  drawing_.reset();
+  if (!GridPictureMaker() || width < 1 || height < 1) return nullptr;
+  drawing_ = GridPictureMaker()(width, height);
+  drawing_size_ = TSize{width, height};
+  return drawing_ ? &drawing_->Canvas() : nullptr;
+}
+
+void TPrintPreview::PrepareBlankPage(TCanvas& canvas) {
+  TCVPrinter_rec& rec = *print_info_;
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = clWhite;
+  const TPrintRect page_mm = rec.PageRectMM();
+  if (rec.Filled() == 0 || page_mm.right <= page_mm.left || page_mm.bottom <= page_mm.top) {
+    canvas.FillRect(Rect(0, 0, drawing_size_.cx, drawing_size_.cy));
+    return;
+  }
+  OrientPrinterRecord(rec);
+  const std::int32_t ppi = rec.ScreenPixelsPerInch() > 0 ? rec.ScreenPixelsPerInch() : 96;
+  const auto to_pixels = [&](const TPrintRect& r) {
+    return Rect(MmToPixels(r.left, ppi), MmToPixels(r.top, ppi), MmToPixels(r.right, ppi), MmToPixels(r.bottom, ppi));
+  };
+  const TColor hatch = RGB(192, 220, 192);
+  canvas.Pen.Color = hatch;
+  canvas.Brush.Color = hatch;
+  canvas.Brush.Style = TBrushStyle::bsCross;
+  canvas.FillRect(to_pixels(rec.PageRectMM()));
+  TRect inside = to_pixels(rec.MarginRectMM());
+  inside = Rect(inside.left - 1, inside.top - 1, inside.right + 1, inside.bottom + 1);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = clWhite;
+  canvas.FillRect(inside);
+}
+
+bool TPrintPreview::SaveToAStream() {
+  if (!drawing_) return false;
+  page_svg_ = drawing_->Svg();
+  page_size_ = drawing_size_;
+  page_picture_ = std::move(drawing_);
   return true;
 }
 
-bool TPrintPreview::HandleCommand(TCVAdvStringGrid& grid, std::int32_t command) {
-  if (busy_) return false;
-  const auto settings_changed = [&] {
-    if (grid.fOnSetPrinterInfo) grid.fOnSetPrinterInfo(grid, grid.PrintInfo());
-  };
-  switch (command) {
-    case 256:
-    case 257: {
-      std::uint16_t key = command == 256 ? vk_NextPrintPage : vk_PreviousPrintPage;
-      grid.ComputePages();
-      grid.KeyDown(key, 0);
-      break;
-    }
-    case 258:
-      settings_changed();
-      return BuildPage(grid);
-    case 259:
-      return grid.HandleCommand(5004);
-    case 260:
-    case 1340:
-      settings_changed();
-      break;
-    default:
-      break;
-  }
-  grid.ComputePages();
-  if (grid.CurrentPage() + 1 < static_cast<std::int32_t>(grid.PageStarts().size())) {
-    const std::int32_t first = std::max(1, grid.PageStarts()[static_cast<std::size_t>(grid.CurrentPage())]);
-    grid.Model().SetTopRow(first);
-    grid.Model().SetCurrent(TGridCoord{grid.Model().Col(), first});
-  }
-  return BuildPage(grid);
+WideString TPrintPreview::PrinterAndOrientation() const {
+  const WideString orientation =
+      print_info_->Orientation() == po_landscape ? WideString(CVLandscape) : WideString(CVPortrait);
+  return Format(CVPrinternameAndPortraitOrLandScape, {PrintTargetName(DocumentTitle), orientation});
+}
+
+void TPrintPreview::Show() {
+  Visible = true;
+  ++Shows;
+  FormShow();
+  Caption = PrinterAndOrientation();
+  check_header_->Checked = print_info_->HeaderWanted();
+  check_footer_->Checked = print_info_->FooterWanted();
+  edit_header_->Text = print_info_->HeaderText();
+  edit_footer_->Text = print_info_->FooterText();
+  const std::int32_t colour_icon = print_info_->Monochrome() ? kIconMonochrome : kIconColour;
+  button_colour_->Tag = colour_icon;
+  SetImagesAndNumberForButton(*button_colour_, colour_icon);
+  offset_ = Point(0, 0);
+  Repaint();
+}
+
+void TPrintPreview::Close() { Visible = false; }
+
+void TPrintPreview::SendToHandler(std::int32_t command) {
+  if (cell_handler_) cell_handler_->HandleCommand(command);
+}
+
+void TPrintPreview::ApplySettings() {
+  TCVPrinter_rec& rec = *print_info_;
+  SetPrinterSizesToMargins(rec.LeftMargin(), rec.TopMargin(), rec.RightMargin(), rec.BottomMargin(), rec.Units(), rec);
+  const TPrintRect page = rec.PageRectPixels();
+  const std::int32_t h = page.bottom - page.top;
+  printer_width_by_height_ratio = h > 0 ? static_cast<float>(page.right - page.left) / static_cast<float>(h) : 0.0f;
+  if (fPrintSettingsChanged) fPrintSettingsChanged(*this, rec);
+  SendToHandler(kPreviewSettingsApplied);
+}
+
+void TPrintPreview::HeaderEditEnter() {
+  SetHeader(edit_header_->Text, *print_info_);
+  SetHeaderWanted(!edit_header_->Text.empty(), *print_info_);
+  ApplySettings();
+}
+
+void TPrintPreview::FooterEditEnter() {
+  SetFooter(edit_footer_->Text, *print_info_);
+  SetFooterWanted(!edit_footer_->Text.empty(), *print_info_);
+  ApplySettings();
+}
+
+void TPrintPreview::ShowBoxesClicked() {
+  SetHeader(edit_header_->Text, *print_info_);
+  SetFooter(edit_footer_->Text, *print_info_);
+  SetHeaderWanted(check_header_->Checked && !edit_header_->Text.empty(), *print_info_);
+  SetFooterWanted(check_footer_->Checked && !edit_footer_->Text.empty(), *print_info_);
+  ApplySettings();
+}
+
+void TPrintPreview::SetOrientationAndApply(std::uint8_t orientation) {
+  SetOrientation(orientation, *print_info_);
+  ApplySettings();
+  Repaint();
+}
+
+void TPrintPreview::PortraitClicked() { SetOrientationAndApply(po_portrait); }
+void TPrintPreview::LandscapeClicked() { SetOrientationAndApply(po_landscape); }
+
+void TPrintPreview::ColourClicked() {
+  print_info_->SetMonochrome(!print_info_->Monochrome());
+  const std::int32_t colour_icon = print_info_->Monochrome() ? kIconMonochrome : kIconColour;
+  button_colour_->Tag = colour_icon;
+  SetImagesAndNumberForButton(*button_colour_, colour_icon);
+  ApplySettings();
+  Repaint();
+}
+
+void TPrintPreview::Activate() {
+  FormActivate();
+  SendToHandler(kPreviewSettingsChanged);
 }
 
 TPrintPreview::TShownPage TPrintPreview::PaintPage(TCanvas& target, TSize client) {
   TShownPage shown;
-  if (busy_ || !page_picture_) return shown;
+  if (Busy() || !page_picture_) return shown;
   const double zoom = SharedPreviewZoom() / 100.0;
   const std::int32_t w = static_cast<std::int32_t>(std::lround(page_size_.cx * zoom));
   const std::int32_t h = static_cast<std::int32_t>(std::lround(page_size_.cy * zoom));

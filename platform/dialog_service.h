@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -65,6 +66,22 @@ constexpr TModalResult mrAll = 12;
 // All 12; Help answers mrNone (it does not close a dialog).
 TModalResult ModalResultOfButton(TMsgDlgBtn button);
 
+// The print dialog's choices: which pages (all, the selection, or the
+// page numbers from..to, 1-based, within min..max), which of the last two
+// are offered, and the printer (see PrinterIndex in platform/ui).
+enum class TPrintRange : std::uint8_t { prAllPages, prSelection, prPageNums };
+struct TPrintDialogSetup {
+  TPrintRange range = TPrintRange::prAllPages;
+  std::int32_t from_page = 0;
+  std::int32_t to_page = 0;
+  std::int32_t min_page = 0;
+  std::int32_t max_page = 0;
+  bool page_nums_offered = false;
+  bool selection_offered = false;
+  std::int32_t printer_index = 0;
+  friend bool operator==(const TPrintDialogSetup&, const TPrintDialogSetup&) = default;
+};
+
 struct DialogRequest {
   WideString caption;  // empty: the standard caption of the kind
   WideString text;
@@ -76,12 +93,16 @@ struct DialogRequest {
   bool offers_never_show = false;
   WideString never_show_text;
   HWND owner = 0;
+  // Set for the print dialog: what it opens with.
+  std::optional<TPrintDialogSetup> print_setup = std::nullopt;
 };
 
 struct DialogAnswer {
   TModalResult result = mrNone;
   bool never_show_checked = false;
   bool timed_out = false;
+  // What the user left in a print dialog; none: as it opened.
+  std::optional<TPrintDialogSetup> print_setup = std::nullopt;
 };
 
 // The default button a dialog should use when the caller named none: the

@@ -42,6 +42,7 @@ struct TServices {
   std::unique_ptr<IScreenInfo> screen = std::make_unique<TFixedScreen>();
   TPrintTargetFactory print_factory;
   std::unique_ptr<TCanvas> measuring;
+  std::int32_t printer_index = 0;
   std::function<void()> yield;
 };
 
@@ -89,6 +90,14 @@ TPrintTargetFactory SetPrintTargetFactory(TPrintTargetFactory factory) {
 std::unique_ptr<IPrintTarget> NewPrintTarget() {
   return Services().print_factory ? Services().print_factory() : nullptr;
 }
+
+WideString PrintTargetName(WideView title) {
+  const std::unique_ptr<IPrintTarget> target = NewPrintTarget();
+  return target ? target->PrinterName(title) : WideString();
+}
+
+std::int32_t PrinterIndex() { return Services().printer_index; }
+void SetPrinterIndex(std::int32_t index) { Services().printer_index = index; }
 
 WideString TScriptedFolderPicker::Choose(WideView title, WideView ok_label, WideView suggested) {
   asked.push_back({WideString(title), WideString(ok_label), WideString(suggested)});

@@ -37,6 +37,9 @@ class IPrintTarget {
   virtual TCanvas* NewPage() = 0;
   // Finishes the document; false when it could not be written.
   virtual bool EndDoc() = 0;
+  // The name a user knows this target by, for a document of that title (a
+  // print preview's caption shows it); "" when it has none.
+  virtual WideString PrinterName(WideView /*title*/) const { return {}; }
 };
 
 class IFolderPicker {
@@ -66,6 +69,13 @@ std::unique_ptr<IScreenInfo> SetScreenInfo(std::unique_ptr<IScreenInfo> screen);
 using TPrintTargetFactory = std::function<std::unique_ptr<IPrintTarget>()>;
 TPrintTargetFactory SetPrintTargetFactory(TPrintTargetFactory factory);
 std::unique_ptr<IPrintTarget> NewPrintTarget();
+// The name of the target NewPrintTarget makes, for a document of that
+// title; "" when there is none.
+WideString PrintTargetName(WideView title);
+// The printer in use (0 at start): the print dialog may choose another,
+// which a host's print target factory may read.
+std::int32_t PrinterIndex();
+void SetPrinterIndex(std::int32_t index);
 
 // A screen of fixed answers (the default: 96, 0,0-1920x1040, 17).
 class TFixedScreen : public IScreenInfo {

@@ -254,8 +254,10 @@ TEST_F(ColumnDialogTest, TheOwnerHearsOfTheDialogMadeOnceAndOfItGoingWithEachGri
   auto other = std::make_unique<TCVAdvStringGrid>(nullptr, u"Other");
   other->MatchGridToListType(lt_word_list, 0, list_.get());
   for (TCVAdvStringGrid* g : {&grid_, other.get()})
-    g->fOnNotifyDadReFormColour = [&heard](TCVAdvStringGrid& grid, TFormColumns& dialog, bool registering) {
-      EXPECT_EQ(&dialog, ColumnDialog());
+    g->fOnNotifyDadReFormColour = [&heard](TCVAdvStringGrid& grid, TCVAdvStringGrid::TDadNotifiedForm form,
+                                           bool registering) {
+      ASSERT_TRUE(std::holds_alternative<TFormColumns*>(form));
+      EXPECT_EQ(std::get<TFormColumns*>(form), ColumnDialog());
       heard.emplace_back(&grid, registering);
     };
   ASSERT_TRUE(grid_.HandleCommand(5029));

@@ -129,8 +129,9 @@ TEST_F(GridPictures, APreviewPageAtHalfAndFullSize) {
     };
     return std::make_unique<TBorrowed>(last);
   };
-  TPrintPreview preview;
-  ASSERT_TRUE(preview.BuildPage(grid_));
+  grid_.PrintPreview();
+  ASSERT_NE(grid_.PrintPreviewForm(), nullptr);
+  TPrintPreview& preview = *grid_.PrintPreviewForm();
   EXPECT_NE(preview.PageSvg().find("<svg"), std::string::npos);
   const std::int32_t zoom_before = SharedPreviewZoom();
   for (int zoom : {50, 100}) {

@@ -3,6 +3,7 @@
 #include "grid/cv_adv_string_grid.h"
 #include "grid/print_preview.h"
 #include "grid_test_list.h"
+#include "platform/dialog_service.h"
 #include "platform/ui/recording_canvas.h"
 #include "suite/general/my_types.h"
 
@@ -17,7 +18,7 @@ class ZoomTest : public ::testing::Test {
 };
 
 TEST_F(ZoomTest, TheBoxHoldsFitAndTwentyToOneHundredFifty) {
-  TPrintPreview preview;
+  TPrintPreview preview(nullptr, nullptr, {}, nullptr);
   ASSERT_EQ(preview.ZoomItems().size(), 15u);
   EXPECT_EQ(preview.ZoomItems().front(), u"Fit to page");
   EXPECT_EQ(preview.ZoomItems()[1], u"20%");
@@ -31,7 +32,7 @@ TEST_F(ZoomTest, TheBoxHoldsFitAndTwentyToOneHundredFifty) {
 }
 
 TEST_F(ZoomTest, TypedZoomsAreBoundedAndInsertedInOrderOnce) {
-  TPrintPreview preview;
+  TPrintPreview preview(nullptr, nullptr, {}, nullptr);
   preview.ZoomTextChanged(u"85 %");
   EXPECT_EQ(SharedPreviewZoom(), 85);
   ASSERT_EQ(preview.ZoomItems().size(), 16u);
@@ -50,6 +51,11 @@ TEST_F(ZoomTest, TypedZoomsAreBoundedAndInsertedInOrderOnce) {
   preview.page_fits_percent = 37;
   preview.ZoomTextChanged(u"Fit to page");
   EXPECT_EQ(SharedPreviewZoom(), 37);
+  preview.HundredPercentClicked();
+  EXPECT_EQ(SharedPreviewZoom(), 100);
+  preview.page_fits_percent = 41;
+  preview.FitToPageClicked();
+  EXPECT_EQ(SharedPreviewZoom(), 41);
 }
 
 // A page kept on a recording canvas; a replay notes where and at what scale.
@@ -89,74 +95,93 @@ class PreviewCommandTest : public ZoomTest {
     GridPictureMaker() = before_;
     ZoomTest::TearDown();
   }
+  // The grid's own preview form, made by the first preview.
+  TPrintPreview& Form() { return *grid_.PrintPreviewForm(); }
   GridPictureFactory before_;
   std::unique_ptr<test::TGridTestList> list_ = test::TGridTestList::Make();
   TCVAdvStringGrid grid_{nullptr, u"Grid"};
-  TPrintPreview preview_;
 };
 
 TEST_F(PreviewCommandTest, PageButtonsStepThePagesAndMoveTheGrid) {
-  ASSERT_TRUE(preview_.BuildPage(grid_));
+  grid_.PrintPreview();
+  ASSERT_TRUE(Form().HasPage());
   EXPECT_EQ(grid_.CurrentPage(), 0);
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));
+  Form().ForwardClicked();
   EXPECT_EQ(grid_.CurrentPage(), 1);
   EXPECT_EQ(grid_.Model().TopRow(), 4);
   EXPECT_EQ(grid_.Model().Row(), 4);
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 256));  // on the last page: stays
+  Form().ForwardClicked();
+  Form().ForwardClicked();  // on the last page: stays
   EXPECT_EQ(grid_.CurrentPage(), 2);
   EXPECT_EQ(grid_.Model().TopRow(), 8);
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 257));
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 257));
+  Form().BackClicked();
+  Form().BackClicked();
   EXPECT_EQ(grid_.CurrentPage(), 0);
   EXPECT_EQ(grid_.Model().TopRow(), 1);  // the heading row's page starts the grid at row 1
   EXPECT_EQ(grid_.Model().Row(), 1);
 }
 
 TEST_F(PreviewCommandTest, SettingsCommandsTellTheOwnerAndPrintAsksForPages) {
+  grid_.PrintPreview();
   int told = 0;
-  grid_.fOnSetPrinterInfo = [&](TCVAdvStringGrid&, TCVPrinterInfo& info) {
+  grid_.fOnSetPrinterInfo = [&](TCVAdvStringGrid& g, TCVPrinter_rec&) {
     ++told;
-    info.footer_wanted = true;
-    info.footer = u"Page <page number>";
+    g.PrintInfo().footer_wanted = true;
+    g.PrintInfo().footer = u"Page <page number>";
   };
-  for (std::int32_t command : {258, 260, 1340}) EXPECT_TRUE(preview_.HandleCommand(grid_, command));
+  for (std::int32_t command : {258, 260, 1340}) grid_.PreviewHandler().HandleCommand(command);
   EXPECT_EQ(told, 3);
   EXPECT_TRUE(grid_.PrintInfo().footer_wanted);  // the page was rebuilt with the footer's room
   EXPECT_EQ(grid_.PageStarts(), (std::vector<std::int32_t>{0, 3, 6, 9, 11}));
-  std::int32_t asked = -1;
-  grid_.fOnPrintDialog = [&](TCVAdvStringGrid&, std::int32_t pages, std::int32_t&, std::int32_t&) {
-    asked = pages;
-    return false;
-  };
-  EXPECT_TRUE(preview_.HandleCommand(grid_, 259));
-  EXPECT_EQ(asked, 4);
+  ScriptedDialogService dialogs;
+  dialogs.QueueAnswer(mrCancel);
+  Form().PrintClicked();
+  ASSERT_EQ(dialogs.Requests().size(), 1u);
+  ASSERT_TRUE(dialogs.Requests()[0].print_setup.has_value());
+  EXPECT_EQ(dialogs.Requests()[0].print_setup->max_page, 4);
+}
+
+TEST_F(PreviewCommandTest, TheHandlerRefusesCommandsWhileBusyOrForAnotherForm) {
+  grid_.PrintPreview();
+  int told = 0;
+  grid_.fOnSetPrinterInfo = [&](TCVAdvStringGrid&, TCVPrinter_rec&) { ++told; };
+  grid_.PreviewHandler().PrintPreviewBusy = true;
+  grid_.PreviewHandler().HandleCommand(258);
+  Form().ZoomTextChanged(u"120%");  // nor does the zoom change while a page is built
+  grid_.PreviewHandler().PrintPreviewBusy = false;
+  EXPECT_EQ(told, 0);
+  EXPECT_NE(SharedPreviewZoom(), 120);
+  TCVAdvStringGrid other(nullptr, u"Other");  // a handler whose grid has no preview form
+  other.PreviewHandler().HandleCommand(258);
+  EXPECT_EQ(other.PrintPreviewForm(), nullptr);
 }
 
 TEST_F(PreviewCommandTest, ThePageIsReplayedAtTheZoomAndDraggedWithinItsBounds) {
   TRecordingCanvas screen;
-  EXPECT_EQ(preview_.PaintPage(screen, TSize{300, 200}).image, TRect{});  // no page yet
+  TPrintPreview empty(nullptr, nullptr, {}, nullptr);
+  EXPECT_EQ(empty.PaintPage(screen, TSize{300, 200}).image, TRect{});  // no page yet
   EXPECT_TRUE(TRecordedPage::replays.empty());
-  ASSERT_TRUE(preview_.BuildPage(grid_));
+  grid_.PrintPreview();
+  TPrintPreview& preview = Form();
   SharedPreviewZoom() = 50;
-  const auto shown = preview_.PaintPage(screen, TSize{200, 40});
+  const auto shown = preview.PaintPage(screen, TSize{200, 40});
   EXPECT_EQ(shown.image, Rect(0, 0, 300, 50));
   EXPECT_EQ(shown.lx, -100);
   EXPECT_EQ(shown.ly, -10);
   ASSERT_EQ(TRecordedPage::replays.size(), 1u);
   EXPECT_EQ(TRecordedPage::replays[0].target, &screen);
   EXPECT_DOUBLE_EQ(TRecordedPage::replays[0].scale, 0.5);
-  preview_.Drag(-30, 25);  // right of or below 0 never
-  EXPECT_EQ(preview_.ImageOffset(), Point(-30, 0));
-  preview_.Drag(-500, -500);  // nor past the image's far edge
-  EXPECT_EQ(preview_.ImageOffset(), Point(-100, -10));
-  preview_.PaintPage(screen, TSize{200, 40});
+  preview.Drag(-30, 25);  // right of or below 0 never
+  EXPECT_EQ(preview.ImageOffset(), Point(-30, 0));
+  preview.Drag(-500, -500);  // nor past the image's far edge
+  EXPECT_EQ(preview.ImageOffset(), Point(-100, -10));
+  preview.PaintPage(screen, TSize{200, 40});
   EXPECT_DOUBLE_EQ(TRecordedPage::replays.back().x, -100);
   EXPECT_DOUBLE_EQ(TRecordedPage::replays.back().y, -10);
-  preview_.Resize(TSize{200, 50});
-  EXPECT_EQ(preview_.page_fits_percent, 50);
-  EXPECT_EQ(preview_.ImageOffset(), Point(0, 0));
-  preview_.ZoomTextChanged(u"Fit to page");
+  preview.Resize(TSize{200, 50});
+  EXPECT_EQ(preview.page_fits_percent, 50);
+  EXPECT_EQ(preview.ImageOffset(), Point(0, 0));
+  preview.ZoomTextChanged(u"Fit to page");
   EXPECT_EQ(SharedPreviewZoom(), 50);
 }
 

@@ -60,6 +60,8 @@ bool TPdfPrintTarget::EndDoc() {
   return true;
 }
 
+WideString TPdfPrintTarget::PrinterName(WideView title) const { return PdfFileNameForTitle(title); }
+
 TPrintTargetFactory InstallPdfPrintTarget(std::filesystem::path folder) {
   return SetPrintTargetFactory([folder = std::move(folder)]() -> std::unique_ptr<IPrintTarget> {
     return std::make_unique<TPdfPrintTarget>(folder);

@@ -26,6 +26,8 @@ class TPdfPrintTarget : public IPrintTarget {
   // False when the document could not be written; the temporary file is
   // removed then.
   bool EndDoc() override;
+  // The file a document of that title becomes (PdfFileNameForTitle).
+  WideString PrinterName(WideView title) const override;
 
   // The file of the last document begun (whether or not it was finished).
   const std::filesystem::path& File() const { return file_; }
