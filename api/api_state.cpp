@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -249,14 +250,14 @@ namespace {
 
 // The canonical absolute form of a path: symbolic links and ".." resolved
 // as far as the path exists, the rest normalised.
-std::string CanonicalName(const std::filesystem::path& path) {
+std::filesystem::path CanonicalName(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) absolute = path;
   fs::path canonical = fs::weakly_canonical(absolute, ec);
   if (ec) canonical = absolute.lexically_normal();
-  return canonical.string();
+  return canonical;
 }
 
 using TFileId = std::pair<dev_t, ino_t>;
@@ -277,6 +278,9 @@ struct TChosenTextGuard::TFiles {
 
 TChosenTextGuard::TChosenTextGuard(const char* export_name)
     : export_name_(export_name), files_(std::make_unique<TFiles>()) {
+  // Texts share a few folders: each folder is resolved once. A text that is
+  // itself a link is caught by its file identity.
+  std::map<std::string, std::filesystem::path> folders;
   for (const std::unique_ptr<TCVFileDetails>& files : ApiState().chosen_files) {
     if (!files) continue;
     for (std::int32_t i = 0; i < files->GetFileCount(); ++i) {
@@ -286,7 +290,9 @@ TChosenTextGuard::TChosenTextGuard(const char* export_name)
       if (files->Files().Items(i).data.zip_entry_number > 0 && SplitZipFileFullFileName(name, archive, entry))
         name = archive;
       const std::filesystem::path path = PathFromWide(name);
-      files_->names.insert(CanonicalName(path));
+      const auto [folder, fresh] = folders.try_emplace(path.parent_path().string());
+      if (fresh) folder->second = CanonicalName(path.parent_path());
+      files_->names.insert((folder->second / path.filename()).string());
       if (const std::optional<TFileId> id = FileIdOf(path)) files_->ids.insert(*id);
     }
   }
@@ -297,7 +303,7 @@ TChosenTextGuard::~TChosenTextGuard() = default;
 bool TChosenTextGuard::Holds(WideView file_name) const {
   if (files_->names.empty() || file_name.empty()) return false;
   const std::filesystem::path path = PathFromWide(file_name);
-  if (files_->names.count(CanonicalName(path))) return true;
+  if (files_->names.count(CanonicalName(path).string())) return true;
   const std::optional<TFileId> id = FileIdOf(path);
   return id && files_->ids.count(*id);
 }
