@@ -121,7 +121,9 @@ class ApiSaveTargetTest : public ::testing::Test {
       const std::string label = what + " " + t.name + (t.as_text ? " as text" : "");
       EXPECT_EQ(save(dir_ / t.name, t.as_text), CV7_API_FALSE) << label;
       ExpectTextsUnchanged(label);
-      if (saved_name) EXPECT_EQ(A(saved_name), before) << label;
+      if (saved_name) {
+        EXPECT_EQ(A(saved_name), before) << label;
+      }
     }
     EXPECT_NE(ReadFile(log_).find(what + ": "), std::string::npos) << ReadFile(log_);
     EXPECT_NE(ReadFile(log_).find(" is one of the chosen texts"), std::string::npos) << ReadFile(log_);
@@ -273,14 +275,14 @@ TEST_F(ApiSaveTargetTest, AnIndexInAFolderThatDoesNotExistIsRefused) {
 #ifdef CV7_EXAMPLE_PROGRAM
 namespace {
 
-struct Run {
+struct ExampleRun {
   int status;
   std::string errors;
 };
 
 // The example caller with args; its exit status and what it wrote to
 // stderr.
-Run RunExample(const std::string& args, const fs::path& scratch) {
+ExampleRun RunExample(const std::string& args, const fs::path& scratch) {
   const fs::path errors = scratch / "stderr.txt";
   const std::string command = std::string(CV7_EXAMPLE_PROGRAM) + " --library " + CV7_API_LIBRARY + " " + args +
                               " >/dev/null 2>" + errors.string();
@@ -314,16 +316,16 @@ TEST(ApiExampleCaller, RefusesAnOutputThatWouldReplaceAnInputText) {
       {out + concordance + "--hits 02_Exodus.txt " + in, "--hits"},
   };
   for (const Case& c : cases) {
-    const Run run = RunExample(c.args, folder.Path());
+    const ExampleRun run = RunExample(c.args, folder.Path());
     EXPECT_EQ(run.status, 2) << c.args << "\n" << run.errors;
     EXPECT_NE(run.errors.find("error: " + c.option + " would write "), std::string::npos) << c.args << "\n"
                                                                                            << run.errors;
     for (const auto& [path, content] : texts) EXPECT_EQ(ReadFile(path), content) << c.args << ": " << path;
   }
   // A mask that does not take the file leaves its name free: it is no text.
-  const Run free = RunExample(out + "--save notes --top 0 --mask '*.txt' " + in, folder.Path());
-  EXPECT_EQ(free.status, 0) << free.errors;
-  EXPECT_EQ(free.errors.find("would write"), std::string::npos) << free.errors;
+  const ExampleRun unrefused = RunExample(out + "--save notes --top 0 --mask '*.txt' " + in, folder.Path());
+  EXPECT_EQ(unrefused.status, 0) << unrefused.errors;
+  EXPECT_EQ(unrefused.errors.find("would write"), std::string::npos) << unrefused.errors;
   EXPECT_NE(ReadFile(corpus / "notes.lst"), texts[corpus / "notes.lst"]);
 }
 
