@@ -225,8 +225,9 @@ TEST_F(ApiSaveTargetTest, OneListPerTextSparesTheTextsOfOtherTools) {
 }
 
 TEST_F(ApiSaveTargetTest, AnIndexNeverWritesOverAChosenText) {
-  // A text named like one of the index's files, or one of their backups.
-  for (const char* name : {"corpus.stats", "corpus.types.bak"}) {
+  // Texts named like backups of the index's files (the index files' own
+  // names cannot be chosen as texts).
+  for (const char* name : {"corpus.tokens.bak", "corpus.types.bak"}) {
     texts_[dir_ / name] = std::string("a text called ") + name + "\n";
     WriteFile(dir_ / name, texts_[dir_ / name]);
   }
