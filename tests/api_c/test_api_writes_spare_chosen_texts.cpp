@@ -4,6 +4,10 @@
 // through a folder link, "..", or a hard link - and must answer false, log
 // why, and leave every text byte for byte as it was. The example caller
 // refuses such an output before it calls the library.
+//
+// The search-word sets and the saved names these tests leave live as long
+// as the library: this file comes last in the program, after the tests that
+// want a library that never had them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +258,8 @@ TEST_F(ApiSaveTargetTest, TheMovingWindowNeverWritesOverAChosenText) {
   WriteFile(report, texts_[report]);
   CV7_API_FN(SetCurrentTool)(2);
   ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(report).c_str()), CV7_API_TRUE);
+  // Back to the word-list tool, whose moving-window settings give a report.
+  CV7_API_FN(SetCurrentTool)(0);
   EXPECT_EQ(CV7_API_FN(ComputeAndSaveIndexMovingWindow)(W(index).c_str()), CV7_API_FALSE);
   ExpectTextsUnchanged("moving window");
   EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistIndexMovingWindowFilename)()), "");
