@@ -44,8 +44,8 @@ bool IndexWouldReplaceAChosenText(WideView index_name) {
 bool MovingWindowWouldReplaceAChosenText(const T_WholeWordlistHolder& holder) {
   const TChosenTextGuard guard("ComputeAndSaveIndexMovingWindow");
   const TIndexHandler* index = holder.IndexHandler();
-  const WideString base =
-      IndexBaseName(holder.SavedFilename.empty() && index ? WideView(index->BaseName()) : WideView(holder.SavedFilename));
+  const WideString base = IndexBaseName(holder.SavedFilename.empty() && index ? WideView(index->BaseName())
+                                                                              : WideView(holder.SavedFilename));
   for (const char16_t* ext : {u".txt", u".plotdata"})
     if (guard.Refused(FilenameWithInsertion(base + ext, u"_moving_window"))) return true;
   return false;

@@ -780,10 +780,9 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
 // The file a save writes: text gets ".txt"; a list file gets the list's
 // extension when its name has none.
 fs::path SavedAs(const Options& o, const std::string& name, const char* list_ext) {
-  const std::string file = o.as_text ? WithExtension(name, ".txt")
-                           : fs::path(name).has_extension() ? name
-                                                            : name + list_ext;
-  return fs::path(o.out) / file;
+  if (o.as_text) return fs::path(o.out) / WithExtension(name, ".txt");
+  if (fs::path(name).has_extension()) return fs::path(o.out) / name;
+  return fs::path(o.out) / (name + list_ext);
 }
 
 // False (reported) when an output the options ask for would be written over
@@ -799,8 +798,7 @@ bool OutputsSpareTheTexts(const Options& o) {
   if (!o.hits.empty()) outputs.push_back({"--hits", fs::path(o.out) / o.hits});
   for (const Output& out : outputs) {
     if (IsAnInputText(o, out.file)) {
-      std::fprintf(stderr, "error: %s would write %s, which is one of the INPUT texts\n", out.option,
-                   out.file.c_str());
+      std::fprintf(stderr, "error: %s would write %s, which is one of the INPUT texts\n", out.option, out.file.c_str());
       return false;
     }
   }

@@ -106,14 +106,14 @@ class ApiSaveTargetTest : public ::testing::Test {
   // files take the extension list_ext ("notes" + list_ext is a text).
   static std::vector<Target> TargetsOverATextFor(const std::string& list_ext) {
     return {
-        {"a.txt", false},         // the text's own name
-        {"a.lst", true},          // ".txt" replaces the extension
-        {"a", true},              // ".txt" added
-        {"notes", false},         // the list's extension added
+        {"a.txt", false},  // the text's own name
+        {"a.lst", true},   // ".txt" replaces the extension
+        {"a", true},       // ".txt" added
+        {"notes", false},  // the list's extension added
         {"notes" + list_ext, false},
-        {"sub/../a.lst", true},   // ".." back into the texts' folder
-        {"alias/a.cnc", true},    // a link to the texts' folder
-        {"h.lst", true},          // a hard link to a.txt
+        {"sub/../a.lst", true},  // ".." back into the texts' folder
+        {"alias/a.cnc", true},   // a link to the texts' folder
+        {"h.lst", true},         // a hard link to a.txt
     };
   }
   // Each target refused by save (false), the texts unchanged, the saved
@@ -167,9 +167,7 @@ TEST_F(ApiSaveTargetTest, SaveConcordanceNeverWritesOverAChosenText) {
   EXPECT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "other.cnc").c_str(), 1), CV7_API_FALSE);
   ExpectEachRefused(
       "SaveConcordance", ".cnc",
-      [](const fs::path& name, bool as_text) {
-        return CV7_API_FN(SaveConcordance)(W(name).c_str(), as_text ? 1 : 0);
-      },
+      [](const fs::path& name, bool as_text) { return CV7_API_FN(SaveConcordance)(W(name).c_str(), as_text ? 1 : 0); },
       CV7_API_FN(GetSavedConcordanceFilename)());
 }
 
@@ -188,9 +186,7 @@ TEST_F(ApiSaveTargetTest, SaveKeyWordListNeverWritesOverAChosenText) {
   ASSERT_EQ(CV7_API_FN(ComputeKeyWords)(0, 0, W(study).c_str(), W(reference).c_str()), CV7_API_TRUE);
   ExpectEachRefused(
       "SaveKeyWordList", ".kws",
-      [](const fs::path& name, bool as_text) {
-        return CV7_API_FN(SaveKeyWordList)(W(name).c_str(), as_text ? 1 : 0);
-      },
+      [](const fs::path& name, bool as_text) { return CV7_API_FN(SaveKeyWordList)(W(name).c_str(), as_text ? 1 : 0); },
       CV7_API_FN(GetSavedKeyWordlistFilename)());
 }
 
@@ -326,7 +322,7 @@ TEST(ApiExampleCaller, RefusesAnOutputThatWouldReplaceAnInputText) {
     const ExampleRun run = RunExample(c.args, folder.Path());
     EXPECT_EQ(run.status, 2) << c.args << "\n" << run.errors;
     EXPECT_NE(run.errors.find("error: " + c.option + " would write "), std::string::npos) << c.args << "\n"
-                                                                                           << run.errors;
+                                                                                          << run.errors;
     for (const auto& [path, content] : texts) EXPECT_EQ(ReadFile(path), content) << c.args << ": " << path;
   }
   // A mask that does not take the file leaves its name free: it is no text.
