@@ -302,8 +302,10 @@ std::int32_t ComputeConcordanceHitsNow(WideView report_file, std::int32_t hits_w
     throw;
   }
   FreeConcordHolder();
-  if (total > 0 && !GuardedCall("ComputeConcordanceHits: report", false,
-                                [&] { return !report_file.empty() && SaveReport(report_file, entries); }))
+  if (total > 0 && !GuardedCall("ComputeConcordanceHits: report", false, [&] {
+        return !report_file.empty() && !TChosenTextGuard("ComputeConcordanceHits").Refused(report_file) &&
+               SaveReport(report_file, entries);
+      }))
     AddToLogFile(u"ComputeConcordanceHits: the report could not be written to " + WideString(report_file), true);
   return total;
 }

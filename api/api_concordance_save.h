@@ -12,8 +12,9 @@ namespace cv7 {
 
 class T_WholeConcordHolder;
 
-// False without a holder or a name, or when the save failed; field then
-// stays as it was.
+// False without a holder or a name, when the file written would be one of
+// the chosen texts (logged), or when the save failed; field then stays as
+// it was.
 bool SaveConcordanceNow(T_WholeConcordHolder* holder, WideView file_name, bool as_text, TAPIFileNameField& field);
 
 }  // namespace cv7

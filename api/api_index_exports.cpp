@@ -6,9 +6,11 @@
 #include "api/api_state.h"
 #include "api/include/cv7_api.h"
 #include "list_foundation/batch_procs.h"
+#include "suite/general/index_backup.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/name_and_text_forms.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
@@ -23,6 +25,30 @@ WideString NotesAsOneText(const TMyStreamableStringlist& notes) {
     text += notes.Strings(i);
   }
   return text;
+}
+
+// Whether a file the index would write (its four files or their backups)
+// is one of the chosen texts (logged).
+bool IndexWouldReplaceAChosenText(WideView index_name) {
+  const TChosenTextGuard guard("ComputeWordListIndex");
+  const WideString base = IndexBaseName(index_name);
+  for (const char16_t* ext : kIndexExtensions) {
+    const WideString file = base + ext;
+    if (guard.Refused(file) || guard.Refused(file + kIndexBackupExtension)) return true;
+  }
+  return false;
+}
+
+// The same for the moving window's report and plot data, named as the
+// holder names them after the index it opened.
+bool MovingWindowWouldReplaceAChosenText(const T_WholeWordlistHolder& holder) {
+  const TChosenTextGuard guard("ComputeAndSaveIndexMovingWindow");
+  const TIndexHandler* index = holder.IndexHandler();
+  const WideString base = IndexBaseName(holder.SavedFilename.empty() && index ? WideView(index->BaseName())
+                                                                              : WideView(holder.SavedFilename));
+  for (const char16_t* ext : {u".txt", u".plotdata"})
+    if (guard.Refused(FilenameWithInsertion(base + ext, u"_moving_window"))) return true;
+  return false;
 }
 
 bool BuildTheIndex(T_WholeWordlistHolder& holder, TCVFileDetails& files, WideView index_name,
@@ -53,6 +79,7 @@ bool ComputeWordListIndexNow(WideView index_name) {
   if (!ValidApiTool(CurrentApiTool()) || index_name.empty()) return false;
   TCVFileDetails* files = CurrentChosenFiles();
   if (!files || files->GetFileCount() == 0) return false;
+  if (IndexWouldReplaceAChosenText(index_name)) return false;
   LoadWantedLists();
   if (!NewWordlistHolder(true, ListInUse(kStopListKind), ListInUse(kLemmaListKind))) return false;
   RefreshTextTagHandler();
@@ -78,7 +105,7 @@ bool ComputeMovingWindowNow(WideView index_name) {
   if (index_name.empty()) return false;
   if (!NewWordlistHolder(true, ListInUse(kStopListKind), ListInUse(kLemmaListKind))) return false;
   T_WholeWordlistHolder& holder = *ApiState().wordlist_holder;
-  if (!holder.OpenAnIndexAndLoadWords(index_name)) return false;
+  if (!holder.OpenAnIndexAndLoadWords(index_name) || MovingWindowWouldReplaceAChosenText(holder)) return false;
   TMovingWindowSettingsRec settings;
   GetMovingWindowSettings(settings);
   bool written = false;

@@ -107,8 +107,9 @@ extern "C" CV7_API int16_t SaveKeyWordList(const char16_t* file_name, int32_t as
     if (cv7::RefusedWhileComputing("SaveKeyWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool()))
       return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
+    const cv7::TChosenTextGuard guard("SaveKeyWordList");
     return cv7::ApiBool(cv7::SaveHolderNow(s.keywords_holder.get(), cv7::ApiArgString(file_name),
-                                           cv7::ApiArgBool(as_text), s.APIRec.keywords_filename));
+                                           cv7::ApiArgBool(as_text), s.APIRec.keywords_filename, guard));
   });
 }
 

@@ -1,13 +1,20 @@
 #include "api/api_state.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
+#include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/search_word_items.h"
@@ -237,8 +244,90 @@ bool SaveFolderReady(WideView file_name) {
   return !ec && fs::is_directory(folder, ec);
 }
 
-bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field) {
-  if (!holder || file_name.empty() || !SaveFolderReady(file_name)) return false;
+// --- files the caller names -------------------------------------------------------------------
+
+namespace {
+
+// The canonical absolute form of a path: symbolic links and ".." resolved
+// as far as the path exists, the rest normalised.
+std::filesystem::path CanonicalName(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) absolute = path;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) canonical = absolute.lexically_normal();
+  return canonical;
+}
+
+using TFileId = std::pair<dev_t, ino_t>;
+
+// The file a path leads to (symbolic links followed), when it exists.
+std::optional<TFileId> FileIdOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TFileId{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+struct TChosenTextGuard::TFiles {
+  std::set<std::string> names;
+  std::set<TFileId> ids;
+};
+
+TChosenTextGuard::TChosenTextGuard(const char* export_name)
+    : export_name_(export_name), files_(std::make_unique<TFiles>()) {
+  // Texts share a few folders: each folder is resolved once. A text that is
+  // itself a link is caught by its file identity.
+  std::map<std::string, std::filesystem::path> folders;
+  for (const std::unique_ptr<TCVFileDetails>& files : ApiState().chosen_files) {
+    if (!files) continue;
+    for (std::int32_t i = 0; i < files->GetFileCount(); ++i) {
+      WideString name = files->FullFilename(i);
+      // What a zipped text's name leads to on disk is its archive.
+      WideString archive, entry;
+      if (files->Files().Items(i).data.zip_entry_number > 0 && SplitZipFileFullFileName(name, archive, entry))
+        name = archive;
+      const std::filesystem::path path = PathFromWide(name);
+      const auto [folder, fresh] = folders.try_emplace(path.parent_path().string());
+      if (fresh) folder->second = CanonicalName(path.parent_path());
+      files_->names.insert((folder->second / path.filename()).string());
+      if (const std::optional<TFileId> id = FileIdOf(path)) files_->ids.insert(*id);
+    }
+  }
+}
+
+TChosenTextGuard::~TChosenTextGuard() = default;
+
+bool TChosenTextGuard::Holds(WideView file_name) const {
+  if (files_->names.empty() || file_name.empty()) return false;
+  const std::filesystem::path path = PathFromWide(file_name);
+  if (files_->names.count(CanonicalName(path).string())) return true;
+  const std::optional<TFileId> id = FileIdOf(path);
+  return id && files_->ids.count(*id);
+}
+
+bool TChosenTextGuard::Refused(WideView file_name) const {
+  if (!Holds(file_name)) return false;
+  AddToLogFile(std::string(export_name_ ? export_name_ : "?") + ": " + Utf16ToUtf8(file_name) +
+                   " is one of the chosen texts: not written",
+               true);
+  return true;
+}
+
+WideString HolderSaveTarget(const TCorvantisholder& holder, WideView file_name, bool as_text) {
+  if (as_text) return ReplacedExtension(file_name, u".txt");
+  WideString name(file_name);
+  if (!PathFromWide(name).has_extension()) name += DefaultExtFromListType(holder.HolderListType());
+  return name;
+}
+
+bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field,
+                   const TChosenTextGuard& guard) {
+  if (!holder || file_name.empty() || guard.Refused(HolderSaveTarget(*holder, file_name, as_text)) ||
+      !SaveFolderReady(file_name))
+    return false;
   bool saved = false;
   WideString written;
   if (as_text) {

@@ -222,15 +222,50 @@ void RefreshTextTagHandler();
 // set_locale.
 void RefreshConcTagHandler(bool set_locale);
 
-// The save step of SaveWordList and SaveKeyWordList: the folder part of
-// file_name is made with its missing parents (a name without one is
-// refused); as_text writes the holder's main list as text under file_name
-// with its extension replaced by ".txt", otherwise the holder saves itself
-// as a list file (client size and pixels 0). When the save succeeded, field
-// receives the name of the file actually written, as it is on disk (a lone
-// surrogate in the name given was written as U+FFFD). False (field
-// unchanged) without a holder or on any failure.
-bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field);
+// --- files the caller names ----------------------------------------------------------------
+// Every export that writes a file the caller names keeps one rule: a chosen
+// text, of any tool, is never written over. The name compared is the one
+// finally written (after an extension is replaced or added). Both sides are
+// resolved to canonical absolute paths, so symbolic links and ".." cannot
+// lead around the rule, and a target that exists is also compared by
+// device and inode (a hard link is the same text). A text inside a zip
+// archive stands for its archive.
+class TChosenTextGuard {
+ public:
+  // The chosen texts as they are now; export_name heads the logged reason.
+  explicit TChosenTextGuard(const char* export_name);
+  ~TChosenTextGuard();
+  TChosenTextGuard(const TChosenTextGuard&) = delete;
+  TChosenTextGuard& operator=(const TChosenTextGuard&) = delete;
+
+  // Whether file_name names one of the chosen texts.
+  bool Holds(WideView file_name) const;
+  // The same, logging "<export>: <file_name> is one of the chosen texts:
+  // not written" when it does.
+  bool Refused(WideView file_name) const;
+
+ private:
+  struct TFiles;
+  const char* export_name_;
+  std::unique_ptr<TFiles> files_;
+};
+
+// The name a holder's save writes: as_text, file_name with its extension
+// replaced by ".txt"; otherwise file_name, with the list type's default
+// extension added when it has none.
+WideString HolderSaveTarget(const TCorvantisholder& holder, WideView file_name, bool as_text);
+
+// The save step of SaveWordList, SaveKeyWordList and SaveConcordance as
+// text: a target that is one of the chosen texts is refused (guard) before
+// anything is made; the folder part of file_name is made with its missing
+// parents (a name without one is refused); as_text writes the holder's main
+// list as text under file_name with its extension replaced by ".txt",
+// otherwise the holder saves itself as a list file (client size and pixels
+// 0). When the save succeeded, field receives the name of the file actually
+// written, as it is on disk (a lone surrogate in the name given was written
+// as U+FFFD). False (field unchanged) without a holder or on any failure.
+bool SaveHolderNow(TCorvantisholder* holder, WideView file_name, bool as_text, TAPIFileNameField& field,
+                   const TChosenTextGuard& guard);
 // Whether file_name names a file in a folder (made when missing).
 bool SaveFolderReady(WideView file_name);
 // file_name with the extension of its last component replaced by ext (or

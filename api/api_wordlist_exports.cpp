@@ -2,7 +2,6 @@
 // reading rows, saving, the saved name and freeing.
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -32,15 +31,6 @@ WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
   if (!full.empty() && full.back() != u'/') full += u'/';
   return full + d.short_filename;
-}
-
-// The file's identity for "is this one of the chosen texts?" (its absolute,
-// normalised path; symbolic links resolved where they exist).
-std::string Identity(const fs::path& path) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(path, ec);
-  if (ec) p = fs::absolute(path, ec).lexically_normal();
-  return p.string();
 }
 
 // The extension per-text lists get: the word-list tool's from the settings,
@@ -103,12 +93,9 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
   const bool precomposed = holder.TextSettings().RequirePrecomposed();
 
   // The chosen texts themselves are never replaced by a list.
-  std::set<std::string> sources;
+  const TChosenTextGuard guard("ComputeWordList");
   std::vector<WideString> names;
-  for (std::int32_t i = 0; i < n; ++i) {
-    names.push_back(files.FullFilename(i));
-    sources.insert(Identity(fs::path(Utf16ToUtf8(names.back()))));
-  }
+  for (std::int32_t i = 0; i < n; ++i) names.push_back(files.FullFilename(i));
   TRunProgress progress(std::move(names), false);
 
   BatchProcs.mode = 0;
@@ -156,12 +143,12 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
       bool renamed = false;
       name = base + holder.PerTextNames.Claim(source, ext, &renamed);
       const WideString written = as_text ? ReplacedExtension(name, u".txt") : name;
-      if (!sources.count(Identity(fs::path(Utf16ToUtf8(written))))) {
+      if (!guard.Holds(written)) {
         if (renamed && keeping_log) AddToLogFile(PerTextRenamedLogLine(source, name));
         break;
       }
     }
-    result = SaveHolderNow(&holder, name, as_text, ApiState().APIRec.wordlist_filename);
+    result = SaveHolderNow(&holder, name, as_text, ApiState().APIRec.wordlist_filename, guard);
   }
   if (result) progress.Finished();
   return result;
@@ -251,8 +238,9 @@ extern "C" CV7_API int16_t SaveWordList(const char16_t* file_name, int32_t as_te
   return cv7::GuardedExport("SaveWordList", CV7_API_FALSE, [&] {
     if (cv7::RefusedWhileComputing("SaveWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool())) return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
+    const cv7::TChosenTextGuard guard("SaveWordList");
     return cv7::ApiBool(cv7::SaveHolderNow(s.wordlist_holder.get(), cv7::ApiArgString(file_name),
-                                           cv7::ApiArgBool(as_text), s.APIRec.wordlist_filename));
+                                           cv7::ApiArgBool(as_text), s.APIRec.wordlist_filename, guard));
   });
 }
 

@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, skipping those
-# already present. Runs apt-get only when something is missing.
-#   scripts/deps.sh          the build, the tests and the benchmarks
-#   scripts/deps.sh --fuzz   the same and clang with its sanitizer and
-#                            libFuzzer runtimes (scripts/fuzz.sh)
+# Installs the Debian packages a build needs, skipping those already
+# present. Runs apt-get only when something is missing.
+#   scripts/deps.sh            the library, the example caller, the tests and
+#                              the benchmarks (scripts/test.sh)
+#   scripts/deps.sh --library  only what the library and the example caller
+#                              need to build and run (scripts/run_example.sh)
+#   scripts/deps.sh --fuzz     the default set and clang with its sanitizer
+#                              and libFuzzer runtimes (scripts/fuzz.sh)
 set -euo pipefail
-packages=(
-  build-essential cmake ninja-build ccache pkg-config lld
+# Configuring the tree needs every library below (the cairo/pango canvas is
+# configured though only the tests link it); the speech library is loaded
+# at run time, its headers are needed to build.
+library=(
+  build-essential cmake ninja-build ccache pkg-config
   libicu-dev libzip-dev zlib1g-dev nettle-dev libfontconfig-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libespeak-ng-dev espeak-ng sox
-  libgsf-1-dev python3-xlrd python3-olefile python3-msoffcrypto-tool
+  libcairo2-dev libpango1.0-dev libgsf-1-dev libespeak-ng-dev
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# The tests (fonts to render with, PDF and speech checks, the spreadsheet
+# readers they compare with), the benchmarks and a faster linker.
+tests=(
+  lld fonts-dejavu-core poppler-utils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  espeak-ng sox
+  python3-xlrd python3-olefile python3-msoffcrypto-tool
+)
+case "${1:-}" in
+  --library) packages=("${library[@]}") ;;
+  --fuzz) packages=("${library[@]}" "${tests[@]}" clang libclang-rt-14-dev) ;;
+  "") packages=("${library[@]}" "${tests[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [--library | --fuzz]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

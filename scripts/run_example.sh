@@ -15,12 +15,14 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
-bash scripts/deps.sh
+# Only the library's own packages: the tests' and benchmarks' are left to
+# scripts/test.sh, so the tests are not configured here.
+bash scripts/deps.sh --library
 
 build=build
 export CCACHE_BASEDIR="$top"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-cmake -S . -B "$build" -G Ninja
+cmake -S . -B "$build" -G Ninja -DCV7_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" --target cv7_example
 
 work="$top/$build/example"

@@ -11,7 +11,9 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 
 build=build
-flags=(-DCV7_WERROR=ON)
+# Tests on explicitly: scripts/run_example.sh configures the same build
+# folder without them.
+flags=(-DCV7_WERROR=ON -DCV7_BUILD_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   bash scripts/deps.sh --fuzz
   build=build-sanitize

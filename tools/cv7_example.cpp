@@ -78,7 +78,10 @@ const char kUsage[] =
     "is on when the general settings file says so: in [GENERAL], logging=1 (and\n"
     "log file=PATH; by default cv7_log.txt beside the settings file).\n"
     "\n"
-    "exit status: 0 done, 1 a step failed, 2 bad usage\n";
+    "An output that would be written over one of the INPUT texts (such as\n"
+    "--save a.lst --as-text in the folder of a.txt) is refused before anything runs.\n"
+    "\n"
+    "exit status: 0 done, 1 a step failed, 2 bad usage (an output over a text included)\n";
 
 struct Options {
   std::vector<std::string> inputs;
@@ -704,6 +707,104 @@ bool ConcordanceStep(const Api& api, const Options& o) {
   return true;
 }
 
+// --- outputs that would replace a text ----------------------------------------------------
+
+// Whether name matches the mask as the library matches a folder's files:
+// "*" any run of characters, "?" one character, letter case counts; a mask
+// ending in ".*" also takes a name without that extension, an empty one
+// takes every name.
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  auto match = [](const char* n, const char* m, auto& self) -> bool {
+    for (; *m; ++m) {
+      if (*m == '*') {
+        for (const char* rest = n;; ++rest) {
+          if (self(rest, m + 1, self)) return true;
+          if (!*rest) return false;
+        }
+      }
+      if (!*n || (*m != '?' && *m != *n)) return false;
+      ++n;
+      // "?" takes a character: its UTF-8 sequence whole.
+      if (*m == '?')
+        while ((static_cast<unsigned char>(*n) & 0xC0) == 0x80) ++n;
+    }
+    return !*n;
+  };
+  if (mask.empty() || match(name.c_str(), mask.c_str(), match)) return true;
+  return mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+         match(name.c_str(), mask.substr(0, mask.size() - 2).c_str(), match);
+}
+
+// A path absolute and normalised as written, and the same with symbolic
+// links and ".." resolved as far as it exists.
+std::vector<fs::path> FormsOf(const fs::path& path) {
+  std::error_code ec;
+  const fs::path lexical = fs::absolute(path, ec).lexically_normal();
+  fs::path canonical = fs::weakly_canonical(lexical, ec);
+  if (ec) canonical = lexical;
+  return {lexical, canonical};
+}
+
+bool IsInside(const fs::path& file, const fs::path& folder, bool recurse) {
+  const fs::path parent = file.parent_path();
+  if (!recurse) return parent == folder;
+  const fs::path relative = parent.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Whether file is one of the texts the INPUTs choose: an INPUT file itself,
+// or a file of a folder INPUT that its mask takes.
+bool IsAnInputText(const Options& o, const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;  // the library chooses only existing files
+  const std::vector<fs::path> forms = FormsOf(file);
+  for (const std::string& input : o.inputs) {
+    if (fs::is_directory(input, ec)) {
+      for (const fs::path& folder : FormsOf(input))
+        for (const fs::path& form : forms)
+          if (IsInside(form, folder, o.recurse) && MatchesMask(form.filename().string(), o.mask)) return true;
+    } else if (fs::equivalent(input, file, ec) && !ec) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// name with the extension of its last part replaced by ext (a dot that
+// opens the name is no extension), as the library does for a text save.
+std::string WithExtension(const std::string& name, const std::string& ext) {
+  const std::size_t dot = name.find_last_of('.');
+  return (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ext;
+}
+
+// The file a save writes: text gets ".txt"; a list file gets the list's
+// extension when its name has none.
+fs::path SavedAs(const Options& o, const std::string& name, const char* list_ext) {
+  if (o.as_text) return fs::path(o.out) / WithExtension(name, ".txt");
+  if (fs::path(name).has_extension()) return fs::path(o.out) / name;
+  return fs::path(o.out) / (name + list_ext);
+}
+
+// False (reported) when an output the options ask for would be written over
+// one of the INPUT texts; the library would refuse it too, after the work.
+bool OutputsSpareTheTexts(const Options& o) {
+  struct Output {
+    const char* option;
+    fs::path file;
+  };
+  std::vector<Output> outputs;
+  if (o.wordlist && !o.per_text && !o.inputs.empty()) outputs.push_back({"--save", SavedAs(o, o.save, ".lst")});
+  if (!o.save_conc.empty()) outputs.push_back({"--save-conc", SavedAs(o, o.save_conc, ".cnc")});
+  if (!o.hits.empty()) outputs.push_back({"--hits", fs::path(o.out) / o.hits});
+  for (const Output& out : outputs) {
+    if (IsAnInputText(o, out.file)) {
+      std::fprintf(stderr, "error: %s would write %s, which is one of the INPUT texts\n", out.option, out.file.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // --- arguments -----------------------------------------------------------------------------
 
 // A count of rows from an option's value; false (reported) when it is not one.
@@ -819,6 +920,7 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   o.out = fs::absolute(fs::path(o.out), ec).lexically_normal().string();
+  if (!OutputsSpareTheTexts(o)) return 2;
   fs::create_directories(o.out, ec);
   if (ec || !fs::is_directory(o.out, ec)) {
     std::fprintf(stderr, "error: cannot make the output folder %s\n", o.out.c_str());

@@ -31,6 +31,13 @@
  *   FreeFilesToProcess, AddAFileToProcess, AddAllFiles, SetCurrentTool,
  *   the compute and save functions and ReadSettingsAndSetupWindowMessaging
  *   answer false (or do nothing), and the refusal is logged.
+ * - No function writes over a chosen text (of any tool): a save or report
+ *   whose file - the name finally written, after ".txt" replaces an
+ *   extension or a default extension is added - is one of them is refused
+ *   (false, nothing written, the reason logged). Names are compared as
+ *   canonical absolute paths (symbolic links and ".." resolved) and, for a
+ *   file that exists, as the same file (a hard link counts); a text inside
+ *   a zip archive stands for the archive.
  * - The library may be left loaded, with results not freed, when the process
  *   ends: its unload drops the callbacks first and never calls back into
  *   the caller (whose code may be gone by then).
@@ -380,8 +387,9 @@ CV7_API void GetWordListDetails(TAPIWordlistEntryRec *rec, int32_t row, int32_t 
  * "word<TAB>frequency" line per row) under file_name with its extension
  * replaced by ".txt". The folder is made when missing; an existing file is
  * replaced only once the new one is complete. False without a word list,
- * for a name without a folder part, when the current tool is not 0..21 or
- * when writing failed (nothing is then changed). */
+ * for a name without a folder part, when the current tool is not 0..21,
+ * when the file written would be one of the chosen texts (see Conventions)
+ * or when writing failed (nothing is then changed). */
 CV7_API int16_t SaveWordList(const char16_t *file_name, int32_t as_text);
 
 /* The name of the file the last successful SaveWordList (or a per-text
@@ -400,12 +408,16 @@ CV7_API int16_t FreeUpWordlist(void);
 
 /* Builds a word-list index of the current tool's chosen texts under
  * index_file: the four files <base>.tokens, .types, .stats and .markup,
- * where <base> is index_file without its extension. Files of that name
+ * where <base> is index_file without its extension. The folder of
+ * index_file must exist: no folder is made for an index (false otherwise,
+ * the reason logged when logging is on). Files of that name
  * already there are kept until the new index is complete, then replaced;
  * their previous content stays as <file>.bak. On success
  * GetSavedWordlistIndexFilename gives index_file and the word-list holder
- * is freed. False when there are no chosen texts, index_file is empty, the
- * run was stopped, or anything could not be read or written; the old index
+ * is freed. False when there are no chosen texts, index_file is empty, one
+ * of the four files or their backups would be a chosen text (see
+ * Conventions), the run was stopped, or anything could not be read or
+ * written; the old index
  * (if any) is then unchanged and the holder stays until FreeUpWordlist or
  * the next computation. */
 CV7_API int16_t ComputeWordListIndex(const char16_t *index_file);
@@ -417,7 +429,8 @@ CV7_API int16_t ComputeWordListIndex(const char16_t *index_file);
  * <base>_moving_window.plotdata; GetSavedWordlistIndexMovingWindowFilename
  * then gives the report's name. With one run nothing is written: true, the
  * name empty. False (name empty) when the index cannot be opened or read,
- * the window size or runs are below 1, or a file could not be written. */
+ * the window size or runs are below 1, the report or the plot data would
+ * be a chosen text (see Conventions), or a file could not be written. */
 CV7_API int16_t ComputeAndSaveIndexMovingWindow(const char16_t *index_file);
 
 /* The index name of the last successful ComputeWordListIndex; empty before
@@ -519,7 +532,8 @@ CV7_API int16_t ComputeConcordance(int32_t unused1, int32_t unused2);
  * A text that cannot be read is skipped (it gives no segment).
  * No report is written when there are no hits (0), when the current tool
  * has no texts or no search words were set up (0). A report that cannot be
- * written is logged; the total is answered all the same. The caller's
+ * written, or whose file is one of the chosen texts (see Conventions), is
+ * logged and not written; the total is answered all the same. The caller's
  * search words are left as they were. The concordance made for the count
  * is freed; GetConcordanceCount is not changed. The progress-bar callback
  * is told (share of the search words done, true) as each word starts. */
@@ -561,7 +575,8 @@ CV7_API void GetCollocateDetails(TAPICollocateEntryRec *rec, int32_t row);
  * added when the name has no extension), or with as_text true as text
  * under file_name with its extension replaced by ".txt"; the folder is made
  * when missing. False without a concordance, for a name without a folder
- * part, or when writing failed; the saved name is then unchanged. A
+ * part, when the file written would be one of the chosen texts (see
+ * Conventions), or when writing failed; the saved name is then unchanged. A
  * concordance file replaces an older one only once it is written whole. */
 CV7_API int16_t SaveConcordance(const char16_t *file_name, int32_t as_text);
 

@@ -4,6 +4,8 @@
 #   - every library is installed with a versioned soname, and no run path
 #     points into the build folder (the libraries find each other through
 #     $ORIGIN);
+#   - every library installed is built by the example caller's target, so
+#     the install works after scripts/run_example.sh as after a full build;
 #   - the analysis library exports exactly the functions cv7_api.h declares;
 #   - a C program builds with `pkg-config --cflags --libs cv7`, another with
 #     find_package(CV7), and both run against the installation alone.
@@ -43,6 +45,20 @@ for name in CV7_General_API_DLL CV7GeneralRuntimePack2 CV7StyledListboxPack CV7R
   [ "$runpath" = '$ORIGIN' ] || fail "$file: run path '$runpath' (wanted \$ORIGIN)"
   ! grep -qF "$build" <<<"$dynamic" || fail "$file: its dynamic section names the build folder"
 done
+
+echo "== what the example caller's build makes is all the installation needs"
+# scripts/run_example.sh builds only the example caller (and what it
+# depends on) before the README's install command: every library installed
+# must be among what that target builds.
+if [ -f "$build/build.ninja" ] && command -v ninja >/dev/null; then
+  built="$(ninja -C "$build" -t inputs cv7_example)"
+  while IFS= read -r file; do
+    grep -qxF "lib/$(basename "$file")" <<<"$built" ||
+      fail "$(basename "$file") is installed but not built by the cv7_example target"
+  done < <(find "$libdir" -maxdepth 1 -type f -name 'lib*.so*')
+else
+  echo "(not a Ninja build: not checked)"
+fi
 
 echo "== exports of the analysis library"
 declared="$(sed -n 's/^CV7_API [^(]*[ *]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' "$prefix/include/cv7_api.h" | sort)"
