@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid/cv_adv_string_grid.h"
+#include "grid/print_preview.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/locales.h"
 #include "platform/scoped_value.h"
@@ -166,6 +167,8 @@ bool TCVAdvStringGrid::GridDataHasIndex() const { return list_ && list_->DataHas
 void TCVAdvStringGrid::ColumnResizedByUser(std::int32_t col, std::int32_t width) {
   if (!model_.CellInside(col, 0) || width < 0) return;
   model_.SetColWidth(col, width);
+  // A preview on show follows the new widths at once.
+  if (preview_form_ && preview_form_->Visible) PrintPreview();
   if (!list_ || col >= static_cast<std::int32_t>(grid_headers_.size())) return;
   const std::int16_t stored = static_cast<std::int16_t>(std::min(width, 32767));
   grid_headers_[static_cast<std::size_t>(col)].SetWidth(stored);

@@ -4,6 +4,7 @@
 
 #include "grid/column_dialog.h"
 #include "grid/cv_adv_string_grid.h"
+#include "grid/print_preview.h"
 #include "grid/tool_pages.h"
 #include "grid_test_list.h"
 #include "platform/dialog_service.h"
@@ -295,6 +296,15 @@ TEST_F(GridDisplayTest, AColumnTheUserResizesKeepsItsWidthInTheListHeading) {
   EXPECT_EQ(list_->GridHeadings()->GetHeading(gFreq).Width(), 32767);
   grid_.ColumnResizedByUser(99, 50);  // no such column
   EXPECT_EQ(list_->GridHeadings()->Count(), 7);
+  // A preview on show is built again for the new widths; a hidden one is not.
+  grid_.PrintPreview();
+  ASSERT_NE(grid_.PrintPreviewForm(), nullptr);
+  const auto shows = grid_.PrintPreviewForm()->Shows;
+  grid_.ColumnResizedByUser(gFreq, 90);
+  EXPECT_EQ(grid_.PrintPreviewForm()->Shows, shows + 1);
+  grid_.PrintPreviewForm()->Visible = false;
+  grid_.ColumnResizedByUser(gFreq, 91);
+  EXPECT_EQ(grid_.PrintPreviewForm()->Shows, shows + 1);
 }
 
 TEST_F(GridDisplayTest, ColumnWidthsFollowTheHeadingsAtTheScreensResolution) {
