@@ -8,7 +8,7 @@ manifest written by the spreadsheet tests with CV7_XLS_PEER_DIR set):
       every sheet's CSV export (PATTERN with {book}, {n} the sheet number
       from 0 and {name} the sheet name) against the manifest: texts equal,
       numbers within 1e-9 (relative), dates as the same day, truth values
-      as TRUE/FALSE, formulas as their known results (NOW and TODAY left
+      as TRUE/FALSE or 1/0, formulas as their known results (NOW and TODAY left
       out); prints one summary line for PEER and the first differences
   xls_peer_books.py active MANIFEST PATTERN_SHEETS PATTERN_DEFAULT
       the export made without naming a sheet ({book}) is the active sheet's
@@ -55,7 +55,7 @@ def read_csv(path):
 
 def day_of(text):
     text = text.strip().split(' ')[0]
-    for fmt in ('%m/%d/%y', '%m/%d/%Y', '%Y-%m-%d', '%d/%m/%Y', '%d.%m.%Y'):
+    for fmt in ('%Y/%m/%d', '%m/%d/%y', '%m/%d/%Y', '%Y-%m-%d', '%d/%m/%Y', '%d.%m.%Y'):
         try:
             return datetime.datetime.strptime(text, fmt).date()
         except ValueError:
@@ -67,7 +67,8 @@ def same(kind, value, text):
     if kind == 't':
         return text == value
     if kind == 'b':
-        return text.upper() == ('TRUE' if value else 'FALSE')
+        # Exported as shown (TRUE) or as the value (1).
+        return text.upper() in (('TRUE', '1') if value else ('FALSE', '0'))
     try:
         number = float(text)
         return abs(number - value) <= 1e-9 * max(1.0, abs(value))
@@ -81,10 +82,24 @@ def same(kind, value, text):
     return False
 
 
+def cell_text(rows, row, column):
+    return rows[row][column] if 0 <= row < len(rows) and 0 <= column < len(rows[row]) else ''
+
+
+def first_used(sheet):
+    return (min(c[0] for c in sheet['cells']), min(c[1] for c in sheet['cells']))
+
+
+def matches(sheet, rows, origin):
+    return sum(same(kind, value, cell_text(rows, row - origin[0], column - origin[1]))
+               for row, column, kind, value, _, _ in sheet['cells'])
+
+
 def compare(manifest_path, peer, pattern):
     _, books = load(manifest_path)
     problems, sheets_read, cells, matched, formulas, formulas_matched = [], 0, 0, 0, 0, 0
     missing_sheets = 0
+    wrong_formulas = {}
     for book in books:
         for n, sheet in enumerate(book['sheets']):
             path = pattern.format(book=stem(book), n=n, name=sheet['name'])
@@ -94,25 +109,45 @@ def compare(manifest_path, peer, pattern):
                 continue
             rows = read_csv(path)
             sheets_read += 1
+            # Some peers export from the first used row and column, others
+            # from A1: the origin that matches more cells is taken.
+            origin = max([(0, 0), first_used(sheet)], key=lambda o: matches(sheet, rows, o))
             for row, column, kind, value, formula, is_volatile in sheet['cells']:
                 if is_volatile:
                     continue
                 cells += 1
                 formulas += formula is not None
-                text = rows[row][column] if row < len(rows) and column < len(rows[row]) else ''
+                text = cell_text(rows, row - origin[0], column - origin[1])
                 if same(kind, value, text):
                     matched += 1
                     formulas_matched += formula is not None
+                elif formula is not None:
+                    wrong_formulas.setdefault((formula, text), []).append(book['file'])
                 else:
-                    problems.append('%s %s!%d,%d %s: %r, expected %r' % (book['file'], sheet['name'], row, column,
-                                                                       formula or '', text, value))
+                    problems.append('%s %s!%d,%d: %r, expected %r' % (book['file'], sheet['name'], row, column,
+                                                                    text, value))
     print('%s: %d books, %d of %d sheets exported, %d of %d cells as written (formulas: %d of %d)' %
           (peer, len(books), sheets_read, sheets_read + missing_sheets, matched, cells, formulas_matched, formulas))
+    for (formula, text), files in sorted(wrong_formulas.items()):
+        print('  %s gives %r in %d books' % (formula, text, len(files)))
     for p in problems[:30]:
         print('  ' + p)
     if len(problems) > 30:
         print('  ... %d more' % (len(problems) - 30))
     return 1 if problems else 0
+
+
+def without(rows, cells):
+    """The rows with the given cells blanked (values a peer computes anew
+    at each export, NOW and TODAY)."""
+    if rows is None:
+        return None
+    rows = [list(r) for r in rows]
+    for row, column in cells:
+        for r in (row, row - 1):  # from A1 or from the first used row
+            if 0 <= r < len(rows) and column < len(rows[r]):
+                rows[r][column] = ''
+    return rows
 
 
 def active(manifest_path, pattern_sheets, pattern_default):
@@ -126,7 +161,9 @@ def active(manifest_path, pattern_sheets, pattern_default):
         if not os.path.exists(default):
             other.append('%s: no export' % book['file'])
             continue
-        rows = read_csv(default)
+        volatile = [(c[0], c[1]) for c in book['sheets'][book['active']]['cells'] if c[5]]
+        rows = without(read_csv(default), volatile)
+        exports = [without(e, volatile) for e in exports]
         if rows == exports[book['active']]:
             agree += 1
         else:
