@@ -134,7 +134,7 @@ def compare(manifest_path, peer, pattern):
         print('  ' + p)
     if len(problems) > 30:
         print('  ... %d more' % (len(problems) - 30))
-    return 1 if problems else 0
+    return 1 if problems or wrong_formulas else 0
 
 
 def without(rows, cells):

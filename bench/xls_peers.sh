@@ -152,6 +152,7 @@ peer_books() {
   mkdir -p "$books"
   echo "== 200 generated workbooks: the library, msoffcrypto-tool and xlrd"
   CV7_XLS_PEER_DIR="$books" "$tests" --gtest_filter='XlsPeerBooks.TwoHundred*' | grep -E '^\[ +(OK|FAILED|SKIPPED) +\]|books' || true
+  "$python" "$root/tests/spreadsheet/xls_peer_check.py" "$books/manifest.json" | tail -1
   "$python" "$helper" decrypt "$books/manifest.json" "$books/plain"
   local status=0
   if command -v ssconvert >/dev/null; then
