@@ -25,7 +25,23 @@
 # program on core N only (taskset).
 # Output: "cells<TAB>step<TAB>cpu_s<TAB>peak_kB" lines, then the ratios the
 # targets ask for and our peak bytes per cell.
+#
+#   bench/xls_peers.sh books
+#
+# (also run after the timings) The peers on 200 generated workbooks: the
+# spreadsheet test XlsPeerBooks.TwoHundred* writes them with
+# CV7_XLS_PEER_DIR=$CV7_XLS_WORK/books (random rich texts whose runs meet
+# the end of the SST record, numbers, dates, formulas of every operator and
+# function with their known results, several sheets, half encrypted) and
+# checks them with the library, msoffcrypto-tool and xlrd; here the
+# encrypted ones are deciphered (msoffcrypto-tool) and every sheet is
+# exported to CSV by `ssconvert --recalc -S` (gnumeric, formulas computed
+# again) and by LibreOffice headless, and compared with what was written
+# (bench/xls_peer_books.py); `ssconvert` without a sheet option must export
+# the active sheet. spreadsheet_tests is built in $CV7_TEST_BUILD (default
+# build) unless it is there.
 set -euo pipefail
+mode="${1:-all}"
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CV7_BENCH_BUILD:-$root/build-bench-release}"
@@ -36,7 +52,7 @@ pin=()
 if [[ -n "${CV7_CPU:-}" ]]; then pin=(taskset -c "$CV7_CPU"); fi
 
 driver="$build/bin/driver_xls"
-if [[ ! -x "$driver" ]]; then
+if [[ "$mode" != books && ! -x "$driver" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV7_BUILD_BENCH=ON -DCV7_BUILD_TESTS=OFF \
     >/dev/null
   cmake --build "$build" -j3 --target driver_xls >/dev/null
@@ -125,6 +141,53 @@ if [[ "${CV7_XLS_PEERS:-1}" != 0 ]]; then
   "$python" -c 'import xlrd' 2>/dev/null && have_xlrd=1 || note "python3-xlrd not installed: left out"
 fi
 
+peer_books() {
+  local tests_build="${CV7_TEST_BUILD:-$root/build}" books="$work/books"
+  local tests="$tests_build/bin/spreadsheet_tests" helper="$root/bench/xls_peer_books.py"
+  if [[ ! -x "$tests" ]]; then
+    [[ -f "$tests_build/CMakeCache.txt" ]] || cmake -S "$root" -B "$tests_build" -G Ninja >/dev/null
+    cmake --build "$tests_build" -j3 --target spreadsheet_tests >/dev/null
+  fi
+  rm -rf "$books"
+  mkdir -p "$books"
+  echo "== 200 generated workbooks: the library, msoffcrypto-tool and xlrd"
+  CV7_XLS_PEER_DIR="$books" "$tests" --gtest_filter='XlsPeerBooks.TwoHundred*' | grep -E '^\[ +(OK|FAILED|SKIPPED) +\]|books' || true
+  "$python" "$root/tests/spreadsheet/xls_peer_check.py" "$books/manifest.json" | tail -1
+  "$python" "$helper" decrypt "$books/manifest.json" "$books/plain"
+  local status=0
+  if command -v ssconvert >/dev/null; then
+    echo "== gnumeric: $(ssconvert --version 2>&1 | head -1)"
+    mkdir -p "$books/ssconvert"
+    local f b
+    for f in "$books"/plain/*.xls; do
+      b=$(basename "$f" .xls)
+      ssconvert --recalc -S "$f" "$books/ssconvert/${b}_%n.csv" >/dev/null 2>&1 || note "ssconvert -S failed on $b"
+      ssconvert "$f" "$books/ssconvert/${b}.default.csv" >/dev/null 2>&1 || note "ssconvert failed on $b"
+    done
+    "$python" "$helper" compare "$books/manifest.json" "ssconvert --recalc" "$books/ssconvert/{book}_{n}.csv" || status=1
+    "$python" "$helper" active "$books/manifest.json" "$books/ssconvert/{book}_{n}.csv" \
+      "$books/ssconvert/{book}.default.csv" || status=1
+  else
+    note "ssconvert (gnumeric) not installed: left out"
+  fi
+  if command -v soffice >/dev/null; then
+    echo "== LibreOffice: $(soffice --version 2>&1 | head -1)"
+    # Every sheet (the last field, -1), UTF-8, values not as shown.
+    soffice --headless "-env:UserInstallation=file://$work/soffice_profile" \
+      --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+      --outdir "$books/soffice" "$books"/plain/*.xls >/dev/null 2>&1 || note "soffice failed"
+    "$python" "$helper" compare "$books/manifest.json" "LibreOffice" "$books/soffice/{book}-{name}.csv" || status=1
+  else
+    note "soffice (LibreOffice) not installed: left out"
+  fi
+  return $status
+}
+
+if [[ "$mode" == books ]]; then
+  peer_books
+  exit
+fi
+
 for cells in 250000 1000000; do
   rows=$((cells / 16))
   tsv="$work/sheet$cells.tsv"
@@ -185,3 +248,6 @@ for step in "ours save" "ours read+visit (ours)"; do
       'BEGIN {printf "%s, %d cells: peak %.0f bytes per cell\n", s, n, p * 1024 / n}'
   done
 done
+
+echo
+peer_books

@@ -103,15 +103,16 @@ void TBIFFStream::SetBIFF8Encryption(const TMD5Digest& digest) {
 
 TBIFFBlockWriter::TBIFFBlockWriter(std::vector<std::uint8_t>& out) : out_(out), raw_(kBlock, 0), mask_(kBlock, 0) {}
 
-void TBIFFBlockWriter::FlushBlock() {
+void TBIFFBlockWriter::FlushBlock(std::size_t count) {
+  const auto end = static_cast<std::ptrdiff_t>(count);
   if (encrypted_) {
     std::vector<std::uint8_t> crypt(kBlock, 0);
     RC4CryptBlock(raw_.data(), crypt.data(), block_number_, digest_);
-    for (std::size_t i = 0; i < kBlock; ++i)
+    for (std::size_t i = 0; i < count; ++i)
       if (mask_[i] != 0) crypt[i] = raw_[i];
-    out_.insert(out_.end(), crypt.begin(), crypt.end());
+    out_.insert(out_.end(), crypt.begin(), crypt.begin() + end);
   } else {
-    out_.insert(out_.end(), raw_.begin(), raw_.end());
+    out_.insert(out_.end(), raw_.begin(), raw_.begin() + end);
   }
   ++block_number_;
   std::fill(raw_.begin(), raw_.end(), 0);
@@ -129,7 +130,7 @@ void TBIFFBlockWriter::Add(const std::uint8_t* bytes, std::size_t count, bool pl
     offset_ += piece;
     bytes += piece;
     count -= piece;
-    if (offset_ == kBlock) FlushBlock();
+    if (offset_ == kBlock) FlushBlock(kBlock);
   }
 }
 
@@ -149,7 +150,7 @@ void TBIFFBlockWriter::SetBIFF8EncryptionForWrite(const TMD5Digest& digest) {
 }
 
 void TBIFFBlockWriter::WriteBIFFRecordFinal() {
-  if (offset_ > 0) FlushBlock();
+  if (offset_ > 0) FlushBlock(offset_);
 }
 
 std::vector<std::uint8_t> EncryptBIFFStream(std::span<const std::uint8_t> plain, const TMD5Digest& digest) {
@@ -161,7 +162,9 @@ std::vector<std::uint8_t> EncryptBIFFStream(std::span<const std::uint8_t> plain,
   while (plain.size() - at >= 4) {
     std::uint16_t rec_num = static_cast<std::uint16_t>(plain[at] | (plain[at + 1] << 8));
     std::size_t size = static_cast<std::size_t>(plain[at + 2] | (plain[at + 3] << 8));
-    if (plain.size() - at - 4 < size) break;
+    // Zeros after the records (a padded stream) are left behind: the
+    // enciphered stream ends where its last record does.
+    if (rec_num == 0 || plain.size() - at - 4 < size) break;
     writer.WriteBIFFRecord(rec_num, std::string_view(reinterpret_cast<const char*>(plain.data()) + at + 4, size));
     at += 4 + size;
     if (after_file_pass) {

@@ -105,7 +105,8 @@ class TBIFFStream {
   std::vector<std::uint8_t> crypt_block_;
 };
 
-// Writes records as whole 1024-byte blocks appended to a byte vector.
+// Writes records in 1024-byte blocks appended to a byte vector; only the
+// last block may be short.
 class TBIFFBlockWriter {
  public:
   explicit TBIFFBlockWriter(std::vector<std::uint8_t>& out);
@@ -114,12 +115,15 @@ class TBIFFBlockWriter {
   void WriteBIFFRecord(std::uint16_t rec_num, std::string_view data);
   // Data added from now on is enciphered when its block is written.
   void SetBIFF8EncryptionForWrite(const TMD5Digest& digest);
-  // Writes the block being filled, if any, as a whole block.
+  // Writes the bytes of the block being filled, if any: the stream ends
+  // with its last record (peers read every 4 bytes after a record as the
+  // next header, so no filler may follow it).
   void WriteBIFFRecordFinal();
 
  private:
   void Add(const std::uint8_t* bytes, std::size_t count, bool plain);
-  void FlushBlock();
+  // The first count bytes of the block, enciphered where not plain.
+  void FlushBlock(std::size_t count);
 
   std::vector<std::uint8_t>& out_;
   bool encrypted_ = false;
@@ -132,9 +136,9 @@ class TBIFFBlockWriter {
 
 // The records of a plain Workbook stream rewritten through the block
 // cipher: everything after FILEPASS and the record after it is enciphered
-// but what PlainDataBytes keeps plain. Records are taken up to the end
-// or the first one cut short; padding zeros pass as records 0 of length 0.
-// The result is a multiple of 1024 bytes.
+// but what PlainDataBytes keeps plain. Records are taken up to the end,
+// a record number 0 (padding) or the first record cut short; the result
+// ends with the last record taken, as long as the records it holds.
 std::vector<std::uint8_t> EncryptBIFFStream(std::span<const std::uint8_t> plain, const TMD5Digest& digest);
 
 }  // namespace cv7

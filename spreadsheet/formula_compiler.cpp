@@ -97,6 +97,11 @@ class Tokenizer {
       } else if (in_name) {
         pending_ += c;
         if (c == u'\'') in_name = false;
+      } else if (c == u'^' || c == u'%') {
+        // Power and percent are no operators here; the text would
+        // otherwise reach the link table whole and become the name of an
+        // add-in function ("2^3"), which no peer can evaluate.
+        throw Malformed{};
       } else if (c == u'"' || c == u'\'') {
         (c == u'"' ? in_string : in_name) = true;
         pending_ += c;
@@ -257,6 +262,16 @@ class RpnBuilder {
         return;
       case TokKind::ArgSeparator:
         throw Malformed{};
+      case TokKind::Bool:
+        out_.push_back({OutToken::Kind::Operand, &t});
+        // TRUE() and FALSE() are the truth value in parentheses: no
+        // function of the table carries them.
+        if (PeekOperator({u"("}) && pos_ + 1 < tokens_.size() && tokens_[pos_ + 1].kind == TokKind::Operator &&
+            tokens_[pos_ + 1].text == u")") {
+          pos_ += 2;
+          out_.push_back({OutToken::Kind::Paren, nullptr, 0x15});
+        }
+        return;
       default:
         out_.push_back({OutToken::Kind::Operand, &t});
         return;

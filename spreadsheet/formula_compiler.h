@@ -12,14 +12,25 @@
 //   ":"  >  unary "+" "-"  >  "*" "/"  >  "+" "-"  >  "&"  >  = <> < <= > >=
 // A "+" or "-" is unary wherever an operand is expected (first, after an
 // operator, "(" or an argument separator). An empty argument inside a call
-// is the missing-argument token. References are resolved only once the
+// is the missing-argument token. TRUE() and FALSE() are the truth value
+// followed by a parenthesis token. References are resolved only once the
 // whole text has parsed, in text order.
+//
+// Built in are only the 78 worksheet functions of the function table
+// (formula_functions.h); any other name called like a function (=MYFN(1),
+// also a worksheet function missing from the table such as =PI()) is an
+// add-in call: the name is an external name of the add-in document and the
+// call is the "<UDF>" function with the name as first argument, which a
+// spreadsheet program evaluates only when it knows such an add-in.
+// There are no power, percent, union or intersection operators: a text
+// holding "^" or "%" outside a string or quoted name is refused.
 //
 // Failures: any malformed text (unbalanced parentheses, an operator without
 // an operand, an argument separator outside a call or ending the text, an
 // unterminated string or quoted name, nesting deeper than 200), a reference
-// the link table cannot read, a string constant of 256 bytes or more, or a
-// call of something that is not a function raises EXLSError
+// the link table cannot read, a string constant of 256 bytes or more, "^"
+// or "%" outside quotes, or a call of something that is not a function
+// (nor an add-in name) raises EXLSError
 // EXLS_BADFORMULA with the message "Invalid formula. " and the formula text.
 #pragma once
 

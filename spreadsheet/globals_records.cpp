@@ -229,6 +229,10 @@ std::vector<std::string> SSTRecordBodies(const THashedStringList& strings) {
       // 16-bit characters start at an odd offset; a piece ending among
       // them ends at an odd offset too.
       if (wide && done + take < chars_end && done + take > header && (done + take) % 2 == 0) --take;
+      // Peers read a formatting run whole from one record: a piece ending
+      // among the runs ends between two of them, and the rest begins the
+      // next CONTINUE (room there is at least 4 bytes).
+      if (done + take < body.size() && done + take > chars_end) take -= (done + take - chars_end) % 4;
       records.back().append(body, done, take);
       done += take;
     }

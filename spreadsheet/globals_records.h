@@ -71,7 +71,9 @@ std::string SSTStringBody(std::string_view chars, bool wide, std::string_view ru
 // The bodies of SST and its CONTINUE records: each at most 8224 bytes; a
 // string cut inside its characters continues after an option byte; a
 // string is begun in the next CONTINUE when its header (5 bytes for a rich
-// one) would not fit whole.
+// one) would not fit whole; its formatting runs (4 bytes each) are never
+// cut, the runs that do not fit go on at the start of the next CONTINUE
+// without an option byte.
 std::vector<std::string> SSTRecordBodies(const THashedStringList& strings);
 
 // Reads across a record and its CONTINUE records.

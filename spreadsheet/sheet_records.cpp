@@ -381,7 +381,8 @@ double DecodeRK(std::uint32_t rk) {
 }
 
 std::string Window2Body(const TWindow2Options& options) {
-  unsigned flags = 0x04A0;
+  unsigned flags = 0x00A0;
+  if (options.Shown) flags |= 0x0400;
   if (options.DisplayGrids) flags |= 0x0002;
   if (options.DisplayRowColHeaders) flags |= 0x0004;
   if (options.DisplayZero) flags |= 0x0010;
@@ -409,6 +410,7 @@ bool ReadWindow2(std::string_view body, TWindow2Options& options) {
   options.DisplayRightToLeft = (flags & 0x0040) != 0;
   options.PageBreakPreview = (flags & 0x0800) != 0;
   options.Selected = (flags & 0x0200) != 0;
+  options.Shown = (flags & 0x0400) != 0;
   return true;
 }
 

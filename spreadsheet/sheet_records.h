@@ -113,6 +113,10 @@ struct TWindow2Options {
   bool PageBreakPreview = false;
   bool Selected = false;
   bool Frozen = false;
+  // The sheet the workbook window shows (WINDOW1's active sheet): peers
+  // open a workbook on the sheet that says so, and take the last of
+  // several.
+  bool Shown = false;
 };
 std::string Window2Body(const TWindow2Options& options);
 bool ReadWindow2(std::string_view body, TWindow2Options& options);

@@ -130,8 +130,10 @@ std::vector<std::uint8_t> TXLSWriter::WorkbookStream(WideView password) {
     digest = encryption.Digest;
   }
   out_.clear();
+  // No zeros after the last record: peers (msoffcrypto-tool) read any 4
+  // bytes left as one more record header and fail on fewer. The compound
+  // document fills its own sectors.
   WriteWorkbook(file_pass);
-  if (out_.size() % 512 != 0) out_.resize(out_.size() + 512 - out_.size() % 512, 0);
   // The stream leaves without a copy; the next save starts a fresh buffer.
   std::vector<std::uint8_t> stream = std::move(out_);
   out_ = {};
@@ -241,7 +243,8 @@ void TXLSWriter::WriteGlobals(std::string_view file_pass) {
     if (active < 0) active = i;
     ++selected;
   }
-  Record(biff::kWindow1, Window1Body(std::max(active, 0), selected));
+  active_sheet_ = std::max(active, 0);
+  Record(biff::kWindow1, Window1Body(active_sheet_, selected));
   Record(biff::kHideObj, WordBody(0));
   Record(biff::kDateMode, WordBody(0));
   for (int i = 0; i < workbook_.FontTable().Count(); ++i)
@@ -428,6 +431,7 @@ void TXLSWriter::WriteWindow(TSheet& sheet) {
   options.PageBreakPreview = window.PageBreakPreview;
   options.Selected = sheet.Selected;
   options.Frozen = frozen;
+  options.Shown = sheet.Index() == active_sheet_;
   Record(biff::kWindow2, Window2Body(options));
   if (window.ZoomPercent != 100) Record(biff::kScl, SclBody(window.ZoomPercent));
   if (frozen) Record(biff::kPane, PaneBody(window.FreezePoint.Row, window.FreezePoint.Column));

@@ -1,8 +1,7 @@
 // TXLSWriter: a workbook saved as a BIFF8 file (MS-XLS): the stream
 // "Workbook" built record by record in memory (globals, then one substream
-// per sheet), padded to a multiple of 512 bytes, enciphered when a password
-// is in force (RC4, a multiple of 1024 bytes then), and handed once to the
-// compound document layer.
+// per sheet), ending with its last record, enciphered when a password is
+// in force (RC4), and handed once to the compound document layer.
 //
 // The link table is prepared when the writer is made (every sheet, range
 // name, print area and print title, and what each cell formula refers to)
@@ -50,7 +49,8 @@ class TXLSWriter {
   // The document's bytes; never applies the default password.
   std::vector<std::uint8_t> SaveToBytes();
   std::vector<std::uint8_t> SaveToBytesProtected(WideView password);
-  // The Workbook stream alone, padded and (with a password) enciphered.
+  // The Workbook stream alone, up to its last record, enciphered with a
+  // password.
   std::vector<std::uint8_t> WorkbookStream(WideView password);
 
   // Progress from 0 to 1, clamped.
@@ -87,6 +87,8 @@ class TXLSWriter {
   TWorkbook& workbook_;
   bool data_from_file_;
   int default_xf_count_ = 0;
+  // WINDOW1's active sheet: the only one whose WINDOW2 says it is shown.
+  int active_sheet_ = 0;
   std::vector<std::uint8_t> out_;
   // Per sheet, per cell in cell order: the index in the string table, or
   // -1.

@@ -47,6 +47,14 @@ inline PythonRun RunPython3(const std::string& script, const std::vector<std::st
   return result;
 }
 
+// /usr/bin/python3 running the script file with args.
+inline PythonRun RunPython3File(const std::string& script_path, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {script_path};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunPython3("import runpy, sys; sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+                    all);
+}
+
 inline bool Python3Has(const std::string& module) {
   if (::access("/usr/bin/python3", X_OK) != 0) return false;
   return RunPython3("import " + module, {}).Succeeded();

@@ -67,7 +67,7 @@ TEST(BIFFStream, HeaderAcrossABlockBoundaryIsReadEncrypted) {
   TMD5Digest digest = MD5Digest("key", 3);
   std::vector<std::uint8_t> plain = Plain(records);
   std::vector<std::uint8_t> encrypted = EncryptBIFFStream(plain, digest);
-  ASSERT_EQ(encrypted.size(), 2048u);
+  ASSERT_EQ(encrypted.size(), plain.size());
   // Headers and the first 4 bytes of BOUNDSHEET stay as they were; BOF,
   // FILEPASS and INTERFACEHDR stay plain whole.
   EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 84, encrypted.begin()));
@@ -99,7 +99,7 @@ TEST(BIFFStream, StreamNotAMultipleOfABlockIsReadToItsEnd) {
   EXPECT_FALSE(stream.Damaged());
 }
 
-TEST(BIFFStream, EncryptedRecordsEndingAt1030FillTwoBlocksWithEncipheredZeros) {
+TEST(BIFFStream, EncryptedRecordsEndingAt1030EndThere) {
   std::vector<Rec> records = {{biff::kBof, Filler(16, 1)},
                               {biff::kFilePass, Filler(54, 2)},
                               {biff::kInterfaceHdr, Filler(2, 3)},
@@ -108,10 +108,22 @@ TEST(BIFFStream, EncryptedRecordsEndingAt1030FillTwoBlocksWithEncipheredZeros) {
   ASSERT_EQ(plain.size(), 1030u);
   TMD5Digest digest = MD5Digest("pw", 2);
   std::vector<std::uint8_t> encrypted = EncryptBIFFStream(plain, digest);
-  ASSERT_EQ(encrypted.size(), 2048u);
+  // No filler after the last record: peers take any bytes left for one
+  // more record header.
+  ASSERT_EQ(encrypted.size(), 1030u);
+  // The short last block is enciphered with its own key from its start.
   std::vector<std::uint8_t> zeros(1024, 0), key_stream(1024, 0);
   RC4CryptBlock(zeros.data(), key_stream.data(), 1, digest);
-  for (std::size_t at = 1030; at < 2048; ++at) ASSERT_EQ(encrypted[at], key_stream[at - 1024]) << at;
+  for (std::size_t at = 1024; at < 1030; ++at)
+    ASSERT_EQ(encrypted[at], plain[at] ^ key_stream[at - 1024]) << at;
+  TBIFFStream stream(encrypted);
+  ASSERT_TRUE(stream.ReadBIFFRecord());
+  ASSERT_TRUE(stream.ReadBIFFRecord());
+  stream.SetBIFF8Encryption(digest);
+  std::vector<Rec> rest = ReadAll(stream);
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[1].data, records[3].data);
+  EXPECT_FALSE(stream.Damaged());
 }
 
 TEST(BIFFStream, PaddingEndsTheRecordsAndACutRecordIsDamage) {
@@ -132,20 +144,52 @@ TEST(BIFFStream, PaddingEndsTheRecordsAndACutRecordIsDamage) {
   }
 }
 
-TEST(BIFFStream, EncryptionPassesPaddingOnAndStopsAtACutRecord) {
-  std::vector<std::uint8_t> plain = Plain({{biff::kBof, Filler(16, 1)},
-                                           {biff::kFilePass, Filler(54, 2)},
-                                           {biff::kInterfaceHdr, Filler(2, 3)},
-                                           {biff::kEof, ""}});
-  plain.resize(512, 0);
+TEST(BIFFStream, EncryptionEndsAtTheLastRecordWhateverPaddingFollows) {
+  const std::vector<std::uint8_t> records = Plain({{biff::kBof, Filler(16, 1)},
+                                                   {biff::kFilePass, Filler(54, 2)},
+                                                   {biff::kInterfaceHdr, Filler(2, 3)},
+                                                   {biff::kEof, ""}});
   TMD5Digest digest = MD5Digest("x", 1);
-  std::vector<std::uint8_t> encrypted = EncryptBIFFStream(plain, digest);
-  ASSERT_EQ(encrypted.size(), 1024u);
-  // The padding headers stay zeros: a reader stops there.
-  for (std::size_t at = 88; at < 512; ++at) ASSERT_EQ(encrypted[at], 0) << at;
-  TBIFFStream stream(encrypted);
+  const std::vector<std::uint8_t> expected = EncryptBIFFStream(records, digest);
+  ASSERT_EQ(expected.size(), records.size());
+  // Zeros after the records (a stream padded by an older writer, whole
+  // headers or not) are left behind.
+  for (std::size_t padding : {1u, 3u, 4u, 5u, 512u - 88u}) {
+    std::vector<std::uint8_t> plain = records;
+    plain.resize(records.size() + padding, 0);
+    EXPECT_EQ(EncryptBIFFStream(plain, digest), expected) << padding;
+  }
+  TBIFFStream stream(expected);
   EXPECT_EQ(ReadAll(stream).size(), 4u);
   EXPECT_FALSE(stream.Damaged());
+}
+
+TEST(BIFFStream, PaddedEncryptedStreamsStillRead) {
+  // Streams written whole blocks long: the records, zeros as padding
+  // headers, the rest of the block enciphered zeros.
+  std::vector<std::uint8_t> stream = Plain({{biff::kBof, Filler(16, 1)},
+                                            {biff::kFilePass, Filler(54, 2)},
+                                            {biff::kInterfaceHdr, Filler(2, 3)},
+                                            {0x0099, Filler(30, 4)},
+                                            {biff::kEof, ""}});
+  TMD5Digest digest = MD5Digest("x", 1);
+  stream = EncryptBIFFStream(stream, digest);
+  const std::size_t records_end = stream.size();
+  stream.resize(512, 0);
+  std::vector<std::uint8_t> zeros(1024, 0), key_stream(1024, 0);
+  RC4CryptBlock(zeros.data(), key_stream.data(), 0, digest);
+  stream.insert(stream.end(), key_stream.begin() + 512, key_stream.end());
+  for (std::size_t size : {records_end + 3, std::size_t{512}, std::size_t{1024}}) {
+    std::vector<std::uint8_t> padded(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(size));
+    TBIFFStream reader(padded);
+    ASSERT_TRUE(reader.ReadBIFFRecord());
+    ASSERT_TRUE(reader.ReadBIFFRecord());
+    reader.SetBIFF8Encryption(digest);
+    std::vector<Rec> rest = ReadAll(reader);
+    ASSERT_EQ(rest.size(), 3u) << size;
+    EXPECT_EQ(rest[1].data, Filler(30, 4));
+    EXPECT_FALSE(reader.Damaged()) << size;
+  }
 }
 
 }  // namespace

@@ -131,6 +131,36 @@ TEST_F(Formulas, MalformedTextsAreRefusedWithTheText) {
   EXPECT_THROW(Compile((u"=" + std::u16string(5000, u'(') + u"1" + std::u16string(5000, u')')).c_str()), EXLSError);
 }
 
+TEST_F(Formulas, PowerAndPercentAreRefusedNotMadeNames) {
+  // Without these operators the whole text reached the link table and
+  // became an add-in name ("2^3"), which no spreadsheet program evaluates.
+  for (const char16_t* bad : {u"=2^3", u"=50%", u"=A1^2", u"=SUM(A1)%", u"=A1 ^ 2", u"=(1+2)^-1", u"=%",
+                              u"=\"a\"&B2^2", u"=MYFN(2^3)", u"=Sheet2!A1%"}) {
+    try {
+      Compile(bad);
+      ADD_FAILURE() << Hex(std::string(bad, bad + std::char_traits<char16_t>::length(bad)));
+    } catch (const EXLSError& e) {
+      EXPECT_EQ(e.ErrorCode(), TXLSErrorCode::EXLS_BADFORMULA);
+    }
+  }
+  // Inside a string constant or a quoted sheet name they are text.
+  EXPECT_EQ(Hex(Compile(u"=\"2^3%\"")), "17 04 01 32 00 5E 00 33 00 25 00");
+  links.LocalDocument().AddSheetName(u"a^b%");
+  links.AddLocalSheetIndexes();
+  EXPECT_EQ(Decode(Compile(u"='a^b%'!A1")), u"'a^b%'!A1");
+}
+
+TEST_F(Formulas, TrueAndFalseCalledWithoutArguments) {
+  EXPECT_EQ(Hex(Compile(u"=TRUE()")), "1D 01 15");
+  EXPECT_EQ(Hex(Compile(u"=false( )")), "1D 00 15");
+  EXPECT_EQ(Hex(Compile(u"=IF(TRUE(),1,2)")),
+            "1D 01 15 1F 00 00 00 00 00 00 F0 3F 1F 00 00 00 00 00 00 00 40 42 03 01 00");
+  EXPECT_EQ(Decode(Compile(u"=NOT(FALSE())")), u"NOT((FALSE))");
+  // With an argument they are no call of anything.
+  EXPECT_THROW(Compile(u"=TRUE(1)"), EXLSError);
+  EXPECT_THROW(Compile(u"=TRUE("), EXLSError);
+}
+
 TEST_F(Formulas, RangeOperatorMarksReferenceClass) {
   // "(A1):B2": the ':' operator and both operands are reference class; a
   // run followed by another token gets a ptgMemFunc with its length.

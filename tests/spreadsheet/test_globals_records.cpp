@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,69 @@ TEST_F(GlobalsRecordsTest, ARichStringIsNotBegunWithFourBytesLeft) {
   ASSERT_TRUE(ReadSST(Views(bodies), strings));
   ASSERT_EQ(strings.size(), 2u);
   EXPECT_EQ(strings[1], std::string("\0bc", 3));
+}
+
+// The formatting runs of each string as a reader that takes every run
+// whole from one record reads them (xlrd's way): false when a run is cut
+// by the end of a record.
+bool RunsReadWhole(const std::vector<std::string>& bodies, std::vector<std::string>& runs_of) {
+  std::size_t record = 0, pos = 8;
+  const std::uint32_t count = GetDWord(bodies[0], 4);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (pos >= bodies[record].size()) ++record, pos = 0;
+    const std::string* data = &bodies[record];
+    const unsigned chars = GetWord(*data, pos);
+    const unsigned options = GetByte(*data, pos + 2);
+    unsigned run_count = (options & 8) != 0 ? GetWord(*data, pos + 3) : 0;
+    pos += (options & 8) != 0 ? 5 : 3;
+    bool wide = (options & 1) != 0;
+    for (unsigned got = 0;;) {
+      const std::size_t room = (data->size() - pos) / (wide ? 2 : 1);
+      const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(room, chars - got));
+      got += piece;
+      pos += piece * (wide ? 2u : 1u);
+      if (got == chars) break;
+      data = &bodies[++record];
+      wide = (GetByte(*data, 0) & 1) != 0;
+      pos = 1;
+    }
+    std::string runs;
+    for (; run_count > 0; --run_count) {
+      if (pos == data->size()) data = &bodies[++record], pos = 0;
+      if (data->size() - pos < 4) return false;
+      runs += data->substr(pos, 4);
+      pos += 4;
+    }
+    runs_of.push_back(runs);
+  }
+  return true;
+}
+
+TEST_F(GlobalsRecordsTest, FormattingRunsAreNeverCutByARecordEnd) {
+  // A filler string moves the end of the SST record over every byte of a
+  // rich string, its runs included, for 8-bit and 16-bit characters.
+  const std::string runs = Unhex("00 00 05 00 02 00 06 00 04 00 07 00 06 00 05 00 08 00 06 00");
+  for (bool wide : {false, true}) {
+    const std::string chars = wide ? Wide(9, u'\u0101') : std::string(9, 'r');
+    const std::string rich = SSTStringBody(chars, wide, runs);
+    for (std::size_t shift = 0; shift <= rich.size() + 4; ++shift) {
+      THashedStringList table(4095);
+      table.Add(SSTStringBody(std::string(8224 - 8 - 3 - rich.size() - 4 + shift, 'f'), false, ""));
+      table.Add(rich);
+      table.Add(SSTStringBody("tail", false, runs));
+      std::vector<std::string> bodies = SSTRecordBodies(table);
+      ASSERT_EQ(bodies.size(), 2u) << shift;
+      for (const std::string& b : bodies) EXPECT_LE(b.size(), biff::kMaxContinuedData);
+      std::vector<std::string> runs_of;
+      ASSERT_TRUE(RunsReadWhole(bodies, runs_of)) << (wide ? "wide " : "") << shift;
+      EXPECT_EQ(runs_of, (std::vector<std::string>{"", runs, runs})) << shift;
+      std::vector<std::string> strings;
+      ASSERT_TRUE(ReadSST(Views(bodies), strings)) << shift;
+      ASSERT_EQ(strings.size(), 3u);
+      EXPECT_EQ(strings[1], std::string(1, wide ? '\x01' : '\x00') + chars);
+      EXPECT_EQ(strings[2], std::string("\0tail", 5));
+    }
+  }
 }
 
 TEST_F(GlobalsRecordsTest, ManyStringsRoundTripAcrossRecords) {

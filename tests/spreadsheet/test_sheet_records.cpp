@@ -31,7 +31,11 @@ TEST_F(SheetRecordsTest, GoldenBodies) {
   EXPECT_EQ(Hex(ColInfoBody({3, 3, 2560, 22, 0x0201})), "03 00 03 00 00 0A 16 00 01 02 00");
   EXPECT_EQ(Hex(RowBody({7, 300, 0x01C0, 21})), "07 00 00 00 00 00 2C 01 00 00 00 00 C0 01 15 00");
   EXPECT_EQ(Hex(DimensionsBody({1, 4, 2, 5, 0})), "01 00 00 00 05 00 00 00 02 00 06 00 00 00");
-  EXPECT_EQ(Hex(Window2Body({})), "B6 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(Hex(Window2Body({})), "B6 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  TWindow2Options shown;
+  shown.Shown = true;
+  shown.Selected = true;
+  EXPECT_EQ(Hex(Window2Body(shown)), "B6 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(Hex(PaneBody(0, 2)), "02 00 00 00 00 00 02 00 01 00");
   EXPECT_EQ(Hex(PaneBody(4, 2)), "02 00 04 00 04 00 02 00 00 00");
   auto protection = SheetProtectionRecords(0x1234, 0x4400);

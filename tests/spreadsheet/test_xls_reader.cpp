@@ -288,9 +288,15 @@ TEST_F(XlsReaderTest, ATruncatedLastRecordIsADamagedFile) {
   }
   // What came before stays.
   EXPECT_EQ(read.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(1.0));
-  // Padding ends the records normally.
-  TWorkbook padded(0);
-  EXPECT_NO_THROW(TXLSReader(padded).ReadFromBytes(DocumentOf(stream), u""));
+  // Zeros after the records (as older writers padded) end them normally,
+  // whole record headers or not.
+  for (std::size_t padding : {1u, 3u, 4u, 6u, 512u}) {
+    std::vector<std::uint8_t> padded_stream = stream;
+    padded_stream.resize(stream.size() + padding, 0);
+    TWorkbook padded(0);
+    EXPECT_NO_THROW(TXLSReader(padded).ReadFromBytes(DocumentOf(padded_stream), u"")) << padding;
+    EXPECT_EQ(padded.Sheets().GetItem(0).Cells().GetItem(0, 0).Value(), TCellValue(1.0)) << padding;
+  }
 }
 
 TEST_F(XlsReaderTest, EveryCutOfAStreamFailsCleanly) {

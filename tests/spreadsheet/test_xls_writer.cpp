@@ -61,8 +61,9 @@ TEST_F(XlsWriterTest, NewWorkbookWithOneEmptySheet) {
   TWorkbook workbook(1);
   TXLSWriter writer(workbook);
   std::vector<std::uint8_t> stream = writer.WorkbookStream(u"");
-  EXPECT_EQ(stream.size() % 512, 0u);
   std::vector<Rec> records = Records(stream);
+  // The stream ends with its last record.
+  EXPECT_EQ(records.back().offset + 4 + records.back().data.size(), stream.size());
   std::size_t globals_end = 0;
   while (records[globals_end].num != biff::kEof) ++globals_end;
   std::vector<std::uint16_t> globals = Numbers(records, 0, globals_end + 1);
@@ -257,6 +258,58 @@ TEST_F(XlsWriterTest, FreezeAndZoom) {
   EXPECT_EQ(column, 0);
 }
 
+TEST_F(XlsWriterTest, StreamsEndWithTheirLastRecordWhateverTheirLength) {
+  // Texts of 1 to 8 characters give every stream length modulo 4 and 512.
+  for (int length = 1; length <= 8; ++length) {
+    TWorkbook workbook(1);
+    workbook.Sheets().GetItem(0).Cells().GetItem(0, 0).SetValue(WideString(static_cast<std::size_t>(length), u'q'));
+    for (const char16_t* password : {u"", u"pw"}) {
+      TXLSWriter writer(workbook);
+      std::vector<std::uint8_t> stream = writer.WorkbookStream(password);
+      TBIFFStream reader(stream);
+      std::size_t end = 0;
+      while (reader.ReadBIFFRecord()) end = reader.BIFFRecord().Offset + 4 + reader.BIFFRecord().Data.size();
+      EXPECT_FALSE(reader.Damaged());
+      EXPECT_EQ(end, stream.size()) << length << (*password ? " encrypted" : " plain");
+    }
+  }
+}
+
+// Which sheets' WINDOW2 say "selected" (0x0200) and "shown" (0x0400).
+std::vector<unsigned> Window2Flags(const std::vector<Rec>& records, unsigned mask) {
+  std::vector<unsigned> flags;
+  for (const Rec& r : records)
+    if (r.num == biff::kWindow2) flags.push_back(GetWord(r.data, 0) & mask);
+  return flags;
+}
+
+TEST_F(XlsWriterTest, OnlyTheActiveSheetIsShown) {
+  struct Case {
+    std::vector<int> selected;
+    unsigned active;
+    std::vector<unsigned> shown;
+    std::vector<unsigned> selected_bits;
+  };
+  const Case cases[] = {
+      {{}, 0, {0x0400, 0, 0}, {0x0200, 0, 0}},
+      {{1}, 1, {0, 0x0400, 0}, {0, 0x0200, 0}},
+      {{0, 2}, 0, {0x0400, 0, 0}, {0x0200, 0, 0x0200}},
+      {{2}, 2, {0, 0, 0x0400}, {0, 0, 0x0200}},
+  };
+  for (const Case& c : cases) {
+    TWorkbook workbook(3);
+    for (int i = 0; i < 3; ++i) workbook.Sheets().GetItem(i).Selected = false;
+    for (int i : c.selected) workbook.Sheets().GetItem(i).Selected = true;
+    TXLSWriter writer(workbook);
+    std::vector<Rec> records = Records(writer.WorkbookStream(u""));
+    EXPECT_EQ(GetWord(First(records, biff::kWindow1)->data, 10), c.active);
+    EXPECT_EQ(Window2Flags(records, 0x0400), c.shown);
+    EXPECT_EQ(Window2Flags(records, 0x0200), c.selected_bits);
+    // The fixed part of the flags.
+    for (unsigned base : Window2Flags(records, 0x00A0)) EXPECT_EQ(base, 0x00A0u);
+  }
+}
+
 TEST_F(XlsWriterTest, Window1FirstVisibleTab) {
   EXPECT_EQ(GetWord(Window1Body(12, 1), 12), 12u);
   EXPECT_EQ(GetWord(Window1Body(5, 1), 12), 0u);
@@ -275,7 +328,6 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   }
   auto document = TCFile::OpenFile(path);
   std::vector<std::uint8_t> stream = document->ReadStream(*document->Root().FindItem("Workbook"), 1u << 20);
-  EXPECT_EQ(stream.size() % 1024, 0u);
   TBIFFStream reader(stream);
   ASSERT_TRUE(reader.ReadBIFFRecord());
   ASSERT_TRUE(reader.ReadBIFFRecord());
@@ -297,6 +349,8 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   }
   EXPECT_TRUE(found_text);
   EXPECT_FALSE(reader.Damaged());
+  // The enciphered stream ends with its last record too.
+  EXPECT_EQ(reader.Position(), stream.size());
   std::filesystem::remove(path);
 
   TXLSWriter writer(workbook);
