@@ -986,6 +986,9 @@ void AdvancedSection(Pass& p) {
   p.Bool(u"prompt to save", true, GetAskWhetherToSaveModifiedData, SetAskWhetherToSaveModifiedData);
   p.Bool(u"timeline date rounding", true, GetTimeLinePlotBaseRounding, SetTimeLinePlotBaseRounding);
   p.Int<std::int32_t>(u"timeline date delicacy", 0, GetTimeLinePlotBase, SetTimeLinePlotBase);
+  p.Bool(u"compute concordance timelines", true,
+         [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
+         [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");

@@ -6,6 +6,7 @@
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/locales.h"
+#include "platform/unicode.h"
 
 namespace cv7 {
 
@@ -44,6 +45,17 @@ void AsciiUpperCase(char16_t* text, std::size_t n) {
 
 bool AsciiCasingApplies(WideView text, LCID lcid) { return IsAscii(text) && !TurkicCasing(lcid); }
 
+// Whether some character of text, capitalised alone in the locale, takes
+// another number of UTF-16 units.
+bool SomeCapitalHasAnotherLength(WideView text, LCID lcid) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+    if (text[i] >= 0x80 && UpperCaseLocale(lcid, text.substr(i, n)).size() != n) return true;
+    i += n;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CapitalisesAsciiPlainly(LCID lcid) { return !TurkicCasing(lcid); }
@@ -56,13 +68,16 @@ WideString CapitalisedWord(WideView word, LCID lcid) {
     AsciiUpperCase(upper.data(), upper.size());
     return upper;
   }
+  WideString one_unit(word);
+  UpperCaseInPlace(one_unit.data(), one_unit.size());
   WideString upper = UpperCaseLocale(lcid, word);
-  // A mapping that changes the length (German sharp s) falls back to the
+  if (upper == one_unit) return upper;
+  // Word positions are offsets into the line: a character whose capital
+  // has another length (German sharp s grows; a Lithuanian dot above after
+  // i vanishes) would shift the words after it, even where a growth and a
+  // later loss leave the total length as it was. Such text takes the
   // one-unit mapping, as the line's own capitalising does.
-  if (upper.size() != word.size()) {
-    upper = WideString(word);
-    UpperCaseInPlace(upper.data(), upper.size());
-  }
+  if (upper.size() != word.size() || SomeCapitalHasAnotherLength(word, lcid)) return one_unit;
   return upper;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "concordance/concord_bytes.h"
+#include "list_foundation/headings_u.h"
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/parser.h"
 #include "platform/code_pages.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr std::int32_t kFirstVersionWithSearchWordText = 12;
 constexpr std::int32_t kFirstVersionWithLemmaFigures = 13;
 constexpr std::int32_t kFirstVersionOfCurrentEntries = 11;
+// The help context every set column's heading carries.
+constexpr std::int32_t kSetColumnHelpContext = 1950;
 
 enum TCollocateSortKey : std::int16_t {
   ck_word = 0,
@@ -468,6 +471,12 @@ void TCollocateList::Set1Sort(Byte index, std::int16_t Value) {
     case ck_length:
       c = SortCompare(&TCollocateList::CompareWordLength);
       break;
+    case ck_set:
+      c = SortCompare(&TCollocateList::CompareCategoryText);
+      break;
+    case ck_reverse:
+      c = SortCompare(&TCollocateList::CompareReversed);
+      break;
     default:
       if (Value >= ck_first_association && Value <= ck_last_association) {
         c = SortCompare(&TCollocateList::CompareFloat);
@@ -486,9 +495,19 @@ void TCollocateList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   base_key_ = SortStage < kSortLevels ? level_keys_[SortStage] : std::int16_t{ck_word};
   base_compare_pointer = e->StoredWord();
   base_compare_wordlength = e->WordLength(OperatingInUnicode());
-  base_compare_string =
-      base_key_ == ck_custom ? CustomSortNormalised(CustomSortStringList.Items(), d.word) : d.sw_string;
-  base_compare_int = base_key_ == ck_capital ? (FirstCharIsUpperCase(e->StoredWord()) ? 1 : 0) : IntKey(d, base_key_);
+  if (base_key_ == ck_custom)
+    base_compare_string = CustomSortNormalised(CustomSortStringList.Items(), d.word);
+  else if (base_key_ == ck_set)
+    base_compare_string = e->GetCategory(CategorySortColumn()).text;
+  else
+    base_compare_string = d.sw_string;
+  if (base_key_ == ck_reverse) ComputeReverseWord(e->StoredWord());
+  if (base_key_ == ck_capital)
+    base_compare_int = FirstCharIsUpperCase(e->StoredWord()) ? 1 : 0;
+  else if (base_key_ == ck_length)
+    base_compare_int = base_compare_wordlength;
+  else
+    base_compare_int = IntKey(d, base_key_);
   base_compare_float = FloatKey(d, base_key_);
 }
 
@@ -540,6 +559,54 @@ std::int32_t TCollocateList::CompareCustom(TCVBaseListObject* entry) {
                             : CrudeStringComparison(key, base_compare_string);
 }
 
+std::int32_t TCollocateList::CompareCategoryText(TCVBaseListObject* entry) {
+  return BaseStringComparisonReversed(AsCollocate(entry)->GetCategory(CategorySortColumn()).text);
+}
+
+std::int32_t TCollocateList::CompareReversed(TCVBaseListObject* entry) {
+  return CompareReverseWord(AsCollocate(entry)->StoredWord());
+}
+
+std::int32_t TCollocateList::CompareReverseWord(const void* text) {
+  // Without a base word (no sort has set one up) every word compares equal.
+  if (text == nullptr || freverse_word == nullptr) return 0;
+  return TCVBaseLemmaMatchCapableList::CompareReverseWord(text);
+}
+
+std::int32_t TCollocateList::PositionTest(TCVBaseListObject* entry, bool at_start, bool at_end, bool is_number) {
+  return PosWordComparison(AsCollocate(entry)->StoredWord(), at_start, at_end, is_number);
+}
+
+std::int32_t TCollocateList::Find_PosWord(const void* w, bool case_sensitive, bool at_start, bool at_end,
+                                          bool is_number, std::int32_t from_row) {
+  FindWordPosFunct = FindWordPos(&TCollocateList::PositionTest);
+  return TCVBaseLemmaMatchCapableList::Find_PosWord(w, case_sensitive, at_start, at_end, is_number, from_row);
+}
+
+std::int32_t TCollocateList::CategorySortColumn() const {
+  return IsASetColumnColumn(true_current_sort_column) ? true_current_sort_column : kSetColumn;
+}
+
+void TCollocateList::SortOnCategory(bool ascending) {
+  TCVBaseLemmaMatchCapableList::SortOnCategory(ascending);
+  Set1Sort(0, ck_set);
+  CVSortSettings.ascending_orders[0] = !ascending;
+  Set1Sort(1, ck_word);
+  CVSortSettings.ascending_orders[1] = true;
+  DoASort(kSetColumn, 0, Count() - 1, true);
+}
+
+void TCollocateList::CheckSetColumnHeading() {
+  CollocateSettings.current_has_set_column = false;
+  const TGridHeaderList* headings = GridHeadings();
+  if (!headings) return;
+  for (int i = 0; i < headings->Count(); ++i)
+    if (headings->HeadingAt(i)->HelpContext() == kSetColumnHelpContext) {
+      CollocateSettings.current_has_set_column = true;
+      return;
+    }
+}
+
 std::int32_t TCollocateList::Find_Word(const void* w) {
   CompareWordsFunct = SortCompare(&TCollocateList::CompareWord);
   return TCVBaseLemmaMatchCapableList::Find_Word(w);
@@ -573,6 +640,7 @@ bool TCollocateList::ReadFromStream(TStream& Stream) {
   const bool ok = GuardedCall("TCollocateList.ReadFromStream", false,
                               [&] { return TCVBaseLemmaMatchCapableList::ReadFromStream(Stream); });
   if (ok) AfterRead();
+  CheckSetColumnHeading();
   return ok;
 }
 

@@ -191,6 +191,19 @@ class TCollocateList : public TCVBaseLemmaMatchCapableList {
   void SetSortSettingsToDefault(bool clearing) override;
   void EnsureAlphabeticalAscendingSort() override;
   void BeforeSorting() override;
+  // Rows by their category in the set column (level 0; the category
+  // comparison runs reversed, as the base list's does, so its flag is the
+  // opposite of ascending), then alphabetically.
+  void SortOnCategory(bool ascending) override;
+  // The reversed text compared with the reversed base word (key 17); 0
+  // while no base word is set.
+  std::int32_t CompareReverseWord(const void* text) override;
+  // The first row from from_row on whose word matches the pattern.
+  std::int32_t Find_PosWord(const void* w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
+                            std::int32_t from_row) override;
+  // current_has_set_column := some heading is a set column's (help
+  // context 1950).
+  void CheckSetColumnHeading();
   using TCVBaseDataClass::Find_Word;
   std::int32_t Find_Word(const void* w) override;
   void Remove(std::int32_t index) override;
@@ -229,6 +242,12 @@ class TCollocateList : public TCVBaseLemmaMatchCapableList {
   std::int32_t CompareFloat(TCVBaseListObject* entry);
   std::int32_t CompareInt(TCVBaseListObject* entry);
   std::int32_t CompareCustom(TCVBaseListObject* entry);
+  std::int32_t CompareCategoryText(TCVBaseListObject* entry);
+  std::int32_t CompareReversed(TCVBaseListObject* entry);
+  std::int32_t PositionTest(TCVBaseListObject* entry, bool at_start, bool at_end, bool is_number);
+  // The set column a category sort reads: the column sorted on when it is
+  // a set column, else the predefined one.
+  std::int32_t CategorySortColumn() const;
   // The value a key compares for an entry (keys 3..9, 11..15).
   Single FloatKey(const TCollocateEntryRec32& d, std::int16_t key) const;
   std::int32_t IntKey(const TCollocateEntryRec32& d, std::int16_t key) const;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "list_foundation/parser.h"
 #include "platform/code_pages.h"
+#include "platform/format.h"
+#include "suite/general/resource_strings.h"
 #include "platform/locales.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/stream_forms.h"
@@ -109,6 +112,7 @@ TPatternsList::TPatternsList(TCVBaseHolder* holder, Byte grid_kind, Byte list_ty
     : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TPatternEntry>, signature,
                                    in_unicode, code_page, lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
+  cloudData.is_patterns_data = true;
 }
 
 TPatternsList::~TPatternsList() { ClearButNotGridHeadings(); }
@@ -138,6 +142,46 @@ Extended TPatternsList::NumericalData(int ACol, int aRow) {
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+void TPatternsList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                    drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (!d.is_data_row || d.is_fixed || aRow < 0 || aRow >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, aRow));
+    ColourCellByPercentage(d);
+    return;
+  }
+  const std::int32_t slot = SlotOfColumn(c, RightToLeft());
+  if (slot < 0) return;
+  const TPatternEntryRec& rec = Entry(aRow)->Data();
+  d.text = rec.ws[static_cast<std::size_t>(slot)];
+  if (!GetDataForStatusbar) return;
+  const std::int32_t count = rec.freqs[static_cast<std::size_t>(slot)];
+  if (count < 1)
+    d.text = WideString(_CVBelowMinimumCollocateFrequency);
+  else
+    d.text += u" (" + Format(u"%.0n", {static_cast<double>(count)}) + u")";
+}
+
+TWordFreqAndSourceNum TPatternsList::GetOneCloudDatum(std::int32_t index) {
+  TWordFreqAndSourceNum datum;
+  const std::int32_t slot = SlotOfColumn(cloudData.word_column, RightToLeft());
+  if (index < 0 || index >= Count() || slot < 0) return datum;
+  datum.word_index = index;
+  datum.frequency = Entry(index)->Data().freqs[static_cast<std::size_t>(slot)];
+  return datum;
+}
+
+TWordFreqAndSourceNum TPatternsList::GetNextCloudDatum() {
+  const std::int32_t at = cloudData.nextWordCloudNum;
+  TWordFreqAndSourceNum datum = GetOneCloudDatum(at);
+  if (at >= 0 && at < Count()) datum.source_num = at + 1;
+  if (cloudData.nextWordCloudNum < std::numeric_limits<std::int32_t>::max()) ++cloudData.nextWordCloudNum;
+  return datum;
 }
 
 void TPatternsList::Remove(std::int32_t index) {

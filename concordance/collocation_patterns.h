@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "concordance/analysis_context.h"
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/work_base.h"
 
 namespace cv7 {
@@ -80,6 +81,16 @@ class TPatternsList : public TCVBaseLemmaMatchCapableList {
   bool RightToLeft() const;
 
   Extended NumericalData(int ACol, int aRow) override;
+  // Word cells show the column's word; with GetDataForStatusbar followed by
+  // its count, " (n)", or, for a position that has no word in the row, the
+  // caption of a count below the minimum frequency instead.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  // Word clouds: the cloud's word column names the position; a datum is the
+  // row (its word is the row's word in that column) and the word's count
+  // there. Past the last row a zeroed datum.
+  bool CloudDataNeedsSorting() override { return true; }
+  TWordFreqAndSourceNum GetOneCloudDatum(std::int32_t index) override;
+  TWordFreqAndSourceNum GetNextCloudDatum() override;
   void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;

@@ -19,6 +19,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
+#include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
 
 namespace cv7 {
@@ -422,6 +423,8 @@ bool TConcordFilenamelist::ReadFromStream(TStream& Stream) {
   const bool ok = GuardedCall("TConcordFilenamelist.ReadFromStream", false,
                               [&] { return TCVBaseLemmaMatchCapableList::ReadFromStream(Stream); });
   FilesStillExisting();
+  // The concordance tool's choice of texts is now the one this list names.
+  SetNewChoiceOfTextFiles(tool_concordance, 1);
   return ok;
 }
 

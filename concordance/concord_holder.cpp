@@ -240,6 +240,8 @@ TAnalysisContext T_WholeConcordHolder::AnalysisContext() const {
   GetRulerPlotWordCloudFeatures(ruler);
   c.plot_divisions = ruler.PlotDivisions();
   c.time_basis = static_cast<Byte>(GetTimeLinePlotBase());
+  c.timeline_wanted = GetCarryoutProcedureTagBoolean(kProcedureTimelines);
+  c.rows_text_by_text = plot_options.text_by_text;
   c.stop_requested = [] { return panic_mode.load() >= 2; };
   return c;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "concordance/analysis_context.h"
+#include "concordance/collocate_association.h"
 #include "concordance/concord_analyses.h"
 #include "concordance/concord_file.h"
 #include "concordance/concord_filenames.h"
@@ -320,6 +321,27 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   std::vector<WideString> TextFileReportLines();
   std::unique_ptr<T_WholeWordlistHolder> reference_wordlist_;
   WideString reference_wordlist_file_;
+
+  // ===== the result lists' own operations (concord_holder_lists.cpp) =====
+ public:
+  // The collocates' seven association values against the word list saved
+  // in reference_wordlist_file (its own statistics giving the corpus size),
+  // with the joint count from column (a raw count whatever the list shows).
+  // A missing file, one that is no word list, or no collocates: false, the
+  // result zeroed, nothing changed. On success the statistics columns show
+  // and the list and the holder record the values as computed; the values
+  // of rows done before a failure stay.
+  bool ComputeCollocateAssociation(WideView reference_wordlist_file, std::int32_t column, TAssociationResult& result,
+                                   const TGetUserSpecifiedFrequencyEvent& frequency_event = {},
+                                   bool full_lemma_processing = false, bool case_sensitive = false);
+  // Recomputes the plot list alone; with options_chosen its rows are the
+  // groups of plot_options. False when it has no rows afterwards.
+  bool ComputePlot(bool options_chosen);
+
+  TConcPlotOptions plot_options;
+  // The column the last association run took its joint counts from; -1
+  // before any.
+  std::int32_t preferred_column_for_joint = -1;
 };
 
 }  // namespace cv7

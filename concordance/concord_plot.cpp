@@ -7,11 +7,16 @@
 #include <exception>
 #include <map>
 
+#include "concordance/collocate_list.h"
 #include "concordance/concord_bytes.h"
+#include "concordance/concord_filenames.h"
+#include "list_foundation/holder_base.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/stats_unit.h"
 #include "platform/code_pages.h"
+#include "platform/format.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 
 namespace cv7 {
@@ -200,7 +205,52 @@ const TGeneralPlotDataList* TConcPlotList::GetPlotPositions(std::int32_t row) co
 }
 
 WideString TConcPlotList::FilenameWithSW(const TVersion21PlotEntryRec& d) const {
-  return rows_text_by_text ? d.plot_filename + u" " + d.plot_sw_string : d.plot_sw_string + u" " + d.plot_filename;
+  WideString sw = d.plot_sw_string;
+  // Rows of lists made before version 21 kept no search-word text.
+  if (VersionNumber() < kFirstVersionWithSearchWordName && d.plot_search_word_number >= 0) {
+    const auto* owner = dynamic_cast<const ICollocateListOwner*>(Patrao);
+    if (owner && owner->SearchWordCount() > 1) sw = owner->SearchWordText(d.plot_search_word_number);
+  }
+  return rows_text_by_text ? d.plot_filename + u" " + sw : sw + u" " + d.plot_filename;
+}
+
+WideString TConcPlotList::FullFilenameFromPlot(const TVersion21PlotEntryRec& d) const {
+  auto* owner = dynamic_cast<IConcordanceListOwner*>(Patrao);
+  const TConcordFilenamelist* names = owner ? owner->FilenameList() : nullptr;
+  if (!names || d.plot_file_number < 1) return {};
+  return names->GetFullFilenameOf(d.plot_file_number - 1, true);
+}
+
+std::int32_t TConcPlotList::LargestTextWords() const {
+  if (words_in_largest_file > 0) return words_in_largest_file;
+  std::int32_t largest = 0;
+  for (std::int32_t i = 0; i < Count(); ++i) largest = std::max(largest, Entry(i)->data.words_in_file);
+  return largest;
+}
+
+void TConcPlotList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                    drawgrid_data_rec& d) {
+  TCVPlottingList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (!d.is_data_row || d.is_fixed) return;
+  const TVersion21PlotEntryRec* rec = CPlotDatum(aRow);
+  if (!rec) return;
+  const std::int32_t c = d.true_column;
+  if (c == kPlotColumn) d.heading.hint = FilenameWithSW(*rec);
+  if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, aRow));
+    ColourCellByPercentage(d);
+    return;
+  }
+  if (c == kNamesColumn) {
+    d.text = FilenameWithSW(*rec);
+  } else if (c == kPlotColumn) {
+    FillDrawgridPlotData(d, rec->general_PlotEntryList);
+    d.plot_range = rec->IsOverallEntry ? rec->general_PlotEntryList.range_of_words : rec->words_in_file;
+    d.plot_largest_range = LargestTextWords();
+  } else if (IsASetColumnColumn(c) && !rec->IsOverallEntry) {
+    d.text = GetACategoryString(aRow - OverallCount(), c);
+  }
 }
 
 void TConcPlotList::RebuildOverallEntry() {
@@ -362,6 +412,17 @@ bool TConcPlotList::ReadFromStream(TStream& Stream) {
 
 namespace {
 
+constexpr std::size_t kFullCaption = 20;
+
+// A grouped row's names as its lines reveal them.
+struct TPlotSetDataRec {
+  WideString fnames;
+  WideString swnames;
+  std::int32_t largest_in_set = 0;
+  bool fnames_full = false;
+  bool swNames_full = false;
+};
+
 struct TPlotWork {
   std::int32_t n_texts = 0;
   std::int32_t n_sw = 0;
@@ -370,29 +431,112 @@ struct TPlotWork {
   std::vector<WideString> names;    // per text, abbreviated
   TVersion21PlotEntryRec overall;
   std::map<std::int64_t, TVersion21PlotEntryRec> rows;
+  // Grouped rows only: the group of each text and search word (-1 none),
+  // the group counts and each row's names.
+  const TConcPlotOptions* options = nullptr;
+  std::vector<std::int32_t> text_group;
+  std::vector<std::int32_t> sw_group;
+  std::int64_t text_groups = 0;
+  std::int64_t sw_groups = 0;
+  std::map<std::int64_t, TPlotSetDataRec> sets;
 };
 
+// The index of the first of the first n groups that lists member, for
+// every member below count; -1 where none does.
+std::vector<std::int32_t> GroupOfEach(const std::vector<std::vector<std::int32_t>>& groups, std::int64_t n,
+                                      std::int32_t count) {
+  std::vector<std::int32_t> out(static_cast<std::size_t>(count), -1);
+  for (std::int64_t g = n - 1; g >= 0; --g)
+    for (const std::int32_t m : groups[static_cast<std::size_t>(g)])
+      if (m >= 0 && m < count) out[static_cast<std::size_t>(m)] = static_cast<std::int32_t>(g);
+  return out;
+}
+
+// The row of text t and search word s; -1 when a grouped line has none.
+std::int64_t RowOf(const TPlotWork& w, std::int64_t t, std::int64_t s, bool text_by_text) {
+  if (!w.options) return text_by_text ? t * w.n_sw + s : s * w.n_texts + t;
+  const std::int64_t gt = w.text_group[static_cast<std::size_t>(t)];
+  const std::int64_t gs = w.sw_group[static_cast<std::size_t>(s)];
+  if (gt < 0 || gs < 0) return -1;
+  return text_by_text ? gt * w.sw_groups + gs : gs * w.text_groups + gt;
+}
+
+// Adds name to a grouped row's caption; a caption grown to 20 characters
+// shows the group's numbers instead, and takes no more names.
+void AddToCaption(WideString& caption, bool& full, WideView name, WideView numbers_caption,
+                  const std::vector<std::int32_t>& group) {
+  if (full) return;
+  if (caption.find(name) == WideString::npos) {
+    if (!caption.empty()) caption += u" ,";
+    caption += name;
+  }
+  if (caption.size() < kFullCaption) return;
+  full = true;
+  std::vector<std::int32_t> numbers;
+  for (const std::int32_t m : group) numbers.push_back(m + 1);
+  caption = Format(numbers_caption, {HumanAbbreviatedNumberListString(std::move(numbers))});
+}
+
+// Whether a line counts: not deleted, a text and search word known.
+bool LineOf(const TPlotWork& w, const TConcordanceEntry& e, std::int64_t& t, std::int64_t& s) {
+  if (e.IsDeleted()) return false;
+  t = std::int64_t{e.fData.filename_num_original} - 1;
+  s = e.fData.sw_number;
+  return t >= 0 && t < w.n_texts && s >= 0 && s < w.n_sw;
+}
+
+void NameGroupedRows(const TAnalysisContext& context, TPlotWork& w) {
+  const TConcPlotOptions& o = *w.options;
+  for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
+    if (context.StopRequested()) break;
+    std::int64_t t = 0, s = 0;
+    if (!LineOf(w, *context.lines->Entry(i), t, s)) continue;
+    const std::int64_t row = RowOf(w, t, s, o.text_by_text);
+    if (row < 0) continue;
+    TPlotSetDataRec& set = w.sets[row];
+    set.largest_in_set = std::max(set.largest_in_set, w.words[static_cast<std::size_t>(t)]);
+    if (w.n_texts > 1) {
+      const std::size_t g = static_cast<std::size_t>(w.text_group[static_cast<std::size_t>(t)]);
+      AddToCaption(set.fnames, set.fnames_full, w.names[static_cast<std::size_t>(t)], _CVPlotTextsN,
+                   o.text_groups[g]);
+    }
+    if (w.n_sw > 1) {
+      const std::size_t g = static_cast<std::size_t>(w.sw_group[static_cast<std::size_t>(s)]);
+      AddToCaption(set.swnames, set.swNames_full, context.search_words[static_cast<std::size_t>(s)],
+                   _CVPlotSearchWordsN, o.search_word_groups[g]);
+    }
+  }
+}
+
 void PlotLine(const TAnalysisContext& context, const TConcordanceEntry& e, TPlotWork& w, const TConcPlotList& list) {
+  std::int64_t t = 0, s = 0;
+  if (!LineOf(w, e, t, s)) return;
   const TConcordEntryRec& line = e.fData;
-  const std::int64_t t = std::int64_t{line.filename_num_original} - 1;
-  const std::int64_t s = line.sw_number;
-  if (t < 0 || t >= w.n_texts || s < 0 || s >= w.n_sw) return;
   const std::int32_t words = w.words[static_cast<std::size_t>(t)];
   if (words <= 0) return;
   const Single scale = static_cast<Single>(list.words_in_largest_file) / static_cast<Single>(words);
   w.overall.general_PlotEntryList.Add(
       TV2GeneralPlotDataRec{static_cast<std::int32_t>(std::lround(static_cast<double>(line.word_num) * scale)), {}});
   ++w.overall.hits;
-  const std::int64_t row = context.rows_text_by_text ? t * w.n_sw + s : s * w.n_texts + t;
+  const std::int64_t row = RowOf(w, t, s, list.rows_text_by_text);
+  if (row < 0) return;
   auto [it, first] = w.rows.try_emplace(row);
   TVersion21PlotEntryRec& d = it->second;
-  if (first) {
+  const TPlotSetDataRec* set = w.options ? &w.sets[row] : nullptr;
+  if (first && !set) {
     d.plot_file_number = static_cast<std::int32_t>(t + 1);
     d.plot_search_word_number = static_cast<std::int32_t>(s);
     d.general_PlotEntryList = PositionsOver(words, w.divisions);
     d.words_in_file = words;
     d.plot_sw_string = context.search_words[static_cast<std::size_t>(s)];
     d.plot_filename = w.names[static_cast<std::size_t>(t)];
+  } else if (first) {
+    d.plot_file_number = -2;
+    d.plot_search_word_number = -2;
+    d.general_PlotEntryList = PositionsOver(set->largest_in_set, w.divisions);
+    d.words_in_file = set->largest_in_set;
+    d.plot_sw_string = set->swnames;
+    d.plot_filename = set->fnames;
   }
   d.divisions = w.divisions;
   d.dispersion_value = 0;
@@ -401,14 +545,17 @@ void PlotLine(const TAnalysisContext& context, const TConcordanceEntry& e, TPlot
   const TPlotSettingsRec& ps = context.plot_settings;
   if (ps.IncludeContexts() && context.LineCount() <= ps.MaxContexts())
     at.context = e.ConcordanceCharactersAroundMidpoint(ps.ContextLength());
+  // A grouped row puts each text on the scale of the group's largest.
+  if (set) {
+    const Single to_set = static_cast<Single>(set->largest_in_set) / static_cast<Single>(words);
+    at.position = static_cast<std::int32_t>(std::lround(static_cast<double>(at.position) * to_set));
+  }
   d.general_PlotEntryList.Add(std::move(at));
 }
 
-}  // namespace
-
-bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
+bool ComputePlotRows(const TAnalysisContext& context, TConcPlotList& list, const TConcPlotOptions* options) {
   list.ClearButNotGridHeadings();
-  list.rows_text_by_text = context.rows_text_by_text;
+  list.rows_text_by_text = options ? options->text_by_text : context.rows_text_by_text;
   TPlotWork w;
   w.divisions = std::max(2, context.plot_divisions);
   w.n_texts = static_cast<std::int32_t>(context.texts.size());
@@ -417,6 +564,13 @@ bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
   if (w.n_sw == 0) {
     AddToLogFile(std::string_view("ComputePlot error: no search-words"));
     return false;
+  }
+  if (options) {
+    w.options = options;
+    w.text_groups = std::min<std::int64_t>(static_cast<std::int64_t>(options->text_groups.size()), w.n_texts);
+    w.sw_groups = std::min<std::int64_t>(static_cast<std::int64_t>(options->search_word_groups.size()), w.n_sw);
+    w.text_group = GroupOfEach(options->text_groups, w.text_groups, w.n_texts);
+    w.sw_group = GroupOfEach(options->search_word_groups, w.sw_groups, w.n_sw);
   }
   list.words_in_all_relevant_files = 0;
   list.words_in_largest_file = 0;
@@ -432,10 +586,10 @@ bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
   // Every line gives the overall row a position.
   w.overall.general_PlotEntryList.Reserve(context.lines->Count());
   try {
+    if (options) NameGroupedRows(context, w);
     for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
       if (context.StopRequested()) break;
-      const TConcordanceEntry* e = context.lines->Entry(i);
-      if (!e->IsDeleted()) PlotLine(context, *e, w, list);
+      PlotLine(context, *context.lines->Entry(i), w, list);
     }
   } catch (const std::exception&) {
     LogCaughtFailure("ComputePlot");
@@ -460,6 +614,31 @@ bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
   list.SetVersionNumber(std::max(list.VersionNumber(), kFirstVersionWithSearchWordName));
   list.overall_row_wanted = w.n_texts > 1 || w.n_sw > 1;
   return list.Count() > 0;
+}
+
+}  // namespace
+
+WideString HumanAbbreviatedNumberListString(std::vector<std::int32_t> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  WideString out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && std::int64_t{numbers[j + 1]} == std::int64_t{numbers[j]} + 1) ++j;
+    if (!out.empty()) out += u',';
+    out += IntToStr(numbers[i]);
+    if (j > i) out += u"-" + IntToStr(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list) {
+  return ComputePlotRows(context, list, nullptr);
+}
+
+bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list, const TConcPlotOptions& options) {
+  return ComputePlotRows(context, list, &options);
 }
 
 }  // namespace cv7

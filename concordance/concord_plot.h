@@ -25,16 +25,39 @@
 // position list. Positions read are sorted.
 // List stream: the lemma-capable list (version 22 at least), the overall
 // row's entry, the 60-byte plot settings.
+//
+// Grouped rows (plot options chosen): texts and search words are gathered
+// into the groups the options name, one row per text group and search-word
+// group; a line whose text or search word is in no group is plotted only in
+// the overall row. A grouped row plots every text on the scale of its
+// largest text and is named by the names of its texts and search words,
+// each name once, separated by " ,"; once a caption has reached 20
+// characters it gives way to the group's numbers ("texts 1-3,7").
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "concordance/analysis_context.h"
 #include "concordance/plotting_list.h"
 
 namespace cv7 {
+
+// The holder's plot options. Group members are numbers counted from 0: a
+// line's text number - 1 and its search-word number; a member may stand in
+// several groups, the first group naming it takes it. Captions show them
+// counted from 1.
+struct TConcPlotOptions {
+  std::vector<std::vector<std::int32_t>> text_groups;
+  std::vector<std::vector<std::int32_t>> search_word_groups;
+  // Rows run text by text (and captions read text first), else search word
+  // by search word.
+  bool text_by_text = true;
+  // Settings byte 1782, kept here for the plot display.
+  std::uint8_t plot_option = 0;
+};
 
 struct TVersion21PlotEntryRec {
   static constexpr std::size_t kFixedBytes = 52;
@@ -75,6 +98,8 @@ class TConcPlotList : public TCVPlottingList {
   static constexpr Byte kListType = 12;
   static constexpr Byte kGridKind = 2;
   static constexpr std::int32_t kStandardColumns = 7;
+  static constexpr std::int32_t kNamesColumn = 1;
+  static constexpr std::int32_t kPlotColumn = 6;
   static constexpr std::int32_t kLowestVersionWritten = 22;
 
   TConcPlotList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
@@ -90,8 +115,17 @@ class TConcPlotList : public TCVPlottingList {
   std::int32_t OverallCount() override { return overall_row_wanted ? 1 : 0; }
   const TGeneralPlotDataList* GetPlotPositions(std::int32_t row) const override;
   // Text name and search word joined by " ", text first when rows run text
-  // by text.
+  // by text. A list made before rows kept their search word's text names
+  // it, when there are several, from the owner's search words.
   WideString FilenameWithSW(const TVersion21PlotEntryRec& d) const;
+  // The full name of the row's text from the owner's list of texts; empty
+  // for the overall and grouped rows or without an owner.
+  WideString FullFilenameFromPlot(const TVersion21PlotEntryRec& d) const;
+  // Row cells: column 1 the row's names, 6 a plot cell (its names as the
+  // hint) whose range is the row's words (the largest text's for the
+  // overall row) against the largest text, numbers as NumericalData, set
+  // columns the category of the row's entry.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   // Recomputes the overall row from the rows.
   void RebuildOverallEntry();
 
@@ -109,6 +143,9 @@ class TConcPlotList : public TCVPlottingList {
   bool rows_text_by_text = true;
   std::int32_t words_in_all_relevant_files = 0;
   std::int32_t words_in_largest_file = 0;
+  // words_in_largest_file, or for a list read from a file the most words
+  // of any row.
+  std::int32_t LargestTextWords() const;
 
  private:
   Extended KeyValue(const TVersion21PlotEntryRec& d, std::int16_t key) const;
@@ -122,6 +159,13 @@ class TConcPlotList : public TCVPlottingList {
 // words of the context). False when it has no rows afterwards, also when
 // there are lines but no search words.
 bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list);
+// The same with the plot options chosen: one row per text group and search-
+// word group (see the file comment); rows run as the options say.
+bool ComputePlot(const TAnalysisContext& context, TConcPlotList& list, const TConcPlotOptions& options);
+
+// Numbers as a reader writes them: ascending, runs of consecutive numbers
+// as "first-last", the rest separated by ","; each number once.
+WideString HumanAbbreviatedNumberListString(std::vector<std::int32_t> numbers);
 
 // A text's name without folder and extension.
 WideString AbbreviatedTextName(WideView full_name);

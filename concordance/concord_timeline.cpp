@@ -9,7 +9,9 @@
 #include "list_foundation/stats_unit.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/julian_date_routines.h"
+#include "platform/format.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 
 namespace cv7 {
@@ -48,6 +50,26 @@ void TakeFixedBytes(const std::array<std::uint8_t, TTimeLineDataRec::kFixedBytes
   d.dispersion = Get<Single>(&b[41]);
   d.is_overall = b[45] != 0;
   std::copy_n(b.begin() + 46, d.spare.size(), d.spare.begin());
+}
+
+// The name of a period unit (TTimeBasis); the default unit is the day.
+WideView TimeUnitName(Byte basis) {
+  switch (basis) {
+    case tb_century:
+      return _CVTimeUnitCenturies;
+    case tb_decade:
+      return _CVTimeUnitDecades;
+    case tb_year:
+      return _CVTimeUnitYears;
+    case tb_quarter:
+      return _CVTimeUnitQuarters;
+    case tb_month:
+      return _CVTimeUnitMonths;
+    case tb_week:
+      return _CVTimeUnitWeeks;
+    default:
+      return _CVTimeUnitDays;
+  }
 }
 
 Single PerThousand(std::int32_t hits, std::int32_t words) {
@@ -164,6 +186,82 @@ TTimeLineDataRec TTimelineList::TimeLineData(std::int32_t row) const {
   TTimeLineDataRec d = Entry(row - 1)->data;
   d.is_overall = false;
   return d;
+}
+
+std::int32_t TTimelineList::ConvertedForFrequency(std::int32_t i, Byte) { return std::max(0, i - OverallCount()); }
+
+TTimelineDrawData TTimelineList::DrawDataOf(const TTimeLineDataRec& d) const {
+  TTimelineDrawData t;
+  t.kind = d.time_basis;
+  // The record keeps the first period's midnight; the drawing its day.
+  const double day = d.start_date + 0.5;
+  t.start_day = day >= 1 && day < INT32_MAX ? static_cast<std::int32_t>(day) : 0;
+  const TTimeLineDataRec overall = TimeLineData(0);
+  t.largest_first = overall.max_period_hits;
+  t.largest_second = overall.max_period_words;
+  t.periods.reserve(d.period_counts.size());
+  for (const TTimelinePeriod& p : d.period_counts)
+    t.periods.push_back({static_cast<std::int32_t>(std::min<std::uint32_t>(p.hits, INT32_MAX)),
+                         static_cast<std::int32_t>(std::min<std::uint32_t>(p.words, INT32_MAX))});
+  return t;
+}
+
+std::vector<WideString> TTimelineList::TimeLineDataDateHeaders(std::int32_t row) {
+  const TTimelineDrawData t = DrawDataOf(TimeLineData(row));
+  std::vector<WideString> out;
+  if (t.start_day == 0) return out;
+  out.reserve(t.periods.size());
+  for (std::int32_t u = 1; u <= t.PeriodCount(); ++u) out.push_back(JulianDateStrFromTimelineData(u, t, 0));
+  return out;
+}
+
+WideString TTimelineList::TimeLineDataStringForLemmaShower(std::int32_t column, std::int32_t row) const {
+  if (column != kTimelineColumn) return {};
+  const TTimeLineDataRec d = TimeLineData(row);
+  const TTimelineDrawData t = DrawDataOf(d);
+  WideString out = d.row_caption;
+  for (std::int32_t u = 1; u <= t.PeriodCount() && t.start_day != 0; ++u) {
+    const TTimeLinePeriod& p = t.periods[static_cast<std::size_t>(u - 1)];
+    out += u'\t';
+    out += Format(_CVTimelineDateSegment, {WideView(JulianDateStrFromTimelineData(u, t, 0)), static_cast<double>(p.c1),
+                                           static_cast<double>(p.c2)});
+  }
+  return out;
+}
+
+void TTimelineList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                    drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (!d.is_data_row || d.is_fixed) return;
+  const TTimeLineDataRec rec = TimeLineData(aRow);
+  const std::int32_t c = d.true_column;
+  if (c == kTimelineColumn) d.heading.hint = rec.row_caption;
+  if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, aRow));
+    ColourCellByPercentage(d);
+    return;
+  }
+  if (c == kCaptionColumn) {
+    d.text = rec.row_caption;
+  } else if (c == kTimelineColumn) {
+    d.data_type = ddt_timeline;
+    d.timeline = std::make_shared<const TTimelineDrawData>(DrawDataOf(rec));
+  } else if (IsASetColumnColumn(c) && aRow >= OverallCount()) {
+    d.text = GetACategoryString(aRow - OverallCount(), c);
+  }
+}
+
+void TTimelineList::TopRowDataRec(std::int32_t ACol, drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::TopRowDataRec(ACol, d);
+  if (d.true_column != kTimelineColumn) return;
+  const TTimeLineDataRec overall = TimeLineData(0);
+  const WideView unit = TimeUnitName(overall.time_basis);
+  if (overall.end_date - overall.start_date >= kApproxDaysPerYear)
+    d.text = Format(u"%s (%s)", {WideView(d.heading.caption), unit});
+  else
+    d.text = Format(u"%s (%d) (%s)", {WideView(d.heading.caption),
+                                     JulianDateToYearMonthDayRemovingConst(overall.end_date).year, unit});
 }
 
 void TTimelineList::ComputeDispersion() {

@@ -21,6 +21,11 @@
 // its period array, zero), the caption as an AString, then n periods of 8
 // bytes (uint32 hits, uint32 words). List stream: the lemma-capable list,
 // then the overall row's entry.
+//
+// Grid: column 6 is a timeline cell holding the row's periods (hits first,
+// words second) on the scale of the overall row's largest period, so every
+// row's bars compare; its heading names the unit, with the year when the
+// whole span is shorter than a year.
 #pragma once
 
 #include <array>
@@ -29,7 +34,9 @@
 #include <vector>
 
 #include "concordance/analysis_context.h"
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/work_base.h"
+#include "suite/general/timeline_data.h"
 
 namespace cv7 {
 
@@ -79,6 +86,8 @@ class TTimelineList : public TCVBaseLemmaMatchCapableList {
   static constexpr Byte kListType = 20;
   static constexpr Byte kGridKind = 10;
   static constexpr std::int32_t kStandardColumns = 7;
+  static constexpr std::int32_t kCaptionColumn = 1;
+  static constexpr std::int32_t kTimelineColumn = 6;
 
   TTimelineList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
                 bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class = nullptr);
@@ -95,6 +104,19 @@ class TTimelineList : public TCVBaseLemmaMatchCapableList {
   void ComputeDispersion();
   void SetTimeBasis(Byte basis);
   std::int32_t OverallCount() override { return Count() >= 2 ? 1 : 0; }
+  // Marks of grid row r belong to entry r less the overall row.
+  std::int32_t ConvertedForFrequency(std::int32_t i, Byte window_type) override;
+
+  // What a timeline cell draws for a record: its periods, with the overall
+  // row's largest period counts as the common scale.
+  TTimelineDrawData DrawDataOf(const TTimeLineDataRec& d) const;
+  // The label of each period of a grid row, the first period first.
+  std::vector<WideString> TimeLineDataDateHeaders(std::int32_t row) override;
+  // Column 6: the row's caption, then per period a tab and its date, hits
+  // and words; empty for other columns.
+  WideString TimeLineDataStringForLemmaShower(std::int32_t column, std::int32_t row) const;
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  void TopRowDataRec(std::int32_t ACol, drawgrid_data_rec& d) override;
 
   Extended NumericalData(int ACol, int aRow) override;
   void Set1Sort(Byte index, std::int16_t Value) override;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "suite/general/logging_utilities.h"
 
@@ -17,6 +19,11 @@ void TCVPlottingList::AfterConstruction() {
   TCVBaseLemmaMatchCapableList::AfterConstruction();
   SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
+}
+
+void TCVPlottingList::FillDrawgridPlotData(drawgrid_data_rec& d, const TGeneralPlotDataList& positions) {
+  d.data_type = ddt_plot;
+  d.plot_positions = std::make_shared<const std::vector<TGeneralPlotDataRec>>(positions.PlotDataCopy());
 }
 
 std::int32_t TCVPlottingList::ConvertedForFrequency(std::int32_t i, Byte) { return std::max(0, i - OverallCount()); }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/general_plot_list_unit.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
@@ -37,6 +38,9 @@ class TCVPlottingList : public TCVBaseLemmaMatchCapableList {
     return nullptr;
   }
   bool CloudDataNeedsSorting() override { return true; }
+  // Makes the cell a plot cell holding a copy of every position, in order
+  // (the cell outlives no list change: the grid asks again after one).
+  static void FillDrawgridPlotData(drawgrid_data_rec& d, const TGeneralPlotDataList& positions);
   // Row less OverallCount, at least 0.
   std::int32_t ConvertedForFrequency(std::int32_t i, Byte window_type) override;
 

@@ -309,6 +309,17 @@
   X(_CVPatterns, u"patterns", "") \
   X(_CVPlots, u"plots", "") \
   X(_CVTimelines, u"timelines", "") \
+  X(_CVPlotTextsN, u"texts %s", "s") \
+  X(_CVPlotSearchWordsN, u"search-words %s", "s") \
+  X(_CVTimelineDateSegment, u"%s: %.0n hits, %.0n words", "snn") \
+  X(_CVBelowMinimumCollocateFrequency, u"(below minimum frequency)", "") \
+  X(_CVTimeUnitDays, u"days", "") \
+  X(_CVTimeUnitCenturies, u"centuries", "") \
+  X(_CVTimeUnitDecades, u"decades", "") \
+  X(_CVTimeUnitYears, u"years", "") \
+  X(_CVTimeUnitQuarters, u"quarters", "") \
+  X(_CVTimeUnitMonths, u"months", "") \
+  X(_CVTimeUnitWeeks, u"weeks", "") \
   /* Key words */ \
   X(CVFailedToReadX, u"Failed to read %s.", "s") \
   X(CVKeyWordList, u"key word list", "") \

@@ -58,6 +58,7 @@ struct Settings {
   std::array<WideString, kTagFileKinds> tag_file{};
   std::array<std::array<bool, kDefaultColumnSlots>, kRavelbankTools> default_columns{};
   std::array<bool, kMenuTags> menu_checked{};
+  std::array<bool, kProcedureTags> carry_out_procedure{};
   std::array<std::uint16_t, kMenuTags> menu_shortcut{};
   std::array<std::uint16_t, kMenuTags> menu_default_shortcut{};
   std::array<bool, kMenuTags> popup_in_use{};
@@ -88,6 +89,7 @@ struct Settings {
 #undef RB_RECORD
       default_columns[tool].fill(true);
     }
+    carry_out_procedure.fill(true);
     menu_checked[80] = true;   // status bar shown
     menu_checked[81] = false;  // tool bar hidden
     // Percentage colours (0x00BBGGRR): pale grey, pale yellow, pale
@@ -517,6 +519,17 @@ bool GetDefaultColumns(int tool, int index) {
 void SetDefaultColumns(int tool, int index, bool visible) {
   Lock l(g_mutex);
   if (ValidTool(tool) && index >= 0 && index < kDefaultColumnSlots) St().default_columns[tool][index] = visible;
+}
+
+// --- procedures --------------------------------------------------------------------
+
+bool GetCarryoutProcedureTagBoolean(int tag) {
+  Lock l(g_mutex);
+  return tag < 0 || tag >= kProcedureTags || St().carry_out_procedure[static_cast<std::size_t>(tag)];
+}
+void SetCarryoutProcedureTagBoolean(int tag, bool carry_out) {
+  Lock l(g_mutex);
+  if (tag >= 0 && tag < kProcedureTags) St().carry_out_procedure[static_cast<std::size_t>(tag)] = carry_out;
 }
 
 // --- menus -------------------------------------------------------------------------

@@ -35,6 +35,9 @@ constexpr int kWordHandlingKinds = 21;  // word-handling kinds 0..20
 constexpr int kTextSelectContexts = 28; // select-within contexts 1..28
 constexpr int kPercentRanges = 4;       // 0-33, 34-67, 68-85, 86-100
 constexpr int kTagFileKinds = 3;        // 0 tag file, 1 tags to exclude, 2 tags to translate
+constexpr int kProcedureTags = 100;     // procedure flags 0..99
+// Procedure flags in use: 58 the concordance timeline.
+constexpr int kProcedureTimelines = 58;
 
 // --- plain settings, from the table --------------------------------------
 #define RB_BOOL(Name, Def) bool Get##Name(); void Set##Name(bool value);
@@ -116,6 +119,13 @@ std::array<std::uint16_t, kMenuTags> GetMenuCurrentShortcuts();
 void SetMenuCurrentShortcutsToDefaultValues();
 bool GetPopupMenuTagInUse(int tag);
 void SetPopupMenuTagInUse(int tag, bool in_use);
+
+// --- procedures ----------------------------------------------------------------
+// Whether a procedure an engine may skip is carried out (flags 0..99, each
+// on by default; kProcedureTimelines says whether a concordance computes
+// its timeline). Outside the range: on, and setting does nothing.
+bool GetCarryoutProcedureTagBoolean(int tag);
+void SetCarryoutProcedureTagBoolean(int tag, bool carry_out);
 
 // --- colours ---------------------------------------------------------------
 std::array<std::uint32_t, kPercentRanges> GetPercentColourRanges();

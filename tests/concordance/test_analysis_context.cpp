@@ -5,6 +5,7 @@
 
 #include "concordance/analysis_context.h"
 #include "platform/collation.h"
+#include "platform/unicode.h"
 #include "tests/concordance/analysis_fixture.h"
 
 namespace cv7 {
@@ -17,10 +18,18 @@ bool IsAsciiText(WideView text) {
 }
 
 // The locale's full upper case, or the one-unit mapping when that changes
-// the length: what the analyses have always compared words by.
+// the length of the word or of any of its characters (capitalised alone):
+// what the analyses compare words by.
 WideString IcuCapitalised(WideView word, LCID lcid) {
   WideString upper = UpperCaseLocale(lcid, word);
-  if (upper.size() == word.size()) return upper;
+  bool same_lengths = upper.size() == word.size();
+  for (std::size_t i = 0; i < word.size() && same_lengths; ++i) {
+    const bool pair = i + 1 < word.size() && IsHighSurrogate(word[i]) && IsLowSurrogate(word[i + 1]);
+    const std::size_t n = pair ? 2 : 1;
+    same_lengths = UpperCaseLocale(lcid, word.substr(i, n)).size() == n;
+    i += n - 1;
+  }
+  if (same_lengths) return upper;
   upper = WideString(word);
   UpperCaseInPlace(upper.data(), upper.size());
   return upper;
@@ -44,6 +53,19 @@ TEST(CapitalisedWord, TurkicLocalesDotTheCapitalIOfAsciiText) {
   // A Turkish line after an English one, and back: the locale is not kept
   // from the call before.
   EXPECT_EQ(CapitalisedWord(u"i", 1033), u"I");
+}
+
+TEST(CapitalisedWord, ACapitalOfAnotherLengthNeverShiftsTheCharactersAfterIt) {
+  // Sharp s grows to SS and Lithuanian drops the dot above after i: the
+  // line keeps its length, but "OX" between them would move one place on.
+  const WideString text = u"\u00DF ox i\u0307";
+  ASSERT_EQ(UpperCaseLocale(1063, text).size(), text.size());
+  WideString one_unit = text;
+  UpperCaseInPlace(one_unit.data(), one_unit.size());
+  const WideString upper = CapitalisedWord(text, 1063);
+  EXPECT_EQ(upper, one_unit);
+  EXPECT_EQ(upper.substr(2, 2), u"OX");
+  EXPECT_EQ(CapitalisedWord(u"\u00E9t\u00E9", 1063), u"\u00C9T\u00C9") << "other text keeps the locale's mapping";
 }
 
 using analysis_test::AnalysisTest;
