@@ -183,7 +183,8 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   // The links and link clusters of the plotted key words, with the link
   // settings of the settings buffer (copied into the key-word list's
   // settings) and the holder's link spans. Without plots both lists stay
-  // empty. Sets links_computed; always true.
+  // empty. Sets links_computed, also when an exception passes on (the lists
+  // then keep what was counted and are not busy); always true.
   bool ComputeAllLinks();
 
   // --- the key-words database (kwdb_compute.cpp) ------------------------------------------
