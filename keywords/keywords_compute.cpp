@@ -606,6 +606,7 @@ class TKeyWordsFileRun {
   void StoreStudyFilenames(const std::vector<WideString>& fnames);
   bool ComputeKWsForStudyFile(WideView name);
   bool ComputeKWsForZipFile(WideView name);
+  void ReportBatchCreating() const;
   bool ReadStudyEntry(const std::filesystem::path& archive, const TZipEntryInfo& entry,
                       T_WholeWordlistHolder& study_holder);
   bool ZipBatchResultsOf(WideView archive_name);
@@ -689,10 +690,18 @@ void TKeyWordsFileRun::WarnAboutTheText() {
     KeyWordsFoundLessThanNPercentMatches(global_own_HWnd, s.PercentFound());
 }
 
+// A batch run's caller is told what is being made of an archive of study
+// lists and how many texts there are in all.
+void TKeyWordsFileRun::ReportBatchCreating() const {
+  if (options_.batch_mode == 0 || !BatchProcs.OnBatchFileNameAndMaxN) return;
+  BatchProcs.OnBatchFileNameAndMaxN(BatchProcs.ZipShortFilename, CVCreating, h_.TotalTextsToProcess());
+}
+
 bool TKeyWordsFileRun::ComputeKWsForZipFile(WideView name) {
   const std::filesystem::path archive = PathFromWide(name);
   const auto entries = ZipEntries(archive);
   bool zip_ok = !entries.empty();
+  if (zip_ok) ReportBatchCreating();
   MyYieldProcess();
   for (std::size_t k = 0; k < entries.size() && zip_ok && !stop_ && panic_mode == 0; ++k) {
     MyYieldProcess();

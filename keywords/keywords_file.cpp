@@ -159,7 +159,7 @@ bool T_WholeKeywordsHolder::AddToZipFile(void* AZip, WideView FName) {
   try {
     SetHolderListType(kKindKeyWords);
     fCheck.Clear();
-    fCheck.SetSignature(CurrentSignature(current_tool_var));
+    fCheck.SetSignature(ListFileSignature(kKindKeyWords));
     fCheck.SetListTypeName(list_signature32(kKindKeyWords));
     TMemoryStream m;
     m.WriteBuffer(fCheck.data(), TCheckSignature::kSize);

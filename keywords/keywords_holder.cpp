@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "list_foundation/general_plot_list_unit.h"
@@ -219,6 +220,52 @@ std::vector<std::int32_t> MergedTextNumbers(const TCVStatsList& merged, const st
 }
 }  // namespace
 
+namespace {
+
+using TKeyWordNumbers = std::unordered_map<std::int32_t, std::int32_t>;
+
+// Where each plot row came from (the other holder or not) and its key-word
+// number before a merge, by the row itself: the merge may reorder the rows.
+struct TPlotRowOrigin {
+  bool theirs = false;
+  std::int32_t number = 0;
+};
+
+void NoteOrigins(const TKWPlotList& plots, bool theirs,
+                 std::unordered_map<const TCVBaseListObject*, TPlotRowOrigin>& origins) {
+  for (std::int32_t i = 0; i < plots.Count(); ++i)
+    origins[plots.Entry(i)] = TPlotRowOrigin{theirs, plots.Entry(i)->data.wd_entry_number};
+}
+
+// A number with no plot row behind it becomes 0, which names no key word.
+void RenumberLinkedWords(TKWLinkEntry& row, const TKeyWordNumbers& numbers) {
+  for (TKWLinkEntryLinkedInfoRec& linked : row.data.linked_words_info) {
+    const auto it = numbers.find(linked.link_wordtype_nums_1based);
+    linked.link_wordtype_nums_1based = it == numbers.end() ? 0 : it->second;
+  }
+}
+
+// The merged plot rows numbered 1..n in their order, and every link row's
+// numbers changed with them (each by the numbers of the list it came from).
+void RenumberMergedKeyWords(TKWPlotList& plots, TKWLinkList& links,
+                            const std::unordered_map<const TCVBaseListObject*, TPlotRowOrigin>& origins,
+                            const std::unordered_set<const TCVBaseListObject*>& their_links) {
+  TKeyWordNumbers own, theirs;
+  for (std::int32_t i = 0; i < plots.Count(); ++i) {
+    TKWPlotEntry* row = plots.Entry(i);
+    const auto origin = origins.find(row);
+    if (origin != origins.end() && origin->second.number > 0)
+      (origin->second.theirs ? theirs : own).emplace(origin->second.number, i + 1);
+    row->data.wd_entry_number = i + 1;
+  }
+  for (std::int32_t i = 0; i < links.Count(); ++i) {
+    TKWLinkEntry* row = links.Entry(i);
+    RenumberLinkedWords(*row, their_links.contains(row) ? theirs : own);
+  }
+}
+
+}  // namespace
+
 bool T_WholeKeywordsHolder::MergeWith(TCorvantisholder* Another, WideView AnothersFilename) {
   auto* other = dynamic_cast<T_WholeKeywordsHolder*>(Another);
   if (!other || !fKWList || !other->fKWList) return false;
@@ -239,9 +286,17 @@ bool T_WholeKeywordsHolder::MergeWith(TCorvantisholder* Another, WideView Anothe
         return false;
       renumber = MergedTextNumbers(*mine, their_names);
     }
+    // Each list's key-word numbers start at 1: after the merge they would
+    // repeat, and link rows would name the wrong key words.
+    std::unordered_map<const TCVBaseListObject*, TPlotRowOrigin> origins;
+    NoteOrigins(*fPlots, false, origins);
+    NoteOrigins(*other->fPlots, true, origins);
+    std::unordered_set<const TCVBaseListObject*> their_links;
+    for (std::int32_t i = 0; i < other->fKWLinks->Count(); ++i) their_links.insert(other->fKWLinks->Entry(i));
     if (!fKWLinks->MergeWith(other->fKWLinks.get())) return false;
     if (!fClusterList->MergeWith(other->fClusterList.get())) return false;
     if (!fPlots->MergeWith(other->fPlots.get())) return false;
+    RenumberMergedKeyWords(*fPlots, *fKWLinks, origins, their_links);
     if (fKWDBList && other->fKWDBList) {
       if (!fKWDBList->MergeWith(other->fKWDBList.get(), mine && theirs ? &renumber : nullptr)) return false;
       fKWDBList->ComputeRelatedClusters();
@@ -272,7 +327,14 @@ bool T_WholeKeywordsHolder::ComputeAllLinks() {
   link.min_link_strength = s.MinLinkStrength();
   link.min_span = fmin_link_span;
   link.max_span = fmax_link_span;
-  const bool result = ComputeKWLinks(*fPlotSource, s.PlotsComputed(), link, *fKWLinks, *fClusterList);
+  bool result = true;
+  try {
+    result = ComputeKWLinks(*fPlotSource, s.PlotsComputed(), link, *fKWLinks, *fClusterList);
+  } catch (...) {
+    // What was counted stays and is shown as links made.
+    s.SetLinksComputed(true);
+    throw;
+  }
   s.SetLinksComputed(true);
   return result;
 }
@@ -438,8 +500,8 @@ bool IsADataFileForTool(WideView file_name, Byte tool) {
       if (entries.empty()) return false;
       std::vector<std::uint8_t> bytes;
       // Only the check record is looked at, but an entry is read whole; the
-      // cap keeps a hostile archive from costing more than a list file.
-      if (!ReadZipEntry(path, entries.front().index, bytes, std::int64_t{1} << 30)) return false;
+      // process's cap keeps a hostile archive from costing more than that.
+      if (!ReadZipEntry(path, entries.front().index, bytes, ZipEntryInflateCap())) return false;
       return CheckRecordIsTools(bytes.data(), bytes.size(), tool);
     }
     TFileStream file(path, TFileStream::Mode::OpenRead);

@@ -149,8 +149,9 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   // mark; false when the file could not be written (the old file is kept).
   bool SaveWholeListAsText(WideView FName) override;
   // AZip is the archive's path (a WideString*). The holder is written as a
-  // key-word (kind 1) entry named FName; the holder's check record and list
-  // type are left as they were. True only when the entry was added.
+  // key-word (kind 1) entry named FName, signed by the key-words tool
+  // whatever tool is current; the holder's check record and list type are
+  // left as they were. True only when the entry was added.
   bool AddToZipFile(void* AZip, WideView FName) override;
   void UpdateSearchReplaceFilenames(WideView original, WideView replacement) override;
   void UpdateSettingsFromTextbuf(std::int32_t ATag) override;
@@ -182,7 +183,8 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   // The links and link clusters of the plotted key words, with the link
   // settings of the settings buffer (copied into the key-word list's
   // settings) and the holder's link spans. Without plots both lists stay
-  // empty. Sets links_computed; always true.
+  // empty. Sets links_computed, also when an exception passes on (the lists
+  // then keep what was counted and are not busy); always true.
   bool ComputeAllLinks();
 
   // --- the key-words database (kwdb_compute.cpp) ------------------------------------------

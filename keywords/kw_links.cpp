@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/holder_base.h"
 #include "list_foundation/key_word_list.h"
 #include "list_foundation/parser.h"
@@ -195,6 +196,34 @@ bool TKWLinkList::ReadFromStream(TStream& Stream) {
   if (fPlots && !fPlots->ReliableNumbers())
     for (std::int32_t i = 0; i < Count(); ++i) Entry(i)->data.linked_words_info.clear();
   return ok;
+}
+
+// The numeric cell of a row, and the category text of a set column: what
+// the link and cluster lists show alike.
+bool FillNumberOrCategory(TCVBaseLemmaMatchCapableList& list, std::int32_t row, drawgrid_data_rec& d) {
+  if (d.heading.Numeric()) {
+    list.SetDDT_Type(d);
+    d.value = static_cast<Single>(list.NumericalData(d.true_column, row));
+    if (ShouldColourPercentageCell(d)) ColourCellByPercentage(d);
+    return true;
+  }
+  d.data_type = ddt_text;
+  if (!list.IsASetColumnColumn(d.true_column)) return false;
+  d.text = list.GetACategoryString(row, d.true_column);
+  return true;
+}
+
+void TKWLinkList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                  drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  const std::int32_t row = aRow;
+  if (d.is_fixed || row < 0 || row >= Count()) return;
+  if (d.true_column == 1)
+    d.text = Entry(row)->data.w;
+  else if (d.true_column == 4)
+    d.text = LinkedWordsText(row);
+  else
+    FillNumberOrCategory(*this, row, d);
 }
 
 Extended TKWLinkList::NumericalData(int ACol, int ARow) {
@@ -391,6 +420,19 @@ std::int32_t TKWClusterList::AddCluster(TKWLinkClusterRec rec) {
   return Add(std::move(entry));
 }
 
+void TKWClusterList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                     drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  const std::int32_t row = aRow;
+  if (d.is_fixed || row < 0 || row >= Count()) return;
+  if (d.true_column == 1) {
+    d.data_type = ddt_text;
+    d.text = Entry(row)->data.cluster;
+  } else {
+    FillNumberOrCategory(*this, row, d);
+  }
+}
+
 Extended TKWClusterList::NumericalData(int ACol, int ARow) {
   const TKWLinkClusterRec& r = Entry(ARow)->data;
   switch (ACol) {
@@ -552,20 +594,9 @@ struct TClusterKeyHash {
   }
 };
 
-}  // namespace
-
-bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings, TKWLinkList& links,
-                    TKWClusterList& clusters) {
-  clusters.ClearButNotGridHeadings();
-  clusters.SetSortSettingsToDefault(false);
-  links.ClearButNotGridHeadings();
-  links.links_limit_reached = false;
-  links.SetCodepageAndUnicode(true, links.Codepage);
-  clusters.SetCodepageAndUnicode(true, clusters.Codepage);
-  if (!plots_computed || plots.Busy() || links.ListBusy() || clusters.ListBusy()) return true;
-  links.SetListBusy(true);
-  clusters.SetListBusy(true);
-
+// The work done while both lists are marked busy.
+void FillLinksAndClusters(IKWLinkPlotSource& plots, const TKWLinkSettings& settings, TKWLinkList& links,
+                          TKWClusterList& clusters) {
   // The key words that take part: their plot rows, numbers and words.
   std::vector<std::int32_t> plot_row, number;
   std::vector<WideString> word;
@@ -647,6 +678,37 @@ bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLink
   clusters.SetSortSettingsToDefault(false);
   clusters.SetListBusy(false);
   if (clusters.Count() > 1) clusters.DoASort(-1, 0, clusters.Count() - 1, false);
+}
+
+}  // namespace
+
+bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings, TKWLinkList& links,
+                    TKWClusterList& clusters) {
+  clusters.ClearButNotGridHeadings();
+  clusters.SetSortSettingsToDefault(false);
+  links.ClearButNotGridHeadings();
+  links.links_limit_reached = false;
+  links.SetCodepageAndUnicode(true, links.Codepage);
+  clusters.SetCodepageAndUnicode(true, clusters.Codepage);
+  if (!plots_computed || plots.Busy() || links.ListBusy() || clusters.ListBusy()) return true;
+  links.SetListBusy(true);
+  clusters.SetListBusy(true);
+  try {
+    FillLinksAndClusters(plots, settings, links, clusters);
+  } catch (...) {
+    // Whatever failed, neither list may stay busy (a busy list shows
+    // nothing and refuses the next computation), and the clusters kept are
+    // in their order.
+    links.SetListBusy(false);
+    clusters.SetListBusy(false);
+    clusters.SetSortSettingsToDefault(false);
+    try {
+      if (clusters.Count() > 1) clusters.DoASort(-1, 0, clusters.Count() - 1, false);
+    } catch (...) {
+      LogCaughtFailure("ComputeKWLinks: sorting the clusters after a failure");
+    }
+    throw;
+  }
   return true;
 }
 

@@ -89,6 +89,10 @@ class TKWLinkList : public TCVBaseLemmaMatchCapableList {
   static std::unique_ptr<TKWLinkList> Make(TCVBaseHolder* holder, IKWLinkPlotSource* plots);
 
   void BeforeSorting() override;
+  // The base cell, then the row's data: the word in column 1, the linked
+  // words in column 4, numbers (coloured as percentages where the settings
+  // ask), set columns their category text.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   Extended NumericalData(int ACol, int ARow) override;
   bool ReadFromStream(TStream& Stream) override;
   void Remove(std::int32_t index) override;
@@ -148,6 +152,10 @@ class TKWClusterList : public TCVBaseLemmaMatchCapableList {
   static std::unique_ptr<TKWClusterList> Make(TCVBaseHolder* holder);
 
   void BeforeSorting() override;
+  // The base cell, then the row's data: the cluster in column 1, numbers
+  // (coloured as percentages where the settings ask), set columns their
+  // category text.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   void EnsureAlphabeticalAscendingSort() override;
   Extended NumericalData(int ACol, int ARow) override;
   void Remove(std::int32_t index) override;
@@ -186,7 +194,8 @@ struct TKWLinkSettings {
 
 // Fills links and clusters from the plot rows and sets each plot row's
 // link tokens. Both lists are emptied first; without plots, or with a busy
-// list, they stay empty. Always true.
+// list, they stay empty. Always true. An exception passes on, with both
+// lists marked not busy and the clusters found so far sorted.
 bool ComputeKWLinks(IKWLinkPlotSource& plots, bool plots_computed, const TKWLinkSettings& settings, TKWLinkList& links,
                     TKWClusterList& clusters);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/stats_unit.h"
 #include "platform/code_pages.h"
@@ -25,6 +26,8 @@ constexpr std::int32_t kFirstVersionWithOverallEntry = 16;
 constexpr std::int32_t kFirstVersionWithPlotSettings = 17;
 constexpr std::int32_t kFirstVersionWithTrustedNumbers = 22;
 constexpr std::int32_t kOldDivisions = 8;
+constexpr std::int32_t kWordColumn = 1;
+constexpr std::int32_t kPlotColumn = 6;
 
 // Sort keys.
 constexpr std::int16_t kPlotWord = 0, kPlotDispersion = 1, kPlotKeyness = 2, kPlotLinkTokens = 3, kPlotHits = 4,
@@ -183,6 +186,7 @@ bool TKWPlotEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
 TKWPlotList::TKWPlotList(TCVBaseHolder* holder, std::int32_t signature, std::uint16_t code_page, LCID lcid)
     : TCVPlottingList(holder, &NewEntryOf<TKWPlotEntry>, signature, true, code_page, lcid, kListType, kGridKind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
+  CompareWordsFunct = SortCompare(&TKWPlotList::CompareFoundWord);
   // Rows made or read one at a time (outside a list stream) take the
   // newest layout.
   SetVersionNumber(kLowestVersionWritten);
@@ -258,6 +262,49 @@ Extended TKWPlotList::NumericalData(int ACol, int ARow) {
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+void TKWPlotList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                  drawgrid_data_rec& d) {
+  TCVPlottingList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  const std::int32_t row = aRow;
+  if (d.is_fixed || !d.is_data_row) return;
+  const TKWPlot_entry_rec* r = PlotDatum(row);
+  if (!r) return;
+  const std::int32_t c = d.true_column;
+  if (c == kPlotColumn) {
+    d.text = r->w;
+    d.data_type = ddt_plot;
+    d.plot_positions = std::make_shared<const std::vector<TGeneralPlotDataRec>>(r->plot_positions.PlotDataCopy());
+    d.plot_range = words_in_file;
+    d.plot_largest_range = words_in_file;
+    return;
+  }
+  if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, row));
+    if (ShouldColourPercentageCell(d)) ColourCellByPercentage(d);
+    return;
+  }
+  d.data_type = ddt_text;
+  if (c == kWordColumn)
+    d.text = r->w;
+  else if (row >= OverallCount() && IsASetColumnColumn(c))
+    d.text = GetACategoryString(row - OverallCount(), c);
+}
+
+std::int32_t TKWPlotList::Find_Word(const void* w) {
+  CompareWordsFunct = SortCompare(&TKWPlotList::CompareFoundWord);
+  return TCVPlottingList::Find_Word(w);
+}
+
+std::int32_t TKWPlotList::CompareFoundWord(TCVBaseListObject* item) {
+  if (!base_compare_pointer) return 1;
+  const WideString base = OperatingInUnicode() ? WideString(static_cast<const char16_t*>(base_compare_pointer))
+                                               : CodePageToWide(Codepage, static_cast<const char*>(base_compare_pointer));
+  std::int32_t r = CompareStringLocale(GetLCID(), AsPlot(item)->data.w, base, 0);
+  if (r != 0 && typed_search && !CVSortSettings.ascending_orders[0]) r = -r;
+  return r;
 }
 
 TWordFreqAndSourceNum TKWPlotList::GetNextCloudDatum() {

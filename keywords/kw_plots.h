@@ -101,6 +101,14 @@ class TKWPlotList : public TCVPlottingList {
   void Reset();
 
   Extended NumericalData(int ACol, int ARow) override;
+  // The base cell, then the row's data (grid row 0 the overall row): the
+  // word in column 1; the plot in column 6, labelled with the word (in the
+  // cell's text) and ranged over the list's words_in_file; numbers, coloured
+  // as percentages where the settings ask; set columns their category text.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  // The row of the word, compared as sort key 0 compares words.
+  using TCVPlottingList::Find_Word;
+  std::int32_t Find_Word(const void* w) override;
   TWordFreqAndSourceNum GetNextCloudDatum() override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
@@ -124,6 +132,7 @@ class TKWPlotList : public TCVPlottingList {
   std::int32_t CompareHits(TCVBaseListObject* item);
   std::int32_t CompareFirstPosition(TCVBaseListObject* item);
   std::int32_t CompareCategoryText(TCVBaseListObject* item);
+  std::int32_t CompareFoundWord(TCVBaseListObject* item);
 };
 
 // The plot rows as the link computation sees them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "keywords/kwdb_list.h"
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/holder_base.h"
 #include "list_foundation/parser.h"
 #include "platform/collation.h"
@@ -174,6 +175,25 @@ Single TKWDBAssociateList::StrengthOfWord(std::int32_t word_number) const {
 WideString TKWDBAssociateList::WordOf(std::int32_t row) const {
   if (!fpatraoList || row < 0 || row >= Count()) return {};
   return fpatraoList->WordOfNumber(Entry(row)->data.parent_base_word_entry_number);
+}
+
+void TKWDBAssociateList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                         drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  const std::int32_t row = aRow;
+  if (d.is_fixed || row < 0 || row >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (c == 1) {
+    d.data_type = ddt_text;
+    d.text = WordOf(row);
+  } else if (c == PredefinedSetColumnNumber() || IsASetColumnColumn(c)) {
+    d.data_type = ddt_text;
+    d.text = GetACategoryString(row, c);
+  } else if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, row));
+    if (ShouldColourPercentageCell(d)) ColourCellByPercentage(d);
+  }
 }
 
 Extended TKWDBAssociateList::NumericalData(int ACol, int ARow) {

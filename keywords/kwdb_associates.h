@@ -83,6 +83,10 @@ class TKWDBAssociateList : public TCVBaseLemmaMatchCapableList {
   ~TKWDBAssociateList() override;
   static std::unique_ptr<TKWDBAssociateList> Make(TCVBaseHolder* holder, TKWDBList* database);
 
+  // The base cell, then the row's data: the associated word as stored in
+  // column 1, the category text in column 5 and the set columns, numbers
+  // (coloured as percentages where the settings ask).
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return 5; }
   void Remove(std::int32_t index) override;

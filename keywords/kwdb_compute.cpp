@@ -44,6 +44,17 @@ bool FirstTextOf(const TKeyWordList& list, TOne_text_stats_rec& rec) {
 // The file holds at least the minimum number of key words per file.
 bool EnoughKeyWords(const TKeyWordList& list, std::int32_t minimum) { return list.Count() >= minimum; }
 
+// A file (or zip entry) the database leaves out, and why: without it the
+// user sees only a smaller database.
+void LogPassedOver(WideView name, const std::string& why) {
+  if (keeping_log) AddToLogFile("ComputeKWDatabase: passed over " + Utf16ToUtf8(name) + ": " + why);
+}
+
+std::string TooFewKeyWords(const TKeyWordList& list, std::int32_t minimum) {
+  return "its key words number " + std::to_string(list.Count()) + ", fewer than the " + std::to_string(minimum) +
+         " wanted per file";
+}
+
 }  // namespace
 
 // One key-word file. A file that is missing, unreadable, without texts or
@@ -52,13 +63,26 @@ bool T_WholeKeywordsHolder::AddKeyWordFileToDatabase(WideView fname, CV_keywords
   good = true;
   if (panic_mode != 0) return true;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(PathFromWide(fname), ec)) return true;
+  if (!std::filesystem::is_regular_file(PathFromWide(fname), ec)) {
+    LogPassedOver(fname, "no such file");
+    return true;
+  }
   auto temp = TemporaryHolder(*this);
   const std::string where = "ComputeKWDatabase: reading " + Utf16ToUtf8(fname);
-  if (!GuardedCall(where, false, [&] { return temp->ReadWholeFromFile(fname, KeyWordsTool()); })) return true;
+  if (!GuardedCall(where, false, [&] { return temp->ReadWholeFromFile(fname, KeyWordsTool()); })) {
+    LogPassedOver(fname, "not a readable key-word file");
+    return true;
+  }
   TOne_text_stats_rec first;
-  if (!temp->KWs() || !FirstTextOf(*temp->KWs(), first)) return true;
-  if (!EnoughKeyWords(*temp->KWs(), fKWDBList->fSettings.MinKeyWordsPerFile())) return true;
+  if (!temp->KWs() || !FirstTextOf(*temp->KWs(), first)) {
+    LogPassedOver(fname, "its key words name no text");
+    return true;
+  }
+  const std::int32_t minimum = fKWDBList->fSettings.MinKeyWordsPerFile();
+  if (!EnoughKeyWords(*temp->KWs(), minimum)) {
+    LogPassedOver(fname, TooFewKeyWords(*temp->KWs(), minimum));
+    return true;
+  }
   if (taken.MinFreq() == 0) taken = temp->KWs()->Settings;
   MyYieldProcess();
   good = fKWDBList->AddToDatabase(*temp->KWs(), first, fname);
@@ -86,16 +110,25 @@ bool T_WholeKeywordsHolder::AddZipToDatabase(WideView fname, CV_keywords_setting
     if (!m.TryReadBuffer(temp->fCheck.data(), TCheckSignature::kSize)) return false;
     const int list_type = ListTypeFromSignature32(temp->fCheck.ListTypeName());
     if (list_type != 1 || ToolOfSignature(temp->fCheck.Signature()) != KeyWordsTool()) {
+      if (keeping_log)
+        AddToLogFile("ComputeKWDatabase: " + Utf16ToUtf8(current) + " is no key-word file: " +
+                     (list_type != 1 ? "its check record names list type " + std::to_string(list_type)
+                                     : "its check record " + ForeignSignatureReason(temp->fCheck.Signature(),
+                                                                                    KeyWordsTool())));
       WrongToolForFile(global_own_HWnd, entries[k].name, KeyWordsTool());
       return false;
     }
     const std::string where = "ComputeKWDatabase: reading " + Utf16ToUtf8(current);
     if (!GuardedCall(where, false, [&] { return temp->ReadWholeFromStream(m); })) {
+      LogPassedOver(current, "not a readable key-word file");
       if (keeping_log) AddToLogFile(Format(_CVXFoundInY, {Format(_CVNValidWords, {0}), fname}));
       continue;
     }
     TOne_text_stats_rec first;
-    if (!FirstTextOf(*temp->KWs(), first) || !EnoughKeyWords(*temp->KWs(), fKWDBList->fSettings.MinKeyWordsPerFile())) {
+    const std::int32_t minimum = fKWDBList->fSettings.MinKeyWordsPerFile();
+    const bool names_a_text = FirstTextOf(*temp->KWs(), first);
+    if (!names_a_text || !EnoughKeyWords(*temp->KWs(), minimum)) {
+      LogPassedOver(current, names_a_text ? TooFewKeyWords(*temp->KWs(), minimum) : "its key words name no text");
       fKWDBList->fComputeKWDBFiles.Add(current);
       if (keeping_log) AddToLogFile(Format(_CVXFoundInY, {Format(_CVNValidWords, {0}), fname}));
       continue;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/holder_base.h"
 #include "list_foundation/parser.h"
@@ -445,6 +446,52 @@ Extended TKWDBList::NumericalData(int ACol, int ARow) {
     return ParseFormulaHandler()->GetParsedValue(ACol - 8, *this, ARow, ACol);
   } catch (const EParseError&) {
     return 0;
+  }
+}
+
+namespace {
+// Associates looked at for column 6: the strongest few are enough to show.
+constexpr std::size_t kAssociatesShownInColumn = 8;
+constexpr char16_t kMiddleDot = u'\u00B7';
+
+void PutInFront(WideString& text, WideView item) {
+  text = text.empty() ? WideString(item) : WideString(item) + kMiddleDot + text;
+}
+}  // namespace
+
+WideString TKWDBList::RelatedOrAssociatesText(std::int32_t row) const {
+  WideString text;
+  if (row < 0 || row >= Count()) return text;
+  const TKWDB_entry_rec& r = Entry(row)->data;
+  if (fSettings.RelatedClustersPresent()) {
+    for (const WideString& cluster : r.related_clusters.Items()) PutInFront(text, LowerCaseLocale(GetLCID(), cluster));
+    return text;
+  }
+  const std::size_t n = std::min(r.associates.size(), kAssociatesShownInColumn);
+  for (std::size_t k = 0; k < n; ++k)
+    if (KWDBAssociateWorthyOfDisplay(r.associates[k], fSettings))
+      PutInFront(text, LowerCaseLocale(GetLCID(), WordOfNumber(r.associates[k].parent_base_word_entry_number)));
+  return text;
+}
+
+void TKWDBList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  const std::int32_t row = aRow;
+  if (d.is_fixed || row < 0 || row >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (c == kKWDBColWord) {
+    d.data_type = ddt_text;
+    d.text = WordOfRow(row);
+  } else if (c == kKWDBColRelated) {
+    d.data_type = ddt_text;
+    d.text = RelatedOrAssociatesText(row);
+  } else if (c == kKWDBColSet || IsASetColumnColumn(c)) {
+    d.data_type = ddt_text;
+    d.text = GetACategoryString(row, c);
+  } else if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, row));
+    if (ShouldColourPercentageCell(d)) ColourCellByPercentage(d);
   }
 }
 

@@ -131,6 +131,15 @@ class TKWDBList : public TCVBaseLemmaMatchCapableList {
   static std::unique_ptr<TKWDBList> Make(TCVBaseHolder* holder, TCVStatsList* stats);
 
   // --- overrides ---------------------------------------------------------------
+  // The base cell, then the row's data: the word in column 1; in column 6
+  // the related clusters when the database has them, else the associates
+  // among the row's first 8 worth showing, each in lower case and put in
+  // front of those before with a middle dot between; the category text in
+  // column 7 and the set columns; numbers, coloured as percentages where
+  // the settings ask.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  // The text of column 6 of a row (see DrawgridDataRec).
+  WideString RelatedOrAssociatesText(std::int32_t row) const;
   void EnsureAlphabeticalAscendingSort() override;
   TWordFreqAndSourceNum GetNextCloudDatum() override;
   Extended NumericalData(int ACol, int ARow) override;

@@ -314,7 +314,10 @@ void TCorvantisholder::SetCorvantisHolderVersionNumber(std::int32_t v) {
 bool TCorvantisholder::StartSaveToFile(TStream& s, WideView /*fname*/, std::int32_t cheight, std::int32_t cwidth,
                                        std::int32_t pixels) {
   fCheck.Clear();
-  fCheck.SetSignature(CurrentSignature(current_tool_var));
+  // Readers want the tool of the list's kind, not whichever tool happened
+  // to be current at the save.
+  const std::int32_t signature = ListFileSignature(HolderListType());
+  fCheck.SetSignature(signature != 0 ? signature : CurrentSignature(current_tool_var));
   fCheck.SetDPI(pixels == INT32_MIN ? INT32_MAX : -pixels);
   fCheck.SetHeight(cheight);
   fCheck.SetWidth(cwidth);
@@ -373,8 +376,16 @@ bool TCorvantisholder::ReadWholeFromStream(TStream& Stream) {
 
 bool TCorvantisholder::ReadWholeFromFile(WideView fname, std::int32_t as_tool) {
   TFileStream file(ToPath(fname), TFileStream::Mode::OpenRead);
-  if (!StartReadFromStreamAs(file, as_tool)) return false;
-  if (!ReadWholeFromStream(file)) return false;
+  const auto refused = [&](const std::string& why) {
+    if (keeping_log) AddToLogFile(Utf16ToUtf8(fname) + ": not read as a list file: " + why);
+    return false;
+  };
+  if (!StartReadFromStreamAs(file, as_tool)) {
+    if (file.Size() < static_cast<std::int64_t>(TCheckSignature::kSize))
+      return refused("shorter than its 57-byte check record");
+    return refused("its check record " + ForeignSignatureReason(fCheck.Signature(), as_tool));
+  }
+  if (!ReadWholeFromStream(file)) return refused("its contents behind the check record could not be read");
   SavedFilename = WideString(fname);
   return true;
 }

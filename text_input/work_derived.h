@@ -21,7 +21,7 @@
 //
 // | offset | size | field                                                  |
 // |--------|------|--------------------------------------------------------|
-// | 0      | 4    | tool signature (CurrentSignature of the tool)          |
+// | 0      | 4    | tool signature (of the tool of the list type)          |
 // | 4      | 4    | minus the caller's pixels per inch (0 when not given)  |
 // | 8      | 4    | client height of the caller's window                   |
 // | 12     | 4    | client width                                           |
@@ -40,6 +40,13 @@
 // Version 17 or lower: the 464 bytes from 57 are followed by 20 bytes that
 // are skipped, and no parent file name. Marker byte 56 other than 9: no
 // extra-stuff record at all; the body starts at 57.
+//
+// The signature is the one of the tool the holder's list type belongs to
+// (ListFileSignature), whatever tool is current at the save: the readers of
+// a kind of list want that tool's signature, so a word list saved while
+// another tool is current is still a word list. Files written before carry
+// the tool that was current when they were saved and read as they always
+// did.
 #pragma once
 
 #include <bitset>
@@ -222,7 +229,8 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   // record behind them. Never raises.
   virtual bool SaveToStream(TStream& Stream);
   // Reads a list file of tool as_tool. False for a short header or another
-  // tool's signature; a file that cannot be opened raises EFOpenError.
+  // tool's signature (the reason logged with the file's name); a file that
+  // cannot be opened raises EFOpenError.
   virtual bool ReadWholeFromFile(WideView fname, std::int32_t as_tool);
   virtual bool SaveWholeListAsText(WideView fname);
   // Saves the holder as a list file (the list type's default extension added
@@ -238,7 +246,8 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   virtual void WriteSettingsToLog(bool AResult, WideView aProcedure);
 
   // --- header ----------------------------------------------------------------
-  // Zeroes fCheck, fills it for this holder (signature of the current tool,
+  // Zeroes fCheck, fills it for this holder (signature of the tool of the
+  // holder's list type - of the current tool for a list type out of range -,
   // -pixels, height, width, list-type name) and writes the 57 bytes; sets
   // byte 2 of the text settings, SourceTextFilename and the version. False
   // when the 57 bytes could not be written (never raises).

@@ -419,18 +419,25 @@ CV7_API int16_t FreeUpWordlist(void);
  * Conventions), the run was stopped, or anything could not be read or
  * written; the old index
  * (if any) is then unchanged and the holder stays until FreeUpWordlist or
- * the next computation. */
+ * the next computation.
+ * Unlike the list files (word lists, concordances, key words), which carry
+ * the signature of their kind's tool, the index files and their .stats file
+ * are signed by the tool current when they are written, and read back only
+ * while that tool is current: make the same tool current (SetCurrentTool)
+ * before ComputeAndSaveIndexMovingWindow or any other use of the index. */
 CV7_API int16_t ComputeWordListIndex(const char16_t *index_file);
 
-/* Opens the index index_file read only and computes its moving window with
- * the moving-window settings (window size, runs, words left out, minimum
- * frequency in a window). With more than one run it writes the report
+/* Opens the index index_file read only (the tool that was current when it
+ * was built must be current again, see ComputeWordListIndex) and computes
+ * its moving window with the moving-window settings (window size, runs,
+ * words left out, minimum frequency in a window). With more than one run it writes the report
  * <base>_moving_window.txt (UTF-16) and the plot data
  * <base>_moving_window.plotdata; GetSavedWordlistIndexMovingWindowFilename
  * then gives the report's name. With one run nothing is written: true, the
- * name empty. False (name empty) when the index cannot be opened or read,
- * the window size or runs are below 1, the report or the plot data would
- * be a chosen text (see Conventions), or a file could not be written. */
+ * name empty. False (name empty) when the index cannot be opened or read
+ * (another tool is current than the one that built it, for one), the window
+ * size or runs are below 1, the report or the plot data would be a chosen
+ * text (see Conventions), or a file could not be written. */
 CV7_API int16_t ComputeAndSaveIndexMovingWindow(const char16_t *index_file);
 
 /* The index name of the last successful ComputeWordListIndex; empty before

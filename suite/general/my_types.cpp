@@ -1,6 +1,7 @@
 #include "suite/general/my_types.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace cv7 {
@@ -128,8 +129,47 @@ int ToolOfSignature(std::int32_t signature) {
   return -1;
 }
 
+namespace {
+
+std::string SignatureText(std::int32_t signature) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto bits = static_cast<std::uint32_t>(signature);
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>(bits >> (8 * i));
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string ToolNameUtf8(int tool) {
+  std::string out;
+  for (char16_t c : Tool_Name(tool)) out += static_cast<char>(c);  // the names are ASCII
+  return out.empty() ? "number " + std::to_string(tool) : out;
+}
+
+}  // namespace
+
+std::string ForeignSignatureReason(std::int32_t found, int wanted_tool) {
+  std::string out = "begins with \"" + SignatureText(found) + "\"";
+  const int owner = ToolOfSignature(found);
+  out += owner >= 0 ? " (the " + ToolNameUtf8(owner) + " tool's signature)" : " (no tool's signature)";
+  out += ", not \"" + SignatureText(CurrentSignature(wanted_tool)) + "\" (the " + ToolNameUtf8(wanted_tool) + " tool's)";
+  return out;
+}
+
 Byte ToolTypeFromListType(int list_type) {
   return ValidListType(list_type) ? kListTypes[static_cast<std::size_t>(list_type)].tool : Byte{255};
+}
+
+std::int32_t ListFileSignature(int list_type) {
+  return ValidListType(list_type) ? CurrentSignature(ToolTypeFromListType(list_type)) : 0;
 }
 
 Byte ListTypeToFileDataType(int list_type) {

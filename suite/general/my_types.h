@@ -77,10 +77,21 @@ WideString GetShortToolFilename(int tool);
 std::int32_t CurrentSignature(int tool);
 // The tool whose signature this is, or -1.
 int ToolOfSignature(std::int32_t signature);
+// Why a check record's signature is not the one a reader of tool
+// wanted_tool takes, for the log: `begins with "CVCN" (the Concordance
+// tool's signature), not "CVWL" (the WordList tool's)`. Bytes outside
+// printable ASCII are shown as \xNN.
+std::string ForeignSignatureReason(std::int32_t found, int wanted_tool);
 
 // The tool a list type belongs to (the word list owns list types 0, 3, 4,
 // 6-9, 19, 23, 28 ...); 255 for an out-of-range list type.
 Byte ToolTypeFromListType(int list_type);
+
+// The signature a list file of this list type begins with: that of the tool
+// the list type belongs to, whatever tool is current when it is saved, so
+// that the file reads wherever its kind is read. 0 for an out-of-range list
+// type.
+std::int32_t ListFileSignature(int list_type);
 
 // The file kind of a list type: 0 for 0, 6-9 and 19; 1 for 1, 11, 18 and 24;
 // 10 for 5, 10 and 12-14; the list type itself otherwise.

@@ -186,6 +186,25 @@ TEST_F(KeyWordsFiles, StudyListsInAZipArchiveGiveTheKeyWordsOfTheirFiles) {
   }
 }
 
+TEST_F(KeyWordsFiles, ABatchRunTellsItsCallerWhatAnArchiveOfStudyListsMakes) {
+  std::vector<std::string> told;
+  const TNotifyFilenameAndMaxN before = BatchProcs.OnBatchFileNameAndMaxN;
+  BatchProcs.OnBatchFileNameAndMaxN = [&told](WideView name, WideView process, std::int32_t n) {
+    told.push_back(Utf16ToUtf8(name) + "|" + Utf16ToUtf8(process) + "|" + std::to_string(n));
+  };
+  BatchProcs.ZipShortFilename = u"results";
+  auto batch = NewHolder();
+  EXPECT_TRUE(Run(*batch, {WideFromPath(dir_ / "studies.zip")}, 2, dir_ / "out"));
+  EXPECT_EQ(told, std::vector<std::string>{"results|creating|2"});
+  // Outside batch mode nobody is told.
+  told.clear();
+  auto single = NewHolder();
+  EXPECT_TRUE(Run(*single, {WideFromPath(dir_ / "studies.zip")}));
+  EXPECT_TRUE(told.empty());
+  BatchProcs.OnBatchFileNameAndMaxN = before;
+  BatchProcs.ZipShortFilename.clear();
+}
+
 // A yield hook that changes the key-words settings in the middle of a run.
 void StricterSettings(void* calls) {
   ++*static_cast<int*>(calls);

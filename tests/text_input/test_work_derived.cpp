@@ -148,7 +148,8 @@ TEST_F(HolderTest, RoundTripFiresMainListEntriesKnown) {
   std::int32_t announced = -1;
   reader.SetOnMainListEntriesKnown([&](std::int32_t n) { announced = n; });
   ms.SetPosition(0);
-  ASSERT_TRUE(reader.StartReadFromStream(ms));
+  // A concordance is signed by the concordance tool, whichever was current.
+  ASSERT_TRUE(reader.StartReadFromStreamAs(ms, tool_concordance));
   ASSERT_TRUE(reader.ReadWholeFromStream(ms));
   EXPECT_EQ(reader.HolderListType(), lt_concordance);
   EXPECT_EQ(reader.CorvantisHolderMainListCount(), 42);
