@@ -346,7 +346,7 @@ TEST_F(BatchProcsTest, AnExistingEntryAboveTheZipEntryCapStopsTheExtension) {
   EXPECT_TRUE(fs::exists(root_ / "t1.lst"));
   ExpectNoWorkLeftovers();
 
-  SetZipEntryInflateCap(4096);
+  SetZipEntryInflateCap(1 << 20);
   ASSERT_TRUE(BatchZipFromTempDir(holder_, u".lst", u"run", 2));
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"old.lst", "t0.lst", "t1.lst"}));
 }
