@@ -16,6 +16,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
+#include "text_input/text_reader_host.h"
 #include "wordlist/per_text_names.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -90,7 +91,7 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
   const std::int32_t n = files.GetFileCount();
   const std::vector<std::int64_t> divisions = files.ComputedByteDivisions(GetWordListDispersionDivisions());
   const WideString ext = PerTextExtension();
-  const bool precomposed = holder.TextSettings().RequirePrecomposed();
+  const bool precomposed = PrecomposedCharactersWanted(holder.TextSettings());
 
   // The chosen texts themselves are never replaced by a list.
   const TChosenTextGuard guard("ComputeWordList");

@@ -20,6 +20,7 @@
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 
@@ -431,7 +432,7 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   GuardedCall("MadeOneFileConcordance", false, [&] {
     TConcordBufferProcessor proc(
         setup, this, [this](const TFileHandledRec& info, bool first) { UpdateAllFileHandledInfo(info, first); },
-        TextTagHandler, d, ftextsettings.RequirePrecomposed(), fnumber == 0);
+        TextTagHandler, d, PrecomposedCharactersWanted(ftextsettings), fnumber == 0);
     ok = proc.SetupTheBuffer() && proc.ReadAndProcess(fnumber + 1) && proc.FinishText();
     if (proc.conversion_withdrawn) AddToLogFile(u"Left as it is (not converted to UTF-16): " + full);
     words = proc.RunningWords();

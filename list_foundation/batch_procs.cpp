@@ -42,10 +42,6 @@ struct BatchProcsUnit {
   }
 } g_batch_procs_unit;
 
-// An existing entry of an archive being extended larger than this makes the
-// step fail rather than being read into memory.
-constexpr std::int64_t kMaxExistingEntryBytes = std::int64_t{1} << 30;
-
 void Log(WideView text) {
   if (keeping_log) AddToLogFile(text);
 }
@@ -117,7 +113,9 @@ bool StagedExistingEntries(const fs::path& zip, const fs::path& staging) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return false;
-    if (!ReadZipEntry(zip, e.index, bytes, kMaxExistingEntryBytes)) return false;
+    // An entry larger than the process's cap on entries makes the step fail
+    // rather than being read into memory.
+    if (!ReadZipEntry(zip, e.index, bytes, ZipEntryInflateCap())) return false;
     if (!WroteBytes(target, bytes)) return false;
   }
   return true;

@@ -19,7 +19,9 @@
 // Safety rules of this unit:
 //   - an archive is always written whole to a temporary file next to it and
 //     renamed into place; an existing archive is extended by rewriting it
-//     the same way, so a failure leaves it exactly as it was;
+//     the same way, so a failure leaves it exactly as it was; an existing
+//     entry larger than the process's cap on zip entries
+//     (ZipEntryInflateCap) makes the step fail;
 //   - results are deleted (move mode, Delete_Results_After_Zipping) only
 //     after the archive that holds them was written successfully;
 //   - an existing file of the archive's name that is not a zip archive (or

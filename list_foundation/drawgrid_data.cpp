@@ -18,8 +18,9 @@ bool ShouldColourPercentageCell(const drawgrid_data_rec& d) {
   return d.is_data_row && !d.is_fixed && d.heading.Numeric() && d.heading.Percent() && GetShouldColourPercentages();
 }
 
-void ColourCellByPercentage(drawgrid_data_rec& d) {
-  if (!std::isfinite(d.value) || !ShouldColourPercentageCell(d)) return;
+namespace {
+
+void ColourByRoundedValue(drawgrid_data_rec& d) {
   // The settings take the rounded value as a 64-bit number: a single can
   // hold values far beyond 32 bits, and anything that large is simply above
   // 100 per cent.
@@ -30,6 +31,20 @@ void ColourCellByPercentage(drawgrid_data_rec& d) {
   const std::uint32_t colour = GetAPercentageColour(static_cast<std::int64_t>(rounded));
   d.heading.SetBackgroundColour(static_cast<std::int32_t>(colour));
   d.heading.SetOwnColour(true);
+}
+
+}  // namespace
+
+void ColourCellByPercentage(drawgrid_data_rec& d) {
+  if (!std::isfinite(d.value) || !ShouldColourPercentageCell(d)) return;
+  ColourByRoundedValue(d);
+}
+
+void ColourNumericCellByValue(drawgrid_data_rec& d) {
+  if (!std::isfinite(d.value) || !d.is_data_row || d.is_fixed || !d.heading.Numeric() ||
+      !GetShouldColourPercentages())
+    return;
+  ColourByRoundedValue(d);
 }
 
 }  // namespace cv7

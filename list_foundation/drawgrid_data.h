@@ -106,5 +106,8 @@ bool ShouldColourPercentageCell(const drawgrid_data_rec& d);
 // colour of the value rounded (half to even) to a whole per cent. Values
 // that are not finite leave the cell as it was.
 void ColourCellByPercentage(drawgrid_data_rec& d);
+// The same for any numeric data cell, whatever its heading: for lists that
+// colour every number they show by its value when the settings ask.
+void ColourNumericCellByValue(drawgrid_data_rec& d);
 
 }  // namespace cv7

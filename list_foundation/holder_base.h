@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "suite/settings/ravelbank.h"
 #include "suite/settings/settings_records.h"
 
 namespace cv7 {
@@ -24,5 +25,15 @@ class TCVBaseHolder {
   // keeps none (a list then takes the settings buffer's).
   virtual const textsett_rec32* HolderTextSettings() const { return nullptr; }
 };
+
+// The language name of the text settings a holder's lists work in: the
+// holder's, or the settings buffer's for a list without a tool holder.
+inline WideString HolderLanguageName(const TCVBaseHolder* holder) {
+  if (const textsett_rec32* text_settings = holder ? holder->HolderTextSettings() : nullptr)
+    return text_settings->LanguageName();
+  textsett_rec32 settings;
+  GetTextSettings(settings);
+  return settings.LanguageName();
+}
 
 }  // namespace cv7

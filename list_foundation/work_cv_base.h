@@ -817,6 +817,10 @@ class TCVBaseDataClass : public IFormulaDataSource {
   // rebinds the comparers and checks that an order flagged as sorted holds.
   bool SaveEntriesBlock(TStream& Stream);
   bool ReadEntriesBlock(TStream& Stream);
+  // A read of at least the list type's threshold of entries starts a fresh
+  // progress display centred on the caller's main window, when progress is
+  // showing and the list can ask where that window is.
+  void RecentreProgressForLongRead(std::int32_t entries);
   // A row is written when the list is saved unless its slot is empty or it
   // is marked not for saving. The entry writer, every count of rows a file
   // stores beside the entry block and every flag a reader works out from

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/undo_list.h"
 #include "list_foundation/work_cv_base.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/stream_forms.h"
+#include "suite/general/wdef.h"
 
 namespace cv7 {
 
@@ -458,6 +460,7 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
     SetUnicode(Stream.ReadByte() != 0);
     Stream.ReadByte();  // spare
     const TStoredListInfo& d = StoredListInfo.data;
+    RecentreProgressForLongRead(d.entries);
     const std::int64_t n = std::int64_t{d.entries} - d.not_for_saving_entries;
     if (!Stream.CountFits(n, kRecordGroupMinBytes)) throw EReadError("entry count");
     for (std::int64_t i = 0; i < n && ok; ++i) {
@@ -479,6 +482,16 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
   }
   ListModified = 0;
   return ok;
+}
+
+void TCVBaseDataClass::RecentreProgressForLongRead(std::int32_t entries) {
+  TProgressClass* progress = ProgressObject();
+  if (progress == nullptr || progress->Hidden() || !OnGetCentreOfMainForm) return;
+  if (fList_type >= progress_show_in_Shell_thresholds.size() ||
+      entries < progress_show_in_Shell_thresholds[fList_type])
+    return;
+  const TCentrePoint centre = OnGetCentreOfMainForm();
+  progress->ClearAllAndShow(TPoint{centre.x, centre.y}, progress->AtShellOrTool());
 }
 
 void TCVBaseDataClass::RebindSortComparers() {

@@ -1,5 +1,8 @@
 #include "platform/locales.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <unicode/uloc.h>
 
 #include <cctype>
@@ -315,6 +318,51 @@ std::uint16_t AnsiCodePageFromLCID(LCID lcid) {
 bool IsRightToLeftLCID(LCID lcid) {
   const std::string locale = IcuLocaleFromLCID(lcid);
   return !locale.empty() && uloc_isRightToLeft(locale.c_str());
+}
+
+bool LanguageHasCombiningCharacters(LCID lcid) {
+  // Primary language identifiers.
+  static constexpr std::uint16_t kCombining[] = {
+      0x01,  // Arabic
+      0x0D,  // Hebrew
+      0x12,  // Korean
+      0x1E,  // Thai
+      0x20,  // Urdu
+      0x29,  // Persian
+      0x2A,  // Vietnamese
+      0x39,  // Hindi
+      0x3D,  // Yiddish
+      0x45,  // Bengali
+      0x46,  // Punjabi (Gurmukhi and Arabic)
+      0x47,  // Gujarati
+      0x48,  // Odia
+      0x49,  // Tamil
+      0x4A,  // Telugu
+      0x4B,  // Kannada
+      0x4C,  // Malayalam
+      0x4D,  // Assamese
+      0x4E,  // Marathi
+      0x4F,  // Sanskrit
+      0x51,  // Tibetan (and Dzongkha)
+      0x53,  // Khmer
+      0x54,  // Lao
+      0x55,  // Burmese
+      0x57,  // Konkani
+      0x58,  // Manipuri (Bengali script)
+      0x59,  // Sindhi
+      0x5A,  // Syriac
+      0x5B,  // Sinhala
+      0x60,  // Kashmiri
+      0x61,  // Nepali
+      0x63,  // Pashto
+      0x65,  // Divehi (Thaana)
+      0x6A,  // Yoruba
+      0x80,  // Uyghur
+      0x8C,  // Dari
+      0x92,  // Central Kurdish (Arabic script)
+  };
+  const std::uint16_t primary = PrimaryLanguageOf(ResolveLCID(lcid));
+  return std::find(std::begin(kCombining), std::end(kCombining), primary) != std::end(kCombining);
 }
 
 const std::vector<LCID>& KnownLCIDs() {

@@ -60,6 +60,14 @@ WideString LocaleDisplayNameFromLCID(LCID lcid);
 std::uint16_t AnsiCodePageFromLCID(LCID lcid);
 // True for languages written right to left (Arabic, Hebrew, Persian, Urdu...).
 bool IsRightToLeftLCID(LCID lcid);
+// True for languages whose text is commonly written with combining marks,
+// so that the same word may come decomposed or precomposed: those written
+// in the Arabic, Hebrew, Syriac or Thaana scripts (vowel points), in the
+// Indic scripts and in Sinhala, Thai, Lao, Khmer, Burmese and Tibetan
+// (vowel signs), Korean (Hangul may come as conjoining jamo), and
+// Vietnamese and Yoruba (stacked diacritics on Latin letters). Decided by
+// the primary language; the defaults resolve first.
+bool LanguageHasCombiningCharacters(LCID lcid);
 // Every locale of the table, in table order (main locale of each language
 // before its other variants).
 const std::vector<LCID>& KnownLCIDs();

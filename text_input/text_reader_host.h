@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/base_types.h"
+#include "platform/locales.h"
 #include "suite/settings/raw_record.h"
 #include "suite/settings/settings_records.h"
 
@@ -45,5 +46,14 @@ class ITextReaderHost {
   // from then on.
   virtual void SetTextSettingsMustUseUnicode(bool Value) = 0;
 };
+
+// Whether texts read under these settings are folded to precomposed
+// characters: when the settings ask for it, and always for a language
+// commonly written with combining marks (LanguageHasCombiningCharacters),
+// so that a word counts, is found and sorts as one however its marks were
+// typed. Texts of other languages are read as they are.
+inline bool PrecomposedCharactersWanted(const textsett_rec32& settings) {
+  return settings.RequirePrecomposed() || LanguageHasCombiningCharacters(settings.LocaleId());
+}
 
 }  // namespace cv7

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
+#include "list_foundation/holder_base.h"
+#include "list_foundation/key_word_list.h"
+#include "platform/char_types.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
+#include "platform/unicode.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
+#include "suite/settings/ravelbank.h"
 
 namespace cv7 {
 
@@ -20,6 +29,36 @@ constexpr Byte kDCRelationsGridKind = 22;
 TDetailedConsistencyEntry* AsRow(TCVBaseListObject* item) { return static_cast<TDetailedConsistencyEntry*>(item); }
 TDetailedConsistencyRelationsEntry* AsPair(TCVBaseListObject* item) {
   return static_cast<TDetailedConsistencyRelationsEntry*>(item);
+}
+
+// Lists this long say what they sort in which language while they sort.
+constexpr std::int32_t kRowsWorthASortMessage = 2048;
+
+// The alph_type values of SetThreeSorts that bind a word level to another
+// word comparison.
+constexpr Byte kAlphReversed = 1;
+constexpr Byte kAlphLength = 2;
+constexpr Byte kAlphCaseClass = 3;
+
+WideString Reversed(WideView w) {
+  WideString r(w.rbegin(), w.rend());
+  // A reversed pair reads low-high: put each pair back in order.
+  for (std::size_t i = 0; i + 1 < r.size(); ++i)
+    if (IsLowSurrogate(r[i]) && IsHighSurrogate(r[i + 1])) {
+      std::swap(r[i], r[i + 1]);
+      ++i;
+    }
+  return r;
+}
+
+bool StartsUpperCase(WideView w) { return !w.empty() && (CharType1(w[0]) & C1_UPPER) != 0; }
+
+// The numbers of a cell, coloured by value where the settings ask for
+// coloured percentages.
+void FillNumericCell(TCVBaseDataClass& list, drawgrid_data_rec& d, Extended value) {
+  list.SetDDT_Type(d);
+  d.value = static_cast<Single>(value);
+  ColourNumericCellByValue(d);
 }
 
 }  // namespace
@@ -209,24 +248,75 @@ Extended TDetailedConsistencyRelationsList::NumericalData(int ACol, int ARow) {
   }
 }
 
+void TDetailedConsistencyRelationsList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                                        drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (d.is_fixed || !d.is_data_row || aRow < 0 || aRow >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (d.heading.Numeric()) {
+    FillNumericCell(*this, d, NumericalData(c, aRow));
+    return;
+  }
+  const TInterFileRelation& r = Entry(aRow)->dcr_data;
+  if (c == 1)
+    d.text = r.file1_name;
+  else if (c == 3)
+    d.text = r.file2_name;
+  else if (c == kDCRelationsColCategory || IsASetColumnColumn(c))
+    d.text = GetACategoryString(aRow, c);
+}
+
 std::int32_t TDetailedConsistencyRelationsList::CompareRelation(TCVBaseListObject* item) {
   return FloatComparison(AsPair(item)->dcr_data.relation);
 }
 std::int32_t TDetailedConsistencyRelationsList::CompareMatches(TCVBaseListObject* item) {
   return IntegerComparison(AsPair(item)->dcr_data.word_type_matches);
 }
+std::int32_t TDetailedConsistencyRelationsList::CompareTotal1(TCVBaseListObject* item) {
+  return IntegerComparison(AsPair(item)->dcr_data.file1_Total);
+}
+std::int32_t TDetailedConsistencyRelationsList::CompareTotal2(TCVBaseListObject* item) {
+  return IntegerComparison(AsPair(item)->dcr_data.file2_total);
+}
 std::int32_t TDetailedConsistencyRelationsList::CompareName1(TCVBaseListObject* item) {
   return CompareStringLocale(GetLCID(), AsPair(item)->dcr_data.file1_name, base_compare_string);
+}
+std::int32_t TDetailedConsistencyRelationsList::CompareName2(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), AsPair(item)->dcr_data.file2_name, base_compare_string);
+}
+std::int32_t TDetailedConsistencyRelationsList::CompareCategoryText(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), item->GetCategory(kDCRelationsColCategory).text, base_compare_string);
 }
 
 void TDetailedConsistencyRelationsList::Set1Sort(Byte index, std::int16_t Value) {
   TCVBaseLemmaMatchCapableList::Set1Sort(index, Value);
   if (index >= kSortLevels) return;
   TCVBaseListSortCompare c = nullptr;
-  if (Value == 0) c = SortCompare(&TDetailedConsistencyRelationsList::CompareRelation);
-  if (Value == 1) c = SortCompare(&TDetailedConsistencyRelationsList::CompareMatches);
-  if (Value == 4) c = SortCompare(&TDetailedConsistencyRelationsList::CompareName1);
-  if (c == nullptr) return;
+  switch (Value) {
+    case dcr_relation:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareRelation);
+      break;
+    case dcr_shared_types:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareMatches);
+      break;
+    case dcr_first_total:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareTotal1);
+      break;
+    case dcr_second_total:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareTotal2);
+      break;
+    case dcr_first_name:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareName1);
+      break;
+    case dcr_second_name:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareName2);
+      break;
+    case dcr_category:
+      c = SortCompare(&TDetailedConsistencyRelationsList::CompareCategoryText);
+      break;
+    default:
+      return;
+  }
   CVSortSettings.mainsorts[index] = c;
   CVSortSettings.SortIsPrivate[index] = false;
 }
@@ -235,14 +325,26 @@ void TDetailedConsistencyRelationsList::SetBase(TCVBaseListObject* entry, Byte S
   if (!entry || SortStage >= kSortLevels) return;
   const TInterFileRelation& r = AsPair(entry)->dcr_data;
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
-    case 0:
+    case dcr_relation:
       base_compare_float = r.relation;
       break;
-    case 1:
+    case dcr_shared_types:
       base_compare_int = r.word_type_matches;
       break;
-    case 4:
+    case dcr_first_total:
+      base_compare_int = r.file1_Total;
+      break;
+    case dcr_second_total:
+      base_compare_int = r.file2_total;
+      break;
+    case dcr_first_name:
       base_compare_string = r.file1_name;
+      break;
+    case dcr_second_name:
+      base_compare_string = r.file2_name;
+      break;
+    case dcr_category:
+      base_compare_string = entry->GetCategory(kDCRelationsColCategory).text;
       break;
     default:
       break;
@@ -373,7 +475,18 @@ std::int16_t TDetailedConsistencyList::IntegerToDCSort(std::int32_t column, Byte
 }
 
 std::int32_t TDetailedConsistencyList::CompareWord(TCVBaseListObject* item) {
-  return CompareStringLocale(GetLCID(), AsRow(item)->data.w, base_compare_string);
+  std::int32_t r = CompareStringLocale(GetLCID(), AsRow(item)->data.w, base_compare_string);
+  if (r != 0 && typed_search != nullptr && !CVSortSettings.ascending_orders[0]) r = -r;
+  return r;
+}
+std::int32_t TDetailedConsistencyList::CompareCaseClass(TCVBaseListObject* item) {
+  return IntegerComparison(StartsUpperCase(AsRow(item)->data.w) ? 1 : 0);
+}
+std::int32_t TDetailedConsistencyList::CompareReversed(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), Reversed(AsRow(item)->data.w), base_reversed_);
+}
+std::int32_t TDetailedConsistencyList::CompareLength(TCVBaseListObject* item) {
+  return IntegerComparison(static_cast<std::int32_t>(std::min<std::size_t>(AsRow(item)->data.w.size(), INT32_MAX)));
 }
 std::int32_t TDetailedConsistencyList::CompareNFiles(TCVBaseListObject* item) {
   return IntegerComparison(AsRow(item)->data.n_files);
@@ -382,7 +495,15 @@ std::int32_t TDetailedConsistencyList::CompareTotal(TCVBaseListObject* item) {
   return IntegerComparison(AsRow(item)->data.total);
 }
 std::int32_t TDetailedConsistencyList::CompareLemmas(TCVBaseListObject* item) {
-  return IntegerComparison(AsRow(item)->data.lemma_count);
+  return IntegerComparison(LemmasOf(compare_ID_with, *AsRow(item)));
+}
+std::int32_t TDetailedConsistencyList::CompareCategoryText(TCVBaseListObject* item) {
+  return CompareStringLocale(GetLCID(), item->GetCategory(kDCColCategory).text, base_compare_string);
+}
+std::int32_t TDetailedConsistencyList::CompareCustom(TCVBaseListObject* item) {
+  const WideString key = CustomSortNormalised(CustomSortStringList.Items(), AsRow(item)->data.w);
+  return CustomCompareFunct ? CustomCompareFunct(key, base_compare_string)
+                            : CrudeStringComparison(key, base_compare_string);
 }
 std::int32_t TDetailedConsistencyList::CompareFreq(TCVBaseListObject* item) {
   const TDetailedConsistency_rec& r = AsRow(item)->data;
@@ -393,40 +514,123 @@ std::int32_t TDetailedConsistencyList::CompareFreq(TCVBaseListObject* item) {
   return IntegerComparison(f);
 }
 
+std::int32_t TDetailedConsistencyList::LemmasOf(std::int32_t row, const TDetailedConsistencyEntry& e) const {
+  // The lemma column shows the joined entries and the lemma count together.
+  return (row >= 0 && row < Count() ? GetJoinCount(row) : 0) + e.data.lemma_count;
+}
+
+TCVBaseListSortCompare TDetailedConsistencyList::ComparerOfKey(std::int16_t key, Byte alph_type) const {
+  if (key == dc_alphabetical) {
+    switch (alph_type) {
+      case kAlphReversed:
+        key = dc_reverse_alphabetical;
+        break;
+      case kAlphLength:
+        key = dc_word_length;
+        break;
+      case kAlphCaseClass:
+        key = dc_case_sensitive;
+        break;
+      default:
+        break;
+    }
+  }
+  switch (key) {
+    case dc_alphabetical:
+      return SortCompare(&TDetailedConsistencyList::CompareWord);
+    case dc_case_sensitive:
+      return SortCompare(&TDetailedConsistencyList::CompareCaseClass);
+    case dc_reverse_alphabetical:
+      return SortCompare(&TDetailedConsistencyList::CompareReversed);
+    case dc_word_length:
+      return SortCompare(&TDetailedConsistencyList::CompareLength);
+    case dc_n_files:
+      return SortCompare(&TDetailedConsistencyList::CompareNFiles);
+    case dc_total:
+      return SortCompare(&TDetailedConsistencyList::CompareTotal);
+    case dc_freq:
+      return SortCompare(&TDetailedConsistencyList::CompareFreq);
+    case dc_category:
+      return SortCompare(&TDetailedConsistencyList::CompareCategoryText);
+    case dc_lemmas:
+      return SortCompare(&TDetailedConsistencyList::CompareLemmas);
+    case dc_customsort:
+      return SortCompare(&TDetailedConsistencyList::CompareCustom);
+    default:
+      return nullptr;
+  }
+}
+
+std::int16_t TDetailedConsistencyList::BaseKeyOfLevel(Byte level) const {
+  const auto key = static_cast<std::int16_t>(CVSortSettings.true_column_sort_nums[level]);
+  if (key != dc_alphabetical) return key;
+  switch (level_alph_type_[level]) {
+    case kAlphReversed:
+      return dc_reverse_alphabetical;
+    case kAlphLength:
+      return dc_word_length;
+    case kAlphCaseClass:
+      return dc_case_sensitive;
+    default:
+      return dc_alphabetical;
+  }
+}
+
 void TDetailedConsistencyList::Set1Sort(Byte index, std::int16_t Value) {
   TCVBaseLemmaMatchCapableList::Set1Sort(index, Value);
   if (index >= kSortLevels) return;
-  TCVBaseListSortCompare c = nullptr;
-  switch (Value) {
-    case dc_alphabetical:
-      c = SortCompare(&TDetailedConsistencyList::CompareWord);
-      break;
-    case dc_n_files:
-      c = SortCompare(&TDetailedConsistencyList::CompareNFiles);
-      break;
-    case dc_total:
-      c = SortCompare(&TDetailedConsistencyList::CompareTotal);
-      break;
-    case dc_freq:
-      c = SortCompare(&TDetailedConsistencyList::CompareFreq);
-      break;
-    case dc_lemmas:
-      c = SortCompare(&TDetailedConsistencyList::CompareLemmas);
-      break;
-    default:
-      return;
-  }
+  level_alph_type_[index] = 0;
+  const TCVBaseListSortCompare c = ComparerOfKey(Value, 0);
+  if (c == nullptr) return;
   CVSortSettings.mainsorts[index] = c;
   CVSortSettings.SortIsPrivate[index] = false;
+}
+
+void TDetailedConsistencyList::SetThreeSorts(Byte alph_type, std::int16_t main, std::int16_t second,
+                                             std::int16_t third) {
+  TSortSettings s = CVSortSettings;
+  const std::array<std::int16_t, kSortLevels> keys{main, second, third};
+  for (Byte level = 0; level < kSortLevels; ++level) {
+    const std::int16_t key = keys[level];
+    s.mainsorts[level] = ComparerOfKey(key, alph_type);
+    s.SortIsPrivate[level] = false;
+    s.true_column_sort_nums[level] = key;
+    level_alph_type_[level] = key == dc_alphabetical ? alph_type : Byte{0};
+  }
+  // Three levels were asked for: the lower two must take part in the sort.
+  s.SortLevelsAvailable = std::max<std::int32_t>(s.SortLevelsAvailable, kSortLevels - 1);
+  CVSortSettings = s;
+}
+
+void TDetailedConsistencyList::BeforeSorting() {
+  TCVBaseLemmaMatchCapableList::BeforeSorting();
+  if (CustomSortStringList.Count() == 0) return;
+  for (Byte level = 0; level < kSortLevels; ++level) {
+    if (CVSortSettings.true_column_sort_nums[level] != dc_alphabetical) continue;
+    // Only this level changes: the other levels keep their comparers.
+    CVSortSettings.true_column_sort_nums[level] = dc_customsort;
+    CVSortSettings.mainsorts[level] = SortCompare(&TDetailedConsistencyList::CompareCustom);
+    CVSortSettings.SortIsPrivate[level] = false;
+    level_alph_type_[level] = 0;
+  }
 }
 
 void TDetailedConsistencyList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   if (!entry || SortStage >= kSortLevels) return;
   sort_stage_ = SortStage;
   const TDetailedConsistency_rec& r = AsRow(entry)->data;
-  switch (CVSortSettings.true_column_sort_nums[SortStage]) {
+  switch (BaseKeyOfLevel(SortStage)) {
     case dc_alphabetical:
       base_compare_string = r.w;
+      break;
+    case dc_case_sensitive:
+      base_compare_int = StartsUpperCase(r.w) ? 1 : 0;
+      break;
+    case dc_reverse_alphabetical:
+      base_reversed_ = Reversed(r.w);
+      break;
+    case dc_word_length:
+      base_compare_int = static_cast<std::int32_t>(std::min<std::size_t>(r.w.size(), INT32_MAX));
       break;
     case dc_n_files:
       base_compare_int = r.n_files;
@@ -435,7 +639,13 @@ void TDetailedConsistencyList::SetBase(TCVBaseListObject* entry, Byte SortStage)
       base_compare_int = r.total;
       break;
     case dc_lemmas:
-      base_compare_int = r.lemma_count;
+      base_compare_int = LemmasOf(compare_ID_base, *AsRow(entry));
+      break;
+    case dc_category:
+      base_compare_string = entry->GetCategory(kDCColCategory).text;
+      break;
+    case dc_customsort:
+      base_compare_string = CustomSortNormalised(CustomSortStringList.Items(), r.w);
       break;
     case dc_freq: {
       const auto i = static_cast<std::size_t>(current_dc_freqnum[SortStage]);
@@ -453,6 +663,90 @@ void TDetailedConsistencyList::SetSortSettingsToDefault(bool clearing) {
   TCVBaseLemmaMatchCapableList::SetSortSettingsToDefault(clearing);
   Set1Sort(0, dc_alphabetical);
   SetSortAscends(0, true);
+}
+
+void TDetailedConsistencyList::EnsureAlphabeticalAscendingSort() {
+  Set1Sort(0, dc_alphabetical);
+  SetSortAscends(0, true);
+  SetMainSortAlphabetical(true);
+}
+
+void TDetailedConsistencyList::CompleteResort(LCID newLCID, std::int32_t ATrueCol, std::int32_t start,
+                                              std::int32_t finish, bool with_undo) {
+  SetLCID(newLCID);
+  TProgressClass* progress = ProgressObject();
+  if (progress != nullptr && Count() > kRowsWorthASortMessage)
+    progress->ProgressShortMessage(WideString(CVSort) + u" (" + HolderLanguageName(Patrao) + u")");
+  DoASort(ATrueCol, start, finish, with_undo);
+  if (progress != nullptr) progress->ClearBarsOnly();
+}
+
+TWordFreqAndSourceNum TDetailedConsistencyList::GetNextCloudDatum() {
+  TWordFreqAndSourceNum datum;
+  const std::int32_t at = cloudData.nextWordCloudNum;
+  if (at >= 0 && at < Count()) {
+    // The word is that of row word_index.
+    datum.word_index = at;
+    datum.frequency = Entry(at)->data.total;
+    datum.source_num = at + 1;
+  }
+  if (cloudData.nextWordCloudNum < INT32_MAX) ++cloudData.nextWordCloudNum;
+  return datum;
+}
+
+// ---------------------------------------------------------------------------
+// Grid cells and column totals
+// ---------------------------------------------------------------------------
+
+void TDetailedConsistencyList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                               drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (d.is_fixed || !d.is_data_row || aRow < 0 || aRow >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (d.heading.Numeric()) {
+    const Extended value = NumericalData(c, aRow);
+    d.has_column_totals = has_col_totals;
+    FillNumericCell(*this, d, value);
+    return;
+  }
+  if (c == 1)
+    d.text = Entry(aRow)->data.w;
+  else if (c == kDCColCategory || IsASetColumnColumn(c))
+    d.text = GetACategoryString(aRow, c);
+}
+
+void TDetailedConsistencyList::SetDecimalPlacesForRawOrPercent() {
+  TGridHeaderList* headings = GridHeadings();
+  if (headings == nullptr) return;
+  const std::int32_t places = DetConsistSettings.ShowAsPercentages() ? 2 : 0;
+  for (std::int32_t k = 0; k < headings->Count(); ++k) {
+    const grid_head_type32* h = headings->HeadingAt(k);
+    const std::int32_t i = h->OriginalColumn() - kDCFirstTextColumn;
+    if (i < 0 || i >= NTexts() || !h->Visible()) continue;
+    headings->SetDecimalPlaces(k, places);
+  }
+}
+
+void TDetailedConsistencyList::ComputeColumnTotals(std::int32_t divisions) {
+  const std::int32_t n = std::max(NTexts(), 0);
+  // The statistics are of what the text columns show without column
+  // totals: totals left from an earlier call would make them shares of
+  // shares.
+  Column_totals.assign(static_cast<std::size_t>(n), 0);
+  TCVBaseLemmaMatchCapableList::ComputeColumnTotals(divisions);
+  SetDecimalPlacesForRawOrPercent();
+  TGridHeaderList* headings = GridHeadings();
+  if (divisions > 0 && headings != nullptr) {
+    for (std::int32_t k = 0; k < headings->Count(); ++k) {
+      const grid_head_type32* h = headings->HeadingAt(k);
+      const std::int32_t i = h->OriginalColumn() - kDCFirstTextColumn;
+      if (i < 0 || i >= n || !h->Numeric()) continue;
+      const double total = std::nearbyint(static_cast<double>(h->ColumnStat(0)));
+      Column_totals[static_cast<std::size_t>(i)] =
+          static_cast<std::int32_t>(std::clamp(total, 0.0, static_cast<double>(INT32_MAX)));
+    }
+  }
+  FinalUpdate(n);
 }
 
 bool TDetailedConsistencyList::SaveToStream(TStream& Stream) {

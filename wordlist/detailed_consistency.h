@@ -21,11 +21,13 @@
 // 3 second name, 4 its total, 5 shared types, 6 relation, 7 category.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -48,6 +50,17 @@ enum detailed_consistency_sort_system : std::int16_t {
   dc_category,
   dc_lemmas,
   dc_customsort,
+};
+
+// Sort keys of the relations list.
+enum detailed_consistency_relations_sort_system : std::int16_t {
+  dcr_relation = 0,
+  dcr_shared_types,
+  dcr_first_total,
+  dcr_second_total,
+  dcr_first_name,
+  dcr_second_name,
+  dcr_category,
 };
 
 struct TDetailedConsistency_rec {
@@ -110,6 +123,10 @@ class TDetailedConsistencyRelationsList : public TCVBaseLemmaMatchCapableList {
   void MakePairs(std::int32_t n);
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return kDCRelationsColCategory; }
+  // Numbers from NumericalData (coloured by value when the settings ask for
+  // coloured percentages); the names in columns 1 and 3 and the
+  // category text in column 7 and in set columns.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   // Level 0 on the relation, descending.
@@ -122,6 +139,10 @@ class TDetailedConsistencyRelationsList : public TCVBaseLemmaMatchCapableList {
   std::int32_t CompareRelation(TCVBaseListObject* item);
   std::int32_t CompareMatches(TCVBaseListObject* item);
   std::int32_t CompareName1(TCVBaseListObject* item);
+  std::int32_t CompareName2(TCVBaseListObject* item);
+  std::int32_t CompareTotal1(TCVBaseListObject* item);
+  std::int32_t CompareTotal2(TCVBaseListObject* item);
+  std::int32_t CompareCategoryText(TCVBaseListObject* item);
 };
 
 class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
@@ -141,6 +162,18 @@ class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
 
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return kDCColCategory; }
+  // Numbers from NumericalData with the column-totals flag (coloured by
+  // value when the settings ask for coloured percentages);
+  // the word in column 1, the category text in column 5 and in set columns.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
+  // The column statistics, then each text's column total (the rounded
+  // total of its column, so that text columns show shares of it), the
+  // decimal places and the row summaries. Column totals are taken from
+  // the raw frequencies every time, so a second call gives what the first
+  // did; with no divisions there are no column totals.
+  void ComputeColumnTotals(std::int32_t divisions) override;
+  // Visible text columns get 2 decimals in percentage mode, else none.
+  void SetDecimalPlacesForRawOrPercent();
   // Most frequent text (by share of the column totals where they are
   // positive) and the total of every row.
   void FinalUpdate(std::int32_t n_texts);
@@ -149,6 +182,18 @@ class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   void SetSortSettingsToDefault(bool clearing) override;
+  void EnsureAlphabeticalAscendingSort() override;
+  // Levels 0, 1 and 2 sort on keys main, second and third. A word key (0)
+  // takes its comparison from alph_type: 1 the reversed word, 2 the word
+  // length, 3 the case class, anything else the locale's word order.
+  void SetThreeSorts(Byte alph_type, std::int16_t main, std::int16_t second, std::int16_t third);
+  // With a custom sort order, the word levels sort by it.
+  void BeforeSorting() override;
+  // Sorts in the given locale, with a progress message for long lists.
+  void CompleteResort(LCID newLCID, std::int32_t ATrueCol, std::int32_t start, std::int32_t finish, bool with_undo);
+  // The next row of the word cloud: its index, total and index + 1; zero
+  // past the last row.
+  TWordFreqAndSourceNum GetNextCloudDatum() override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 
@@ -170,8 +215,23 @@ class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
   std::int32_t CompareTotal(TCVBaseListObject* item);
   std::int32_t CompareFreq(TCVBaseListObject* item);
   std::int32_t CompareLemmas(TCVBaseListObject* item);
+  std::int32_t CompareCaseClass(TCVBaseListObject* item);
+  std::int32_t CompareReversed(TCVBaseListObject* item);
+  std::int32_t CompareLength(TCVBaseListObject* item);
+  std::int32_t CompareCategoryText(TCVBaseListObject* item);
+  std::int32_t CompareCustom(TCVBaseListObject* item);
+  // The comparer of a key; a word key's as alph_type chooses.
+  TCVBaseListSortCompare ComparerOfKey(std::int16_t key, Byte alph_type) const;
+  // The key whose base value a level's comparer reads: a word level bound
+  // by SetThreeSorts to another word comparison reads that comparison's.
+  std::int16_t BaseKeyOfLevel(Byte level) const;
+  std::int32_t LemmasOf(std::int32_t row, const TDetailedConsistencyEntry& e) const;
   std::unique_ptr<TDetailedConsistencyRelationsList> fDetailedConsistencyRelationsList;
   Byte sort_stage_ = 0;
+  // Per level, the alph_type SetThreeSorts bound a word key with (0 when
+  // the level compares words in the locale's order).
+  std::array<Byte, kSortLevels> level_alph_type_{};
+  WideString base_reversed_;
 };
 
 // Builds the rows: each text's words are added under its index; Finish

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "list_foundation/corvan_minimal_progress.h"
+#include "list_foundation/holder_base.h"
 #include "platform/code_pages.h"
 #include "platform/collation.h"
 #include "platform/format.h"
@@ -13,6 +15,8 @@ namespace cv7 {
 namespace {
 
 constexpr char kBadStart[] = "MutualInfoList.readfromstream";
+// Lists this long say what they sort in which language while they sort.
+constexpr std::int32_t kRowsWorthASortMessage = 2048;
 // Versions of the row layouts.
 constexpr std::int32_t kFirstVersionOf84Bytes = 16;
 constexpr std::int32_t kFirstVersionOf56Bytes = 4;
@@ -201,6 +205,26 @@ Extended TMutualInfoList::NumericalData(int ACol, int ARow) {
   }
 }
 
+void TMutualInfoList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
+                                      drawgrid_data_rec& d) {
+  TCVBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, aRow, aGridKind, d);
+  if (d.is_fixed || !d.is_data_row || aRow < 0 || aRow >= Count()) return;
+  const std::int32_t c = d.true_column;
+  if (d.heading.Numeric()) {
+    SetDDT_Type(d);
+    d.value = static_cast<Single>(NumericalData(c, aRow));
+    ColourNumericCellByValue(d);
+    return;
+  }
+  const TMutualInfoEntry& e = *Entry(aRow);
+  if (c == 1)
+    d.text = e.word1;
+  else if (c == 3)
+    d.text = e.word2;
+  else if (c == kMIColCategory || IsASetColumnColumn(c))
+    d.text = GetACategoryString(aRow, c);
+}
+
 // ---------------------------------------------------------------------------
 // Sorting
 // ---------------------------------------------------------------------------
@@ -342,6 +366,27 @@ void TMutualInfoList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
     default:
       break;
   }
+}
+
+void TMutualInfoList::SetCompareFunct(std::int16_t aSort) {
+  CompareWordsFunct =
+      aSort == MI_by_word2 ? SortCompare(&TMutualInfoList::CompareWord2) : SortCompare(&TMutualInfoList::CompareWord1);
+}
+
+void TMutualInfoList::SetThreeSorts(Byte, std::int16_t main, std::int16_t second, std::int16_t third) {
+  Set1Sort(0, main);
+  Set1Sort(1, second);
+  Set1Sort(2, third);
+}
+
+void TMutualInfoList::CompleteResort(LCID newLCID, std::int32_t ATrueCol, std::int32_t start, std::int32_t finish,
+                                     bool with_undo) {
+  SetLCID(newLCID);
+  TProgressClass* progress = ProgressObject();
+  if (progress != nullptr && Count() > kRowsWorthASortMessage)
+    progress->ProgressLongMessage(u"sort (" + HolderLanguageName(Patrao) + u")");
+  DoASort(ATrueCol, start, finish, with_undo);
+  if (progress != nullptr) progress->ClearBarsOnly();
 }
 
 void TMutualInfoList::SetSortSettingsToDefault(bool clearing) {

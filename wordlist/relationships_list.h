@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "list_foundation/drawgrid_data.h"
 #include "list_foundation/work_base.h"
 #include "platform/collation.h"
 #include "suite/general/mutual_info_rec.h"
@@ -86,7 +87,18 @@ class TMutualInfoList : public TCVBaseLemmaMatchCapableList {
   TMutual_info_recFeb2016 MIData(std::int32_t index) const { return Entry(index)->data; }
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return kMIColCategory; }
+  // Numbers from NumericalData (coloured by value when the settings ask for
+  // coloured percentages); the words of columns 1 and 3, the category text
+  // of column 15 and of set columns.
+  void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
+  // Finding compares word 2 when aSort is MI_by_word2, else word 1.
+  void SetCompareFunct(std::int16_t aSort);
+  // Levels 0, 1 and 2 sort on keys main, second and third; alph_type is
+  // not used by this list.
+  void SetThreeSorts(Byte alph_type, std::int16_t main, std::int16_t second, std::int16_t third);
+  // Sorts in the given locale, with a progress message for long lists.
+  void CompleteResort(LCID newLCID, std::int32_t ATrueCol, std::int32_t start, std::int32_t finish, bool with_undo);
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   // Level 0 word 1 ascending, level 1 MI score, level 2 texts.
   void SetSortSettingsToDefault(bool clearing) override;

@@ -17,6 +17,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
+#include "text_input/text_reader_host.h"
 #include "wordlist/wordlist_holder.h"
 
 namespace cv7 {
@@ -143,7 +144,7 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   TProgressClass* progress = ProgressObject();
   const std::int32_t files = chosen.FileCount();
   converted = 0;
-  const bool precomposed = ftextsettings.RequirePrecomposed();
+  const bool precomposed = PrecomposedCharactersWanted(ftextsettings);
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
   bool ready = true;
   std::int32_t running_before = 0;

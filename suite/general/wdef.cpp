@@ -39,6 +39,16 @@ Byte Global_batch_mode = 0;
 WideString Global_user_ReadWrite_folder;
 std::array<std::int64_t, kListTypeCount> Global_process_times{};
 
+std::array<std::int32_t, kListTypeCount> DefaultProgressShowInShellThresholds() {
+  std::array<std::int32_t, kListTypeCount> t{};
+  t.fill(kProgressShowInShellThreshold);
+  for (const ListType heavy : {lt_detailed_consistency, lt_collocates, lt_concordance, lt_concordance_plot,
+                                lt_timeline})
+    t[static_cast<std::size_t>(heavy)] = kHeavyListProgressThreshold;
+  return t;
+}
+std::array<std::int32_t, kListTypeCount> progress_show_in_Shell_thresholds = DefaultProgressShowInShellThresholds();
+
 namespace {
 std::int64_t SteadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -67,6 +67,19 @@ TTimingClock SetTimingClock(TTimingClock clock);
 // Global_process_times[list_type] := ElapsedTime(); ignored out of range.
 void TakeProcessTime(int list_type);
 
+// --- progress ---------------------------------------------------------------
+// Per list type, the number of entries from which reading a list re-centres
+// the progress display on the caller's main window: below it a list reads
+// too quickly for the display to matter. A host may change the values.
+extern std::array<std::int32_t, kListTypeCount> progress_show_in_Shell_thresholds;
+// The values at load time: kProgressShowInShellThreshold entries, and
+// kHeavyListProgressThreshold for lists whose entries each carry much
+// (concordance lines, their plots and timelines, collocates with a count
+// per position, detailed consistency with a count per text).
+inline constexpr std::int32_t kProgressShowInShellThreshold = 10000;
+inline constexpr std::int32_t kHeavyListProgressThreshold = 2000;
+std::array<std::int32_t, kListTypeCount> DefaultProgressShowInShellThresholds();
+
 // --- byte divisions -------------------------------------------------------
 // The ends (exclusive) of divisions equal parts of total_bytes: element i is
 // floor(total_bytes * (i + 1) / divisions). Empty when divisions < 1 or

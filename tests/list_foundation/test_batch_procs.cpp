@@ -325,6 +325,32 @@ TEST_F(BatchProcsTest, ExistingArchiveIsExtended) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
 }
 
+// Extending an archive reads its entries into memory: an entry above the
+// process's cap on zip entries stops the step and leaves everything as it
+// was; the same archive extends once the cap allows the entry.
+TEST_F(BatchProcsTest, AnExistingEntryAboveTheZipEntryCapStopsTheExtension) {
+  struct ScopedCap {
+    std::int64_t old = ZipEntryInflateCap();
+    ~ScopedCap() { SetZipEntryInflateCap(old); }
+  } restore;
+  const fs::path zip = root_ / "run.zip";
+  const std::string old(4096, 'k');
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"old.lst", {reinterpret_cast<const std::uint8_t*>(old.data()), old.size()}));
+  const std::string before = ReadAll(zip);
+  SaveTexts(2);
+
+  SetZipEntryInflateCap(1024);
+  EXPECT_FALSE(BatchZipFromTempDir(holder_, u".lst", u"run", 2));
+  EXPECT_EQ(ReadAll(zip), before);
+  EXPECT_TRUE(fs::exists(root_ / "t0.lst"));
+  EXPECT_TRUE(fs::exists(root_ / "t1.lst"));
+  ExpectNoWorkLeftovers();
+
+  SetZipEntryInflateCap(1 << 20);
+  ASSERT_TRUE(BatchZipFromTempDir(holder_, u".lst", u"run", 2));
+  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"old.lst", "t0.lst", "t1.lst"}));
+}
+
 TEST_F(BatchProcsTest, SavedNamesAreUniqueAndFolderFree) {
   ASSERT_TRUE(BatchSaveToTempDir(holder_, u"/a/text.txt", 0, 3));
   ASSERT_TRUE(BatchSaveToTempDir(holder_, u"/b/text.txt", 1, 3));

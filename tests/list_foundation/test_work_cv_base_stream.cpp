@@ -2,14 +2,17 @@
 // with everything the stream carries, old layouts, and damaged streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/work_cv_base.h"
 #include "platform/stream.h"
+#include "suite/general/wdef.h"
 #include "test_entry.h"
 
 namespace cv7 {
@@ -410,6 +413,69 @@ TEST(ListStream, StoredInformationHolder) {
   ASSERT_TRUE(back.ReadFromStream(plain));
   EXPECT_EQ(back.data.entries, 1);
   EXPECT_EQ(plain.Remaining(), 0);
+}
+
+// Reading a list of at least its type's threshold of entries starts a fresh
+// progress display centred on the main window, where progress is showing
+// (at the controller or at the tool, which it stays) and the list can ask
+// where the window is. Shorter lists, hidden progress and lists without
+// the question leave the display alone.
+TEST(ListStream, ALongReadRecentresTheShowingProgressOnTheMainWindow) {
+  struct ScopedThreshold {
+    std::int32_t old = progress_show_in_Shell_thresholds[lt_word_list];
+    ~ScopedThreshold() {
+      progress_show_in_Shell_thresholds[lt_word_list] = old;
+      SetProgressObserver({});
+      RecreateProgressObject();
+    }
+  } restore;
+  progress_show_in_Shell_thresholds[lt_word_list] = 3;
+  struct Case {
+    const char* what;
+    std::int32_t entries;
+    bool handler;
+    bool hidden;
+    TShellOrTool where;
+    bool recentred;
+  };
+  const Case cases[] = {
+      {"at the threshold, at the controller", 3, true, false, sotShell, true},
+      {"above it, at the tool", 5, true, false, sotTool, true},
+      {"below it", 2, true, false, sotShell, false},
+      {"no way to ask for the centre", 5, false, false, sotShell, false},
+      {"progress hidden", 5, true, true, sotShell, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto list = TTestList::Make();
+    for (std::int32_t i = 0; i < c.entries; ++i) list->AddWord(u"w" + IntToStr(i), i + 1);
+    const Bytes bytes = WholeList(*list);
+
+    TProgressClass& progress = RecreateProgressObject();
+    progress.ShowWhere(c.where);
+    progress.ProgressLongMessage(u"reading");
+    progress.SetHidden(c.hidden);
+    std::vector<Byte> kinds;
+    SetProgressObserver([&](Byte kind, const TProgressClass&) { kinds.push_back(kind); });
+    auto reader = TTestList::Make();
+    if (c.handler) reader->OnGetCentreOfMainForm = [] { return TCentrePoint{640, 360}; };
+    ASSERT_TRUE(ReadInto(*reader, bytes));
+    SetProgressObserver({});
+
+    EXPECT_EQ(reader->Count(), c.entries);
+    const bool cleared = std::find(kinds.begin(), kinds.end(), puClearAll) != kinds.end();
+    EXPECT_EQ(cleared, c.recentred);
+    EXPECT_EQ(progress.AtShellOrTool(), c.where);
+    if (c.recentred) {
+      EXPECT_EQ(progress.Params().I32(progress_params::kCentreX), 640);
+      EXPECT_EQ(progress.Params().I32(progress_params::kCentreY), 360);
+      EXPECT_EQ(progress.LongMessage(), u"");
+      EXPECT_EQ(progress.Using_statusbar_progress_THIS(), c.where == sotTool);
+    } else {
+      EXPECT_EQ(progress.LongMessage(), u"reading");
+      EXPECT_EQ(progress.Hidden(), c.hidden);
+    }
+  }
 }
 
 }  // namespace

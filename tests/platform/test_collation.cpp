@@ -230,5 +230,40 @@ TEST(Locales, DisplayNamesCodePagesAndDirection) {
   }
 }
 
+// Languages commonly written with combining marks, by script, against
+// languages whose letters come precomposed (accents included) and the
+// locales that stand for others.
+TEST(Locales, LanguagesWrittenWithCombiningMarks) {
+  const struct {
+    LCID id;
+    bool combining;
+    const char* what;
+  } cases[] = {
+      {0x042A, true, "Vietnamese"},        {0x006A, true, "Yoruba, bare language"},
+      {0x0401, true, "Arabic"},            {0x0C01, true, "Arabic (Egypt)"},
+      {0x040D, true, "Hebrew"},            {0x043D, true, "Yiddish"},
+      {0x0429, true, "Persian"},           {0x0420, true, "Urdu"},
+      {0x0465, true, "Divehi"},            {0x045A, true, "Syriac"},
+      {0x0439, true, "Hindi"},             {0x0445, true, "Bengali"},
+      {0x0446, true, "Punjabi"},           {0x0846, true, "Punjabi (Pakistan)"},
+      {0x0449, true, "Tamil"},             {0x045B, true, "Sinhala"},
+      {0x041E, true, "Thai"},              {0x0454, true, "Lao"},
+      {0x0453, true, "Khmer"},             {0x0455, true, "Burmese"},
+      {0x0451, true, "Tibetan"},           {0x0412, true, "Korean"},
+      {0x1041E, true, "Thai, sort variant"},
+      {0x0409, false, "English"},          {0x040C, false, "French"},
+      {0x0405, false, "Czech"},            {0x0419, false, "Russian"},
+      {0x0408, false, "Greek"},            {0x0411, false, "Japanese"},
+      {0x0804, false, "Chinese"},          {0x0437, false, "Georgian"},
+      {0x042B, false, "Armenian"},         {0x045E, false, "Amharic"},
+      {0x0418, false, "Romanian"},         {0x041F, false, "Turkish"},
+      {LOCALE_NEUTRAL, false, "the default, English"},
+      {LOCALE_USER_DEFAULT, false, "the user default, English"},
+      {LOCALE_INVARIANT, false, "invariant"},
+      {0x03FF, false, "unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LanguageHasCombiningCharacters(c.id), c.combining) << c.what;
+}
+
 }  // namespace
 }  // namespace cv7
