@@ -111,3 +111,29 @@ class ApiLibrary {
 
 // The exported function `name`, typed by its declaration in cv7_api.h.
 #define CV7_API_FN(name) (::cv7test::ApiLibrary::Get().Fn<decltype(::name)>(#name))
+
+namespace cv7test {
+
+// The library back to its start: the callbacks cleared first (a test's
+// callback data lives no longer than the test, and freeing a list lets the
+// caller's messages run), no results, no chosen texts in any tool, empty
+// search-word sets, tool 0 current.
+inline void ResetLibraryToStart() {
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+  CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+  CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
+  CV7_API_FN(FreeUpConc)();
+  CV7_API_FN(FreeUpWordlist)();
+  CV7_API_FN(FreeUpKeywords)();
+  for (int tool = 0; tool < 22; ++tool) {
+    CV7_API_FN(SetCurrentTool)(tool);
+    CV7_API_FN(FreeFilesToProcess)();
+  }
+  for (int kind = 0; kind < 4; ++kind) {
+    CV7_API_FN(SetupSearchWords)(kind);
+    CV7_API_FN(ClearSearchWords)(kind);
+  }
+  CV7_API_FN(SetCurrentTool)(0);
+}
+
+}  // namespace cv7test

@@ -69,18 +69,7 @@ class ApiKeyWordsTest : public ::testing::Test {
     EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
   }
   void Reset() {
-    // A failed assertion can leave a test's callback set: clear it before
-    // freeing, which lets the caller's messages run.
-    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
-    CV7_API_FN(FreeUpKeywords)();
-    CV7_API_FN(FreeUpWordlist)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
   }
   // The word list of one text, saved as a list file; its full name.
   fs::path SavedList(const std::string& name, const std::string& text) {

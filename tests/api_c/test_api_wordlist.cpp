@@ -92,18 +92,7 @@ class ApiWordListTest : public ::testing::Test {
   }
   // The library back to its start: no results, no texts, default settings.
   void Reset() {
-    // Callbacks first: freeing a list lets the caller's messages run, and a
-    // test's callback data lives no longer than the test.
-    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
-    CV7_API_FN(FreeUpWordlist)();
-    CV7_API_FN(FreeUpKeywords)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
     // The settings cannot drop a list name again (a missing key leaves the
     // value), so a test that named a stop list would leave it in force for
     // the tests after it in this process: an empty one is named instead.

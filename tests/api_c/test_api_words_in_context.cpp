@@ -75,21 +75,7 @@ class ApiConcordanceTest : public ::testing::Test {
   void TearDown() override { Reset(); }
   // The library back to its start: no results, no texts, no search words.
   void Reset() {
-    // Callbacks first: a test's callback data lives no longer than the test.
-    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
-    CV7_API_FN(FreeUpConc)();
-    CV7_API_FN(FreeUpWordlist)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    for (int kind = 0; kind < 4; ++kind) {
-      CV7_API_FN(SetupSearchWords)(kind);
-      CV7_API_FN(ClearSearchWords)(kind);
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
   }
   // Writes the general settings file (with the program log on, in the test
   // folder, and every collocate counted) and has the library read it.

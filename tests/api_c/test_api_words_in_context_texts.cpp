@@ -74,16 +74,7 @@ class ApiConcordanceTextsTest : public ::testing::Test {
   }
   void TearDown() override { Reset(); }
   void Reset() {
-    CV7_API_FN(FreeUpConc)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    for (int kind = 0; kind < 4; ++kind) {
-      CV7_API_FN(SetupSearchWords)(kind);
-      CV7_API_FN(ClearSearchWords)(kind);
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
   }
   fs::path Text(const std::string& name, const std::string& content) {
     WriteFile(dir_ / name, content);

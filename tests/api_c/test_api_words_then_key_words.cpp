@@ -41,18 +41,7 @@ class ApiWordsThenKeyWordsTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   void Reset() {
-    CV7_API_FN(FreeUpKeywords)();
-    CV7_API_FN(FreeUpWordlist)();
-    CV7_API_FN(FreeUpConc)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    for (int kind = 0; kind < 4; ++kind) {
-      CV7_API_FN(SetupSearchWords)(kind);
-      CV7_API_FN(ClearSearchWords)(kind);
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
   }
   fs::path Text(const std::string& name, const std::string& content) {
     const fs::path file = dir_ / (name + ".txt");

@@ -73,21 +73,7 @@ class ApiSaveTargetTest : public ::testing::Test {
     ReadSettings("[GENERAL]\r\nlogging=0\r\n");
   }
   void Reset() {
-    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
-    CV7_API_FN(FreeUpConc)();
-    CV7_API_FN(FreeUpWordlist)();
-    CV7_API_FN(FreeUpKeywords)();
-    for (int tool = 0; tool < 22; ++tool) {
-      CV7_API_FN(SetCurrentTool)(tool);
-      CV7_API_FN(FreeFilesToProcess)();
-    }
-    for (int kind = 0; kind < 4; ++kind) {
-      CV7_API_FN(SetupSearchWords)(kind);
-      CV7_API_FN(ClearSearchWords)(kind);
-    }
-    CV7_API_FN(SetCurrentTool)(0);
+    cv7test::ResetLibraryToStart();
   }
   static void ReadSettings(const std::string& ini) {
     WriteFile(cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini", ini);

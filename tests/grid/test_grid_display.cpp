@@ -424,7 +424,7 @@ TEST_F(GridTypingTest, EditingAnEditableColumnChangesTheEntryAndOthersAreRefused
   list_->GridHeadings()->HeadingAt(gFreq)->SetEditable(1);
   list_->GridHeadings()->HeadingAt(gDate)->SetEditable(1);
   grid_.SetupHeaderOriginalColumns();
-  grid_.fOnTryStartingNewEdit = [this](TCVAdvStringGrid& g, std::int32_t col, std::int32_t) {
+  grid_.fOnTryStartingNewEdit = [](TCVAdvStringGrid& g, std::int32_t col, std::int32_t) {
     return g.GridHeaders()[static_cast<std::size_t>(col)].Editable() != 0;
   };
   // The owner writes what the box holds into the entry being edited.

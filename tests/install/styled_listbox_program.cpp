@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
   int inked = 0;
   for (std::int32_t y = 0; y < picture.Height(); ++y)
     for (std::int32_t x = 0; x < picture.Width(); ++x) inked += picture.PixelColour(x, y) != box->Color;
-  if (inked == 0 || !canvas->SavePng(std::filesystem::path(argv[1]))) {
+  const bool saved = inked != 0 && canvas->SavePng(std::filesystem::path(argv[1]));
+  // The font caches go with the last canvas, so a leak checker sees none.
+  canvas.reset();
+  cv7::ReleaseCairoCanvasCaches();
+  if (!saved) {
     std::fprintf(stderr, "the picture was not drawn or not saved\n");
     return 1;
   }
