@@ -78,7 +78,8 @@ bool ComparedWordlists(T_WholeWordlistHolder& holder, WideView first_wordlist, W
     std::unique_ptr<TKeyWordList> computed = kw->SetKWsToNil();
     if (!computed) return false;
     if (TGridHeaderList* headings = computed->GridHeadings()) {
-      // A list made by the computation has no headings yet: the key-word set.
+      // The computation gives the key-word set; a list short of the two
+      // frequency columns gets it here.
       if (headings->Count() <= kKWColRCFreq) headings->LoadStandardSet(kKeyWordListType);
       headings->SetCaption(kKWColFreq, Format(u"%s %s", {StemOf(first_wordlist), CVFrequency}));
       headings->SetCaption(kKWColRCFreq, Format(u"%s %s", {StemOf(second_wordlist), CVFrequency}));

@@ -1,7 +1,9 @@
 // The key-word computation (see keywords_compute.h).
 #include "keywords/keywords_compute.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "list_foundation/batch_procs.h"
 #include "list_foundation/centred_dialogs.h"
 #include "list_foundation/corvan_minimal_progress.h"
+#include "list_foundation/headings_u.h"
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
@@ -22,6 +25,7 @@
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/association_stats.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -759,6 +763,38 @@ bool TKeyWordsFileRun::CompareStudyHolder(T_WholeWordlistHolder& study_holder, W
 
 }  // namespace
 
+namespace {
+constexpr std::int32_t kScreenPixelsPerInch = 96;
+constexpr int kWordColumn = 1;
+}  // namespace
+
+void T_WholeKeywordsHolder::SetComputationHeadings() {
+  const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
+  const bool rounded = GetTimeLinePlotBaseRounding();
+  // Answers whether the headings came from a customised layout.
+  const auto replace = [&](TCVBaseDataClass* list, int list_type) {
+    if (list == nullptr || list->GridHeadings() == nullptr) return false;
+    const std::unique_ptr<TGridHeaderList> standard = NewStandardHeaderList(list_type, basis, rounded);
+    list->GridHeadings()->Clear();
+    list->GridHeadings()->CopyFrom(*standard);
+    return standard->custom_list_read;
+  };
+  if (!replace(fKWList.get(), HolderListType()) && fKWList && fKWList->GridHeadings()) {
+    // The word column as wide as the tool's print measure at screen
+    // resolution; a customised layout keeps its own widths and columns.
+    TGridHeaderList& headings = *fKWList->GridHeadings();
+    TPrinterSettingsBlock printer;
+    GetPrinterInfo(printer);
+    const std::int32_t pixels =
+        PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(current_tool_var)));
+    headings.SetColumnWidth(kWordColumn, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
+    SetDefaultColumnVisibility(headings);
+  }
+  replace(fPlots.get(), TKWPlotList::kListType);
+  replace(fKWLinks.get(), TKWLinkList::kListType);
+  replace(fClusterList.get(), TKWClusterList::kListType);
+}
+
 bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, WideView ref_corpus_name,
                                        WideView /*batch_filename*/, Byte ABatchMode, Byte Ahandle_amount,
                                        Byte AListType, bool can_warn_about_consistency, bool& zip_failure) {
@@ -781,6 +817,7 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
   if (!run.ReadReference(*ref_holder, ref_corpus_name, fnames)) return false;
   if (panic_mode > 1) return false;
 
+  SetComputationHeadings();
   if (IKeyWordStatsList* st = fKWList->KWStats()) st->Clear();
   const bool ok = run.AllStudyTexts(fnames, zip_failure);
   if (ABatchMode == 0)

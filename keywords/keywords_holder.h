@@ -167,6 +167,11 @@ class T_WholeKeywordsHolder : public TCorvantisholder {
   bool ComputeKWs(const std::vector<WideString>& fnames, WideView ref_corpus_name, WideView batch_filename,
                   Byte ABatchMode, Byte Ahandle_amount, Byte AListType, bool can_warn_about_consistency,
                   bool& zip_failure);
+  // The headings a computation gives its lists: the key-word list the
+  // standard set of the holder's list type (unless customised, the word
+  // column as wide as the current tool's print measure and the tool's
+  // default columns shown), and the plot, link and cluster lists theirs.
+  void SetComputationHeadings();
 
   // --- plots (kw_plots_compute.cpp) -------------------------------------------------------
   // The plots of the key words in their source text (source_text_name of

@@ -12,11 +12,14 @@
 
 #include "keywords/keywords_holder.h"
 #include "list_foundation/batch_procs.h"
+#include "list_foundation/headings_u.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -323,6 +326,65 @@ TEST_F(KeyWordsFiles, ARepeatedTextNameIsSavedUnderTheNameTheRunReports) {
   EXPECT_FALSE(fs::exists(out / "a_1.kws"));
   ASSERT_EQ(h->renamed_study_texts.size(), 1u);
   EXPECT_EQ(h->renamed_study_texts[0].second, u"a(1).kws");
+}
+
+// The standard headings of each list's type, with their captions.
+void ExpectStandardHeadings(const TCVBaseDataClass& list, int list_type) {
+  const TGridHeaderList* headings = list.GridHeadings();
+  ASSERT_NE(headings, nullptr);
+  const TGrid_header_array standard = GetStandardHeaderArray(list_type);
+  EXPECT_EQ(headings->ListType(), list_type);
+  ASSERT_EQ(headings->Count(), static_cast<int>(standard.size())) << list_type;
+  for (int i = 0; i < headings->Count(); ++i) {
+    EXPECT_EQ(headings->GetHeading(i).HeadingNumber(), standard[i].HeadingNumber()) << list_type << " " << i;
+    EXPECT_FALSE(headings->GetCaption(i).empty()) << list_type << " " << i;
+  }
+}
+
+TEST_F(KeyWordsFiles, AComputationGivesEachListTheStandardHeadingsOfItsType) {
+  const TPrinterSettingsBlock saved_printer = [] {
+    TPrinterSettingsBlock p;
+    GetPrinterInfo(p);
+    return p;
+  }();
+  const TScopedValue<WideString> user_folder(Global_user_ReadWrite_folder, WideFromPath(dir_));
+  // A column the tool hides by default, and a word column width in the
+  // printer's unit.
+  SetDefaultColumns(tool_keywords, 3, false);
+  SetBaseHeadingsWidth(tool_keywords, 3);
+  TPrinterSettingsBlock p = saved_printer;
+  p.SetUnits(0);
+  SetPrinterInfo(p);
+  const std::int32_t pixels = PixelWidth(p.Units(), 96, 3.0f);
+  ASSERT_GT(pixels, 0);
+
+  auto h = NewHolder();
+  ASSERT_TRUE(Run(*h, {WideFromPath(a_)}));
+  ASSERT_GT(h->KWs()->Count(), 0);
+  ExpectStandardHeadings(*h->KWs(), 1);
+  ExpectStandardHeadings(*h->KWPlots(), 11);
+  ExpectStandardHeadings(*h->KWLinks(), 18);
+  ExpectStandardHeadings(*h->ClusterList(), 24);
+  const TGridHeaderList& kw_headings = *h->KWs()->GridHeadings();
+  EXPECT_EQ(kw_headings.GetHeading(1).Width(), pixels);
+  EXPECT_FALSE(kw_headings.GetHeading(3).Visible());
+  EXPECT_TRUE(kw_headings.GetHeading(2).Visible());
+
+  // A customised key-word layout keeps its own width and shown columns.
+  TGridHeaderList custom(1);
+  custom.CopyFrom(*NewDefaultHeaderList(1));
+  custom.SetColumnWidth(1, 333);
+  custom.SetHeadingVisible(2, false);
+  custom.SetHeadingVisible(3, true);
+  ASSERT_TRUE(custom.SaveAsCustomised(1));
+  auto customised = NewHolder();
+  ASSERT_TRUE(Run(*customised, {WideFromPath(a_)}));
+  const TGridHeaderList& kept = *customised->KWs()->GridHeadings();
+  EXPECT_EQ(kept.GetHeading(1).Width(), 333);
+  EXPECT_FALSE(kept.GetHeading(2).Visible());
+  EXPECT_TRUE(kept.GetHeading(3).Visible());
+  fs::remove(TGridHeaderList::CustomisedFileName(1));
+  SetPrinterInfo(saved_printer);
 }
 
 }  // namespace
