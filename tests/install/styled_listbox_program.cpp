@@ -10,6 +10,10 @@
 #include "platform/ui/component_registry.h"
 #include "platform/ui/controls.h"
 
+// Under the sanitizer build's leak checker: fontconfig keeps its
+// configuration for the life of the process, on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: styled_listbox_program PICTURE.png\n");
