@@ -366,45 +366,29 @@ namespace cv7 {
 
 namespace {
 
-constexpr std::int32_t kScreenPixelsPerInch = 96;
 constexpr int kLineColumn = 1;
 
 }  // namespace
 
 void T_WholeConcordHolder::SetStandardGridHeadings() {
-  const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
-  const bool rounded = GetTimeLinePlotBaseRounding();
-  // Answers whether the headings came from a customised layout.
-  const auto replace = [&](TCVBaseDataClass* list, int list_type) {
-    if (list == nullptr || list->GridHeadings() == nullptr) return false;
-    const std::unique_ptr<TGridHeaderList> standard = NewStandardHeaderList(list_type, basis, rounded);
-    list->GridHeadings()->Clear();
-    list->GridHeadings()->CopyFrom(*standard);
-    return standard->custom_list_read;
-  };
-  replace(fClusterList.get(), TConcordanceClusterList::kListType);
-  replace(fPatternsList.get(), TPatternsList::kListType);
-  replace(fConcPlotList.get(), TConcPlotList::kListType);
+  ReplaceWithStandardHeadings(fClusterList.get(), TConcordanceClusterList::kListType);
+  ReplaceWithStandardHeadings(fPatternsList.get(), TPatternsList::kListType);
+  ReplaceWithStandardHeadings(fConcPlotList.get(), TConcPlotList::kListType);
   fCollocateList->ComputeLeftAndRightSpan();
   const auto& spans = fCollocateList->CollocateSettings.setting_of_spans;
   // The position columns follow the list's horizons; the span is shared, so
   // the one in force before is put back.
   const Byte leftmost = CollocateHeadingsLeftmost(), rightmost = CollocateHeadingsRightmost();
   SetCollocateHeadingsSpan(static_cast<Byte>(spans[0]), static_cast<Byte>(spans[1]));
-  replace(fCollocateList.get(), TCollocateList::kListType);
+  ReplaceWithStandardHeadings(fCollocateList.get(), TCollocateList::kListType);
   SetCollocateHeadingsSpan(leftmost, rightmost);
-  replace(fTimeLineList.get(), TTimelineList::kListType);
-  if (!replace(fConcordanceList.get(), HolderListType()) && fConcordanceList && fConcordanceList->GridHeadings()) {
+  ReplaceWithStandardHeadings(fTimeLineList.get(), TTimelineList::kListType);
+  if (!ReplaceWithStandardHeadings(fConcordanceList.get(), HolderListType()) && fConcordanceList && fConcordanceList->GridHeadings()) {
     // The line column as wide as the settings' print measure at screen
     // resolution; a customised layout keeps its own width.
-    TPrinterSettingsBlock printer;
-    GetPrinterInfo(printer);
-    const std::int32_t pixels =
-        PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(tool_concordance)));
-    fConcordanceList->GridHeadings()->SetColumnWidth(
-        kLineColumn, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
+    SetColumnToPrintMeasure(*fConcordanceList, kLineColumn, tool_concordance);
   }
-  replace(fTextFilesWithSearchWord.get(), TConcordFilenamelist::kListType);
+  ReplaceWithStandardHeadings(fTextFilesWithSearchWord.get(), TConcordFilenamelist::kListType);
   TCorvantisholder::SetStandardGridHeadings();
 }
 

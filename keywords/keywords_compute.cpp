@@ -764,35 +764,18 @@ bool TKeyWordsFileRun::CompareStudyHolder(T_WholeWordlistHolder& study_holder, W
 }  // namespace
 
 namespace {
-constexpr std::int32_t kScreenPixelsPerInch = 96;
 constexpr int kWordColumn = 1;
 }  // namespace
 
 void T_WholeKeywordsHolder::SetComputationHeadings() {
-  const Byte basis = static_cast<Byte>(GetTimeLinePlotBase());
-  const bool rounded = GetTimeLinePlotBaseRounding();
-  // Answers whether the headings came from a customised layout.
-  const auto replace = [&](TCVBaseDataClass* list, int list_type) {
-    if (list == nullptr || list->GridHeadings() == nullptr) return false;
-    const std::unique_ptr<TGridHeaderList> standard = NewStandardHeaderList(list_type, basis, rounded);
-    list->GridHeadings()->Clear();
-    list->GridHeadings()->CopyFrom(*standard);
-    return standard->custom_list_read;
-  };
-  if (!replace(fKWList.get(), HolderListType()) && fKWList && fKWList->GridHeadings()) {
-    // The word column as wide as the tool's print measure at screen
-    // resolution; a customised layout keeps its own widths and columns.
-    TGridHeaderList& headings = *fKWList->GridHeadings();
-    TPrinterSettingsBlock printer;
-    GetPrinterInfo(printer);
-    const std::int32_t pixels =
-        PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(current_tool_var)));
-    headings.SetColumnWidth(kWordColumn, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
-    SetDefaultColumnVisibility(headings);
+  // A customised layout keeps its own widths and columns.
+  if (!ReplaceWithStandardHeadings(fKWList.get(), HolderListType()) && fKWList && fKWList->GridHeadings()) {
+    SetColumnToPrintMeasure(*fKWList, kWordColumn, current_tool_var);
+    SetDefaultColumnVisibility(*fKWList->GridHeadings());
   }
-  replace(fPlots.get(), TKWPlotList::kListType);
-  replace(fKWLinks.get(), TKWLinkList::kListType);
-  replace(fClusterList.get(), TKWClusterList::kListType);
+  ReplaceWithStandardHeadings(fPlots.get(), TKWPlotList::kListType);
+  ReplaceWithStandardHeadings(fKWLinks.get(), TKWLinkList::kListType);
+  ReplaceWithStandardHeadings(fClusterList.get(), TKWClusterList::kListType);
 }
 
 bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, WideView ref_corpus_name,

@@ -24,6 +24,7 @@
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -261,6 +262,25 @@ void TCorvantisholder::PairListsWith(TCorvantisholder* /*another*/) {}
 void TCorvantisholder::ModifiedListTypes(list_type_set& out) { out.reset(); }
 
 void TCorvantisholder::SetStandardGridHeadings() {}
+
+bool TCorvantisholder::ReplaceWithStandardHeadings(TCVBaseDataClass* list, int list_type) {
+  if (list == nullptr || list->GridHeadings() == nullptr) return false;
+  const std::unique_ptr<TGridHeaderList> standard =
+      NewStandardHeaderList(list_type, static_cast<Byte>(GetTimeLinePlotBase()), GetTimeLinePlotBaseRounding());
+  list->GridHeadings()->Clear();
+  list->GridHeadings()->CopyFrom(*standard);
+  return standard->custom_list_read;
+}
+
+void TCorvantisholder::SetColumnToPrintMeasure(TCVBaseDataClass& list, int column, int tool) {
+  if (list.GridHeadings() == nullptr) return;
+  constexpr std::int32_t kScreenPixelsPerInch = 96;
+  TPrinterSettingsBlock printer;
+  GetPrinterInfo(printer);
+  const std::int32_t pixels =
+      PixelWidth(printer.Units(), kScreenPixelsPerInch, static_cast<float>(GetBaseHeadingsWidth(tool)));
+  list.GridHeadings()->SetColumnWidth(column, static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, INT16_MAX)));
+}
 
 void TCorvantisholder::MarkAllListsUnmodified() {
   for (std::int32_t i = 0; i < fCVBaseLists.Count(); ++i)

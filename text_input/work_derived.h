@@ -430,6 +430,13 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   // Writes the header and the body through SaveToStream (header checks
   // included); used by SaveToFile on the temporary file.
   bool WriteWholeFile(TStream& s, WideView fname, std::int32_t cheight, std::int32_t cwidth, std::int32_t pixels);
+  // A list's headings replaced by the standard set of list_type (or the
+  // customised layout saved for it); answers whether the set was customised.
+  // Nothing (false) for a list without headings.
+  static bool ReplaceWithStandardHeadings(TCVBaseDataClass* list, int list_type);
+  // Column column of the list as wide as the tool's print measure at screen
+  // resolution (limited to what a heading width holds).
+  static void SetColumnToPrintMeasure(TCVBaseDataClass& list, int column, int tool);
 };
 
 // Stores text for the progress context of the unit (released at unloading).
