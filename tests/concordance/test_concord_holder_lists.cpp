@@ -255,6 +255,24 @@ TEST_F(HolderLists, GroupedPlotRowsGatherTheirTexts) {
   EXPECT_EQ(plot.OverallPlotEntry->data.hits, overall_hits);
 }
 
+// The settings' plot option is kept with the holder's plot options; the
+// plot settings, saved with every plot list, are not touched by it.
+TEST_F(HolderLists, TheSettingsPlotOptionGoesToThePlotOptions) {
+  auto holder = Run();
+  const Bytes plot_settings(holder->plot_settings.data(), holder->plot_settings.data() + 60);
+  for (const std::uint8_t option : {std::uint8_t{1}, std::uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(option));
+    settings.SetPlotOption(option);
+    SetConcSaveRec(settings);
+    holder->UpdateSettingsFromTextbuf(233);
+    EXPECT_EQ(holder->plot_options.plot_option, option);
+    EXPECT_EQ(Bytes(holder->plot_settings.data(), holder->plot_settings.data() + 60), plot_settings);
+  }
+  holder->plot_options.text_groups = {{0, 1, 2, 3}};
+  holder->plot_options.search_word_groups = {{0}};
+  EXPECT_TRUE(holder->ComputePlot(true));
+}
+
 TEST(PlotCaptions, NumbersAsAReaderWritesThem) {
   EXPECT_EQ(HumanAbbreviatedNumberListString({7, 1, 2, 3, 5, 3}), u"1-3,5,7");
   EXPECT_EQ(HumanAbbreviatedNumberListString({4, 5}), u"4-5");
