@@ -19,6 +19,8 @@ import csv
 import os
 import sys
 
+# No bytecode cache beside the sources (the tests run this from the checkout).
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cv7  # noqa: E402
 

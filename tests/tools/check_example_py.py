@@ -33,6 +33,7 @@ def sandbox_env(root, settings):
     """An environment whose home holds the settings as the library's
     general settings file (HOME/corvan7/cv7controller.ini)."""
     env = dict(os.environ)
+    env["PYTHONDONTWRITEBYTECODE"] = "1"
     for name, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
                       ("XDG_RUNTIME_DIR", "run"), ("TMPDIR", "tmp")):
         path = os.path.join(root, sub)
