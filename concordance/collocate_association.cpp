@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/stats_unit.h"
+#include "suite/general/mykpsmall.h"
 #include "wordlist/word_list.h"
 
 namespace cv7 {
@@ -43,14 +45,18 @@ TAssociationReference ReferenceFromWordList(TCVWordList& list, const TCVStatsLis
 TAssociationResult ComputeCollocateAssociationValues(const TAssociationReference& reference, TCollocateList& list,
                                                      const TGetUserSpecifiedFrequencyEvent& frequency_event,
                                                      bool case_sensitive, std::int32_t column,
-                                                     Tdouble_smallint_type horizons, std::int32_t search_words) {
+                                                     Tdouble_smallint_type horizons, std::int32_t search_words,
+                                                     TProgressClass* progress) {
   TAssociationResult result;
   if (!reference.frequency_of) return result;
   WideString last_sw;
   bool looked_up = false;
   bool found = false;
   std::int32_t node = 0;
-  for (std::int32_t i = 0; i < list.Count(); ++i) {
+  const std::int32_t rows = list.Count();
+  for (std::int32_t i = 0; i < rows; ++i) {
+    MyYieldProcess();
+    if (progress) progress->ThisPercent(static_cast<std::int32_t>(std::int64_t{i} * 100 / rows));
     TCollocateEntryRec32& d = list.Entry(i)->Data();
     const std::int32_t joint = static_cast<std::int32_t>(std::lround(list.RawColumnValue(column, i)));
     if (joint <= 0) continue;
@@ -72,6 +78,7 @@ TAssociationResult ComputeCollocateAssociationValues(const TAssociationReference
       looked_up = false;
       continue;
     }
+    ++result.found;
     std::int32_t colloc = 0;
     if (reference.frequency_of(d.word, case_sensitive, colloc)) {
       for (std::size_t k = 0; k < d.association_values.size(); ++k) {

@@ -23,12 +23,15 @@ namespace cv7 {
 
 class TCVWordList;
 class TCVStatsList;
+class TProgressClass;
 
 inline constexpr std::int32_t kAssociationNodeMissing = 4700;
 
 struct TAssociationResult {
   std::int32_t error = 0;
   bool success = false;
+  // Rows whose search word had a frequency (what a log reports as found).
+  std::int32_t found = 0;
   friend bool operator==(const TAssociationResult&, const TAssociationResult&) = default;
 };
 
@@ -50,9 +53,13 @@ TAssociationReference ReferenceFromWordList(TCVWordList& list, const TCVStatsLis
 // The event that gives a multi-word search word's frequency.
 using TGetUserSpecifiedFrequencyEvent = std::function<std::int32_t(WideView phrase)>;
 
+// Yields once a row; with a progress object, also shows the row's share of
+// the list as the stage percentage (callers that walk many lists, one per
+// word, keep their own progress and pass none).
 TAssociationResult ComputeCollocateAssociationValues(const TAssociationReference& reference, TCollocateList& list,
                                                      const TGetUserSpecifiedFrequencyEvent& frequency_event,
                                                      bool case_sensitive, std::int32_t column,
-                                                     Tdouble_smallint_type horizons, std::int32_t search_words);
+                                                     Tdouble_smallint_type horizons, std::int32_t search_words,
+                                                     TProgressClass* progress = nullptr);
 
 }  // namespace cv7

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "concordance/concord_holder.h"
+#include "list_foundation/corvan_minimal_progress.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
 #include "platform/wide_path.h"
@@ -55,6 +56,11 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(WideView reference_wordli
     return false;
   const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
   AddToLogFile(Format(u"using %s to compute relationships", {reference_wordlist_file}));
+  TProgressClass* progress = ProgressObject();
+  if (progress) {
+    progress->ClearBarsOnly();
+    progress->ProgressLongMessage(CVRelation);
+  }
   bool success = false;
   try {
     T_WholeWordlistHolder words(lt_word_list, TextTranslateTagHandler, TextTagHandler, Using_Lemmalist,
@@ -68,9 +74,10 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(WideView reference_wordli
           *list, words.Stats(), full_lemma_processing, index.Association().RecomputeTokenCount());
       AddToLogFile(Format(u"Case sensitive: %s. %d search-words, WList has %d words, Collocates = %d, column=%d",
                           {TrueFalse(case_sensitive), fSWs->Count(), list->Count(), collocates.Count(), column}));
-      result = ComputeCollocateAssociationValues(
-          reference, collocates, frequency_event, case_sensitive, column,
-          {fSettings.CollocateHorizonLeft(), fSettings.CollocateHorizonRight()}, fSWs->Count());
+      result = ComputeCollocateAssociationValues(reference, collocates, frequency_event, case_sensitive, column,
+                                                 {fSettings.CollocateHorizonLeft(), fSettings.CollocateHorizonRight()},
+                                                 fSWs->Count(), progress);
+      AddToLogFile(Format(u"found %d of %d", {result.found, collocates.Count()}));
       success = result.success;
       WriteSettingsToLog(success, u"ComputeCVsCollocateAssociation");
       if (success) {

@@ -39,9 +39,6 @@ constexpr std::int32_t kMenuColourTags = 77;
 constexpr std::int32_t kMenuDisplayOption87 = 87;
 constexpr std::int32_t kMenuBlankSearchWord = 181;
 
-// Where the plot options keep the settings' plot option.
-constexpr std::size_t kPlotOptionOffset = 8;
-
 bool Bit(Byte value, int bit) { return ((value >> bit) & 1) != 0; }
 
 // The upper-cased name that two file names equal under (file names compare
@@ -306,7 +303,7 @@ void T_WholeConcordHolder::UpdateSettingsFromTextbuf(std::int32_t ATag) {
     GetConcSaveRec(fSettings);
     fCollocateList->ComputeLeftAndRightSpan();
   }
-  plot_settings.SetU8(kPlotOptionOffset, fSettings.PlotOption());
+  plot_options.plot_option = fSettings.PlotOption();
 }
 
 }  // namespace cv7

@@ -19,6 +19,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/tag_handling_general.h"
+#include "text_input/text_reader_host.h"
 
 namespace cv7 {
 
@@ -785,8 +786,13 @@ TConcordEntryRec ReReadConcordLine(const TConcordEntryRec& stored, const WideStr
   }
   TConcordSearchSetup s = setup;
   s.width = width;
+  // Folded as when the line was found, or a hit typed with separate marks
+  // would not be found again.
+  textsett_rec32 own_settings;
+  if (holder == nullptr) GetTextSettings(own_settings);
+  const bool precomposed = PrecomposedCharactersWanted(holder != nullptr ? holder->TextSettings() : own_settings);
   GuardedCall("ReReadConcordLine", false, [&] {
-    TConcordBufferProcessor proc(s, holder, nullptr, tag_handler, d, false, false);
+    TConcordBufferProcessor proc(s, holder, nullptr, tag_handler, d, precomposed, false);
     proc.RebuildLineFrom(&line, from);
     if (zipped) proc.SpareBufferSize = static_cast<std::int32_t>(std::int64_t{stored.byte_position} + 4 * width);
     if (proc.SetupTheBuffer() && proc.ReadAndProcess(-1) && proc.LineRebuilt()) status = TReReadStatus::rebuilt;

@@ -526,6 +526,9 @@ bool ComputeKWsForLists(T_WholeKeywordsHolder& holder, TKWStudyInput& study, TKW
   EnsureWordlistInWordOrder(*reference.list);
   c.SetReference(reference);
   holder.KWs()->Settings.SetRefCorpusName(WideView(reference.filename).substr(0, 260));
+  // Lists compared in memory are shown as those read from files are.
+  holder.SetComputationHeadings();
+  if (IKeyWordStatsList* st = holder.KWs()->KWStats()) st->Clear();
   return c.ForOneText(study, 0, 0, 1, Ahandle_amount, can_warn_about_consistency, stop);
 }
 

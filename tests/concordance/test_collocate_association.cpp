@@ -44,7 +44,7 @@ TEST_F(Association, ValuesFromRawCountsWithPercentagesShown) {
   owner.settings.SetShowPercentages(true);
   AddRow(u"sat", u"cat", 10);
   const TAssociationResult r = Compute(1);
-  EXPECT_EQ(r, (TAssociationResult{0, true}));
+  EXPECT_EQ(r, (TAssociationResult{0, true, 1}));
   for (int k = 0; k < 7; ++k) {
     EXPECT_FLOAT_EQ(Row(0).association_values[static_cast<std::size_t>(k)],
                     RelationshipComputation(static_cast<TMutualInfoStats>(k), 10, 50, 80, 100000, {5, 5}))
@@ -58,7 +58,7 @@ TEST_F(Association, ASecondSearchWordAbsentIsSkippedWithoutError) {
   AddRow(u"the", u"dog", 10);
   AddRow(u"the", u"cat", 3);
   const TAssociationResult r = Compute(2);
-  EXPECT_EQ(r, (TAssociationResult{0, true}));
+  EXPECT_EQ(r, (TAssociationResult{0, true, 2}));
   EXPECT_NE(Row(0).association_values[0], 9);
   EXPECT_EQ(Row(1).association_values[0], 9) << "rows of the absent search word are left alone";
   EXPECT_NE(Row(2).association_values[0], 9);
@@ -77,7 +77,7 @@ TEST_F(Association, APhraseTakesItsFrequencyFromTheEvent) {
     ++asked;
     return phrase == u"the cat" ? 20 : 0;
   });
-  EXPECT_EQ(r, (TAssociationResult{0, true}));
+  EXPECT_EQ(r, (TAssociationResult{0, true, 1}));
   EXPECT_EQ(asked, 1);
   EXPECT_FLOAT_EQ(Row(0).association_values[1],
                   RelationshipComputation(TMutualInfoStats::MI, 10, 20, 80, 100000, {5, 5}));
@@ -87,7 +87,7 @@ TEST_F(Association, APhraseTakesItsFrequencyFromTheEvent) {
 TEST_F(Association, ACollocateAbsentFromTheReferenceGetsZeroValues) {
   AddRow(u"zebra", u"cat", 10);
   AddRow(u"sat", u"cat", 0);  // no joint count: skipped
-  EXPECT_EQ(Compute(1), (TAssociationResult{0, true}));
+  EXPECT_EQ(Compute(1), (TAssociationResult{0, true, 1}));
   for (const Single v : Row(0).association_values) EXPECT_EQ(v, 0) << "no value of an earlier reference survives";
   EXPECT_EQ(Row(1).association_values[0], 9);
 }

@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "api/ini_file_u.h"
 #include "concordance/concord_holder.h"
+#include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
+#include "platform/format.h"
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/general/resource_strings.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 #include "wordlist/word_list.h"
@@ -133,6 +140,41 @@ TEST_F(HolderLists, AssociationValuesAreThoseOfTheWholeWordListRoutine) {
   EXPECT_EQ(SettingsBytesOfSaved(*holder).at(1729), 1);
 }
 
+TEST_F(HolderLists, AssociationShowsItsProgressAndLogsHowManyRowsFoundTheirNode) {
+  const fs::path file = dir_ / "kjv.lst";
+  SavedWordList(file);
+  auto holder = Run();
+  const std::int32_t rows = holder->CollocateList().Count();
+  ASSERT_GT(rows, 10);
+  std::int32_t counted = 0;
+  for (std::int32_t i = 0; i < rows; ++i)
+    if (std::lround(holder->CollocateList().RawColumnValue(kTotalColumn, i)) > 0) ++counted;
+
+  // Logging on as the settings turn it on: the word-list holder made for
+  // the reference checks them.
+  const fs::path log = Write("association.log", "");
+  void (*settings_log_name)(WideView) = &SetLogFilename;
+  settings_log_name(wlhtest::W(log));
+  SetLogging(true);
+  void (*log_name)(const fs::path&) = &SetLogFilename;
+  log_name(log);
+  keeping_log = true;
+  TProgressClass& progress = RecreateProgressObject();
+  progress.ThisPercent(77);
+  TAssociationResult result;
+  ASSERT_TRUE(holder->ComputeCollocateAssociation(wlhtest::W(file), kTotalColumn, result));
+  keeping_log = false;
+  EXPECT_EQ(result.found, counted) << "one search word, in the reference list: every counted row";
+  EXPECT_EQ(progress.LongMessage(), WideString(CVRelation));
+  EXPECT_EQ(progress.ThisPercentValue(), (rows - 1) * 100 / rows) << "the stage percentage of the last row";
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string line = Utf16ToUtf8(Format(u"found %d of %d", {counted, rows}));
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_LT(text.find("Case sensitive: False"), text.find(line));
+  EXPECT_LT(text.find(line), text.find("result: True"));
+}
+
 TEST_F(HolderLists, AMissingOrUnreadableReferenceOrNoCollocatesChangesNothing) {
   const fs::path file = dir_ / "kjv.lst";
   SavedWordList(file);
@@ -211,6 +253,24 @@ TEST_F(HolderLists, GroupedPlotRowsGatherTheirTexts) {
   ASSERT_EQ(plot.Count(), 1);
   EXPECT_EQ(plot.Entry(0)->data.hits, hits[1]);
   EXPECT_EQ(plot.OverallPlotEntry->data.hits, overall_hits);
+}
+
+// The settings' plot option is kept with the holder's plot options; the
+// plot settings, saved with every plot list, are not touched by it.
+TEST_F(HolderLists, TheSettingsPlotOptionGoesToThePlotOptions) {
+  auto holder = Run();
+  const Bytes plot_settings(holder->plot_settings.data(), holder->plot_settings.data() + 60);
+  for (const std::uint8_t option : {std::uint8_t{1}, std::uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(option));
+    settings.SetPlotOption(option);
+    SetConcSaveRec(settings);
+    holder->UpdateSettingsFromTextbuf(233);
+    EXPECT_EQ(holder->plot_options.plot_option, option);
+    EXPECT_EQ(Bytes(holder->plot_settings.data(), holder->plot_settings.data() + 60), plot_settings);
+  }
+  holder->plot_options.text_groups = {{0, 1, 2, 3}};
+  holder->plot_options.search_word_groups = {{0}};
+  EXPECT_TRUE(holder->ComputePlot(true));
 }
 
 TEST(PlotCaptions, NumbersAsAReaderWritesThem) {

@@ -12,9 +12,12 @@
 
 #include "keywords/keywords_compute.h"
 #include "keywords/keywords_holder.h"
+#include "list_foundation/headings_u.h"
 #include "platform/dialog_service.h"
 #include "platform/format.h"
+#include "platform/scoped_value.h"
 #include "platform/unicode.h"
+#include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
@@ -365,6 +368,46 @@ TEST_F(KeyWordsCompute, OnlyTheSamePrimaryLanguageIsCompared) {
     EXPECT_EQ(holder_->KWs()->Count(), k.ok ? 2 : 0);
     EXPECT_EQ(holder_->KWs()->KWStats()->Count(), 0);
   }
+}
+
+// The comparison of lists in memory gives its lists the headings a
+// computation from files gives: the standard set of each list's type, the
+// word column at the tool's print measure and the tool's hidden columns.
+TEST_F(KeyWordsCompute, ListsInMemoryGetTheComputationsHeadings) {
+  TPrinterSettingsBlock saved_printer;
+  GetPrinterInfo(saved_printer);
+  const bool saved_visible = GetDefaultColumns(tool_keywords, 3);
+  const std::int32_t saved_width = GetBaseHeadingsWidth(tool_keywords);
+  SetDefaultColumns(tool_keywords, 3, false);
+  SetBaseHeadingsWidth(tool_keywords, 3);
+  TPrinterSettingsBlock p = saved_printer;
+  p.SetUnits(0);
+  SetPrinterInfo(p);
+  const std::int32_t pixels = PixelWidth(p.Units(), 96, 3.0f);
+  ASSERT_GT(pixels, 0);
+
+  auto study = MakeList({{u"alpha", 50}, {u"beta", 20}});
+  auto ref = MakeList({{u"alpha", 100}, {u"beta", 20000}});
+  ASSERT_TRUE(Run(*study, 1000, *ref, 100000));
+  ASSERT_GT(holder_->KWs()->Count(), 0);
+  const struct {
+    const TCVBaseDataClass* list;
+    int type;
+  } lists[] = {{holder_->KWs(), 1}, {holder_->KWPlots(), 11}, {holder_->KWLinks(), 18}, {holder_->ClusterList(), 24}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.type);
+    const TGridHeaderList* headings = l.list->GridHeadings();
+    ASSERT_NE(headings, nullptr);
+    EXPECT_EQ(headings->ListType(), l.type);
+    EXPECT_EQ(headings->Count(), static_cast<int>(GetStandardHeaderArray(l.type).size()));
+  }
+  const TGridHeaderList& kw = *holder_->KWs()->GridHeadings();
+  EXPECT_EQ(kw.GetHeading(1).Width(), pixels);
+  EXPECT_FALSE(kw.GetHeading(3).Visible());
+  EXPECT_TRUE(kw.GetHeading(2).Visible());
+  SetDefaultColumns(tool_keywords, 3, saved_visible);
+  SetBaseHeadingsWidth(tool_keywords, saved_width);
+  SetPrinterInfo(saved_printer);
 }
 
 }  // namespace
