@@ -1147,7 +1147,8 @@ void PrintRowSettings(const cv7tools::SettingsText& settings, const std::string&
       {"KEYWORDS", "max. p value", "1E-7", "key words less significant are left out"},
       {"KEYWORDS", "min. BIC score", "2.5", "key words with a lower BIC score are left out"},
       {"KEYWORDS", "min. log ratio", "1.5", "key words with a lower log ratio are left out"},
-      {"KEYWORDS", "min. keywords percent of texts", "5", "key words in fewer texts are left out"},
+      {"KEYWORDS", "min. keywords percent of texts", "5",
+       "key words in a smaller percentage of the texts are left out"},
       {"KEYWORDS", "max. keywords", "500", "at most this many key words are kept"},
   };
   std::printf("\nSettings that hide rows, as in force in %s%s:\n", file.empty() ? "(no settings file)" : file.c_str(),

@@ -578,10 +578,11 @@ CV7_API void ConcordanceLine(TAPIConcordEntryRec *rec, int32_t row);
 
 /* The full name of the text concordance line `row` (0-based, the order of
  * ConcordanceLine) was found in: the name GetAFileToProcess gives for that
- * chosen text of tool 1, not cut (a text inside a zip archive: ZIPNAME).
- * byte_position and word_num of the line count in that text. Null without
- * a concordance or for a row outside it. The text stays valid until the
- * next call of this function. */
+ * chosen text of tool 1, not cut; a text inside a zip archive is
+ * "/folder/archive.zip|entry". The line's byte_position and word_num count
+ * in that text (for a zipped text, in the entry's inflated bytes). Null
+ * without a concordance or for a row outside it. The text stays valid
+ * until the next call of this function. */
 CV7_API const char16_t *GetConcordanceLineFilename(int32_t row);
 
 /* Copies collocate `row` (0-based) into *rec: freqs_used is at most 51 (a
