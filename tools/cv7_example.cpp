@@ -391,7 +391,8 @@ void SayBinaryTexts(const std::vector<std::string>& left_out) {
 // folder is walked by the library (AddAllFiles); when a file it chose looks
 // binary, the chosen texts are made again without it, file by file (each
 // file is added by the same routine either way, so the texts and their
-// order are what the walk gave).
+// order are what the walk gave; a zip archive is then added whole, every
+// entry whatever the mask, as the interface adds no single entry).
 bool AddInputs(const Api& api, const Options& o) {
   std::vector<std::string> added, left_out;
   auto keep = [&](const std::string& file) {
@@ -401,7 +402,7 @@ bool AddInputs(const Api& api, const Options& o) {
   };
   for (const std::string& input : o.inputs) {
     std::error_code ec;
-    const fs::path path = fs::absolute(fs::path(input), ec);
+    const fs::path path = fs::absolute(fs::path(input), ec).lexically_normal();
     if (ec || !fs::exists(path, ec)) {
       std::fprintf(stderr, "error: no such file or folder: %s\n", input.c_str());
       return false;
@@ -562,7 +563,7 @@ bool IndexStep(const Api& api, const Options& o) {
 
 bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
   std::error_code ec;
-  const std::string ref = fs::absolute(fs::path(o.reference), ec).string();
+  const std::string ref = fs::absolute(fs::path(o.reference), ec).lexically_normal().string();
   if (!fs::is_regular_file(ref, ec)) {
     std::fflush(stdout);
     std::fprintf(stderr, "error: the reference word list %s %s\n", ref.c_str(),
@@ -1254,7 +1255,7 @@ int main(int argc, char** argv) {
     }
     if (ok && !o.index.empty()) ok = IndexStep(api, o);
     if (ok && !o.reference.empty()) {
-      study = fs::absolute(fs::path(study), ec).string();
+      study = fs::absolute(fs::path(study), ec).lexically_normal().string();
       ok = KeyWordStep(api, o, study);
     }
 
