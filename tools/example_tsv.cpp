@@ -170,7 +170,7 @@ bool WriteWordListTable(const Api& api, const std::string& file, bool by_frequen
 bool WriteKeyWordTable(const Api& api, const std::string& file, std::string& why) {
   Table table(file);
   if (!table.Opened(why)) return false;
-  for (const char* heading : {"word", "frequency", "reference_frequency", "keyness"}) table.Cell(heading);
+  for (const char* heading : {"word", "frequency", "reference frequency", "keyness"}) table.Cell(heading);
   table.EndRow();
   const int32_t count = api.keyword_count();
   TAPIKeywordEntryRec rec;
@@ -188,7 +188,7 @@ bool WriteKeyWordTable(const Api& api, const std::string& file, std::string& why
 bool WriteConcordanceTable(const Api& api, const std::string& file, std::size_t context_chars, std::string& why) {
   Table table(file);
   if (!table.Opened(why)) return false;
-  for (const char* heading : {"file", "byte_position", "word_number", "left", "node", "right"}) table.Cell(heading);
+  for (const char* heading : {"file", "byte position", "word number", "left", "node", "right"}) table.Cell(heading);
   table.EndRow();
   const int32_t count = api.concordance_count();
   // 20 KB: one record reused for every line.

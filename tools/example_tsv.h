@@ -20,12 +20,12 @@ namespace cv7tools {
 // the word list, most frequent first or alphabetical.
 bool WriteWordListTable(const Api& api, const std::string& file, bool by_frequency, std::string& why);
 
-// word, frequency, reference_frequency, keyness: the key words in the
+// word, frequency, reference frequency, keyness: the key words in the
 // list's order. The keyness is the list's single-precision value, written
 // with the fewest digits that read back as it.
 bool WriteKeyWordTable(const Api& api, const std::string& file, std::string& why);
 
-// file, byte_position, word_number, left, node, right: each line's text by
+// file, byte position, word number, left, node, right: each line's text by
 // its full name (a text in a zip archive "archive.zip|entry"), where its
 // hit starts in that text, and the hit with at most context_chars
 // characters either side (spaces trimmed at both ends).

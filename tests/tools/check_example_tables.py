@@ -18,14 +18,14 @@ from pathlib import Path
 
 COLUMNS = {
     "wordlist.tsv": ["word", "frequency", "texts", "percent"],
-    "keywords.tsv": ["word", "frequency", "reference_frequency", "keyness"],
-    "concordance.tsv": ["file", "byte_position", "word_number", "left", "node", "right"],
+    "keywords.tsv": ["word", "frequency", "reference frequency", "keyness"],
+    "concordance.tsv": ["file", "byte position", "word number", "left", "node", "right"],
     "collocates.tsv": ["word", "total", "left", "right"],
 }
 INTEGERS = {
     "wordlist.tsv": {"frequency", "texts"},
-    "keywords.tsv": {"frequency", "reference_frequency"},
-    "concordance.tsv": {"byte_position", "word_number"},
+    "keywords.tsv": {"frequency", "reference frequency"},
+    "concordance.tsv": {"byte position", "word number"},
     "collocates.tsv": {"total", "left", "right"},
 }
 NUMBERS = {"percent", "keyness"}

@@ -187,7 +187,7 @@ TEST_F(ExampleCallerTest, ACellWithAQuoteIsQuoted) {
                     "--no-wordlist", "--concordance", "lamp", "--lines", "0", text.string()}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::string table = ReadFile(tables / "concordance.tsv");
-  EXPECT_EQ(table.substr(0, table.find('\n')), "file\tbyte_position\tword_number\tleft\tnode\tright");
+  EXPECT_EQ(table.substr(0, table.find('\n')), "file\tbyte position\tword number\tleft\tnode\tright");
   EXPECT_NE(table.find(text.string() + "\t9\t3\t\"He said \"\"\"\tlamp\t\"\"\" twice: lamp.\"\n"), std::string::npos)
       << table;
   EXPECT_NE(table.find(text.string() + "\t22\t5\t\"He said \"\"lamp\"\" twice:\"\tlamp\t.\n"), std::string::npos)
