@@ -19,6 +19,7 @@
 #include "api/include/cv7_api.h"
 #include "concordance/collocate_association.h"
 #include "concordance/collocate_counting.h"
+#include "concordance/concord_filenames.h"
 #include "concordance/concord_holder.h"
 #include "concordance/whole_wordlist_collocates.h"
 #include "platform/code_pages.h"
@@ -69,6 +70,11 @@ bool ComputeConcordanceNow() {
   SetCurrentTool(tool_concordance);
   TCVFileDetails* files = ChosenFilesOf(tool_concordance);
   if (!files || files->GetFileCount() == 0) return false;
+  // The search reads each text through the buffer pipeline, which names the
+  // text as it starts: the callbacks hear of the texts as a word list's do.
+  std::vector<WideString> names;
+  for (std::int32_t i = 0; i < files->GetFileCount(); ++i) names.push_back(files->FullFilename(i));
+  TRunProgress progress(std::move(names), true);
   // Loaded before the holder is made, so that a first concordance already
   // uses the stop list the settings want.
   if (GetLemmaMatchStopWanted(tool_concordance, kStopListKind) && !ListInUse(kStopListKind))
@@ -98,6 +104,7 @@ bool ComputeConcordanceNow() {
     rec.collocate_count = holder.CollocateList().Count();
     rec.concordance_count = holder.ConcordanceList().Count();
     NotifySavedTexts();
+    progress.Finished();
   } else {
     FreeConcordHolder();
   }
@@ -502,6 +509,29 @@ void ConcordanceLineNow(TAPIConcordEntryRec* rec, std::int32_t row) {
   std::memset(reinterpret_cast<unsigned char*>(rec) + filled, 0, sizeof entry - filled);
 }
 
+// The name GetConcordanceLineFilename last handed out. Never destroyed, as
+// the other handed-out names: the unload must not depend on the order in
+// which static objects go.
+WideString& ConcordanceLineFilename() {
+  static auto* name = new WideString;
+  return *name;
+}
+
+// The full name the line's text was chosen by (a text in a zip archive
+// names the archive and its entry), looked up as the list's own text
+// column does; null without a concordance, for a row outside it or a line
+// whose text is not in the list's names.
+const char16_t* ConcordanceLineFilenameNow(std::int32_t row) {
+  WideString& name = ConcordanceLineFilename();
+  name.clear();
+  const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
+  const TConcordanceList* list = holder ? &holder->ConcordanceList() : nullptr;
+  const TConcordFilenamelist* names = list ? list->FilenameList() : nullptr;
+  if (!names || row < 0 || row >= list->Count()) return nullptr;
+  name = names->GetFullFilenameOf(TextIndexOfNumber(list->Entry(row)->fData.filename_num_original), true);
+  return name.empty() ? nullptr : name.c_str();
+}
+
 void GetCollocateDetailsNow(TAPICollocateEntryRec* rec, std::int32_t row) {
   if (!rec) return;
   const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
@@ -558,6 +588,11 @@ extern "C" CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t* result
 
 extern "C" CV7_API void ConcordanceLine(TAPIConcordEntryRec* rec, int32_t row) {
   cv7::GuardedExport("ConcordanceLine", [&] { cv7::ConcordanceLineNow(rec, row); });
+}
+
+extern "C" CV7_API const char16_t* GetConcordanceLineFilename(int32_t row) {
+  return cv7::GuardedExport("GetConcordanceLineFilename", static_cast<const char16_t*>(nullptr),
+                            [&] { return cv7::ConcordanceLineFilenameNow(row); });
 }
 
 extern "C" CV7_API void GetCollocateDetails(TAPICollocateEntryRec* rec, int32_t row) {

@@ -5,10 +5,12 @@
 #   1. a word list of every sample text (top rows printed, list saved);
 #   2. one word list per text, saved as text;
 #   3. a word list of harbour.txt, then its key words against the bundled
-#      reference list (tools/sample_corpus/reference/sample_reference.lst);
+#      reference list (tools/sample_corpus/reference/sample_reference.lst),
+#      saved, and both as tab-separated tables;
 #   4. a concordance of "from" (found in the plain, UTF-8, UTF-16 and zipped
-#      texts) with its top collocates, saved as a concordance file, and a
-#      report of its hits per text.
+#      texts) with its top collocates, saved as a concordance file, its lines
+#      and collocates as tab-separated tables, and a report of its hits per
+#      text.
 # Everything the run writes goes under build/example/ (a private home,
 # settings and temporary folder included); the sample corpus is only read.
 #   scripts/run_example.sh [extra cv7_example options for step 1]
@@ -47,13 +49,13 @@ ls -1 "$out/per_text"
 
 echo
 echo "== 3. key words of harbour.txt against the reference list"
-"$example" --out "$out" --save harbour.lst --top 10 \
+"$example" --out "$out" --save harbour.lst --top 10 --save-keys harbour.kws --tsv "$out/tables" \
   --reference "$corpus/reference/sample_reference.lst" "$corpus/harbour.txt"
 
 echo
 echo "== 4. a concordance of \"from\" in every sample text, with its collocates"
 "$example" --out "$out" --no-wordlist --concordance from --lines 20 --collocates 10 --save-conc from.cnc \
-  --hits from_hits.txt "$corpus"
+  --hits from_hits.txt --tsv "$out/tables" "$corpus"
 
 echo
 echo "results are in $out"

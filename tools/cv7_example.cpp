@@ -5,25 +5,28 @@
 // expects: read the settings, choose the tool, add texts, compute a word
 // list, print its top rows, save it; then, when asked, compute the key words
 // of a saved word list against a reference word list and print them, and a
-// concordance of search words with its collocates. When a call fails, the
-// last lines of the program log (when the settings switch it on) say why.
+// concordance of search words with its collocates. With --tsv the results
+// are also written whole as tab-separated tables for other programs. When a
+// call fails, the lines the program log got during the step say why (the
+// example switches the log on, privately, when the settings leave it off).
 //
 // Run with --help for the options.
-#include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <set>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,11 +36,19 @@
 #endif
 
 #include "cv7_api.h"
+#include "example_api.h"
+#include "example_settings_file.h"
+#include "example_text.h"
+#include "example_tsv.h"
 #include "utf8_to_utf16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using cv7tools::Api;
+using cv7tools::AppendUtf8;
+using cv7tools::Library;
+using cv7tools::ToUtf8;
 
 const char kUsage[] =
     "usage: cv7_example [options] INPUT...\n"
@@ -47,7 +58,9 @@ const char kUsage[] =
     "With --reference it then computes the key words of the saved list (or\n"
     "of --study LIST) against the reference word list and prints them. With\n"
     "--concordance it makes a concordance of the INPUT texts and prints its lines\n"
-    "as a key-word-in-context table and its top collocates.\n"
+    "as a key-word-in-context table and its top collocates. With --tsv the\n"
+    "word list, key words, concordance lines and collocates are also written\n"
+    "whole as tables for other programs.\n"
     "\n"
     "options:\n"
     "  --out DIR          output folder (made when missing; default ./cv7_example_out)\n"
@@ -59,9 +72,10 @@ const char kUsage[] =
     "  --top N            rows printed (default 20; 0 prints none)\n"
     "  --alphabetical     print rows in alphabetical order (default: by frequency)\n"
     "  --reference LIST   reference-corpus word list for key words\n"
+    "  --save-keys NAME   save the key words in DIR (.kws, or text with --as-text)\n"
     "  --study LIST       saved word list to find the key words of (default: the\n"
     "                     list just saved); with --study no INPUT is needed\n"
-    "  --no-wordlist      skip the word list (with --concordance)\n"
+    "  --no-wordlist      skip the word list (with --concordance or --index)\n"
     "  --concordance WORDS  a concordance of the INPUT texts for the search words\n"
     "                     (the syntax of docs/SEARCH-WORDS.md: \"light/dark\", \"go*\", ...)\n"
     "  --context WORDS    context words a line must hold (with --concordance)\n"
@@ -71,12 +85,31 @@ const char kUsage[] =
     "  --collocates N     top collocates printed (default 10; 0 prints none)\n"
     "  --save-conc NAME   save the concordance in DIR (.cnc, or text with --as-text)\n"
     "  --hits REPORT      write the hits of each search word per text to REPORT in DIR\n"
+    "  --tsv TDIR         also write the results whole as UTF-8 tab-separated tables\n"
+    "                     with a header row in TDIR (made when missing): wordlist.tsv\n"
+    "                     (word, frequency, texts, percent of all the frequencies),\n"
+    "                     keywords.tsv (word, frequency, reference frequency, keyness),\n"
+    "                     concordance.tsv (file, byte position, word number, left,\n"
+    "                     node, right; 80 characters each side) and collocates.tsv\n"
+    "                     (word, total, left, right, L5 .. C .. R5); a cell holding\n"
+    "                     a double quote is quoted as in CSV\n"
+    "  --index IDIR       also build a word-list index of the INPUT texts in IDIR\n"
+    "                     (made when missing): index.tokens, .types, .stats, .markup\n"
+    "  --settings FILE    run with these general settings (a copy of FILE in a\n"
+    "                     private settings folder) instead of the user's\n"
+    "  --keep-binary      add texts that look binary too (by default they are left\n"
+    "                     out, and named once on standard error)\n"
     "  --library PATH     the analysis library (default: the one built with this program)\n"
-    "  -h, --help         this text\n"
+    "  -h, --help         this text, with the settings that hide rows\n"
     "\n"
-    "When a step fails, the last lines of the program log are printed. The log\n"
-    "is on when the general settings file says so: in [GENERAL], logging=1 (and\n"
-    "log file=PATH; by default cv7_log.txt beside the settings file).\n"
+    "Settings: the library's general settings file (cv7controller.ini in the\n"
+    "settings folder, see the README), or --settings FILE. When a step fails,\n"
+    "the lines the program log got during the step are printed: when the\n"
+    "settings leave the log off, the example runs the library with a private\n"
+    "copy of the settings that switches it on, into a temporary log.\n"
+    "\n"
+    "While a step runs for more than a second, a line on standard error (when\n"
+    "it is a terminal) shows the text being read.\n"
     "\n"
     "An output that would be written over one of the INPUT texts (such as\n"
     "--save a.lst --as-text in the folder of a.txt) is refused before anything runs.\n"
@@ -96,6 +129,14 @@ struct Options {
   std::string exclude;
   std::string save_conc;
   std::string hits;
+  std::string save_keys;
+  std::string tsv;
+  std::string index;
+  std::string settings;
+  bool keep_binary = false;
+  bool help = false;
+  // The left collocate horizon of the settings (-1: not known).
+  long collocate_left_horizon = -1;
   long lines = 20;
   long collocates = 10;
   bool as_text = false;
@@ -106,46 +147,12 @@ struct Options {
   long top = 20;
 };
 
+// Characters of context either side of a line's hit in concordance.tsv.
+constexpr std::size_t kTableContext = 80;
+
 // --- text ------------------------------------------------------------------------
 
 std::u16string ToUtf16(const std::string& s) { return cv7tools::Utf8ToUtf16(s); }
-
-// One code point appended to out as UTF-8.
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// UTF-8 of a NUL-terminated UTF-16 text; also the number of characters.
-std::string ToUtf8(const char16_t* w, std::size_t* chars = nullptr) {
-  std::string out;
-  std::size_t n = 0;
-  for (std::size_t i = 0; w && w[i]; ++i, ++n) {
-    char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    AppendUtf8(cp, out);
-  }
-  if (chars) *chars = n;
-  return out;
-}
 
 // The text left-aligned in a column of width characters.
 std::string Pad(const std::string& text, std::size_t chars, std::size_t width) {
@@ -157,112 +164,6 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 }
 
 // --- the library ---------------------------------------------------------------------
-
-class Library {
- public:
-  // Lazy binding: the library and the system libraries it brings (some
-  // thousands of functions, most never called in a run) resolve a function
-  // on its first call instead of all at load, which was most of the load's
-  // work. Nothing is left unresolved: the libraries are linked with every
-  // symbol they use defined, and each export used is looked up below.
-  bool Open(const std::string& path) {
-    handle_ = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle_) {
-      const char* why = ::dlerror();
-      std::fprintf(stderr, "error: cannot load the library %s: %s\n", path.c_str(), why ? why : "?");
-      return false;
-    }
-    return true;
-  }
-  ~Library() {
-    if (handle_) ::dlclose(handle_);
-  }
-  // The function of that name, typed by its declaration in cv7_api.h; null
-  // (with a message) when the library lacks it.
-  template <typename F>
-  F* Fn(const char* name) {
-    void* symbol = ::dlsym(handle_, name);
-    if (!symbol) {
-      std::fprintf(stderr, "error: the library does not export %s\n", name);
-      missing_ = true;
-    }
-    return reinterpret_cast<F*>(symbol);
-  }
-  bool Missing() const { return missing_; }
-
- private:
-  void* handle_ = nullptr;
-  bool missing_ = false;
-};
-
-#define CV7_LOAD(lib, name) lib.Fn<decltype(::name)>(#name)
-
-struct Api {
-  decltype(&::ReadSettingsAndSetupWindowMessaging) read_settings;
-  decltype(&::SetCurrentTool) set_tool;
-  decltype(&::AddAFileToProcess) add_file;
-  decltype(&::AddAllFiles) add_all;
-  decltype(&::GetFilesToProcessCount) file_count;
-  decltype(&::FreeFilesToProcess) free_files;
-  decltype(&::ComputeWordList) compute_wordlist;
-  decltype(&::GetWordlistCount) wordlist_count;
-  decltype(&::GetWordListDetails) wordlist_row;
-  decltype(&::SaveWordList) save_wordlist;
-  decltype(&::GetSavedWordlistFilename) saved_wordlist_name;
-  decltype(&::FreeUpWordlist) free_wordlist;
-  decltype(&::ComputeKeyWords) compute_keywords;
-  decltype(&::GetKeyWordlistCount) keyword_count;
-  decltype(&::GetKeyWordDetails) keyword_row;
-  decltype(&::FreeUpKeywords) free_keywords;
-  decltype(&::GetTextsWithoutWordsCount) texts_without_words;
-  decltype(&::GetProgramLogFilename) log_name;
-  decltype(&::GetAFileToProcess) file_name;
-  decltype(&::SetupSearchWords) setup_words;
-  decltype(&::AddASearchWord) add_word;
-  decltype(&::ComputeConcordance) compute_concordance;
-  decltype(&::ComputeConcordanceHits) compute_hits;
-  decltype(&::GetConcordanceCount) concordance_count;
-  decltype(&::GetCollocateCount) collocate_count;
-  decltype(&::ConcordanceLine) concordance_line;
-  decltype(&::GetCollocateDetails) collocate_row;
-  decltype(&::SaveConcordance) save_concordance;
-  decltype(&::GetSavedConcordanceFilename) saved_concordance_name;
-  decltype(&::FreeUpConc) free_concordance;
-
-  bool Load(Library& lib) {
-    read_settings = CV7_LOAD(lib, ReadSettingsAndSetupWindowMessaging);
-    set_tool = CV7_LOAD(lib, SetCurrentTool);
-    add_file = CV7_LOAD(lib, AddAFileToProcess);
-    add_all = CV7_LOAD(lib, AddAllFiles);
-    file_count = CV7_LOAD(lib, GetFilesToProcessCount);
-    free_files = CV7_LOAD(lib, FreeFilesToProcess);
-    compute_wordlist = CV7_LOAD(lib, ComputeWordList);
-    wordlist_count = CV7_LOAD(lib, GetWordlistCount);
-    wordlist_row = CV7_LOAD(lib, GetWordListDetails);
-    save_wordlist = CV7_LOAD(lib, SaveWordList);
-    saved_wordlist_name = CV7_LOAD(lib, GetSavedWordlistFilename);
-    free_wordlist = CV7_LOAD(lib, FreeUpWordlist);
-    compute_keywords = CV7_LOAD(lib, ComputeKeyWords);
-    keyword_count = CV7_LOAD(lib, GetKeyWordlistCount);
-    keyword_row = CV7_LOAD(lib, GetKeyWordDetails);
-    free_keywords = CV7_LOAD(lib, FreeUpKeywords);
-    texts_without_words = CV7_LOAD(lib, GetTextsWithoutWordsCount);
-    log_name = CV7_LOAD(lib, GetProgramLogFilename);
-    file_name = CV7_LOAD(lib, GetAFileToProcess);
-    setup_words = CV7_LOAD(lib, SetupSearchWords);
-    add_word = CV7_LOAD(lib, AddASearchWord);
-    compute_concordance = CV7_LOAD(lib, ComputeConcordance);
-    compute_hits = CV7_LOAD(lib, ComputeConcordanceHits);
-    concordance_count = CV7_LOAD(lib, GetConcordanceCount);
-    collocate_count = CV7_LOAD(lib, GetCollocateCount);
-    concordance_line = CV7_LOAD(lib, ConcordanceLine);
-    collocate_row = CV7_LOAD(lib, GetCollocateDetails);
-    save_concordance = CV7_LOAD(lib, SaveConcordance);
-    saved_concordance_name = CV7_LOAD(lib, GetSavedConcordanceFilename);
-    free_concordance = CV7_LOAD(lib, FreeUpConc);
-    return !lib.Missing();
-  }
-};
 
 // --- the steps -----------------------------------------------------------------------------
 
@@ -277,42 +178,261 @@ std::string DefaultLibrary() {
   return CV7_EXAMPLE_LIBRARY;
 }
 
-// After a failed call: the last lines of the program log, or how to switch
-// it on.
-void PrintWhyFromTheLog(const Api& api) {
-  const std::string log = ToUtf8(api.log_name());
-  if (log.empty()) {
-    std::fprintf(stderr, "  (the program log would say why: logging=1 in [GENERAL] of the settings file)\n");
-    return;
+// --- reasons ---------------------------------------------------------------------------------
+
+// Where the program log ended when a step began: when the step fails, the
+// lines the library wrote since are its reasons.
+class LogMark {
+ public:
+  explicit LogMark(const Api& api) : log_(ToUtf8(api.log_name())) {
+    std::error_code ec;
+    if (!log_.empty()) {
+      const auto size = fs::file_size(log_, ec);
+      if (!ec) from_ = size;
+    }
   }
-  std::ifstream in(log, std::ios::binary);
-  std::deque<std::string> last;
-  for (std::string line; std::getline(in, line);) {
-    last.push_back(line);
-    if (last.size() > 8) last.pop_front();
+
+  // After a failed call: the step's lines of the log (the last ones when
+  // there are many; a line repeated at once shown once), or how to switch
+  // the log on. After a failed save of written, also why its folder takes
+  // no file, when it does not.
+  void PrintWhy(const std::string& written = {}) const {
+    std::fflush(stdout);
+    PrintLogLines();
+    if (written.empty()) return;
+    const std::string folder = fs::path(written).parent_path().string();
+    const std::string why = WhyNoFileCanBeMadeIn(folder);
+    if (!why.empty()) std::fprintf(stderr, "  no file can be made in %s: %s\n", folder.c_str(), why.c_str());
   }
-  std::fprintf(stderr, "  last lines of the program log %s:\n", log.c_str());
-  for (const std::string& line : last) std::fprintf(stderr, "    %s\n", line.c_str());
+
+ private:
+  static constexpr std::size_t kMostLines = 12;
+
+  // The system's reason why no new file can be made in the folder (tried
+  // with a file of a name of its own, removed at once); empty when one can.
+  static std::string WhyNoFileCanBeMadeIn(const std::string& folder) {
+    std::string probe = folder + "/.cv7_example-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+  }
+
+  void PrintLogLines() const {
+    if (log_.empty()) {
+      std::fprintf(stderr, "  (the program log would say why: logging=1 in [GENERAL] of the settings file)\n");
+      return;
+    }
+    std::ifstream in(log_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from_));
+    std::deque<std::string> lines;
+    std::size_t dropped = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos || (!lines.empty() && lines.back() == line)) continue;
+      lines.push_back(line);
+      if (lines.size() > kMostLines) {
+        lines.pop_front();
+        ++dropped;
+      }
+    }
+    if (lines.empty()) {
+      std::fprintf(stderr, "  (the program log %s says nothing more)\n", log_.c_str());
+      return;
+    }
+    std::fprintf(stderr, "  the library's log says%s:\n", dropped > 0 ? " (its last lines)" : "");
+    for (const std::string& line : lines) std::fprintf(stderr, "    %s\n", line.c_str());
+  }
+
+  std::string log_;
+  std::uintmax_t from_ = 0;
+};
+
+// --- progress --------------------------------------------------------------------------------
+
+// One line on standard error, redrawn in place, naming the text being read,
+// once a step has run for a second; only when standard error is a terminal.
+// The library calls OnText as each text starts and OnYield every few
+// milliseconds of work, which redraws the line when a text took over a
+// second to start showing.
+class ProgressLine {
+ public:
+  ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+  bool Terminal() const { return terminal_; }
+
+  void Begin(const char* step) {
+    std::fflush(stdout);
+    step_ = step;
+    message_.clear();
+    start_ = std::chrono::steady_clock::now();
+    active_ = terminal_;
+  }
+  void End() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+    active_ = false;
+  }
+
+  static void OnText(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
+    auto* self = static_cast<ProgressLine*>(data);
+    if (!self->active_) return;
+    self->message_ = self->step_ + ": text " + std::to_string(n) + " of " + std::to_string(out_of) + ", " + ToUtf8(msg);
+    self->drawn_ = false;
+    self->Draw();
+  }
+  static void OnYield(void* data) {
+    auto* self = static_cast<ProgressLine*>(data);
+    if (self->active_ && !self->drawn_) self->Draw();
+  }
+
+ private:
+  void Draw() {
+    if (message_.empty() || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    winsize ws{};
+    std::size_t width = 80;
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20) width = ws.ws_col;
+    // Cut by characters (UTF-8 sequences kept whole), one short of the
+    // width so that the terminal does not wrap.
+    std::string line;
+    std::size_t chars = 0;
+    for (char c : message_) {
+      const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      if (starts && ++chars >= width) break;
+      line += c;
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+    drawn_ = true;
+  }
+
+  bool terminal_;
+  bool active_ = false, shown_ = false, drawn_ = false;
+  std::string step_, message_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The progress line of the run (the library's callbacks reach it).
+ProgressLine& Progress() {
+  static ProgressLine line;
+  return line;
 }
 
+// A step's progress line for the length of a scope.
+class ProgressScope {
+ public:
+  explicit ProgressScope(const char* step) { Progress().Begin(step); }
+  ~ProgressScope() { Progress().End(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+};
+
+// --- the texts -------------------------------------------------------------------------------
+
+// Whether a file's first bytes look like no text the library reads: a NUL
+// byte (UTF-16 has its byte-order mark), or more than one byte in 16 a
+// control character that no text holds. A file that cannot be read is left
+// to the library, which says why it cannot read it.
+bool LooksBinary(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char buffer[8192];
+  in.read(buffer, sizeof buffer);
+  const auto n = static_cast<std::size_t>(in.gcount());
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return false;
+  std::size_t controls = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (b[i] == 0) return true;
+    if ((b[i] < 0x20 && b[i] != '\t' && b[i] != '\n' && b[i] != '\r' && b[i] != '\f' && b[i] != '\v') || b[i] == 0x7F)
+      ++controls;
+  }
+  return controls * 16 > n;
+}
+
+// Whether the library takes the file as a zip archive of texts (its name
+// ends in ".zip", any case): the texts inside it are the library's to read.
+bool IsArchive(const std::string& file) {
+  if (file.size() < 4) return false;
+  std::string end = file.substr(file.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".zip";
+}
+
+// The file a chosen text's name comes from: a text in a zip archive is
+// named "archive.zip|entry".
+std::string FileOfText(const std::string& name) {
+  for (std::size_t bar = name.find('|'); bar != std::string::npos; bar = name.find('|', bar + 1))
+    if (IsArchive(name.substr(0, bar))) return name.substr(0, bar);
+  return name;
+}
+
+// The texts left out as binary, named once in a run (the word list and the
+// concordance add the same INPUTs).
+std::set<std::string>& BinaryTextsSaid() {
+  static std::set<std::string> said;
+  return said;
+}
+
+void SayBinaryTexts(const std::vector<std::string>& left_out) {
+  std::vector<std::string> fresh;
+  for (const std::string& file : left_out)
+    if (BinaryTextsSaid().insert(file).second) fresh.push_back(file);
+  if (fresh.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "note: %zu file%s that look%s binary %s not added (--keep-binary adds them):", fresh.size(),
+               fresh.size() == 1 ? "" : "s", fresh.size() == 1 ? "s" : "", fresh.size() == 1 ? "was" : "were");
+  for (std::size_t i = 0; i < fresh.size() && i < 5; ++i) std::fprintf(stderr, " %s", fresh[i].c_str());
+  if (fresh.size() > 5) std::fprintf(stderr, " and %zu more", fresh.size() - 5);
+  std::fprintf(stderr, "\n");
+}
+
+// The INPUTs as the current tool's chosen texts, in the library's order. A
+// folder is walked by the library (AddAllFiles); when a file it chose looks
+// binary, the chosen texts are made again without it, file by file (each
+// file is added by the same routine either way, so the texts and their
+// order are what the walk gave; a zip archive is then added whole, every
+// entry whatever the mask, as the interface adds no single entry).
 bool AddInputs(const Api& api, const Options& o) {
+  std::vector<std::string> added, left_out;
+  auto keep = [&](const std::string& file) {
+    if (o.keep_binary || IsArchive(file) || !LooksBinary(file)) return true;
+    left_out.push_back(file);
+    return false;
+  };
   for (const std::string& input : o.inputs) {
     std::error_code ec;
-    const fs::path path = fs::absolute(fs::path(input), ec);
+    const fs::path path = fs::absolute(fs::path(input), ec).lexically_normal();
     if (ec || !fs::exists(path, ec)) {
       std::fprintf(stderr, "error: no such file or folder: %s\n", input.c_str());
       return false;
     }
-    const int32_t before = api.file_count();
-    if (fs::is_directory(path, ec)) {
-      const std::u16string argument = ToUtf16((path / o.mask).string());
-      api.add_all(argument.c_str(), o.recurse ? 1 : 0);
-    } else if (api.add_file(ToUtf16(path.string()).c_str()) != CV7_API_TRUE) {
-      std::fprintf(stderr, "warning: %s was not added (chosen already, or not a regular file)\n", input.c_str());
+    if (!fs::is_directory(path, ec)) {
+      if (!keep(path.string())) continue;
+      if (api.add_file(ToUtf16(path.string()).c_str()) == CV7_API_TRUE)
+        added.push_back(path.string());
+      else
+        std::fprintf(stderr, "warning: %s was not added (chosen already, or not a regular file)\n", input.c_str());
+      continue;
     }
-    if (api.file_count() == before && fs::is_directory(path, ec))
+    const int32_t before = api.file_count();
+    api.add_all(ToUtf16((path / o.mask).string()).c_str(), o.recurse ? 1 : 0);
+    if (api.file_count() == before)
       std::fprintf(stderr, "warning: no file of %s matches %s\n", input.c_str(), o.mask.c_str());
+    std::vector<std::string> walked;
+    for (int32_t i = before; i < api.file_count(); ++i) {
+      const std::string file = FileOfText(ToUtf8(api.file_name(i)));
+      if (walked.empty() || walked.back() != file) walked.push_back(file);
+    }
+    std::vector<std::string> kept;
+    for (const std::string& file : walked)
+      if (keep(file)) kept.push_back(file);
+    added.insert(added.end(), kept.begin(), kept.end());
+    if (kept.size() == walked.size()) continue;
+    api.free_files();
+    for (const std::string& file : added) api.add_file(ToUtf16(file).c_str());
   }
+  SayBinaryTexts(left_out);
   if (api.file_count() == 0) {
     std::fprintf(stderr, "error: no texts to process\n");
     return false;
@@ -361,12 +481,31 @@ void PrintTextsWithoutWords(const Api& api) {
 
 // Computes, prints and saves the word list; fills saved with the saved
 // list's name (merged mode).
+// A table of --tsv written: its name printed, or why not (false).
+bool WroteTable(bool written, const std::string& file, const std::string& why) {
+  if (written) {
+    std::printf("table written: %s\n", file.c_str());
+    return true;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "error: the table %s could not be written: %s\n", file.c_str(), why.c_str());
+  return false;
+}
+
+std::string TablePath(const Options& o, const char* name) { return (fs::path(o.tsv) / name).string(); }
+
 bool WordListStep(const Api& api, const Options& o, std::string& saved) {
   const std::u16string out = ToUtf16(o.out);
+  const LogMark mark(api);
   if (o.per_text) {
-    if (api.compute_wordlist(1, o.as_text ? 1 : 0, out.c_str()) != CV7_API_TRUE) {
+    bool computed = false;
+    {
+      const ProgressScope progress("word lists");
+      computed = api.compute_wordlist(1, o.as_text ? 1 : 0, out.c_str()) == CV7_API_TRUE;
+    }
+    if (!computed) {
       std::fprintf(stderr, "error: the per-text word lists could not be computed or saved in %s\n", o.out.c_str());
-      PrintWhyFromTheLog(api);
+      mark.PrintWhy((fs::path(o.out) / "x").string());
       return false;
     }
     PrintTextsWithoutWords(api);
@@ -375,34 +514,72 @@ bool WordListStep(const Api& api, const Options& o, std::string& saved) {
     saved = ToUtf8(api.saved_wordlist_name());
     return true;
   }
-  if (api.compute_wordlist(0, 0, nullptr) != CV7_API_TRUE) {
+  bool computed = false;
+  {
+    const ProgressScope progress("word list");
+    computed = api.compute_wordlist(0, 0, nullptr) == CV7_API_TRUE;
+  }
+  if (!computed) {
     std::fprintf(stderr, "error: the word list could not be computed\n");
-    PrintWhyFromTheLog(api);
+    mark.PrintWhy();
     return false;
   }
   PrintTextsWithoutWords(api);
   PrintWordList(api, o);
+  const LogMark save_mark(api);
   const std::u16string name = ToUtf16((fs::path(o.out) / o.save).string());
   if (api.save_wordlist(name.c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
+    std::fflush(stdout);
     std::fprintf(stderr, "error: the word list could not be saved as %s\n", (fs::path(o.out) / o.save).c_str());
-    PrintWhyFromTheLog(api);
+    save_mark.PrintWhy((fs::path(o.out) / o.save).string());
     return false;
   }
   saved = ToUtf8(api.saved_wordlist_name());
   std::printf("word list saved: %s\n", saved.c_str());
+  if (o.tsv.empty()) return true;
+  std::string why;
+  const std::string table = TablePath(o, "wordlist.tsv");
+  return WroteTable(cv7tools::WriteWordListTable(api, table, o.by_frequency, why), table, why);
+}
+
+// A word-list index of the chosen texts (of the word-list tool) in --index.
+bool IndexStep(const Api& api, const Options& o) {
+  const std::string file = (fs::path(o.index) / "index.tokens").string();
+  const LogMark mark(api);
+  bool built = false;
+  {
+    const ProgressScope progress("index");
+    built = api.compute_index(ToUtf16(file).c_str()) == CV7_API_TRUE;
+  }
+  if (!built) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: no index could be built as %s\n", file.c_str());
+    mark.PrintWhy(file);
+    return false;
+  }
+  std::printf("index built: %s (and .types, .stats, .markup)\n", ToUtf8(api.saved_index_name()).c_str());
   return true;
 }
 
 bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
   std::error_code ec;
-  const std::string ref = fs::absolute(fs::path(o.reference), ec).string();
+  const std::string ref = fs::absolute(fs::path(o.reference), ec).lexically_normal().string();
   if (!fs::is_regular_file(ref, ec)) {
-    std::fprintf(stderr, "error: no reference word list %s\n", o.reference.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: the reference word list %s %s\n", ref.c_str(),
+                 fs::exists(ref, ec) ? "is not a file" : "does not exist");
     return false;
   }
-  if (api.compute_keywords(0, 0, ToUtf16(study).c_str(), ToUtf16(ref).c_str()) != CV7_API_TRUE) {
+  const LogMark mark(api);
+  bool computed = false;
+  {
+    const ProgressScope progress("key words");
+    computed = api.compute_keywords(0, 0, ToUtf16(study).c_str(), ToUtf16(ref).c_str()) == CV7_API_TRUE;
+  }
+  if (!computed) {
+    std::fflush(stdout);
     std::fprintf(stderr, "error: no key words could be computed for %s against %s\n", study.c_str(), ref.c_str());
-    PrintWhyFromTheLog(api);
+    mark.PrintWhy();
     return false;
   }
   const int32_t count = api.keyword_count();
@@ -435,7 +612,21 @@ bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
                   RightAligned(keyness, 10).c_str());
     }
   }
-  return true;
+  if (!o.save_keys.empty()) {
+    const fs::path name = fs::path(o.out) / o.save_keys;
+    const LogMark save_mark(api);
+    if (api.save_keywords(ToUtf16(name.string()).c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "error: the key words could not be saved as %s\n", name.c_str());
+      save_mark.PrintWhy(name.string());
+      return false;
+    }
+    std::printf("key words saved: %s\n", ToUtf8(api.saved_keywords_name()).c_str());
+  }
+  if (o.tsv.empty()) return true;
+  std::string why;
+  const std::string table_file = TablePath(o, "keywords.tsv");
+  return WroteTable(cv7tools::WriteKeyWordTable(api, table_file, why), table_file, why);
 }
 
 // --- the concordance ------------------------------------------------------------------------
@@ -485,22 +676,11 @@ std::size_t TableWidth() {
   return 100;
 }
 
-// The names of the texts the lines name. A line names its text by its
-// number among the texts that gave lines, in the order they were chosen; so
-// when every chosen text gave lines, number k is chosen text k. Otherwise
-// the texts are shown by that number.
-std::vector<std::string> LineTextNames(const Api& api, const std::set<int32_t>& numbers) {
-  std::vector<std::string> names;
-  const int32_t chosen = api.file_count();
-  const bool all = static_cast<int32_t>(numbers.size()) == chosen;
-  for (int32_t k = 1; k <= (all ? chosen : 0); ++k)
-    names.push_back(fs::path(ToUtf8(api.file_name(k - 1))).filename().string());
-  return names;
-}
-
-std::string TextName(const std::vector<std::string>& names, int32_t number) {
-  if (number >= 1 && number <= static_cast<int32_t>(names.size())) return names[static_cast<std::size_t>(number - 1)];
-  return "text " + std::to_string(number);
+// The name a row shows for its line's text: the text's name without its
+// folder (a text in a zip archive: "archive.zip|entry" without the
+// entry's folders).
+std::string LineTextName(const Api& api, int32_t row) {
+  return fs::path(ToUtf8(api.line_text_name(row))).filename().string();
 }
 
 // The code points of a line's stretch [from, to), line breaks and tabs as
@@ -564,22 +744,17 @@ void PrintConcordance(const Api& api, const Options& o) {
   const int32_t count = api.concordance_count();
   const long rows = o.lines < count ? o.lines : count;
   if (rows <= 0) return;
-  std::vector<int32_t> row_texts;
-  std::set<int32_t> numbers;
+  std::vector<std::string> names;
   std::size_t node_width = 4;
+  std::size_t name_width = 4;
   TAPIConcordEntryRec rec;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < rows; ++i) {
     api.concordance_line(&rec, i);
-    numbers.insert(rec.filename_num_original);
-    if (i >= rows) continue;
-    row_texts.push_back(rec.filename_num_original);
+    names.push_back(LineTextName(api, i));
+    name_width = std::max(name_width, std::min<std::size_t>(names.back().size(), 20));
     const NodeSpan at = NodeOf(rec, 0);
     node_width = std::max(node_width, CodePointCount(rec.conc_line + at.mid, at.end - at.mid));
   }
-  const std::vector<std::string> names = LineTextNames(api, numbers);
-  std::size_t name_width = 4;
-  for (const int32_t text : row_texts)
-    name_width = std::max(name_width, std::min<std::size_t>(TextName(names, text).size(), 20));
   const std::size_t width = TableWidth();
   const std::size_t fixed = 5 + 2 + name_width + 2 + 2 + node_width + 2;
   const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
@@ -596,7 +771,7 @@ void PrintConcordance(const Api& api, const Options& o) {
     Stretch(rec.conc_line, 0, at.mid, side, true, left, &left_from);
     CodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
     Stretch(rec.conc_line, at.end, at.length, side, false, right, &right_from);
-    const std::string& name = TextName(names, row_texts[static_cast<std::size_t>(i)]);
+    const std::string& name = names[static_cast<std::size_t>(i)];
     const std::size_t name_chars = std::min(name.size(), name_width);
     row = RightAligned(std::to_string(i + 1), 5);
     row += "  ";
@@ -676,22 +851,36 @@ bool ConcordanceStep(const Api& api, const Options& o) {
   if (!AddWords(api, o.concordance, 0, "--concordance") || !AddWords(api, o.exclude, 2, "--exclude") ||
       !AddWords(api, o.context, 3, "--context"))
     return false;
-  if (api.compute_concordance(0, 0) != CV7_API_TRUE) {
+  const LogMark mark(api);
+  bool computed = false;
+  {
+    const ProgressScope progress("concordance");
+    computed = api.compute_concordance(0, 0) == CV7_API_TRUE;
+  }
+  if (!computed) {
     std::fprintf(stderr, "error: no concordance of \"%s\" could be computed (no line found, or a text could not be read)\n",
                  o.concordance.c_str());
-    PrintWhyFromTheLog(api);
+    mark.PrintWhy();
     return false;
   }
   std::printf("concordance of \"%s\": %d lines, %d collocates\n", o.concordance.c_str(), api.concordance_count(),
               api.collocate_count());
   PrintConcordance(api, o);
   PrintCollocates(api, o);
+  if (!o.tsv.empty()) {
+    std::string why;
+    const std::string lines = TablePath(o, "concordance.tsv"), collocates = TablePath(o, "collocates.tsv");
+    if (!WroteTable(cv7tools::WriteConcordanceTable(api, lines, kTableContext, why), lines, why) ||
+        !WroteTable(cv7tools::WriteCollocateTable(api, collocates, o.collocate_left_horizon, why), collocates, why))
+      return false;
+  }
   if (!o.save_conc.empty()) {
     const fs::path name = fs::path(o.out) / o.save_conc;
+    const LogMark save_mark(api);
     if (api.save_concordance(ToUtf16(name.string()).c_str(), o.as_text ? 1 : 0) != CV7_API_TRUE) {
       std::fflush(stdout);
       std::fprintf(stderr, "error: the concordance could not be saved as %s\n", name.c_str());
-      PrintWhyFromTheLog(api);
+      save_mark.PrintWhy(name.string());
       return false;
     }
     std::printf("concordance saved: %s\n", ToUtf8(api.saved_concordance_name()).c_str());
@@ -796,6 +985,13 @@ bool OutputsSpareTheTexts(const Options& o) {
   if (o.wordlist && !o.per_text && !o.inputs.empty()) outputs.push_back({"--save", SavedAs(o, o.save, ".lst")});
   if (!o.save_conc.empty()) outputs.push_back({"--save-conc", SavedAs(o, o.save_conc, ".cnc")});
   if (!o.hits.empty()) outputs.push_back({"--hits", fs::path(o.out) / o.hits});
+  if (!o.save_keys.empty()) outputs.push_back({"--save-keys", SavedAs(o, o.save_keys, ".kws")});
+  if (!o.tsv.empty())
+    for (const char* table : {"wordlist.tsv", "keywords.tsv", "concordance.tsv", "collocates.tsv"})
+      outputs.push_back({"--tsv", fs::path(o.tsv) / table});
+  if (!o.index.empty())
+    for (const char* part : {"index.tokens", "index.types", "index.stats", "index.markup"})
+      outputs.push_back({"--index", fs::path(o.index) / part});
   for (const Output& out : outputs) {
     if (IsAnInputText(o, out.file)) {
       std::fprintf(stderr, "error: %s would write %s, which is one of the INPUT texts\n", out.option, out.file.c_str());
@@ -832,8 +1028,9 @@ int Parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const char* v = nullptr;
     if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 1;
+      o.help = true;
+    } else if (a == "--keep-binary") {
+      o.keep_binary = true;
     } else if (a == "--as-text") {
       o.as_text = true;
     } else if (a == "--per-text") {
@@ -846,7 +1043,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.by_frequency = false;
     } else if (a == "--out" || a == "--save" || a == "--mask" || a == "--reference" || a == "--study" ||
                a == "--library" || a == "--top" || a == "--concordance" || a == "--context" || a == "--exclude" ||
-               a == "--lines" || a == "--collocates" || a == "--save-conc" || a == "--hits") {
+               a == "--lines" || a == "--collocates" || a == "--save-conc" || a == "--hits" || a == "--save-keys" ||
+               a == "--tsv" || a == "--index" || a == "--settings") {
       if (!(v = value(i, a.c_str()))) return 2;
       if (a == "--out") o.out = v;
       if (a == "--save") o.save = v;
@@ -859,6 +1057,10 @@ int Parse(int argc, char** argv, Options& o) {
       if (a == "--exclude") o.exclude = v;
       if (a == "--save-conc") o.save_conc = v;
       if (a == "--hits") o.hits = v;
+      if (a == "--save-keys") o.save_keys = v;
+      if (a == "--tsv") o.tsv = v;
+      if (a == "--index") o.index = v;
+      if (a == "--settings") o.settings = v;
       if ((a == "--lines" && !Count(v, "--lines", o.lines)) || (a == "--collocates" && !Count(v, "--collocates", o.collocates)))
         return 2;
       if (a == "--top") {
@@ -877,6 +1079,7 @@ int Parse(int argc, char** argv, Options& o) {
       o.inputs.push_back(a);
     }
   }
+  if (o.help) return 1;
   if (o.inputs.empty() && o.study.empty()) {
     std::fprintf(stderr, "error: no INPUT texts (see --help)\n");
     return 2;
@@ -893,16 +1096,25 @@ int Parse(int argc, char** argv, Options& o) {
     std::fprintf(stderr, "error: --context, --exclude, --save-conc and --hits need --concordance\n");
     return 2;
   }
-  if (!o.wordlist && (o.concordance.empty() || (!o.reference.empty() && o.study.empty()))) {
-    std::fprintf(stderr, "error: --no-wordlist goes with --concordance (and, with --reference, --study)\n");
+  if (!o.wordlist && ((o.concordance.empty() && o.index.empty()) || (!o.reference.empty() && o.study.empty()))) {
+    std::fprintf(stderr, "error: --no-wordlist goes with --concordance or --index (and, with --reference, --study)\n");
+    return 2;
+  }
+  if (!o.save_keys.empty() && o.reference.empty()) {
+    std::fprintf(stderr, "error: --save-keys needs --reference\n");
+    return 2;
+  }
+  if (!o.index.empty() && o.inputs.empty()) {
+    std::fprintf(stderr, "error: --index needs INPUT texts\n");
     return 2;
   }
   if (!o.concordance.empty() && o.inputs.empty()) {
     std::fprintf(stderr, "error: --concordance needs INPUT texts\n");
     return 2;
   }
-  if (o.save_conc.find('/') != std::string::npos || o.hits.find('/') != std::string::npos) {
-    std::fprintf(stderr, "error: --save-conc and --hits take a file name without folder\n");
+  if (o.save_conc.find('/') != std::string::npos || o.hits.find('/') != std::string::npos ||
+      o.save_keys.find('/') != std::string::npos) {
+    std::fprintf(stderr, "error: --save-conc, --save-keys and --hits take a file name without folder\n");
     return 2;
   }
   if (o.save.empty() || o.save.find('/') != std::string::npos) {
@@ -912,49 +1124,149 @@ int Parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// --- settings --------------------------------------------------------------------------------
+
+// A value of the settings for --help: the file's, else the library's default.
+std::string Shown(const cv7tools::SettingsText& settings, const char* section, const char* key, const char* fallback) {
+  std::string value;
+  if (!settings.Value(section, key, value) || value.empty()) return std::string(fallback) + " (default)";
+  return value;
+}
+
+// The settings that leave rows out of the results, with the values in force.
+void PrintRowSettings(const cv7tools::SettingsText& settings, const std::string& file, bool exists) {
+  struct Row {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    const char* effect;
+  };
+  static const Row kRows[] = {
+      {"CONCORDANCE", "min. collocate length", "4", "collocates of fewer characters are not listed"},
+      {"CONCORDANCE", "min. collocate frequency", "10", "collocates found fewer times are not listed"},
+      {"KEYWORDS", "min. keywords frequency", "3", "key words less frequent in the study list are left out"},
+      {"KEYWORDS", "max. p value", "1E-7", "key words less significant are left out"},
+      {"KEYWORDS", "min. BIC score", "2.5", "key words with a lower BIC score are left out"},
+      {"KEYWORDS", "min. log ratio", "1.5", "key words with a lower log ratio are left out"},
+      {"KEYWORDS", "min. keywords percent of texts", "5",
+       "key words in a smaller percentage of the texts are left out"},
+      {"KEYWORDS", "max. keywords", "500", "at most this many key words are kept"},
+  };
+  std::printf("\nSettings that hide rows, as in force in %s%s:\n", file.empty() ? "(no settings file)" : file.c_str(),
+              exists || file.empty() ? "" : " (missing: the defaults)");
+  for (const Row& r : kRows)
+    std::printf("  [%s] %s = %s\n      %s\n", r.section, r.key, Shown(settings, r.section, r.key, r.fallback).c_str(),
+                r.effect);
+}
+
+// The left collocate horizon the settings give ("left,right"), or -1.
+long LeftHorizon(const cv7tools::SettingsText& settings) {
+  std::string value;
+  if (!settings.Value("CONCORDANCE", "collocate horizons", value)) return -1;
+  char* end = nullptr;
+  const long left = std::strtol(value.c_str(), &end, 10);
+  return end != value.c_str() && left >= 0 ? left : -1;
+}
+
+// Whether the settings switch the program log on (and name one).
+bool LogIsOn(const cv7tools::SettingsText& settings) {
+  std::string name;
+  return settings.Flag("GENERAL", "logging", false) && (!settings.Value("GENERAL", "log file", name) || !name.empty());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (const int parsed = Parse(argc, argv, o)) return parsed == 1 ? 0 : 2;
+  const int parsed = Parse(argc, argv, o);
+  if (parsed == 2) return 2;
 
   std::error_code ec;
+  // The settings the run reads: --settings FILE, else the library's own.
+  const std::string settings_file =
+      o.settings.empty() ? cv7tools::LibrarySettingsFile() : fs::absolute(fs::path(o.settings), ec).string();
+  const bool settings_exist = !settings_file.empty() && fs::exists(settings_file, ec);
+  if (!o.settings.empty() && !fs::is_regular_file(settings_file, ec)) {
+    std::fprintf(stderr, "error: --settings: the file %s %s\n", settings_file.c_str(),
+                 settings_exist ? "is not a regular file" : "does not exist");
+    return 2;
+  }
+  cv7tools::SettingsText settings;
+  std::string why;
+  if (!settings.Load(settings_file, why)) {
+    std::fprintf(stderr, "error: the settings file cannot be read: %s\n", why.c_str());
+    return o.settings.empty() ? 1 : 2;
+  }
+  if (parsed == 1) {
+    std::fputs(kUsage, stdout);
+    PrintRowSettings(settings, settings_file, settings_exist);
+    return 0;
+  }
+  o.collocate_left_horizon = LeftHorizon(settings);
+
   o.out = fs::absolute(fs::path(o.out), ec).lexically_normal().string();
+  for (std::string* folder : {&o.tsv, &o.index})
+    if (!folder->empty()) *folder = fs::absolute(fs::path(*folder), ec).lexically_normal().string();
   if (!OutputsSpareTheTexts(o)) return 2;
-  fs::create_directories(o.out, ec);
-  if (ec || !fs::is_directory(o.out, ec)) {
-    std::fprintf(stderr, "error: cannot make the output folder %s\n", o.out.c_str());
-    return 1;
+  for (const std::string& folder : {o.out, o.tsv, o.index}) {
+    if (folder.empty()) continue;
+    fs::create_directories(folder, ec);
+    std::error_code is_ec;
+    if (ec || !fs::is_directory(folder, is_ec)) {
+      std::fprintf(stderr, "error: cannot make the output folder %s: %s\n", folder.c_str(),
+                   ec ? ec.message().c_str() : "a file of that name is in the way");
+      return 1;
+    }
   }
 
-  Library lib;
-  if (!lib.Open(o.library.empty() ? DefaultLibrary() : o.library)) return 1;
-  Api api{};
-  if (!api.Load(lib)) return 1;
-
-  // No controller window and no yield callback: a plain console program.
-  api.read_settings(0, nullptr, nullptr);
-  api.set_tool(0);  // the word-list tool
+  // A private settings folder when the run needs one: for --settings, and
+  // so that a failing step can show the library's reasons when the user's
+  // settings leave the log off. The user's own files are not touched.
+  cv7tools::PrivateSettings private_settings;
+  const bool log_here = !LogIsOn(settings);
+  if ((!o.settings.empty() || log_here) &&
+      !private_settings.Make(settings,
+                             settings_file.empty() ? std::string() : fs::path(settings_file).parent_path().string(),
+                             log_here, why)) {
+    std::fprintf(stderr, "%s: %s\n", o.settings.empty() ? "warning: the library's reasons will not be shown" : "error",
+                 why.c_str());
+    if (!o.settings.empty()) return 1;
+  }
 
   bool ok = true;
-  std::string study = o.study;
-  if (!o.inputs.empty() && o.wordlist) {
-    std::string saved;
-    ok = AddInputs(api, o) && WordListStep(api, o, saved);
-    if (ok && study.empty()) study = saved;
-  }
-  if (ok && !o.reference.empty()) {
-    study = fs::absolute(fs::path(study), ec).string();
-    ok = KeyWordStep(api, o, study);
-  }
+  {
+    Library lib;
+    if (!lib.Open(o.library.empty() ? DefaultLibrary() : o.library)) return 1;
+    Api api{};
+    if (!api.Load(lib)) return 1;
 
-  if (ok && !o.concordance.empty()) ok = ConcordanceStep(api, o);
+    // No controller window; on a terminal, the progress line's callbacks.
+    ProgressLine& progress = Progress();
+    api.read_settings(0, progress.Terminal() ? &ProgressLine::OnYield : nullptr, &progress);
+    if (progress.Terminal()) api.set_progress_show(&ProgressLine::OnText, &progress);
+    api.set_tool(0);  // the word-list tool
 
-  api.free_concordance();
-  api.free_keywords();
-  api.free_wordlist();
-  api.free_files();
-  api.set_tool(0);
-  api.free_files();
+    std::string study = o.study;
+    if (!o.inputs.empty() && (o.wordlist || !o.index.empty())) ok = AddInputs(api, o);
+    if (ok && !o.inputs.empty() && o.wordlist) {
+      std::string saved;
+      ok = WordListStep(api, o, saved);
+      if (ok && study.empty()) study = saved;
+    }
+    if (ok && !o.index.empty()) ok = IndexStep(api, o);
+    if (ok && !o.reference.empty()) {
+      study = fs::absolute(fs::path(study), ec).lexically_normal().string();
+      ok = KeyWordStep(api, o, study);
+    }
+
+    if (ok && !o.concordance.empty()) ok = ConcordanceStep(api, o);
+
+    api.free_concordance();
+    api.free_keywords();
+    api.free_wordlist();
+    api.free_files();
+    api.set_tool(0);
+    api.free_files();
+  }
   return ok ? 0 : 1;
 }

@@ -112,15 +112,16 @@ extern "C" {
 typedef void (*TYieldProcessProc)(void *data);
 
 /* Progress as "n out of out_of" with a message (msg points to at most 101
- * UTF-16 units, NUL-terminated; valid only during the call). Word lists and
- * key words call it as text n of out_of (a chosen text, or a study word
- * list) starts to be read, with the text's name without its folder. */
+ * UTF-16 units, NUL-terminated; valid only during the call). Word lists,
+ * key words and concordances (ComputeConcordance) call it as text n of
+ * out_of (a chosen text, or a study word list) starts to be read, with the
+ * text's name without its folder. */
 typedef void (*TShowProgressNOutOfandMessageProc)(void *data, int32_t n, int32_t out_of,
                                                   const char16_t *msg);
 
-/* Progress as a percentage (0..100) with a flag. Word lists and key words
- * call it with (share of the texts done, true) as each text starts, and
- * with (100, true) when the run has finished. */
+/* Progress as a percentage (0..100) with a flag. Word lists, key words and
+ * concordances call it with (share of the texts done, true) as each text
+ * starts, and with (100, true) when the run has finished. */
 typedef void (*TProgressBarPositionProc)(void *data, int32_t percent, uint8_t flag);
 
 /* ------------------------------------------------------------------------ */
@@ -511,6 +512,9 @@ CV7_API const char16_t *GetProgramLogFilename(void);
  * written to the program log with its reason, gives no lines and is not
  * counted in the notes' "based on N files"; the other texts are searched
  * all the same.
+ * The progress callbacks are told of each text as it starts, and of the
+ * end of a run that succeeded, as for word lists (see the callbacks); a run
+ * that ends at the hit limit reports only the texts it read.
  * False when tool 1 has no texts, there are no search words, not one of the
  * texts could be read, or StopProcessing ended the run; the concordance is
  * then freed. The previous concordance is freed in any case once the run
@@ -571,6 +575,15 @@ CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t *results, const ch
  * chosen texts a (no hit), b (hits) and c (hits), b's lines carry 1 and
  * c's lines 2. */
 CV7_API void ConcordanceLine(TAPIConcordEntryRec *rec, int32_t row);
+
+/* The full name of the text concordance line `row` (0-based, the order of
+ * ConcordanceLine) was found in: the name GetAFileToProcess gives for that
+ * chosen text of tool 1, not cut; a text inside a zip archive is
+ * "/folder/archive.zip|entry". The line's byte_position and word_num count
+ * in that text (for a zipped text, in the entry's inflated bytes). Null
+ * without a concordance or for a row outside it. The text stays valid
+ * until the next call of this function. */
+CV7_API const char16_t *GetConcordanceLineFilename(int32_t row);
 
 /* Copies collocate `row` (0-based) into *rec: freqs_used is at most 51 (a
  * row with wider horizons is cut to its first 51 positions) and the

@@ -1,0 +1,203 @@
+// A concordance line's text through the C interface (the name of the text
+// each line was found in, and the line's byte position in it), and the
+// progress callbacks of a concordance. Driven through dlopen/dlsym only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support/test_folder.h"
+#include "api_loader.h"
+#include "utf8_to_utf16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string W(const std::string& utf8) { return cv7tools::Utf8ToUtf16(utf8); }
+std::u16string W(const fs::path& path) { return W(path.string()); }
+// UTF-8 of UTF-16 (the names here hold no surrogates); "<null>" for null.
+std::string U(const char16_t* w) {
+  if (!w) return "<null>";
+  std::string out;
+  for (std::size_t i = 0; w[i]; ++i) {
+    const char32_t c = w[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// UTF-16 little-endian bytes of ASCII text.
+std::string Utf16Le(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+struct ProgressLog {
+  std::vector<std::string> shows;  // "n/out_of message"
+  std::vector<int32_t> bars;
+};
+void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
+  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " + U(msg));
+}
+void RecordBar(void* data, int32_t percent, uint8_t) { static_cast<ProgressLog*>(data)->bars.push_back(percent); }
+
+class ApiConcordanceLineTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cv7test::ResetLibraryToStart();
+    const fs::path ini = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+    WriteFile(ini, "[GENERAL]\r\nlogging=1\r\nlog file=" + (dir_ / "log.txt").string() + "\r\n");
+    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+    CV7_API_FN(SetCurrentTool)(1);
+  }
+  void TearDown() override { cv7test::ResetLibraryToStart(); }
+
+  fs::path Text(const std::string& name, const std::string& content) {
+    WriteFile(dir_ / name, content);
+    return dir_ / name;
+  }
+  static void Add(const fs::path& file) {
+    ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file;
+  }
+  static void SearchFor(const std::string& word) {
+    CV7_API_FN(SetupSearchWords)(0);
+    ASSERT_EQ(CV7_API_FN(AddASearchWord)(W(word).c_str(), 0), CV7_API_TRUE) << word;
+  }
+  static std::vector<std::string> ChosenNames() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < CV7_API_FN(GetFilesToProcessCount)(); ++i)
+      names.push_back(U(CV7_API_FN(GetAFileToProcess)(i)));
+    return names;
+  }
+
+  cv7::TestFolder folder_{"conc_line_texts", cv7test::ApiLibrary::Sandbox()};
+  fs::path dir_ = folder_.Path();
+};
+
+#ifdef CV7_SAMPLE_CORPUS
+// Each line names the text it was found in, by the name the text was chosen
+// by, and its byte position is where the hit's bytes are in that file: in
+// single-byte, UTF-8 (accents before the hit) and UTF-16 texts, with texts
+// without hits among them (so a line's text number is not its chosen
+// index) and a zipped text (named archive|entry).
+TEST_F(ApiConcordanceLineTextTest, EachLineNamesTheFileHoldingItsHit) {
+  const fs::path none = Text("a/none.txt", "nothing to find here\n");
+  const fs::path plain = Text("b/plain.txt", "The lamp was lit. A lamp again.\n");
+  const fs::path utf8 = Text("c/caf\xC3\xA9.txt",
+                             "\xEF\xBB\xBF"
+                             "Caf\xC3\xA9 cr\xC3\xA8me, then the lamp.\n");
+  const fs::path utf16 = Text("d/wide.txt", "\xFF\xFE" + Utf16Le("Under the lamp\r\nand the LAMP.\r\n"));
+  const fs::path none2 = Text("e/dark.txt", "dark\n");
+  const fs::path zip = fs::path(CV7_SAMPLE_CORPUS) / "town_texts.zip";
+  for (const fs::path& file : {none, plain, utf8, none2, utf16, zip}) Add(file);
+  SearchFor("lamp");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  const std::vector<std::string> chosen = ChosenNames();
+  const int32_t count = CV7_API_FN(GetConcordanceCount)();
+  ASSERT_EQ(count, 5);
+  auto rec = std::make_unique<TAPIConcordEntryRec>();
+  std::multiset<std::string> named;
+  for (int32_t i = 0; i < count; ++i) {
+    CV7_API_FN(ConcordanceLine)(rec.get(), i);
+    const std::string name = U(CV7_API_FN(GetConcordanceLineFilename)(i));
+    SCOPED_TRACE(name);
+    named.insert(name);
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), name), chosen.end());
+    const std::string bytes = ReadFile(name);
+    const bool wide = name == utf16.string();
+    const std::string hit = bytes.substr(static_cast<std::size_t>(rec->byte_position), wide ? 8 : 4);
+    EXPECT_TRUE(hit == (wide ? Utf16Le("lamp") : "lamp") || hit == (wide ? Utf16Le("LAMP") : "LAMP")) << hit;
+  }
+  EXPECT_EQ(named, (std::multiset<std::string>{plain.string(), plain.string(), utf8.string(), utf16.string(),
+                                               utf16.string()}));
+}
+
+TEST_F(ApiConcordanceLineTextTest, AZippedTextIsNamedByItsArchiveAndEntry) {
+  const fs::path zip = fs::path(CV7_SAMPLE_CORPUS) / "town_texts.zip";
+  Add(zip);
+  SearchFor("from");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  const std::vector<std::string> chosen = ChosenNames();
+  ASSERT_GT(CV7_API_FN(GetConcordanceCount)(), 0);
+  for (int32_t i = 0; i < CV7_API_FN(GetConcordanceCount)(); ++i) {
+    const std::string name = U(CV7_API_FN(GetConcordanceLineFilename)(i));
+    EXPECT_EQ(name.rfind(zip.string() + "|", 0), 0u) << name;
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), name), chosen.end()) << name;
+  }
+}
+
+#endif
+
+// Null where there is no line: before a concordance, for rows outside it,
+// after it is freed and after a run that found nothing.
+TEST_F(ApiConcordanceLineTextTest, NoLineNoName) {
+  const auto name = CV7_API_FN(GetConcordanceLineFilename);
+  EXPECT_EQ(name(0), nullptr);
+  Add(Text("a.txt", "one lamp\n"));
+  SearchFor("lamp");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(GetConcordanceCount)(), 1);
+  EXPECT_EQ(U(name(0)), (dir_ / "a.txt").string());
+  for (int32_t row : {-1, 1, 1 << 30}) EXPECT_EQ(name(row), nullptr) << row;
+  ASSERT_EQ(CV7_API_FN(FreeUpConc)(), CV7_API_TRUE);
+  EXPECT_EQ(name(0), nullptr);
+  CV7_API_FN(ClearSearchWords)(0);
+  SearchFor("absent");
+  CV7_API_FN(ComputeConcordance)(0, 0);
+  EXPECT_EQ(CV7_API_FN(GetConcordanceCount)(), 0);
+  EXPECT_EQ(name(0), nullptr);
+}
+
+// The callbacks hear of each text as it starts, texts without hits too, and
+// of the end of a run that succeeded; a run that read nothing never ends.
+TEST_F(ApiConcordanceLineTextTest, ProgressReachesTheCallbacksTextByText) {
+  Add(Text("one/a.txt", "a lamp"));
+  Add(Text("two/b.txt", "no hit"));
+  Add(Text("c.txt", "lamp and lamp"));
+  SearchFor("lamp");
+  ProgressLog log;
+  CV7_API_FN(SetProgressShowProc)(&RecordShow, &log);
+  CV7_API_FN(SetProgressBarPositionProc)(&RecordBar, &log);
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  EXPECT_EQ(log.shows, (std::vector<std::string>{"1/3 a.txt", "2/3 b.txt", "3/3 c.txt"}));
+  EXPECT_EQ(log.bars, (std::vector<int32_t>{0, 33, 66, 100}));
+
+  CV7_API_FN(FreeFilesToProcess)();
+  Add(Text("gone.txt", "lamp"));
+  fs::remove(dir_ / "gone.txt");
+  log = ProgressLog{};
+  EXPECT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_FALSE);
+  EXPECT_EQ(std::find(log.bars.begin(), log.bars.end(), 100), log.bars.end());
+  CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+  CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
+}
+
+}  // namespace
