@@ -3,15 +3,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "api/api_progress_adapter.h"
+#include "concordance/concord_holder.h"
+#include "keywords/keywords_holder.h"
+#include "list_foundation/corvan_minimal.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
@@ -21,10 +29,6 @@
 #include "suite/settings/ravelbank.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"
-#include "api/api_progress_adapter.h"
-#include "concordance/concord_holder.h"
-#include "keywords/keywords_holder.h"
-#include "list_foundation/corvan_minimal.h"
 #include "wordlist/wordlist_holder.h"
 
 namespace cv7 {
@@ -54,15 +58,39 @@ TApiState::TApiState() = default;
 TApiState::~TApiState() = default;
 
 TApiState& ApiState() {
-  static TApiState state;
+  // Never destroyed: a computation that outlasts the unload's wait still
+  // uses it while the process's static objects go.
+  static TApiState& state = *new TApiState;
   return state;
 }
 
 // --- computations -----------------------------------------------------------------------------
 
-TApiComputation::TApiComputation() { ++ApiState().computations_running; }
+namespace {
 
-TApiComputation::~TApiComputation() { --ApiState().computations_running; }
+// Set once the unload has begun; read by every computation as it starts.
+std::atomic<bool> g_unloading{false};
+// Computations running on this thread (a callback may end the process).
+thread_local int t_computations = 0;
+
+}  // namespace
+
+TApiComputation::TApiComputation() {
+  // Counted before the flag is read, and the unload sets the flag before it
+  // reads the count: either the unload waits for this computation or this
+  // computation sees the unload.
+  ++ApiState().computations_running;
+  if (g_unloading.load()) {
+    --ApiState().computations_running;
+    throw std::runtime_error("the library is being unloaded");
+  }
+  ++t_computations;
+}
+
+TApiComputation::~TApiComputation() {
+  --t_computations;
+  --ApiState().computations_running;
+}
 
 bool TApiComputation::Stopped() const { return stops_.Asked() || panic_mode.load() > 0; }
 
@@ -350,16 +378,33 @@ void NotifySavedTexts() {
 
 // --- callbacks ------------------------------------------------------------------------------
 
+namespace {
+
+// The callbacks are dropped by the unload, which may run on another thread
+// than the computation that calls them: each is stored and taken whole.
+std::mutex& CallbackMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+}  // namespace
+
 void StoreProgressShowProc(::TShowProgressNOutOfandMessageProc code, void* data) {
+  const std::lock_guard lock(CallbackMutex());
   ApiState().progress_show = TShowProgressMethod{code, data};
 }
 
 void StoreProgressBarProc(::TProgressBarPositionProc code, void* data) {
+  const std::lock_guard lock(CallbackMutex());
   ApiState().progress_bar = TProgressBarMethod{code, data};
 }
 
 void CallProgressShow(std::int32_t n, std::int32_t out_of, WideView msg) {
-  const TShowProgressMethod m = ApiState().progress_show;
+  TShowProgressMethod m;
+  {
+    const std::lock_guard lock(CallbackMutex());
+    m = ApiState().progress_show;
+  }
   if (!m.code) return;
   std::array<char16_t, 101> text{};
   CopyToWideArray(text.data(), text.size(), text.size() - 1, msg);
@@ -367,7 +412,11 @@ void CallProgressShow(std::int32_t n, std::int32_t out_of, WideView msg) {
 }
 
 void CallProgressBar(std::int32_t percent, bool flag) {
-  const TProgressBarMethod m = ApiState().progress_bar;
+  TProgressBarMethod m;
+  {
+    const std::lock_guard lock(CallbackMutex());
+    m = ApiState().progress_bar;
+  }
   if (m.code) m.code(m.data, percent, flag ? 1 : 0);
 }
 
@@ -406,18 +455,46 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
 
 // --- library lifetime -----------------------------------------------------------------------------
 
-void DetachLibrary(std::int32_t reason) noexcept {
-  if (reason != 0) return;
+namespace {
+
+// Whether every computation has ended within kUnloadWaitMs, asking them to
+// stop all the while (a step of a computation may set the stop level back
+// to 0). One running below this call, on this thread, never ends first.
+bool ComputationsEnded() noexcept {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnloadWaitMs);
+  for (;;) {
+    const int running = ApiState().computations_running.load();
+    if (running == 0) return true;
+    if (running <= t_computations || std::chrono::steady_clock::now() >= deadline) return false;
+    StopProcessing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+bool DetachLibrary(std::int32_t reason) noexcept {
+  if (reason != 0) return true;
+  g_unloading.store(true);
   // The caller may be gone already (a Python caller's callbacks certainly
   // are), so no callback is called from here on; freeing a list yields.
   SetYieldProcessProc({});
   StoreProgressShowProc(nullptr, nullptr);
   StoreProgressBarProc(nullptr, nullptr);
+  if (!ComputationsEnded()) {
+    try {
+      AddToLogFile("unload: a computation still runs; what it uses is left to the process's end", true);
+    } catch (...) {
+      // Logging never disturbs the unload.
+    }
+    return false;
+  }
   // Result holders are freed here first, as their engines are added.
   FreeKeywordsHolder();
   FreeWordlistHolder();
   FreeConcordHolder();
   FreeFilesToProcessNow();
+  return true;
 }
 
 }  // namespace cv7

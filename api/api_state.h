@@ -16,9 +16,18 @@
 // a computation runs, its callbacks may call back into the interface: a
 // call that would free or change what the computation uses is refused
 // until it returns (TApiComputation); StopProcessing always acts.
+//
+// The one other thread the state meets is the one that unloads the library
+// or ends the process while a computation runs on a thread of the caller's
+// (a daemon worker of a script). The unload asks the computation to stop
+// and waits for it, a bounded while, before it frees anything; a
+// computation that outlasts the wait keeps everything it uses until the
+// process is gone (DetachLibrary). The state itself is never destroyed, so
+// a call that comes late finds it empty rather than freed.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -110,8 +119,9 @@ class TApiState {
   TChosenFileDetailsFullRec current_text_details;
 
   // Computations running (an export that computes, called from a callback
-  // of another, is refused, so this is 0 or 1).
-  int computations_running = 0;
+  // of another, is refused, so this is 0 or 1). Atomic: the unload reads it
+  // from whichever thread ends the process.
+  std::atomic<int> computations_running{0};
   // Chosen texts of the last word list that gave no words: not readable,
   // empty, or without a word the settings keep.
   std::int32_t texts_without_words = 0;
@@ -139,7 +149,8 @@ TApiState& ApiState();
 // One computation of an export, for its whole length: made on entry, before
 // any work. It takes hold of the stop level (TStopRequests: the level is
 // set to 0 and a stop asked for later is never lost) and marks the state as
-// computing.
+// computing. Once the library's unload has begun it raises instead (the
+// export answers false), so no computation starts on what the unload frees.
 class TApiComputation {
  public:
   TApiComputation();
@@ -330,10 +341,16 @@ void GuardedExport(const char* export_name, Body&& body) noexcept {
 // --- library lifetime ---------------------------------------------------------------------
 
 // The library's detach step: for reason 0 (the process lets the library go)
-// the caller's callbacks are dropped first, so that nothing calls back into
-// a caller that may be gone, then the result holders are freed and then
-// what FreeFilesToProcess frees; any other reason does nothing. Never
+// no computation may start any more and the caller's callbacks are
+// dropped, so that nothing calls back into a caller that may be gone; a
+// computation still running on another thread is asked to stop and waited
+// for (at most kUnloadWaitMs); then the result holders are freed and then
+// what FreeFilesToProcess frees. False, with nothing freed, when a
+// computation still runs after the wait (or runs below this call, on this
+// thread): what it uses must then outlive the library's unload, and is
+// left to the process's end. Any other reason does nothing (true). Never
 // raises.
-void DetachLibrary(std::int32_t reason) noexcept;
+inline constexpr int kUnloadWaitMs = 2000;
+bool DetachLibrary(std::int32_t reason) noexcept;
 
 }  // namespace cv7

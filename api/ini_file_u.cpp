@@ -14,6 +14,7 @@
 #include "platform/date_time.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/file_routines.h"
@@ -322,6 +323,12 @@ void GeneralSection(Pass& p) {
     std::int32_t v = p.Reading() ? 0 : GetOpenAndSaveDialogOption();
     IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 0, u"open or save format");
     if (p.Reading() && v >= 0 && v <= 6) SetOpenAndSaveDialogOption(static_cast<std::uint8_t>(v));
+  }
+  {
+    // What one zip entry may inflate to, in MiB: 1..1048576, 1024 by default.
+    std::int32_t v = p.Reading() ? 1024 : static_cast<std::int32_t>(ZipEntryInflateCap() >> 20);
+    IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 1024, u"zip entry limit MB");
+    if (p.Reading()) SetZipEntryInflateCap(std::int64_t{std::clamp(v, 1, 1 << 20)} << 20);
   }
 }
 

@@ -21,7 +21,11 @@
 // caller may be gone: a Python caller's callbacks are freed before the
 // process ends) and then frees the result holders, the tag objects and the
 // current tool's chosen texts, without calling back; the result record is
-// cleared; then each unit above is finalised.
+// cleared; then each unit above is finalised. A process may end while one
+// of its threads computes (a script's daemon worker): the detach step then
+// stops the computation and waits for it first, and when it does not end
+// within the wait nothing at all is freed here, since the computation uses
+// every unit above; the process's end takes it all.
 //
 // Neither may end or disturb the host: every step runs on its own, a step
 // that raises is logged and the next step runs. A controller window already
@@ -76,7 +80,7 @@ class TLibraryLifetime {
   }
 
   ~TLibraryLifetime() {
-    DetachLibrary(0);
+    if (!DetachLibrary(0)) return;
     RunStep("unload: result record", [] { ApiState().APIRec.Clear(); });
     RunStep("unload: tool-window registry", [] { FinaliseToolWindowRegistry(); });
     RunStep("unload: favourite languages", [] { FinaliseFavouriteLangs(); });

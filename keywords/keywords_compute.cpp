@@ -723,16 +723,23 @@ bool TKeyWordsFileRun::ComputeKWsForZipFile(WideView name) {
 }
 
 // The entry's first bytes are the check record, the rest the word-list
-// file's body.
+// file's body. The entry is inflated only as far as it is read: one whose
+// check record is no word list's costs its first 57 bytes, however much it
+// would inflate to, and the run stops there.
 bool TKeyWordsFileRun::ReadStudyEntry(const std::filesystem::path& archive, const TZipEntryInfo& entry,
                                       T_WholeWordlistHolder& study_holder) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadZipEntry(archive, entry.index, bytes, ZipEntryInflateCap()) || bytes.size() < TCheckSignature::kSize)
-    return false;
-  TMemoryStream m(std::move(bytes));
-  if (!m.TryReadBuffer(study_holder.fCheck.data(), TCheckSignature::kSize)) return false;
   const std::string where = "ComputeKWs: reading the word list " + archive.string() + "|" + Utf16ToUtf8(entry.name);
-  return GuardedCall(where, false, [&] { return study_holder.ReadWholeFromStream(m); });
+  TZipEntryStream in(archive, entry.index);
+  if (!study_holder.StartReadFromStreamAs(in, tool_wordlist)) {
+    std::string why = "its check record " + ForeignSignatureReason(study_holder.fCheck.Signature(), tool_wordlist);
+    if (!in.Ok())
+      why = "the entry cannot be read (damaged, or larger than the cap on zip entries)";
+    else if (in.Position() < static_cast<std::int64_t>(TCheckSignature::kSize))
+      why = "shorter than its 57-byte check record";
+    if (keeping_log) AddToLogFile(where + ": not read as a list file: " + why);
+    return false;
+  }
+  return GuardedCall(where, false, [&] { return study_holder.ReadWholeFromStream(in) && in.Ok(); });
 }
 
 // Batch modes 2 and up zip the results of each study archive after it.

@@ -498,11 +498,11 @@ bool IsADataFileForTool(WideView file_name, Byte tool) {
     if (IsZipFile(path)) {
       const auto entries = ZipEntries(path);
       if (entries.empty()) return false;
-      std::vector<std::uint8_t> bytes;
-      // Only the check record is looked at, but an entry is read whole; the
-      // process's cap keeps a hostile archive from costing more than that.
-      if (!ReadZipEntry(path, entries.front().index, bytes, ZipEntryInflateCap())) return false;
-      return CheckRecordIsTools(bytes.data(), bytes.size(), tool);
+      // Only the check record is looked at, and only it is inflated.
+      TZipEntryReader entry(path, entries.front().index);
+      std::uint8_t head[TCheckSignature::kSize];
+      const std::int64_t n = entry.Read(head, TCheckSignature::kSize);
+      return n > 0 && CheckRecordIsTools(head, static_cast<std::size_t>(n), tool);
     }
     TFileStream file(path, TFileStream::Mode::OpenRead);
     std::uint8_t head[TCheckSignature::kSize];

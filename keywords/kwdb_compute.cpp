@@ -102,12 +102,15 @@ bool T_WholeKeywordsHolder::AddZipToDatabase(WideView fname, CV_keywords_setting
     if (entries[k].is_directory) continue;
     const WideString current = WideString(fname) + u"/" + entries[k].name;
     if (progress) progress->ProgressLongMessage(entries[k].name);
-    std::vector<std::uint8_t> bytes;
-    if (!ReadZipEntry(archive, entries[k].index, bytes, ZipEntryInflateCap()) || bytes.empty()) continue;
-    if (bytes.size() < TCheckSignature::kSize) return false;
+    // Inflated as it is read: an entry refused for its check record costs
+    // no more than that record.
+    TZipEntryStream m(archive, entries[k].index);
     auto temp = TemporaryHolder(*this);
-    TMemoryStream m(std::move(bytes));
-    if (!m.TryReadBuffer(temp->fCheck.data(), TCheckSignature::kSize)) return false;
+    const std::int64_t head = m.Read(temp->fCheck.data(), TCheckSignature::kSize);
+    if (head < static_cast<std::int64_t>(TCheckSignature::kSize)) {
+      if (head == 0 || !m.Ok()) continue;  // empty, or damaged: passed over as before
+      return false;
+    }
     const int list_type = ListTypeFromSignature32(temp->fCheck.ListTypeName());
     if (list_type != 1 || ToolOfSignature(temp->fCheck.Signature()) != KeyWordsTool()) {
       if (keeping_log)

@@ -93,10 +93,17 @@ bool Staged(const fs::path& file, const fs::path& staged) {
   return fs::copy_file(file, staged, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
-bool WroteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+// Copies an entry into a new file a piece at a time, inflating it as it is
+// written: memory stays a piece whatever the entry's size.
+bool WroteEntry(const fs::path& zip, std::int64_t index, const fs::path& path) {
+  TZipEntryReader entry(zip, index);
+  if (!entry.Ok()) return false;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
+  std::vector<std::uint8_t> piece(64 * 1024);
+  bool ok = true;
+  for (std::int64_t n; ok && (n = entry.Read(piece.data(), static_cast<std::int64_t>(piece.size()))) != 0;)
+    ok = n > 0 && WriteAll(fd, {piece.data(), static_cast<std::size_t>(n)});
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -106,17 +113,14 @@ bool WroteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 // can be carried over; anything else makes the step fail (the archive is
 // then left as it was).
 bool StagedExistingEntries(const fs::path& zip, const fs::path& staging) {
-  std::vector<std::uint8_t> bytes;
   for (const TZipEntryInfo& e : ZipEntries(zip)) {
     if (e.is_directory || !IsSafeZipEntryName(e.name)) return false;
     const fs::path target = staging / PathFromWide(e.name);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return false;
-    // An entry larger than the process's cap on entries makes the step fail
-    // rather than being read into memory.
-    if (!ReadZipEntry(zip, e.index, bytes, ZipEntryInflateCap())) return false;
-    if (!WroteBytes(target, bytes)) return false;
+    // An entry larger than the process's cap on entries makes the step fail.
+    if (!WroteEntry(zip, e.index, target)) return false;
   }
   return true;
 }

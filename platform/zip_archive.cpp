@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/ustring.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -376,6 +377,7 @@ struct TZipEntryReader::State {
   SharedZip archive;
   ZipFilePtr file;
   std::int64_t cap = 0;
+  std::int64_t stated_size = -1;
   std::int64_t position = 0;  // bytes handed out
   bool failed = false;
   bool has_peek = false;  // one byte read ahead by AtEnd
@@ -407,6 +409,7 @@ TZipEntryReader::TZipEntryReader(const fs::path& zip, std::int64_t index, std::i
   // A stated size above the cap refuses the entry before any inflating; a
   // smaller one proves nothing and is only counted against.
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<std::uint64_t>(s_->cap)) return;
+  if (st.valid & ZIP_STAT_SIZE) s_->stated_size = static_cast<std::int64_t>(st.size);
   s_->file.reset(zip_fopen_index(s_->archive.get(), static_cast<zip_uint64_t>(index), 0));
   s_->failed = !s_->file;
 }
@@ -416,6 +419,8 @@ TZipEntryReader::~TZipEntryReader() = default;
 bool TZipEntryReader::Ok() const { return !s_->failed; }
 
 std::int64_t TZipEntryReader::Position() const { return s_->position; }
+
+std::int64_t TZipEntryReader::StatedSize() const { return s_->failed ? -1 : s_->stated_size; }
 
 std::int64_t TZipEntryReader::Read(void* out, std::int64_t n) {
   if (s_->failed || n < 0) return -1;
@@ -468,6 +473,77 @@ bool TZipEntryReader::AtEnd() {
   s_->has_peek = true;
   s_->peek = b;
   return false;
+}
+
+namespace {
+
+constexpr std::size_t kEntryStreamBuffer = 64 * 1024;
+
+// The cap an entry stream's reader gets: the stated size when there is one,
+// so that an entry holding more than it states fails like a damaged one.
+std::int64_t StatedOrCap(const fs::path& zip, std::int64_t index, std::int64_t max_bytes) {
+  const std::int64_t cap = std::max<std::int64_t>(max_bytes, 0);
+  const TZipEntryReader probe(zip, index, cap);
+  const std::int64_t stated = probe.StatedSize();
+  return stated >= 0 ? std::min(stated, cap) : cap;
+}
+
+}  // namespace
+
+TZipEntryStream::TZipEntryStream(const fs::path& zip, std::int64_t index, std::int64_t max_bytes)
+    : reader_(zip, index, StatedOrCap(zip, index, max_bytes)) {
+  const std::int64_t stated = reader_.StatedSize();
+  size_ = stated >= 0 ? stated : std::max<std::int64_t>(max_bytes, 0);
+}
+
+TZipEntryStream::~TZipEntryStream() = default;
+
+bool TZipEntryStream::Refill() {
+  if (failed_) return false;
+  buffer_start_ += static_cast<std::int64_t>(buffer_.size());
+  buffer_.resize(kEntryStreamBuffer);
+  used_ = 0;
+  const std::int64_t n = reader_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+  if (n < 0) {
+    failed_ = true;
+    buffer_.clear();
+    return false;
+  }
+  buffer_.resize(static_cast<std::size_t>(n));
+  return n > 0;
+}
+
+std::int64_t TZipEntryStream::Read(void* buffer, std::int64_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int64_t got = 0;
+  while (got < count) {
+    if (used_ == buffer_.size() && !Refill()) break;
+    const std::size_t n = std::min(buffer_.size() - used_, static_cast<std::size_t>(count - got));
+    std::memcpy(out + got, buffer_.data() + used_, n);
+    used_ += n;
+    got += static_cast<std::int64_t>(n);
+  }
+  return got;
+}
+
+std::int64_t TZipEntryStream::Write(const void*, std::int64_t) { throw EWriteError("A zip entry is read only"); }
+
+std::int64_t TZipEntryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  const std::int64_t here = buffer_start_ + static_cast<std::int64_t>(used_);
+  std::int64_t target = offset;
+  if (origin == SeekOrigin::Current) target = here + offset;
+  if (origin == SeekOrigin::End) target = size_ + offset;
+  if (target >= buffer_start_ && target <= buffer_start_ + static_cast<std::int64_t>(buffer_.size())) {
+    used_ = static_cast<std::size_t>(target - buffer_start_);
+    return target;
+  }
+  if (target < buffer_start_) throw EReadError("A zip entry is read forward only");
+  while (buffer_start_ + static_cast<std::int64_t>(buffer_.size()) < target) {
+    used_ = buffer_.size();
+    if (!Refill()) throw EReadError("A zip entry ended before the position sought");
+  }
+  used_ = static_cast<std::size_t>(target - buffer_start_);
+  return target;
 }
 
 bool ReadZipEntry(const fs::path& zip, std::int64_t index, std::vector<std::uint8_t>& out,

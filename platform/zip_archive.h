@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base_types.h"
+#include "platform/stream.h"
 
 namespace cv7 {
 
@@ -91,10 +92,48 @@ class TZipEntryReader {
   bool AtEnd();
   // Bytes handed out so far.
   std::int64_t Position() const;
+  // The size the archive states for the entry (not trusted: Read fails when
+  // the entry holds more than the cap); -1 when none is stated or the entry
+  // is not open.
+  std::int64_t StatedSize() const;
 
  private:
   struct State;
   std::unique_ptr<State> s_;
+};
+
+// A read-only stream on one entry, for readers of list files that take a
+// TStream: the entry is inflated as it is read, a buffer at a time, so a
+// reader that stops early (a check record it refuses) inflates no more
+// than it read, and memory never follows the entry's size. The entry may
+// hold no more than it states (nor than the cap), so Size() bounds the
+// counts a reader checks against the bytes left. Forward only: a seek
+// ahead skips, a seek back beyond the buffer raises EReadError; writing
+// raises EWriteError.
+class TZipEntryStream : public TStream {
+ public:
+  TZipEntryStream(const std::filesystem::path& zip, std::int64_t index, std::int64_t max_bytes = ZipEntryInflateCap());
+  ~TZipEntryStream() override;
+
+  // The entry is open and no read has failed (damage, a checksum mismatch,
+  // more bytes than stated or than the cap).
+  bool Ok() const { return reader_.Ok() && !failed_; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  // The stated size (the cap when none is stated).
+  std::int64_t Size() override { return size_; }
+
+ private:
+  bool Refill();
+
+  TZipEntryReader reader_;
+  std::int64_t size_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::int64_t buffer_start_ = 0;  // the entry offset of buffer_[0]
+  std::size_t used_ = 0;           // of buffer_, handed out
+  bool failed_ = false;
 };
 
 // Reads entry index whole into out. False (out empty) when the archive or

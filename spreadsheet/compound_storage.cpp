@@ -1,8 +1,10 @@
 #include "spreadsheet/compound_storage.h"
 
+#include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -10,15 +12,15 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
-
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -45,6 +47,7 @@ CV7_LAZY_FUNCTION(g_gsf, gsf_input_memory_new);
 CV7_LAZY_FUNCTION(g_gsf, gsf_input_memory_new_clone);
 CV7_LAZY_FUNCTION(g_gsf, gsf_input_read);
 CV7_LAZY_FUNCTION(g_gsf, gsf_input_size);
+CV7_LAZY_FUNCTION(g_gsf, gsf_input_stdio_new_FILE);
 CV7_LAZY_FUNCTION(g_gsf, gsf_outfile_msole_new);
 CV7_LAZY_FUNCTION(g_gsf, gsf_outfile_new_child);
 CV7_LAZY_FUNCTION(g_gsf, gsf_output_close);
@@ -190,10 +193,9 @@ std::unique_ptr<TCFile::Impl> OpenOn(GsfInput* input) {
 
 namespace {
 
-// The whole of a regular file in a buffer that libgsf frees with the last
-// input that uses it; null when the file cannot be read whole. The file is
-// read, not mapped: a mapped file that another program shortens while we
-// read it would end this process (SIGBUS) instead of failing the read.
+// A buffer for a document's bytes that libgsf frees with the last input
+// that uses it (ReadIntoMemoryInput). The file is read, not mapped: a mapped file that another program shortens while
+// we read it would end this process (SIGBUS) instead of failing the read.
 //
 // ReadWholeFile (platform) does the same into a vector, but its zero-filled
 // vector made a workbook's read about 15 % slower. As there, opening does
@@ -218,41 +220,125 @@ guint8* NewFileBuffer(std::size_t size) {
   return static_cast<guint8*>(p);
 }
 
-GsfInput* ReadIntoMemoryInput(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  GsfInput* input = nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (guint8* buffer = NewFileBuffer(size)) {
-      std::size_t got = 0;
-      while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-      if (got == size)
-        input = gsf_input_memory_new(buffer, static_cast<gsf_off_t>(size), TRUE);
-      else
-        g_free(buffer);
-    }
+// An open file descriptor, closed when it goes.
+struct TFd {
+  int fd = -1;
+  explicit TFd(int f) : fd(f) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd >= 0) ::close(fd);
   }
-  ::close(fd);
+};
+
+// Exactly n bytes at offset; false on an early end or an error.
+bool ReadAllAt(int fd, void* out, std::size_t n, off_t offset) {
+  auto* p = static_cast<std::uint8_t*>(out);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+std::uint64_t CompoundDocumentExtent(std::span<const std::uint8_t> header, std::uint64_t file_size) {
+  static constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (header.size() < kCompoundHeaderBytes || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) return 0;
+  const std::uint8_t* h = header.data();
+  const std::uint16_t major = Le16(h + 26);
+  const std::uint16_t sector_shift = Le16(h + 30);
+  if (Le16(h + 28) != 0xFFFE || Le16(h + 32) != 6 || Le32(h + 56) != 4096) return 0;
+  if (!((major == 3 && sector_shift == 9) || (major == 4 && sector_shift == 12))) return 0;
+  const std::uint64_t sector = std::uint64_t{1} << sector_shift;
+  const std::uint64_t fat_sectors = Le32(h + 44);
+  const std::uint64_t difat_sectors = Le32(h + 72);
+  // The header lists 109 sectors of the allocation table; more take sectors
+  // of their own, each listing sector / 4 - 1 of them.
+  if (fat_sectors == 0 || fat_sectors > 109 + difat_sectors * (sector / 4 - 1)) return 0;
+  // Every sector the document uses is numbered by its allocation table,
+  // and every sector of the table and of its list lies in the file.
+  if ((fat_sectors + difat_sectors + 1) * sector > file_size) return 0;
+  const std::uint64_t addressable = sector * (1 + fat_sectors * (sector / 4));
+  return std::min(file_size, addressable);
+}
+
+namespace {
+
+// The first `size` bytes of a regular file in a buffer that libgsf frees
+// with the last input that uses it; null when they cannot be read.
+GsfInput* ReadIntoMemoryInput(int fd, std::size_t size) {
+  guint8* buffer = NewFileBuffer(size);
+  if (buffer == nullptr) return nullptr;
+  if (!ReadAllAt(fd, buffer, size, 0)) {
+    g_free(buffer);
+    return nullptr;
+  }
+  return gsf_input_memory_new(buffer, static_cast<gsf_off_t>(size), TRUE);
+}
+
+// The file read where it lies, as libgsf asks for its parts.
+GsfInput* FileBackedInput(int fd, const std::filesystem::path& path) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return nullptr;
+  FILE* file = ::fdopen(own, "rb");
+  if (file == nullptr) {
+    ::close(own);
+    return nullptr;
+  }
+  GsfInput* input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
+  if (input == nullptr) std::fclose(file);
   return input;
+}
+
+std::uint64_t StreamBytesBelow(const TCFileItem& storage) {
+  std::uint64_t total = 0;
+  for (const TCFileItem& child : storage.Children) total += child.IsStorage ? StreamBytesBelow(child) : child.Size;
+  return total;
 }
 
 }  // namespace
 
 std::unique_ptr<TCFile> TCFile::OpenFile(const std::filesystem::path& path) {
   InitGsfOnce(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
-  // Held in memory, the file's bytes are read in place (StreamBytes).
-  TGObjectRef<GsfInput> input(ReadIntoMemoryInput(path));
+  const TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  // The header says whether this is a compound document at all and how far
+  // its allocation table reaches; nothing beyond that is ever read.
+  std::uint8_t header[kCompoundHeaderBytes];
+  const auto file_size = static_cast<std::uint64_t>(st.st_size);
+  if (file_size < sizeof header || !ReadAllAt(fd.fd, header, sizeof header, 0))
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  const std::uint64_t extent = CompoundDocumentExtent(header, file_size);
+  if (extent == 0 || extent > std::numeric_limits<std::size_t>::max())
+    throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+  if (extent > kCompoundWholeReadBytes) {
+    // A large document is listed where it lies first: it is read whole
+    // only when its streams account for most of it, so a forged header on
+    // a large (or sparse) file costs the pieces libgsf looks at.
+    TGObjectRef<GsfInput> input(FileBackedInput(fd.fd, path));
+    if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
+    std::unique_ptr<TCFile> listed(new TCFile(OpenOn(input.p)));
+    listed->document_size_ = extent;
+    if (StreamBytesBelow(listed->Root()) < extent / 2) return listed;
+  }
+  // Held in memory, the document's bytes are read in place (StreamBytes).
+  TGObjectRef<GsfInput> input(ReadIntoMemoryInput(fd.fd, static_cast<std::size_t>(extent)));
   if (input.p == nullptr) throw ECFileError(TCFileErrorCode::ECFILE_OPEN_DOCFILE);
-  gsf_off_t size = gsf_input_size(input.p);
   std::unique_ptr<TCFile> file(new TCFile(OpenOn(input.p)));
-  file->document_size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  file->document_size_ = extent;
   return file;
 }
 

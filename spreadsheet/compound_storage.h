@@ -1,7 +1,8 @@
 // Compound documents (MS-CFB), the container of BIFF8 workbooks, through
 // libgsf: a read-only document opened from a file or from bytes, whose tree
 // of storages and streams is listed once and whose streams are read whole
-// (a file is read into memory once, so a stream may be read in place); and a document
+// (a file is as a rule read into memory once, so a stream may be read in
+// place: rule 4); and a document
 // built in memory from named streams and saved as bytes or as a file. No
 // libgsf type crosses this header.
 //
@@ -19,6 +20,15 @@
 //      save leaves the old file as it was. A large stream goes from the
 //      caller's bytes straight into that file, without a copy of the whole
 //      document in memory.
+//   4. A file is opened only when its first 512 bytes are a compound
+//      document's header (signature, byte order, sector sizes, a table
+//      of sectors that fits in the file), and nothing beyond the sectors
+//      that table can number is read. A document above
+//      kCompoundWholeReadBytes is listed where it lies first, and read
+//      into memory only when its streams' stated sizes make up at least
+//      half of it; otherwise its streams are read from the file as they
+//      are asked for. A sparse or padded file thus costs what its streams
+//      hold, not its size.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +65,19 @@ class ECFileError : public Exception {
   TCFileErrorCode code_;
 };
 
+// The size of a compound document's header, and of the largest document
+// read whole into memory without first listing it (rule 4).
+inline constexpr std::size_t kCompoundHeaderBytes = 512;
+inline constexpr std::uint64_t kCompoundWholeReadBytes = std::uint64_t{64} << 20;
+
+// How many bytes from the start of a file of file_size bytes can belong to
+// the compound document whose header this is (the file's size at most); 0
+// when the header is none (too short, wrong signature or byte order, a
+// sector size other than 512 with version 3 or 4096 with version 4, a
+// mini-sector other than 64 bytes, an allocation table that is empty, not
+// listed, or larger than the file).
+std::uint64_t CompoundDocumentExtent(std::span<const std::uint8_t> header, std::uint64_t file_size);
+
 // One element of an opened document: a storage with its children, or a
 // stream with its declared size.
 struct TCFileItem {
@@ -72,7 +95,7 @@ struct TCFileItem {
 class TCFile {
  public:
   // ECFILE_OPEN_DOCFILE when the file is missing, unreadable or not a
-  // compound document.
+  // compound document (rule 4).
   static std::unique_ptr<TCFile> OpenFile(const std::filesystem::path& path);
   // A copy of the bytes is kept. ECFILE_OPEN_DOCFILE when they are not a
   // compound document.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "platform/dialog_service.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
@@ -423,6 +423,30 @@ TEST_F(GeneralIniTest, MissingFileShowsDialogAndReadsNothing) {
   EXPECT_NE(dialogs.Requests()[0].text.find(name), WideString::npos);
   EXPECT_EQ(GetKwSort(), 0);  // nothing read
   EXPECT_EQ(GetUserReadWriteFolder(), Utf8ToUtf16(other.string()));
+}
+
+TEST_F(GeneralIniTest, TheZipEntryLimitIsASettingInMegabytes) {
+  struct Case {
+    const char* ini;
+    std::int64_t cap;
+  };
+  const Case cases[] = {
+      {"[GENERAL]\n", std::int64_t{1} << 30},
+      {"[GENERAL]\nzip entry limit MB=64\n", std::int64_t{64} << 20},
+      {"[GENERAL]\nzip entry limit MB=0\n", std::int64_t{1} << 20},
+      {"[GENERAL]\nzip entry limit MB=-7\n", std::int64_t{1} << 20},
+      {"[GENERAL]\nzip entry limit MB=2147483647\n", std::int64_t{1} << 40},
+  };
+  for (const Case& c : cases) {
+    SetZipEntryInflateCap(12345);
+    WriteIni(c.ini);
+    ASSERT_TRUE(Read()) << c.ini;
+    EXPECT_EQ(ZipEntryInflateCap(), c.cap) << c.ini;
+  }
+  SetZipEntryInflateCap(std::int64_t{300} << 20);
+  ASSERT_TRUE(Write());
+  EXPECT_NE(ReadIni().find("zip entry limit MB=300"), std::string::npos);
+  SetZipEntryInflateCap(kDefaultZipEntryInflateCap);
 }
 
 TEST(IniValueRoutines, NameAndNumberFromText) {

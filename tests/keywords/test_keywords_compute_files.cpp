@@ -3,6 +3,7 @@
 // flags, and references or study lists that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,14 +19,16 @@
 #include "platform/stream.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/print_utilities.h"
-#include "platform/wide_path.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/platform/test_zip_archive_bomb.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -302,6 +305,64 @@ TEST_F(KeyWordsFiles, AStudyListThatCannotBeReadEndsTheRun) {
     EXPECT_FALSE(Run(*z, {WideFromPath(dir_ / zip), WideFromPath(b_)}));
     EXPECT_TRUE(zip_failure_);
     EXPECT_EQ(z->KWs()->Count(), 0);
+  }
+}
+
+// Peak resident memory since ResetPeakRss, in kB; -1 when not told.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+bool ResetPeakRss() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return out.good();
+}
+
+// A study archive whose first entry would inflate to 256 MiB of zeros: its
+// check record (zeros) is no word list's, so the run stops there, having
+// inflated no more than that record, and never reaches the good list
+// behind it. The reason reaches the log.
+TEST_F(KeyWordsFiles, AStudyArchiveStopsAtTheFirstCheckRecordThatIsNoWordList) {
+  const fs::path zip = dir_ / "bomb.zip";
+  const std::vector<std::uint8_t> bomb = test::ZipOfOneByteRun("bomb.lst", 0, std::uint64_t{256} << 20);
+  std::ofstream(zip, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"good.lst", FileBytes(a_)));
+  ASSERT_EQ(ZipEntryCount(zip), 2);
+
+  const fs::path log = dir_ / "run.log";
+  // Each holder made takes the log from the settings, which want it to
+  // exist already.
+  std::ofstream(log).flush();
+  SetLogFilename(WideView(WideFromPath(log)));
+  SetLogging(true);
+  bool measure = ResetPeakRss() && StatusKb("VmHWM:") > 0;
+#if defined(__SANITIZE_ADDRESS__)
+  measure = false;
+#endif
+  const long before_kb = StatusKb("VmRSS:");
+  auto h = NewHolder();
+  const bool result = Run(*h, {WideFromPath(zip)});
+  const long peak_kb = StatusKb("VmHWM:");
+  SetLogging(false);
+  SetLogFilename(WideView());
+  keeping_log = false;
+  SetLogFilename(fs::path());
+
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(zip_failure_);
+  EXPECT_EQ(h->KWs()->Count(), 0);
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("bomb.lst: not read as a list file: its check record"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("good.lst"), std::string::npos) << logged;
+  if (measure) {
+    EXPECT_LT(peak_kb - before_kb, 32 * 1024) << "kB more at the peak";
   }
 }
 

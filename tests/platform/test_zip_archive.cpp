@@ -377,6 +377,49 @@ TEST_F(ZipTest, ZipBombOfOneGibibyteIsReadInPiecesInBoundedMemory) {
   }
 }
 
+// A list reader takes an entry as a stream: the same bytes as the entry
+// read whole, sizes it may check counts against, seeks ahead and within
+// what it just read; a seek further back, or an entry holding more than
+// it states, fails as damage does.
+TEST_F(ZipTest, AnEntryReadAsAStreamGivesItsBytesForwardOnly) {
+  const fs::path zip = dir_ / "stream.zip";
+  Bytes big(300000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + i / 977);
+  ASSERT_TRUE(AddZipEntryFromMemory(zip, u"big.bin", big));
+  {
+    TZipEntryStream in(zip, 0);
+    ASSERT_TRUE(in.Ok());
+    EXPECT_EQ(in.Size(), 300000);
+    Bytes head(57);
+    ASSERT_TRUE(in.TryReadBuffer(head.data(), 57));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), big.begin()));
+    EXPECT_EQ(in.Position(), 57);
+    EXPECT_EQ(in.Remaining(), 300000 - 57);
+    in.SetPosition(10);  // back within what was just read
+    EXPECT_EQ(in.ReadByte(), big[10]);
+    in.Seek(200000, SeekOrigin::Begin);  // ahead, past a buffer or two
+    EXPECT_EQ(in.ReadByte(), big[200000]);
+    EXPECT_THROW(in.SetPosition(100), EReadError);
+    Bytes rest(100000);
+    EXPECT_EQ(in.Read(rest.data(), 100000), 300000 - 200001);
+    EXPECT_TRUE(std::equal(big.begin() + 200001, big.end(), rest.begin()));
+    EXPECT_EQ(in.Read(rest.data(), 1), 0);
+    EXPECT_TRUE(in.Ok());
+    EXPECT_THROW(in.WriteByte(1), EWriteError);
+  }
+  // A cap below the entry's size refuses it from the start.
+  EXPECT_FALSE(TZipEntryStream(zip, 0, 1000).Ok());
+
+  // An entry stating 1,000 bytes but holding 100,000 stops at the 1,000th.
+  const fs::path liar = dir_ / "liar.zip";
+  Put(liar, test::ZipOfOneByteRun("liar.bin", 'x', 100000, test::TStatedEntry{1000, false}));
+  TZipEntryStream in(liar, 0);
+  EXPECT_EQ(in.Size(), 1000);
+  Bytes out(100000);
+  EXPECT_LE(in.Read(out.data(), 100000), 1000);
+  EXPECT_FALSE(in.Ok());
+}
+
 TEST(ZipNames, SafeNamesForMappingToFiles) {
   const std::pair<const char16_t*, bool> cases[] = {
       {u"a.txt", true},        {u"dir/sub/a.txt", true}, {u"a..b/c", true},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -193,6 +197,119 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
   std::filesystem::remove(empty);
   std::filesystem::remove(junk_file);
   std::filesystem::remove(pipe);
+}
+
+// Header fields of a compound document, as offsets into its first sector.
+void Put16At(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  Put16At(b, at, static_cast<std::uint16_t>(v));
+  Put16At(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+TEST(CompoundStorage, TheHeaderSaysHowMuchOfAFileIsTheDocument) {
+  TCFileBuilder builder;
+  builder.AddNewStream("Workbook", Pattern(5000));
+  const std::vector<std::uint8_t> document = builder.SaveToBytes();
+  const std::vector<std::uint8_t> good(document.begin(), document.begin() + kCompoundHeaderBytes);
+  const std::uint64_t size = document.size();
+  ASSERT_EQ(CompoundDocumentExtent(good, size), size);
+  // One table sector numbers 128 sectors of 512 bytes after the header.
+  EXPECT_EQ(CompoundDocumentExtent(good, std::uint64_t{1} << 30), 512u * 129u);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> forge;
+    std::uint64_t file_size;
+  };
+  const Case refused[] = {
+      {"signature", [](auto& h) { h[7] = 0; }, size},
+      {"byte order", [](auto& h) { Put16At(h, 28, 0xFEFF); }, size},
+      {"version 3 with 4096-byte sectors", [](auto& h) { Put16At(h, 30, 12); }, size},
+      {"version 4 with 512-byte sectors", [](auto& h) { Put16At(h, 26, 4); }, size},
+      {"mini sectors of 128 bytes", [](auto& h) { Put16At(h, 32, 7); }, size},
+      {"mini-stream cut-off", [](auto& h) { Put32At(h, 56, 0); }, size},
+      {"no table sector", [](auto& h) { Put32At(h, 44, 0); }, size},
+      {"110 table sectors, none listed beyond the header's 109", [](auto& h) { Put32At(h, 44, 110); },
+       std::uint64_t{1} << 30},
+      {"more table sectors than the file has", [](auto& h) { Put32At(h, 44, 100); }, size},
+      {"a file shorter than the header", [](auto&) {}, 511},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::uint8_t> header = good;
+    c.forge(header);
+    EXPECT_EQ(CompoundDocumentExtent(header, c.file_size), 0u) << c.what;
+  }
+  EXPECT_EQ(CompoundDocumentExtent(std::span(good).first(511), size), 0u);
+}
+
+// Peak resident memory since ResetPeakRss, in kB; -1 when not told.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+bool ResetPeakRss() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return out.good();
+}
+
+// A gibibyte file of which almost nothing is on disk (ftruncate): all
+// zeros; a small document padded out to it; and a forged header whose
+// allocation table claims to number the whole gibibyte. None is read
+// whole, and the padded document opens as if it were alone.
+TEST(CompoundStorage, ASparseFileIsNeverReadWhole) {
+  constexpr off_t kGiB = off_t{1} << 30;
+  TCFileBuilder builder;
+  builder.AddNewStream("Workbook", Pattern(5000));
+  const std::vector<std::uint8_t> document = builder.SaveToBytes();
+  std::vector<std::uint8_t> forged(document.begin(), document.begin() + kCompoundHeaderBytes);
+  Put32At(forged, 44, 16384);  // table sectors: 16384 x 128 sectors of 512 bytes is 1 GiB
+  Put32At(forged, 72, 129);    // sectors listing the table beyond the header's 109
+
+  bool measure = ResetPeakRss() && StatusKb("VmHWM:") > 0;
+#if defined(__SANITIZE_ADDRESS__)
+  measure = false;
+#endif
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> head;
+    bool opens;
+  } cases[] = {{"zeros", {}, false}, {"a padded document", document, true}, {"a forged header", forged, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = TempPath("sparse.xls");
+    {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.head.data()), static_cast<std::streamsize>(c.head.size()));
+    }
+    ASSERT_EQ(::truncate(path.c_str(), kGiB), 0);
+    ResetPeakRss();
+    const long before_kb = StatusKb("VmRSS:");
+    try {
+      const std::unique_ptr<TCFile> file = TCFile::OpenFile(path);
+      const TCFileItem* item = file->Root().FindItem("Workbook");
+      if (c.opens) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(file->ReadStream(*item, 1u << 20), Pattern(5000));
+        EXPECT_EQ(file->DocumentSize(), 512u * 129u);
+      } else if (item != nullptr) {
+        EXPECT_THROW(file->ReadStream(*item, 1u << 20), ECFileError);
+      }
+    } catch (const ECFileError& e) {
+      EXPECT_FALSE(c.opens) << e.what();
+    }
+    if (measure) {
+      EXPECT_LT(StatusKb("VmHWM:") - before_kb, 32 * 1024) << "kB more at the peak";
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(CompoundStorage, EveryTruncationOfADocumentFailsCleanly) {
