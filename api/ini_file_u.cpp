@@ -171,10 +171,10 @@ struct TFloatRange {
 };
 
 // Ranges shared by many keys.
-constexpr TIntRange kCount{0, kMaxInt};       // a frequency or count threshold; kMaxInt means no limit
-constexpr TIntRange kAtLeastOne{1, kMaxInt};  // the same where 0 means nothing
-constexpr TIntRange kColumnWidth{1, 50};      // print units of a list's first column
-constexpr TIntRange kHorizon{0, 25};          // words left or right of a search word
+constexpr TIntRange kCount{0, kMaxInt};        // a frequency or count threshold; kMaxInt means no limit
+constexpr TIntRange kAtLeastOne{1, kMaxInt};   // the same where 0 means nothing
+constexpr TIntRange kColumnWidth{1, 50};       // print units of a list's first column
+constexpr TIntRange kHorizon{0, kMaxHorizon};  // words left or right of a search word (50)
 constexpr TFloatRange kPercent{0.0, 100.0};
 constexpr TFloatRange kScoreThreshold{-1e9, 1e9};  // a statistic's threshold
 

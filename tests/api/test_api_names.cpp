@@ -46,8 +46,13 @@ class ApiNamesTest : public ::testing::Test {
     fs::create_directory(dir_ / "work");
     WriteTestFile(dir_ / "work" / "a.txt", "the whale and the sea and the whale");
     WriteTestFile(dir_ / "work" / "words.txt", "whale\n");
-    keeping_log = true;
+    // The log as the settings switch it on (the holders follow the
+    // settings buffer), made by its first line.
+    SetLogging(true);
+    SetLogFilename(WideView(W(dir_ / "cv7.log")));
     SetLogFilename(dir_ / "cv7.log");
+    keeping_log = true;
+    AddToLogFile(u"names test");
     old_cwd_ = fs::current_path();
     fs::current_path(dir_ / "work");
   }

@@ -303,10 +303,10 @@ TEST_F(GeneralIniTest, EveryNumberIsHeldToItsDocumentedRange) {
       {"dispersion divisions", [] { return GetWordListDispersionDivisions(); }, 1, 100},
       {"concordance save as text characters", [] { return GetConcCharactersForTextOnly(); }, 10, 1000},
       {"characters to save", [&] { return conc().CharactersPerLine(); }, 3000, 65535},
-      {"collocate horizon left", [&] { return conc().CollocateHorizonLeft(); }, 0, 25},
-      {"collocate horizon right", [&] { return conc().CollocateHorizonRight(); }, 0, 25},
-      {"context horizon left", [&] { return conc().ContextHorizonLeft(); }, 0, 25},
-      {"context horizon right", [&] { return conc().ContextHorizonRight(); }, 0, 25},
+      {"collocate horizon left", [&] { return conc().CollocateHorizonLeft(); }, 0, 50},
+      {"collocate horizon right", [&] { return conc().CollocateHorizonRight(); }, 0, 50},
+      {"context horizon left", [&] { return conc().ContextHorizonLeft(); }, 0, 50},
+      {"context horizon right", [&] { return conc().ContextHorizonRight(); }, 0, 50},
       {"concordance cluster max", [&] { return conc().MaxClusterLength(); }, 1, 8},
       {"avoid hits within", [&] { return conc().AllowedWordGap(); }, -1, 1000},
       {"max. concordance entries", [&] { return conc().MaxLinesPerSearchWord(); }, 1, 2147483647.0},
@@ -315,7 +315,7 @@ TEST_F(GeneralIniTest, EveryNumberIsHeldToItsDocumentedRange) {
       {"max. p value", [&] { return kw().MaxPValue(); }, 0, 1},
       {"min. BIC score", [&] { return kw().MinBIC(); }, -1e9, 1e9},
       {"min. log ratio", [&] { return kw().MinLogRatio(); }, -1000, 1000},
-      {"link distance", [&] { return kw().MaxLinkDistance(); }, 0, 25},
+      {"link distance", [&] { return kw().MaxLinkDistance(); }, 0, 50},
       {"type/token basis", [&] { return wl().TypeTokenBasis(); }, 1, 32767},
       {"index cluster max", [&] { return idx().MaxClusterSize(); }, 1, 8},
       {"index span", [&] { return idx().Association().Span(); }, 1, 25},
@@ -351,7 +351,7 @@ TEST_F(GeneralIniTest, EveryNumberIsHeldToItsDocumentedRange) {
   EXPECT_EQ(GetWordListDispersionDivisions(), 100);
   EXPECT_EQ(GetConcCharactersForTextOnly(), 1000);
   EXPECT_EQ(Rec(GetKeywordsSettings).MinPcTexts(), 100.0f);
-  EXPECT_EQ(Rec(GetConcSaveRec).CollocateHorizonRight(), 25);
+  EXPECT_EQ(Rec(GetConcSaveRec).CollocateHorizonRight(), 50);
   StopLogging();
 }
 
@@ -444,7 +444,7 @@ TEST_F(GeneralIniTest, WriteThenReadRoundTrip) {
   c.SetSortCode3(8);
   c.SetDisplayOptions(0x05);
   c.SetHideOptions(0x12);
-  c.SetCollocateHorizonLeft(-3);
+  c.SetCollocateHorizonLeft(3);
   c.SetMinClusterLength(2);
   c.SetMaxClusterLength(6);
   c.SetAllowedWordGap(4);

@@ -221,7 +221,7 @@ TEST_F(SettingsBoundsTest, EveryNumericKeyAtAnExtremeLeavesTheWorkBounded) {
 
 TEST_F(SettingsBoundsTest, APercentOfTextsBeyondTheIntegersMeansAllTheTexts) {
   // "squid" is key in the study list but comes from one of its two texts;
-  // "whale" from both. A percentage above 100 asks for more texts than
+  // "whale" from both (key words are upper case). A percentage above 100 asks for more texts than
   // there are: it counts as 100, as the settings reader holds it.
   const fs::path study = dir_ / "study.lst";
   const fs::path reference = dir_ / "reference.lst";
@@ -245,10 +245,10 @@ TEST_F(SettingsBoundsTest, APercentOfTextsBeyondTheIntegersMeansAllTheTexts) {
     return words;
   };
   const std::set<std::u16string> some = key_words_at(50.0f);
-  EXPECT_TRUE(some.count(u"squid")) << "half the texts";
+  EXPECT_TRUE(some.count(u"SQUID")) << "half the texts";
   const std::set<std::u16string> all = key_words_at(100.0f);
-  EXPECT_FALSE(all.count(u"squid"));
-  EXPECT_TRUE(all.count(u"whale"));
+  EXPECT_FALSE(all.count(u"SQUID"));
+  EXPECT_TRUE(all.count(u"WHALE"));
   for (float beyond : {1e12f, 3e38f, std::numeric_limits<float>::infinity()})
     EXPECT_EQ(key_words_at(beyond), all) << beyond;
 }
