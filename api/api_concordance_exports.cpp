@@ -33,6 +33,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/search_word_items.h"
+#include "suite/general/setting_ranges.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
@@ -159,7 +160,10 @@ class THitsReport {
     out += IntToStr(m);
     if (m <= 0) return out;
     TConcordanceList& list = holder_.ConcordanceList();
-    const std::int32_t chars = std::max<std::int32_t>(0, GetConcCharactersForTextOnly());
+    // Held to its range here too: the setter takes any number, and every
+    // example of every segment is padded to this width.
+    const std::int32_t chars =
+        std::clamp(GetConcCharactersForTextOnly(), kConcTextCharactersMin, kConcTextCharactersMax);
     const TConcSettingsRec32& s = list.Settings();
     for (std::int32_t k = 1; k <= examples_; ++k) {
       if (k > 1) out += u"\r\n\t";
@@ -571,8 +575,9 @@ extern "C" CV7_API int16_t ComputeConcordance(int32_t /*unused1*/, int32_t /*unu
 extern "C" CV7_API int32_t ComputeConcordanceHits(const char16_t* report_file, int32_t hits_wanted,
                                                   int32_t lines_to_show, int32_t per_search_word) {
   return cv7::GuardedExport("ComputeConcordanceHits", int32_t{0}, [&] {
-    return cv7::ComputeConcordanceHitsNow(cv7::ApiArgString(report_file), hits_wanted, lines_to_show,
-                                          cv7::ApiArgBool(per_search_word));
+    cv7::WideString name;
+    if (!cv7::ApiArgName("ComputeConcordanceHits", report_file, name)) return int32_t{0};
+    return cv7::ComputeConcordanceHitsNow(name, hits_wanted, lines_to_show, cv7::ApiArgBool(per_search_word));
   });
 }
 
@@ -582,7 +587,11 @@ extern "C" CV7_API void ComputeAndSaveCollocatesForWholeWordList(int32_t* result
   results[0] = 0;
   results[1] = 0;
   cv7::GuardedExport("ComputeAndSaveCollocatesForWholeWordList", [&] {
-    cv7::CollocatesForWholeWordList(cv7::ApiArgString(save_folder), cv7::ApiArgString(wordlist_file), results);
+    cv7::WideString folder, list;
+    if (!cv7::ApiArgName("ComputeAndSaveCollocatesForWholeWordList", save_folder, folder) ||
+        !cv7::ApiArgName("ComputeAndSaveCollocatesForWholeWordList", wordlist_file, list))
+      return;
+    cv7::CollocatesForWholeWordList(folder, list, results);
   });
 }
 
@@ -601,10 +610,12 @@ extern "C" CV7_API void GetCollocateDetails(TAPICollocateEntryRec* rec, int32_t 
 
 extern "C" CV7_API int16_t SaveConcordance(const char16_t* file_name, int32_t as_text) {
   return cv7::GuardedExport("SaveConcordance", CV7_API_FALSE, [&] {
-    if (cv7::RefusedWhileComputing("SaveConcordance")) return CV7_API_FALSE;
+    cv7::WideString name;
+    if (cv7::RefusedWhileComputing("SaveConcordance") || !cv7::ApiArgName("SaveConcordance", file_name, name))
+      return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
-    return cv7::ApiBool(cv7::SaveConcordanceNow(s.concord_holder.get(), cv7::ApiArgString(file_name),
-                                                cv7::ApiArgBool(as_text), s.APIRec.conc_filename));
+    return cv7::ApiBool(
+        cv7::SaveConcordanceNow(s.concord_holder.get(), name, cv7::ApiArgBool(as_text), s.APIRec.conc_filename));
   });
 }
 

@@ -119,13 +119,19 @@ bool ComputeMovingWindowNow(WideView index_name) {
 }  // namespace cv7
 
 extern "C" CV7_API int16_t ComputeWordListIndex(const char16_t* index_file) {
-  return cv7::GuardedExport("ComputeWordListIndex", CV7_API_FALSE,
-                            [&] { return cv7::ApiBool(cv7::ComputeWordListIndexNow(cv7::ApiArgString(index_file))); });
+  return cv7::GuardedExport("ComputeWordListIndex", CV7_API_FALSE, [&] {
+    cv7::WideString name;
+    if (!cv7::ApiArgName("ComputeWordListIndex", index_file, name)) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::ComputeWordListIndexNow(name));
+  });
 }
 
 extern "C" CV7_API int16_t ComputeAndSaveIndexMovingWindow(const char16_t* index_file) {
-  return cv7::GuardedExport("ComputeAndSaveIndexMovingWindow", CV7_API_FALSE,
-                            [&] { return cv7::ApiBool(cv7::ComputeMovingWindowNow(cv7::ApiArgString(index_file))); });
+  return cv7::GuardedExport("ComputeAndSaveIndexMovingWindow", CV7_API_FALSE, [&] {
+    cv7::WideString name;
+    if (!cv7::ApiArgName("ComputeAndSaveIndexMovingWindow", index_file, name)) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::ComputeMovingWindowNow(name));
+  });
 }
 
 extern "C" CV7_API char16_t* GetSavedWordlistIndexFilename(void) {

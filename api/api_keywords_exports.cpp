@@ -79,8 +79,11 @@ bool ComputeKeyWordsNow(WideView wordlist_file, WideView reference_file) {
 extern "C" CV7_API int16_t ComputeKeyWords(int32_t /*unused1*/, int32_t /*unused2*/, const char16_t* wordlist_file,
                                            const char16_t* reference_corpus_file) {
   return cv7::GuardedExport("ComputeKeyWords", CV7_API_FALSE, [&] {
-    return cv7::ApiBool(
-        cv7::ComputeKeyWordsNow(cv7::ApiArgString(wordlist_file), cv7::ApiArgString(reference_corpus_file)));
+    cv7::WideString study, reference;
+    if (!cv7::ApiArgName("ComputeKeyWords", wordlist_file, study) ||
+        !cv7::ApiArgName("ComputeKeyWords", reference_corpus_file, reference))
+      return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::ComputeKeyWordsNow(study, reference));
   });
 }
 
@@ -104,12 +107,14 @@ extern "C" CV7_API void GetKeyWordDetails(TAPIKeywordEntryRec* rec, int32_t row)
 
 extern "C" CV7_API int16_t SaveKeyWordList(const char16_t* file_name, int32_t as_text) {
   return cv7::GuardedExport("SaveKeyWordList", CV7_API_FALSE, [&] {
-    if (cv7::RefusedWhileComputing("SaveKeyWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool()))
+    cv7::WideString name;
+    if (cv7::RefusedWhileComputing("SaveKeyWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool()) ||
+        !cv7::ApiArgName("SaveKeyWordList", file_name, name))
       return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
     const cv7::TChosenTextGuard guard("SaveKeyWordList");
-    return cv7::ApiBool(cv7::SaveHolderNow(s.keywords_holder.get(), cv7::ApiArgString(file_name),
-                                           cv7::ApiArgBool(as_text), s.APIRec.keywords_filename, guard));
+    return cv7::ApiBool(
+        cv7::SaveHolderNow(s.keywords_holder.get(), name, cv7::ApiArgBool(as_text), s.APIRec.keywords_filename, guard));
   });
 }
 

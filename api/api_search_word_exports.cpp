@@ -52,8 +52,9 @@ extern "C" CV7_API int16_t LoadSearchWordsFromFile(const char16_t* file_name, in
   return cv7::GuardedExport("LoadSearchWordsFromFile", CV7_API_FALSE, [&] {
     if (cv7::RefusedWhileComputing("LoadSearchWordsFromFile")) return CV7_API_FALSE;
     cv7::TBaseSearchItems* set = cv7::SearchItemSet(cv7::search_item_search_words);
-    const cv7::WideString name = cv7::ApiArgString(file_name);
-    if (set == nullptr || name.empty()) return CV7_API_FALSE;
+    cv7::WideString name;
+    if (!cv7::ApiArgName("LoadSearchWordsFromFile", file_name, name) || set == nullptr || name.empty())
+      return CV7_API_FALSE;
     return cv7::ApiBool(set->LoadFromFile(cv7::PathFromWide(name), n));
   });
 }

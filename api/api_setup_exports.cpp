@@ -137,27 +137,24 @@ extern "C" CV7_API void SetCurrentTool(int32_t tool) {
 
 extern "C" CV7_API int16_t AddAFileToProcess(const char16_t* file_name) {
   return cv7::GuardedExport("AddAFileToProcess", CV7_API_FALSE, [&] {
-    if (cv7::RefusedWhileComputing("AddAFileToProcess")) return CV7_API_FALSE;
-    return cv7::ApiBool(cv7::AddOneFileToProcess(cv7::ApiArgString(file_name)));
+    cv7::WideString name;
+    if (cv7::RefusedWhileComputing("AddAFileToProcess") || !cv7::ApiArgName("AddAFileToProcess", file_name, name))
+      return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::AddOneFileToProcess(name));
   });
 }
 
 extern "C" CV7_API void AddAllFiles(const char16_t* folder_and_mask, int32_t recurse) {
   cv7::GuardedExport("AddAllFiles", [&] {
     namespace fs = std::filesystem;
-    if (cv7::RefusedWhileComputing("AddAllFiles")) return;
-    const cv7::WideString argument = cv7::ApiArgString(folder_and_mask);
+    cv7::WideString argument;
+    if (cv7::RefusedWhileComputing("AddAllFiles") || !cv7::ApiArgName("AddAllFiles", folder_and_mask, argument)) return;
     if (argument.empty() || !cv7::ValidApiTool(cv7::CurrentApiTool())) return;
     // "folder/mask": the folder is everything before the last '/' ("/" for
-    // a mask right under the root; none means the current folder).
+    // a mask right under the root); the name is absolute, so there is one.
     const std::size_t cut = argument.rfind(u'/');
-    cv7::WideString folder, mask;
-    if (cut == cv7::WideString::npos) {
-      mask = argument;
-    } else {
-      folder = cut == 0 ? cv7::WideString(u"/") : argument.substr(0, cut);
-      mask = argument.substr(cut + 1);
-    }
+    const cv7::WideString folder = cut == 0 ? cv7::WideString(u"/") : argument.substr(0, cut);
+    const cv7::WideString mask = argument.substr(cut + 1);
     cv7::TFileAndDirIterator iterator;
     iterator.SetRecurseSubfolders(cv7::ApiArgBool(recurse));
     iterator.SetStartFolder(fs::path(cv7::Utf16ToUtf8(folder)));
@@ -182,7 +179,7 @@ extern "C" CV7_API char16_t* GetAFileToProcess(int32_t index) {
   return cv7::GuardedExport("GetAFileToProcess", static_cast<char16_t*>(nullptr), [&]() -> char16_t* {
     cv7::TCVFileDetails* files = cv7::CurrentChosenFiles();
     if (!files || index < 0 || index >= files->GetFileCount()) return nullptr;
-    cv7::TAPIFileNameField& field = cv7::ApiState().APIRec.temp_filename;
+    cv7::TAPITextNameField& field = cv7::ApiState().APIRec.temp_filename;
     cv7::StoreFileName(field, files->FullFilename(index));
     return field.data();
   });

@@ -39,9 +39,10 @@ void TAPI_rec::Clear() {
   tempwide.clear();
   tempwide.shrink_to_fit();
   temp.fill(0);
-  for (TAPIFileNameField* field : {&temp_filename, &conc_filename, &wordlist_index_moving_window_filename,
-                                   &wordlist_index_filename, &wordlist_filename, &wordlist_saveAsTXT_Filename,
-                                   &reference_Corpus_filename, &keywords_filename})
+  temp_filename.fill(0);
+  for (TAPIFileNameField* field :
+       {&conc_filename, &wordlist_index_moving_window_filename, &wordlist_index_filename, &wordlist_filename,
+        &wordlist_saveAsTXT_Filename, &reference_Corpus_filename, &keywords_filename})
     field->fill(0);
   std::memset(&colloc_entry, 0, sizeof colloc_entry);
   std::memset(&conc_entry, 0, sizeof conc_entry);
@@ -427,6 +428,16 @@ WideString ApiArgString(const char16_t* text) {
   return WideString(text, WideLength(text));
 }
 
+bool ApiArgName(const char* export_name, const char16_t* text, WideString& name) {
+  name = ApiArgString(text);
+  if (name.empty() || name.front() == u'/') return true;
+  AddToLogFile(
+      std::string(export_name ? export_name : "?") + ": " + Utf16ToUtf8(name) + " is not an absolute name: refused",
+      true);
+  name.clear();
+  return false;
+}
+
 void CopyToWideArray(char16_t* destination, std::size_t capacity, std::size_t max_units, WideView text) {
   if (!destination || capacity == 0) return;
   std::fill(destination, destination + capacity, u'\0');
@@ -435,6 +446,10 @@ void CopyToWideArray(char16_t* destination, std::size_t capacity, std::size_t ma
 }
 
 void StoreFileName(TAPIFileNameField& field, WideView name) {
+  CopyToWideArray(field.data(), field.size(), kApiSavedNameChars, name);
+}
+
+void StoreFileName(TAPITextNameField& field, WideView name) {
   CopyToWideArray(field.data(), field.size(), kApiFileNameChars, name);
 }
 

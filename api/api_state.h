@@ -53,9 +53,14 @@ inline constexpr int kApiToolSlots = 22;
 // The caller's yield callback runs at most once per this many milliseconds
 // of work, and as each text starts.
 inline constexpr std::int32_t kCallerYieldIntervalMs = 10;
-// Longest name kept in a file-name field (one more unit holds the NUL).
+// Longest name kept in a field (one more unit holds the NUL): a chosen
+// text's name, and the name of a file the library wrote or read, which is
+// never cut (a name the system can open has at most PATH_MAX - 1 bytes, so
+// at most that many UTF-16 units).
 inline constexpr std::size_t kApiFileNameChars = CV7_API_MAX_FILENAME;
-using TAPIFileNameField = std::array<char16_t, kApiFileNameChars + 1>;
+inline constexpr std::size_t kApiSavedNameChars = CV7_API_MAX_SAVED_FILENAME;
+using TAPITextNameField = std::array<char16_t, kApiFileNameChars + 1>;
+using TAPIFileNameField = std::array<char16_t, kApiSavedNameChars + 1>;
 
 // The one result record. Strings handed to the caller point into it; a
 // field keeps its address for the life of the library and its contents
@@ -63,7 +68,7 @@ using TAPIFileNameField = std::array<char16_t, kApiFileNameChars + 1>;
 struct TAPI_rec {
   WideString tempwide;                     // staging copy of a row's word
   std::array<char16_t, 101> temp{};        // reserved
-  TAPIFileNameField temp_filename{};       // GetAFileToProcess
+  TAPITextNameField temp_filename{};       // GetAFileToProcess
   TAPIFileNameField conc_filename{};       // SaveConcordance
   TAPIFileNameField wordlist_index_moving_window_filename{};
   TAPIFileNameField wordlist_index_filename{};
@@ -308,9 +313,18 @@ inline bool ApiArgBool(std::int32_t value) { return (static_cast<std::uint32_t>(
 inline Byte ApiArgByte(std::int32_t value) { return static_cast<Byte>(static_cast<std::uint32_t>(value) & 0xFFu); }
 // Text passed in: a null pointer is the empty string.
 WideString ApiArgString(const char16_t* text);
-// Zeroes the field and copies the name into it, cut to 260 units (never
-// inside a surrogate pair).
+// A file or folder name passed in. Every name the interface takes is read
+// by one rule: it must be absolute (begin with '/'), since a relative one
+// would be resolved against whatever the working folder happens to be. The
+// name goes to name (a null pointer as the empty string, which each export
+// judges for itself); a relative name is refused: false, name empty, and
+// "<export>: <name> is not an absolute name: refused" logged.
+bool ApiArgName(const char* export_name, const char16_t* text, WideString& name);
+// Zeroes the field and copies the name into it: a chosen text's name cut to
+// CV7_API_MAX_FILENAME units (never inside a surrogate pair), a written or
+// read file's name whole (it fits: see kApiSavedNameChars).
 void StoreFileName(TAPIFileNameField& field, WideView name);
+void StoreFileName(TAPITextNameField& field, WideView name);
 // Copies text into a fixed UTF-16 array of capacity units (NUL included),
 // cut to max_units units (at most capacity - 1; never inside a surrogate
 // pair); the rest of the array is zeroed.

@@ -211,8 +211,9 @@ bool ComputeWordListNow(bool per_text, bool as_text, WideView folder) {
 
 extern "C" CV7_API int16_t ComputeWordList(int32_t one_list_per_text, int32_t as_text, const char16_t* folder) {
   return cv7::GuardedExport("ComputeWordList", CV7_API_FALSE, [&] {
-    return cv7::ApiBool(cv7::ComputeWordListNow(cv7::ApiArgBool(one_list_per_text), cv7::ApiArgBool(as_text),
-                                                cv7::ApiArgString(folder)));
+    cv7::WideString name;
+    if (!cv7::ApiArgName("ComputeWordList", folder, name)) return CV7_API_FALSE;
+    return cv7::ApiBool(cv7::ComputeWordListNow(cv7::ApiArgBool(one_list_per_text), cv7::ApiArgBool(as_text), name));
   });
 }
 
@@ -237,11 +238,14 @@ extern "C" CV7_API void GetWordListDetails(TAPIWordlistEntryRec* rec, int32_t ro
 
 extern "C" CV7_API int16_t SaveWordList(const char16_t* file_name, int32_t as_text) {
   return cv7::GuardedExport("SaveWordList", CV7_API_FALSE, [&] {
-    if (cv7::RefusedWhileComputing("SaveWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool())) return CV7_API_FALSE;
+    cv7::WideString name;
+    if (cv7::RefusedWhileComputing("SaveWordList") || !cv7::ValidApiTool(cv7::CurrentApiTool()) ||
+        !cv7::ApiArgName("SaveWordList", file_name, name))
+      return CV7_API_FALSE;
     cv7::TApiState& s = cv7::ApiState();
     const cv7::TChosenTextGuard guard("SaveWordList");
-    return cv7::ApiBool(cv7::SaveHolderNow(s.wordlist_holder.get(), cv7::ApiArgString(file_name),
-                                           cv7::ApiArgBool(as_text), s.APIRec.wordlist_filename, guard));
+    return cv7::ApiBool(
+        cv7::SaveHolderNow(s.wordlist_holder.get(), name, cv7::ApiArgBool(as_text), s.APIRec.wordlist_filename, guard));
   });
 }
 

@@ -239,7 +239,9 @@ void InstallExceptionHandling() {
 }
 
 void FinaliseExceptionHandling() {
-  Log("quitting exception_handling_unit\n" + std::string(50, '*'));
+  // Two entries: the log writes a line break inside an entry escaped.
+  Log("quitting exception_handling_unit");
+  Log(std::string(50, '*'));
   if (g_installed) {
     // Only our own handler is taken out; a handler installed after ours stays.
     if (std::get_terminate() == &TerminateHandler) std::set_terminate(g_previous_terminate);

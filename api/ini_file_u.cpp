@@ -1,6 +1,7 @@
 #include "api/ini_file_u.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -13,15 +14,19 @@
 #include "list_foundation/headings_u.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
+#include "platform/log_sink.h"
+#include "platform/trusted_file.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "stats_headings_dialogs/print_utilities.h"
 #include "suite/general/file_routines.h"
+#include "suite/general/julian_date_routines.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_mem_ini_file.h"
 #include "suite/general/my_types.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/setting_ranges.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
@@ -139,14 +144,40 @@ WideString UnderUserFolder(WideView name) {
   return out;
 }
 
-bool ForceDirectories(const WideString& folder) {
+// Whether folder may be used as one: an absolute name that is a folder or
+// is not there yet (it is made when something is saved into it). Reading
+// the settings never makes or removes anything.
+bool UsableFolderName(const WideString& folder) {
   if (folder.empty() || folder[0] != u'/') return false;
   std::error_code ec;
   const fs::path p = ToPath(folder);
-  if (fs::is_directory(p, ec)) return true;
-  fs::create_directories(p, ec);
-  return !ec && fs::is_directory(p, ec);
+  const fs::file_status st = fs::status(p, ec);
+  return fs::is_directory(st) || st.type() == fs::file_type::not_found;
 }
+
+// The range a numeric setting is held to when it is read (both ends
+// included): a value beyond an end becomes that end. The ranges are listed
+// in docs/ARCHITECTURE.md ("Ranges of the numeric settings").
+struct TIntRange {
+  std::int32_t lo;
+  std::int32_t hi;
+  std::int32_t Held(std::int32_t v) const { return std::clamp(v, lo, hi); }
+};
+// The same for a real number; a value that is not a number gives the
+// default, so that no later conversion meets a NaN or an infinity.
+struct TFloatRange {
+  double lo;
+  double hi;
+  double Held(double v, double def) const { return std::isnan(v) ? def : std::clamp(v, lo, hi); }
+};
+
+// Ranges shared by many keys.
+constexpr TIntRange kCount{0, kMaxInt};        // a frequency or count threshold; kMaxInt means no limit
+constexpr TIntRange kAtLeastOne{1, kMaxInt};   // the same where 0 means nothing
+constexpr TIntRange kColumnWidth{1, 50};       // print units of a list's first column
+constexpr TIntRange kHorizon{0, kMaxHorizon};  // words left or right of a search word (50)
+constexpr TFloatRange kPercent{0.0, 100.0};
+constexpr TFloatRange kScoreThreshold{-1e9, 1e9};  // a statistic's threshold
 
 template <typename T>
 T Clamped(std::int64_t value) {
@@ -174,10 +205,10 @@ class Pass {
     if (Reading()) set(v);
   }
   template <typename T, typename Get, typename Set>
-  void Int(WideView key, std::int32_t def, Get get, Set set) {
+  void Int(WideView key, std::int32_t def, TIntRange range, Get get, Set set) {
     std::int32_t v = Reading() ? def : static_cast<std::int32_t>(get());
     IniInteger(ini_, v, section_, mode_, def, key);
-    if (Reading()) set(Clamped<T>(v));
+    if (Reading()) set(Clamped<T>(range.Held(v)));
   }
   template <typename Get, typename Set>
   void Text(WideView key, WideView def, Get get, Set set) {
@@ -194,17 +225,18 @@ class Pass {
     (rec.*set)(v);
   }
   template <typename R, typename T>
-  void Int(R& rec, T (R::*get)() const, void (R::*set)(T), WideView key, std::int32_t def) {
+  void Int(R& rec, T (R::*get)() const, void (R::*set)(T), WideView key, std::int32_t def, TIntRange range) {
     std::int32_t v = static_cast<std::int32_t>((rec.*get)());
     IniInteger(ini_, v, section_, mode_, def, key);
-    (rec.*set)(Clamped<T>(v));
+    if (Reading()) (rec.*set)(Clamped<T>(range.Held(v)));
   }
   template <typename R>
-  void Float(R& rec, float (R::*get)() const, void (R::*set)(float), WideView key, double def, int digits = -1) {
+  void Float(R& rec, float (R::*get)() const, void (R::*set)(float), WideView key, double def, TFloatRange range,
+             int digits = -1) {
     double v = (rec.*get)();
     if (digits < 0) IniFloat(ini_, v, section_, mode_, def, key);
     else IniFloatFormatted(ini_, v, section_, mode_, def, key, digits);
-    (rec.*set)(static_cast<float>(v));
+    if (Reading()) (rec.*set)(static_cast<float>(range.Held(v, def)));
   }
   template <typename R>
   void Text(R& rec, WideString (R::*get)() const, void (R::*set)(WideView), WideView key, WideView def) {
@@ -213,11 +245,14 @@ class Pass {
     (rec.*set)(v);
   }
 
-  // Two numbers "a<sep>b"; an empty or missing value leaves them.
-  void TwoNumbers(WideView key, WideView separator, std::int32_t& a, std::int32_t& b) {
+  // Two numbers "a<sep>b", each held to range; an empty or missing value
+  // leaves them.
+  void TwoNumbers(WideView key, WideView separator, std::int32_t& a, std::int32_t& b, TIntRange range) {
     if (Reading()) {
       const WideString text = ini_.ReadString(section_, key, u"");
       if (!text.empty()) TwoNumbersFromText(text, separator, a, b);
+      a = range.Held(a);
+      b = range.Held(b);
     } else {
       ini_.WriteString(section_, key, TwoNumbersToText(a, separator, b));
     }
@@ -288,7 +323,7 @@ void GeneralSection(Pass& p) {
       SetUpdateCheckFrequency(frequency);
     }
   }
-  p.Int<std::int32_t>(u"interface language", 0, GetChosenLanguageInterface, SetChosenLanguageInterface);
+  p.Int<std::int32_t>(u"interface language", 0, {0, 255}, GetChosenLanguageInterface, SetChosenLanguageInterface);
   {
     const bool network = Network_Copy();
     const WideString section = network ? u"NETWORK" : u"GENERAL";
@@ -317,7 +352,7 @@ void GeneralSection(Pass& p) {
   {
     std::int32_t v = p.Reading() ? 0 : GetDisplayWordsPerMillion();
     IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 0, u"show percentages in columns");
-    if (p.Reading()) SetDisplayWordsPerMillion(static_cast<std::uint8_t>(v & 0xFF));
+    if (p.Reading()) SetDisplayWordsPerMillion(static_cast<std::uint8_t>(std::clamp(v, 0, 255)));
   }
   {
     std::int32_t v = p.Reading() ? 0 : GetOpenAndSaveDialogOption();
@@ -338,14 +373,14 @@ void CharGramSection(Pass& p) {
   GetCharGramSettings(r);
   using R = TCharGramSettingsRec;
   p.Bool(r, &R::OmitFewContexts, &R::SetOmitFewContexts, u"omit chargrams with few contexts", true);
-  p.Int(r, &R::MinFreq, &R::SetMinFreq, u"min. freq.", 1);
-  p.Int(r, &R::MaxFreq, &R::SetMaxFreq, u"max. freq.", kMaxInt);
-  p.Int(r, &R::MinTexts, &R::SetMinTexts, u"min. texts", 1);
-  p.Int(r, &R::MaxTexts, &R::SetMaxTexts, u"max. texts", kMaxInt);
-  p.Int(r, &R::MinCharacters, &R::SetMinCharacters, u"min. characters", 3);
-  p.Int(r, &R::MaxCharacters, &R::SetMaxCharacters, u"max. characters", 3);
-  p.Int(r, &R::MinContextOccurrences, &R::SetMinContextOccurrences, u"min. context occurrences", 3);
-  p.Int(r, &R::MaxContextWords, &R::SetMaxContextWords, u"max. context words", 20);
+  p.Int(r, &R::MinFreq, &R::SetMinFreq, u"min. freq.", 1, kAtLeastOne);
+  p.Int(r, &R::MaxFreq, &R::SetMaxFreq, u"max. freq.", kMaxInt, kAtLeastOne);
+  p.Int(r, &R::MinTexts, &R::SetMinTexts, u"min. texts", 1, kAtLeastOne);
+  p.Int(r, &R::MaxTexts, &R::SetMaxTexts, u"max. texts", kMaxInt, kAtLeastOne);
+  p.Int(r, &R::MinCharacters, &R::SetMinCharacters, u"min. characters", 3, {1, 20});
+  p.Int(r, &R::MaxCharacters, &R::SetMaxCharacters, u"max. characters", 3, {1, 20});
+  p.Int(r, &R::MinContextOccurrences, &R::SetMinContextOccurrences, u"min. context occurrences", 3, kCount);
+  p.Int(r, &R::MaxContextWords, &R::SetMaxContextWords, u"max. context words", 20, {0, 1000});
   p.Bool(r, &R::WordInitial, &R::SetWordInitial, u"word-initial", true);
   p.Bool(r, &R::WordMedial, &R::SetWordMedial, u"word-medial", true);
   p.Bool(r, &R::WordFinal, &R::SetWordFinal, u"word-final", true);
@@ -383,7 +418,8 @@ void ConcgramSection(Pass& p) {
           m.SetMeasureOn(measure, true);
           double value = 0;
           // A threshold that is not a number keeps the measure's threshold.
-          if (TryStrToFloat(threshold, value, TFormatSettings{})) m.SetThreshold(measure, static_cast<float>(value));
+          if (TryStrToFloat(threshold, value, TFormatSettings{}))
+            m.SetThreshold(measure, static_cast<float>(kScoreThreshold.Held(value, m.Threshold(measure))));
         }
         break;
       }
@@ -409,8 +445,8 @@ void MediaSection(Pass& p) {
   TMediaMarkersRec r;
   GetMediaMarkers(r);
   using R = TMediaMarkersRec;
-  p.Float(r, &R::GrowShrinkBy, &R::SetGrowShrinkBy, u"media files grow/shrink by", 2.0);
-  p.Int(r, &R::DefaultDuration, &R::SetDefaultDuration, u"media default duration", 10);
+  p.Float(r, &R::GrowShrinkBy, &R::SetGrowShrinkBy, u"media files grow/shrink by", 2.0, {0.1, 100.0});
+  p.Int(r, &R::DefaultDuration, &R::SetDefaultDuration, u"media default duration", 10, {0, 86400});
   p.Text(r, &R::FilenameStartMarker, &R::SetFilenameStartMarker, u"marker of start of filename", u"");
   {
     WideString v = r.LookupTableFile();
@@ -488,10 +524,10 @@ void PrintingSection(Pass& p) {
     }
   }
   const double margin = DefaultMarginForUnits(r.Units());
-  p.Float(r, &R::LeftMargin, &R::SetLeftMargin, u"print left margin", margin, 2);
-  p.Float(r, &R::RightMargin, &R::SetRightMargin, u"print right margin", margin, 2);
-  p.Float(r, &R::TopMargin, &R::SetTopMargin, u"print top margin", margin, 2);
-  p.Float(r, &R::BottomMargin, &R::SetBottomMargin, u"print bottom margin", margin, 2);
+  p.Float(r, &R::LeftMargin, &R::SetLeftMargin, u"print left margin", margin, {0.0, 10000.0}, 2);
+  p.Float(r, &R::RightMargin, &R::SetRightMargin, u"print right margin", margin, {0.0, 10000.0}, 2);
+  p.Float(r, &R::TopMargin, &R::SetTopMargin, u"print top margin", margin, {0.0, 10000.0}, 2);
+  p.Float(r, &R::BottomMargin, &R::SetBottomMargin, u"print bottom margin", margin, {0.0, 10000.0}, 2);
   p.Text(r, &R::Header, &R::SetHeader, u"print header", r.Header());
   p.Text(r, &R::Footer, &R::SetFooter, u"print footer", r.Footer());
   if (p.Reading()) SetPrinterInfo(r);
@@ -511,7 +547,7 @@ void ColoursSection(Pass& p) {
   {
     std::int32_t v = ruler.PlotDivisions();
     IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 8, u"ruler divisions");
-    ruler.SetPlotDivisions(std::max(v, 2));
+    if (p.Reading()) ruler.SetPlotDivisions(std::clamp(v, 2, 100));
   }
   auto colour_key = [&p](WideView key, std::uint32_t& colour) {
     if (key.empty()) return;
@@ -587,7 +623,7 @@ void TagsSection(Pass& p) {
   {
     std::int32_t v = p.Reading() ? 200 : GetIgnoreTagsSpan();
     IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 200, u"tag search span");
-    if (p.Reading() && v >= 10) SetIgnoreTagsSpan(v);
+    if (p.Reading() && v >= 10) SetIgnoreTagsSpan(std::min(v, 10000));
   }
   {
     const WideString def = WordListTagTreatmentToString(GetTagTreatment());
@@ -653,7 +689,8 @@ void ConcordanceSection(Pass& p) {
   p.Text(r, &R::SearchWords, &R::SetSearchWords, u"search word", u"");
   p.Text(r, &R::ExclusionWords, &R::SetExclusionWords, u"excluding", u"");
   p.Text(r, &R::ContextWords, &R::SetContextWords, u"context word", u"");
-  p.Int(r, &R::MaxLinesPerSearchWord, &R::SetMaxLinesPerSearchWord, u"max. concordance entries wanted", kMaxInt);
+  p.Int(r, &R::MaxLinesPerSearchWord, &R::SetMaxLinesPerSearchWord, u"max. concordance entries wanted", kMaxInt,
+        kAtLeastOne);
   if (p.Reading()) {
     const WideString v = p.Ini().ReadString(p.SectionName(), u"concordance sort", u"");
     if (v.empty()) {
@@ -689,24 +726,25 @@ void ConcordanceSection(Pass& p) {
       if (r.HideOptions() & (1u << bit)) AddToListWithSeparatorIfNeeded(text, kIniConcHideFlags[bit], u",");
     p.Ini().WriteString(p.SectionName(), u"default concordance display", text);
   }
-  p.Int<std::int32_t>(u"width (print units) of concordance column", 5, [] { return GetBaseHeadingsWidth(1); },
-                      [](std::int32_t v) { SetBaseHeadingsWidth(1, v); });
+  p.Int<std::int32_t>(
+      u"width (print units) of concordance column", 5, kColumnWidth, [] { return GetBaseHeadingsWidth(1); },
+      [](std::int32_t v) { SetBaseHeadingsWidth(1, v); });
   p.Bool(r, &R::ShowFilenamesWithFolders, &R::SetShowFilenamesWithFolders,
          u"in concordance window show filename with path", false);
   p.Bool(r, &R::PadSearchWord, &R::SetPadSearchWord, u"pad search-word with a space left and right", false);
   p.Bool(r, &R::BlankSearchWord, &R::SetBlankSearchWord, u"concordance blanking", false);
-  p.Int(r, &R::MinCollocateLength, &R::SetMinCollocateLength, u"min. collocate length", 4);
-  p.Int(r, &R::MinCollocateFrequency, &R::SetMinCollocateFrequency, u"min. collocate frequency", 10);
+  p.Int(r, &R::MinCollocateLength, &R::SetMinCollocateLength, u"min. collocate length", 4, {0, 255});
+  p.Int(r, &R::MinCollocateFrequency, &R::SetMinCollocateFrequency, u"min. collocate frequency", 10, {1, 65535});
   {
     std::int32_t a = r.CollocateHorizonLeft(), b = r.CollocateHorizonRight();
-    p.TwoNumbers(u"collocate horizons", u",", a, b);
+    p.TwoNumbers(u"collocate horizons", u",", a, b, kHorizon);
     r.SetCollocateHorizonLeft(Clamped<std::int16_t>(a));
     r.SetCollocateHorizonRight(Clamped<std::int16_t>(b));
   }
   p.Bool(r, &R::KeepCase, &R::SetKeepCase, u"collocates case sensitive", false);
   {
     std::int32_t a = r.ContextHorizonLeft(), b = r.ContextHorizonRight();
-    p.TwoNumbers(u"context horizons", u",", a, b);
+    p.TwoNumbers(u"context horizons", u",", a, b, kHorizon);
     r.SetContextHorizonLeft(Clamped<std::int16_t>(a));
     r.SetContextHorizonRight(Clamped<std::int16_t>(b));
   }
@@ -714,8 +752,8 @@ void ConcordanceSection(Pass& p) {
          [](const WideString& v) { SetConc_SW_TXT_Marker(v); });
   p.Text(u"save as text context-word marker", u"", GetConc_Context_W_TXT_Marker,
          [](const WideString& v) { SetConc_Context_W_TXT_Marker(v); });
-  p.Int<std::int32_t>(u"concordance save as text characters", 80, GetConcCharactersForTextOnly,
-                      SetConcCharactersForTextOnly);
+  p.Int<std::int32_t>(u"concordance save as text characters", 80, {kConcTextCharactersMin, kConcTextCharactersMax},
+                      GetConcCharactersForTextOnly, SetConcCharactersForTextOnly);
   {
     std::int32_t v = r.CharactersPerLine();
     IniInteger(p.Ini(), v, p.SectionName(), p.Mode(), 1000, u"characters to save");
@@ -723,7 +761,7 @@ void ConcordanceSection(Pass& p) {
   }
   p.Bool(r, &R::IgnorePunctuationInClusters, &R::SetIgnorePunctuationInClusters,
          u"ignore punctuation in word clusters", false);
-  p.Int(r, &R::AllowedWordGap, &R::SetAllowedWordGap, u"avoid hits within X words", -1);
+  p.Int(r, &R::AllowedWordGap, &R::SetAllowedWordGap, u"avoid hits within X words", -1, {-1, 1000});
   p.Bool(r, &R::ShowCollocateZeroFrequencies, &R::SetShowCollocateZeroFrequencies,
          u"show collocate zero frequencies", false);
   p.Bool(r, &R::MergeSearchWords, &R::SetMergeSearchWords, u"merge search-words in collocation", false);
@@ -731,7 +769,7 @@ void ConcordanceSection(Pass& p) {
          [](bool v) { SetFastMinimalProcessing(1, v); });
   {
     std::int32_t a = r.MinClusterLength(), b = r.MaxClusterLength();
-    p.TwoNumbers(u"cluster sizes", u"-", a, b);
+    p.TwoNumbers(u"cluster sizes", u"-", a, b, {1, 8});
     r.SetMinClusterLength(Clamped<std::int16_t>(a));
     r.SetMaxClusterLength(Clamped<std::int16_t>(b));
   }
@@ -754,12 +792,12 @@ void KeywordsSection(Pass& p) {
     r.SetRefCorpusName(v);
   }
   p.Extension(tool_keywords, u".kws");
-  p.Int(r, &R::MaxWanted, &R::SetMaxWanted, u"max. keywords", 500);
-  p.Int(r, &R::MinFreq, &R::SetMinFreq, u"min. keywords frequency", 3);
-  p.Float(r, &R::MinPcTexts, &R::SetMinPcTexts, u"min. keywords percent of texts", 5.0);
-  p.Float(r, &R::MinBIC, &R::SetMinBIC, u"min. BIC score", 2.5);
-  p.Float(r, &R::MinLogRatio, &R::SetMinLogRatio, u"min. log ratio", 1.5);
-  p.Float(r, &R::MaxPValue, &R::SetMaxPValue, u"max. p value", 1e-7, 15);
+  p.Int(r, &R::MaxWanted, &R::SetMaxWanted, u"max. keywords", 500, {1, 1000000});
+  p.Int(r, &R::MinFreq, &R::SetMinFreq, u"min. keywords frequency", 3, {1, 32767});
+  p.Float(r, &R::MinPcTexts, &R::SetMinPcTexts, u"min. keywords percent of texts", 5.0, kPercent);
+  p.Float(r, &R::MinBIC, &R::SetMinBIC, u"min. BIC score", 2.5, kScoreThreshold);
+  p.Float(r, &R::MinLogRatio, &R::SetMinLogRatio, u"min. log ratio", 1.5, {-1000.0, 1000.0});
+  p.Float(r, &R::MaxPValue, &R::SetMaxPValue, u"max. p value", 1e-7, {0.0, 1.0}, 15);
   p.Bool(r, &R::UseBICForPlotKeyness, &R::SetUseBICForPlotKeyness, u"use BIC score for plot keyness", true);
   p.Bool(r, &R::FullLemmaProcessing, &R::SetFullLemmaProcessing, u"full lemma processing", true);
   ShowColumnsIni(lt_key_word_list, p.Ini(), p.Mode());
@@ -768,19 +806,21 @@ void KeywordsSection(Pass& p) {
     IniString(p.Ini(), v, p.SectionName(), p.Mode(), u"", u"default database extension");
     if (p.Reading() && v.size() == 4 && v[0] == u'.') SetKWDBExtension(v);
   }
-  p.Int(r, &R::MinLinkTypeFreq, &R::SetMinLinkTypeFreq, u"min. keywords link type frequency", 2);
-  p.Int(r, &R::MinLinkDistance, &R::SetMinLinkDistance, u"min. keywords link distance", 0);
-  p.Int(r, &R::MaxLinkDistance, &R::SetMaxLinkDistance, u"max. keywords link distance", 5);
-  p.Int(r, &R::MinLinkStrength, &R::SetMinLinkStrength, u"min. keywords link strength", 3);
-  p.Int(r, &R::MaxComputeLinkFreq, &R::SetMaxComputeLinkFreq, u"max. keywords compute link frequency", 2000);
-  p.Int(r, &R::MinClusterFreq, &R::SetMinClusterFreq, u"min. keywords cluster frequency", 2);
-  p.Int(db, &D::MinClumpMatchPercent, &D::SetMinClumpMatchPercent, u"min. database clump match percent", 30);
-  p.Int(db, &D::MinTexts, &D::SetMinTexts, u"min. database frequency", 5);
-  p.Int(db, &D::MinAssociateTexts, &D::SetMinAssociateTexts, u"min. associates texts", 3);
+  p.Int(r, &R::MinLinkTypeFreq, &R::SetMinLinkTypeFreq, u"min. keywords link type frequency", 2, kAtLeastOne);
+  p.Int(r, &R::MinLinkDistance, &R::SetMinLinkDistance, u"min. keywords link distance", 0, kHorizon);
+  p.Int(r, &R::MaxLinkDistance, &R::SetMaxLinkDistance, u"max. keywords link distance", 5, kHorizon);
+  p.Int(r, &R::MinLinkStrength, &R::SetMinLinkStrength, u"min. keywords link strength", 3, kCount);
+  p.Int(r, &R::MaxComputeLinkFreq, &R::SetMaxComputeLinkFreq, u"max. keywords compute link frequency", 2000,
+        kAtLeastOne);
+  p.Int(r, &R::MinClusterFreq, &R::SetMinClusterFreq, u"min. keywords cluster frequency", 2, kAtLeastOne);
+  p.Int(db, &D::MinClumpMatchPercent, &D::SetMinClumpMatchPercent, u"min. database clump match percent", 30, {0, 100});
+  p.Int(db, &D::MinTexts, &D::SetMinTexts, u"min. database frequency", 5, kAtLeastOne);
+  p.Int(db, &D::MinAssociateTexts, &D::SetMinAssociateTexts, u"min. associates texts", 3, kAtLeastOne);
   p.Bool(r, &R::ExcludeNegatives, &R::SetExcludeNegatives, u"exclude negative KWs", false);
   p.Bool(u"output all to 1 results file", false, GetKwsAllIn_one_ResultsFile, SetKwsAllIn_one_ResultsFile);
-  p.Int<std::int32_t>(u"width (print units) of keyword column", 2, [] { return GetBaseHeadingsWidth(2); },
-                      [](std::int32_t v) { SetBaseHeadingsWidth(2, v); });
+  p.Int<std::int32_t>(
+      u"width (print units) of keyword column", 2, kColumnWidth, [] { return GetBaseHeadingsWidth(2); },
+      [](std::int32_t v) { SetBaseHeadingsWidth(2, v); });
   {
     struct Sort { std::uint8_t code; WideView text; };
     static constexpr std::array<Sort, 4> kSorts = {{{0, u"in alphabetical order"},
@@ -834,15 +874,16 @@ void WordListSection(Pass& p) {
   }, SetTextSettingsNumbersIncluded);
   p.Extension(tool_wordlist, u".lst");
   p.Bool(w, &W::TaggedOnly, &W::SetTaggedOnly, u"no untagged words in word lists", false);
-  p.Int(w, &W::MinTexts, &W::SetMinTexts, u"min. texts", 1);
-  p.Int(w, &W::MaxTexts, &W::SetMaxTexts, u"max. texts", kMaxInt);
+  p.Int(w, &W::MinTexts, &W::SetMinTexts, u"min. texts", 1, {1, 32767});
+  p.Int(w, &W::MaxTexts, &W::SetMaxTexts, u"max. texts", kMaxInt, kAtLeastOne);
   if (p.Reading()) SetTextSettingsMaxTexts(w.MaxTexts());
-  p.Int(w, &W::MinWordLength, &W::SetMinWordLength, u"min. word length", 1);
-  p.Int(w, &W::MaxWordLength, &W::SetMaxWordLength, u"max. word length", 50);
-  p.Int(w, &W::MinFrequency, &W::SetMinFrequency, u"min. word frequency", 1);
-  p.Int(w, &W::MaxFrequency, &W::SetMaxFrequency, u"max. word frequency", kMaxInt);
-  p.Int<std::int32_t>(u"dispersion divisions", 8, GetWordListDispersionDivisions, SetWordListDispersionDivisions);
-  p.Int(w, &W::TypeTokenBasis, &W::SetTypeTokenBasis, u"type/token basis", 1000);
+  p.Int(w, &W::MinWordLength, &W::SetMinWordLength, u"min. word length", 1, {1, 255});
+  p.Int(w, &W::MaxWordLength, &W::SetMaxWordLength, u"max. word length", 50, {1, 255});
+  p.Int(w, &W::MinFrequency, &W::SetMinFrequency, u"min. word frequency", 1, {1, 255});
+  p.Int(w, &W::MaxFrequency, &W::SetMaxFrequency, u"max. word frequency", kMaxInt, kAtLeastOne);
+  p.Int<std::int32_t>(u"dispersion divisions", 8, {1, kMaxDispersionDivisions}, GetWordListDispersionDivisions,
+                      SetWordListDispersionDivisions);
+  p.Int(w, &W::TypeTokenBasis, &W::SetTypeTokenBasis, u"type/token basis", 1000, {1, 32767});
   if (p.Reading()) SetWordlistSettings(w);
 
   TWordlistIndexSettingsRec32 idx;
@@ -852,7 +893,7 @@ void WordListSection(Pass& p) {
   p.Bool(idx, &I::IncludeDispersion, &I::SetIncludeDispersion, u"include dispersion", false);
   {
     std::int32_t a = idx.MinClusterSize(), b = idx.MaxClusterSize();
-    p.TwoNumbers(u"cluster sizes", u"-", a, b);
+    p.TwoNumbers(u"cluster sizes", u"-", a, b, {1, 8});
     idx.SetMinClusterSize(a);
     idx.SetMaxClusterSize(b);
   }
@@ -866,8 +907,9 @@ void WordListSection(Pass& p) {
   GetWordlistSettings(w);
   p.Bool(w, &W::CaseSensitive, &W::SetCaseSensitive, u"case sensitive wordlisting", false);
   if (p.Reading()) SetWordlistSettings(w);
-  p.Int<std::int32_t>(u"width (print units) of word column", 2, [] { return GetBaseHeadingsWidth(0); },
-                      [](std::int32_t v) { SetBaseHeadingsWidth(0, v); });
+  p.Int<std::int32_t>(
+      u"width (print units) of word column", 2, kColumnWidth, [] { return GetBaseHeadingsWidth(0); },
+      [](std::int32_t v) { SetBaseHeadingsWidth(0, v); });
   p.Bool(u"show lemma headword frequency only", false, GetLemmaHeadWordFreqOnly, SetLemmaHeadWordFreqOnly);
   p.Bool(u"omit headword from lemma column", false, GetLemmaOmitHeadWordInWordlist, SetLemmaOmitHeadWordInWordlist);
 }
@@ -882,19 +924,12 @@ void IndexFilenameKey(Pass& p) {
   if (!HasExtension(name)) name += u".tokens";
   name = Expanded(name);
   Log(u"index file is " + name);
+  // A folder of that name is left alone (reading the settings changes
+  // nothing on disk); the name cannot be an index's then.
   std::error_code ec;
-  const fs::path path = ToPath(name);
-  if (fs::is_directory(path, ec)) {
-    Log(u"- but it's a folder too!");
-    if (fs::is_empty(path, ec)) {
-      Log(u"- EMPTY folder");
-      Log(fs::remove(path, ec) ? u"- REMOVED" : u"- FAILED TO REMOVE");
-    }
-  }
-  if (fs::is_directory(path, ec) && fs::is_empty(path, ec)) {
-    const WideString what =
-        Format(u"the empty folder %s wrongly created by an earlier version of Corvantis", {name});
-    if (OKtoDelete(0, what)) fs::remove(path, ec);
+  if (fs::is_directory(ToPath(name), ec)) {
+    Log(u"- but it's a folder: no index file name");
+    name.clear();
   }
   SetWordListIndexFilename(ValidFileName(name) ? name : WideString());
 }
@@ -912,18 +947,18 @@ void IndexingSection(Pass& p) {
   TMutual_info_settings32 a = idx.Association();
   using I = TWordlistIndexSettingsRec32;
   using A = TMutual_info_settings32;
-  p.Int(idx, &I::MinToShow, &I::SetMinToShow, u"index min. to show", 5);
+  p.Int(idx, &I::MinToShow, &I::SetMinToShow, u"index min. to show", 5, kCount);
   p.Bool(a, &A::OmitSelfPairs, &A::SetOmitSelfPairs, u"omit if word1 and word2 are the same", true);
   p.Bool(a, &A::OmitNumbers, &A::SetOmitNumbers, u"omit any containing #", true);
   p.Bool(a, &A::RecomputeTokenCount, &A::SetRecomputeTokenCount, u"recompute token count", false);
-  p.Int(a, &A::Span, &A::SetSpan, u"span", 5);
-  p.Int(idx, &I::MinFrequency, &I::SetMinFrequency, u"minimum frequency", 5);
+  p.Int(a, &A::Span, &A::SetSpan, u"span", 5, {1, 25});
+  p.Int(idx, &I::MinFrequency, &I::SetMinFrequency, u"minimum frequency", 5, kAtLeastOne);
   {
     double v = a.Threshold(A::kScoreMI);
     IniFloat(p.Ini(), v, p.SectionName(), p.Mode(), 3.0, u"minimum mutual info");
-    a.SetThreshold(A::kScoreMI, static_cast<float>(v));
+    if (p.Reading()) a.SetThreshold(A::kScoreMI, static_cast<float>(kScoreThreshold.Held(v, 3.0)));
   }
-  p.Float(a, &A::MaxPercent, &A::SetMaxPercent, u"maximum percent", 2.0);
+  p.Float(a, &A::MaxPercent, &A::SetMaxPercent, u"maximum percent", 2.0, kPercent);
   if (p.Reading()) {
     idx.SetAssociation(a);
     SetWordlistIndexSettings(idx);
@@ -976,7 +1011,8 @@ void MenuKeys(Pass& p) {
 
 void AdvancedSection(Pass& p) {
   p.Section(u"ADVANCED");
-  p.Int<std::int32_t>(u"string loading safety limit", 5000, GetStringLoadingSafetyLimit, SetStringLoadingSafetyLimit);
+  p.Int<std::int32_t>(u"string loading safety limit", 5000, {100, 1000000}, GetStringLoadingSafetyLimit,
+                      SetStringLoadingSafetyLimit);
   p.Bool(u"check network data files exist", false, GetUNCNetworkFilesChecking, SetUNCNetworkFilesChecking);
   TPlotSettingsRec plot;
   GetPlotSettings(plot);
@@ -984,22 +1020,22 @@ void AdvancedSection(Pass& p) {
   p.Bool(plot, &P::IncludeContexts, &P::SetIncludeContexts, u"include plot contexts", true);
   p.Bool(plot, &P::UniformPlot, &P::SetUniformPlot, u"uniform plot", false);
   p.Bool(plot, &P::ContextHover, &P::SetContextHover, u"plot context hover", true);
-  p.Int(plot, &P::MaxContexts, &P::SetMaxContexts, u"max plot contexts", 5000);
-  p.Int(plot, &P::ContextLength, &P::SetContextLength, u"plot context length", 100);
+  p.Int(plot, &P::MaxContexts, &P::SetMaxContexts, u"max plot contexts", 5000, {0, 100000});
+  p.Int(plot, &P::ContextLength, &P::SetContextLength, u"plot context length", 100, {10, 1000});
   if (p.Reading()) SetPlotSettings(plot);
   p.Bool(u"prompt to save concordances computed for Tools", true, GetAskWhetherToSaveRunConcData,
          SetAskWhetherToSaveRunConcData);
   p.Bool(u"save text file data after concordancing", false, GetPostProcessSaveFilenames, SetPostProcessSaveFilenames);
   p.Bool(u"prompt to save", true, GetAskWhetherToSaveModifiedData, SetAskWhetherToSaveModifiedData);
   p.Bool(u"timeline date rounding", true, GetTimeLinePlotBaseRounding, SetTimeLinePlotBaseRounding);
-  p.Int<std::int32_t>(u"timeline date delicacy", 0, GetTimeLinePlotBase, SetTimeLinePlotBase);
+  p.Int<std::int32_t>(u"timeline date delicacy", 0, {tb_default, tb_day}, GetTimeLinePlotBase, SetTimeLinePlotBase);
   p.Bool(u"compute concordance timelines", true,
          [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
          [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");
-  p.Int(proxy, &TProxySettingsRec::Port, &TProxySettingsRec::SetPort, u"proxy port", 0);
+  p.Int(proxy, &TProxySettingsRec::Port, &TProxySettingsRec::SetPort, u"proxy port", 0, {0, 65535});
   if (p.Reading()) SetProxySettings(proxy);
   {
     std::uint8_t options = GetConvertTextFileOptions();
@@ -1023,7 +1059,7 @@ void AdvancedSection(Pass& p) {
          [](bool v) { SetUseUserFilter(0, v); });
   MenuKeys(p);
   p.Bool(u"save deadkey list", false, GetDeadKeyListCustomised, SetDeadKeyListCustomised);
-  p.Int<std::int32_t>(u"force keyboard language", 0, GetKeyboardChoice, SetKeyboardChoice);
+  p.Int<std::int32_t>(u"force keyboard language", 0, {0, 255}, GetKeyboardChoice, SetKeyboardChoice);
   p.Bool(u"force precomposed characters", false, [] {
     textsett_rec32 t;
     GetTextSettings(t);
@@ -1032,16 +1068,19 @@ void AdvancedSection(Pass& p) {
   TCollocateScriptSettingsRec c;
   GetCollocateScriptSettings(c);
   using C = TCollocateScriptSettingsRec;
-  p.Int(c, &C::MaxWordLength, &C::SetMaxWordLength, u"collocate script max. word length", 100);
-  p.Int(c, &C::MinWordLength, &C::SetMinWordLength, u"collocate script min. word length", 1);
-  p.Int(c, &C::MaxWordFrequency, &C::SetMaxWordFrequency, u"collocate script max. word frequency", kMaxInt);
-  p.Int(c, &C::MinWordFrequency, &C::SetMinWordFrequency, u"collocate script min. word frequency", 10);
-  p.Int(c, &C::MaxFiles, &C::SetMaxFiles, u"collocate script max. files", kMaxInt);
-  p.Int(c, &C::MinFiles, &C::SetMinFiles, u"collocate script min. files", 1);
-  p.Int(c, &C::MaxListTotal, &C::SetMaxListTotal, u"collocate script collocate-list max. total", kMaxInt);
-  p.Int(c, &C::MinListTotal, &C::SetMinListTotal, u"collocate script collocate-list min. total", 10);
-  p.Int(c, &C::MaxCollocateTotal, &C::SetMaxCollocateTotal, u"collocate script max. collocate total column", kMaxInt);
-  p.Int(c, &C::MinCollocateTotal, &C::SetMinCollocateTotal, u"collocate script min. collocate total column", 10);
+  p.Int(c, &C::MaxWordLength, &C::SetMaxWordLength, u"collocate script max. word length", 100, {1, 255});
+  p.Int(c, &C::MinWordLength, &C::SetMinWordLength, u"collocate script min. word length", 1, {1, 255});
+  p.Int(c, &C::MaxWordFrequency, &C::SetMaxWordFrequency, u"collocate script max. word frequency", kMaxInt,
+        kAtLeastOne);
+  p.Int(c, &C::MinWordFrequency, &C::SetMinWordFrequency, u"collocate script min. word frequency", 10, kAtLeastOne);
+  p.Int(c, &C::MaxFiles, &C::SetMaxFiles, u"collocate script max. files", kMaxInt, kAtLeastOne);
+  p.Int(c, &C::MinFiles, &C::SetMinFiles, u"collocate script min. files", 1, kAtLeastOne);
+  p.Int(c, &C::MaxListTotal, &C::SetMaxListTotal, u"collocate script collocate-list max. total", kMaxInt, kAtLeastOne);
+  p.Int(c, &C::MinListTotal, &C::SetMinListTotal, u"collocate script collocate-list min. total", 10, kAtLeastOne);
+  p.Int(c, &C::MaxCollocateTotal, &C::SetMaxCollocateTotal, u"collocate script max. collocate total column", kMaxInt,
+        kAtLeastOne);
+  p.Int(c, &C::MinCollocateTotal, &C::SetMinCollocateTotal, u"collocate script min. collocate total column", 10,
+        kAtLeastOne);
   if (p.Reading()) SetCollocateScriptSettings(c);
 }
 
@@ -1052,12 +1091,13 @@ void AdvancedSection(Pass& p) {
 namespace {
 
 // The log follows the settings just read: on when they say so and name a
-// file. Its first line says where the settings came from (and makes the
-// file, which the holders' check of the log wants to find).
+// file by an absolute name (a relative one would land in whatever the
+// working folder is). Its first line says where the settings came from (and
+// makes the file, which the holders' check of the log wants to find).
 void StartLoggingAsSet(WideView settings_file) {
   const WideString name = GetLogFilename();
   SetLogFilename(ToPath(name));
-  keeping_log = GetLogging() && !name.empty();
+  keeping_log = GetLogging() && !name.empty() && name.front() == u'/';
   Log(u"settings read from " + WideString(settings_file));
 }
 
@@ -1069,6 +1109,16 @@ bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
   if (mode == kIniRead && !DriveAndFileExist(file_name)) {
     FailedToFindIni(0, file_name);
     return false;
+  }
+  // The settings name the program log, the user's processing library and
+  // the folders results go to: they are taken only from a file whose folders
+  // nobody else may change, as a processing library is.
+  if (mode == kIniRead) {
+    const TTrustedFileCheck check = CheckTrustedFile(ToPath(file_name));
+    if (!check.Trusted()) {
+      PlatformLog(u"settings file refused: " + Utf8ToUtf16(check.refusal));
+      return false;
+    }
   }
   std::unique_ptr<TMyMemIniFile> owned;
   try {
@@ -1386,8 +1436,8 @@ WideString EncodedCRLFTABToReadableStr(WideView text) {
 bool ValidFolder(WideString& folder, bool check) {
   folder = Expanded(Trim(folder));
   if (!check && ContainsPlaceholder(folder)) return true;
-  const bool ok = ForceDirectories(folder);
-  if (!ok && check) Log(Format(u"folder %s not found", {folder}));
+  const bool ok = UsableFolderName(folder);
+  if (!ok && check) Log(Format(u"folder %s not usable (not an absolute name, or not a folder)", {folder}));
   return ok;
 }
 
@@ -1395,7 +1445,7 @@ bool ValidFileName(WideString& name) {
   name = Expanded(Trim(name));
   if (name.empty()) return false;
   if (ContainsPlaceholder(name)) return true;
-  return ForceDirectories(FolderOf(name));
+  return UsableFolderName(FolderOf(name));
 }
 
 bool Network_Copy() {
@@ -1412,7 +1462,6 @@ void SwitchToWritableIni(TMemIniFile& ini, WideString& file_name, WideView folde
   Log(u"selected writeable folder is " + base);
   Log(u"ini_file_name is " + new_name);
   SetUserReadWriteFolder(base);
-  ForceDirectories(base + u"/interfaces");
   if (DriveAndFileExist(new_name)) {
     Log(u"now reading " + new_name);
     ini.Rename(ToPath(new_name), true);

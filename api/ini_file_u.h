@@ -26,7 +26,9 @@ inline constexpr Byte kIniWrite = 0;
 inline constexpr Byte kIniRead = 1;
 
 // Reads (mode 1) or writes (mode 0) the general settings file. The settings
-// buffer's user read/write folder becomes the file's folder first. Mode 1
+// buffer's user read/write folder becomes the file's folder first. Reading
+// makes, removes or changes nothing on disk (the program log apart, when the
+// settings switch it on); every number read is held to its documented range. Mode 1
 // with a missing file shows FailedToFindIni, reads nothing and answers
 // false. On a network installation mode 1 may switch to a writable copy in
 // the user's folder; file_name then names that copy. Mode 0 answers false
@@ -113,13 +115,15 @@ WideString WordListTagTreatmentToString(std::uint8_t treatment);
 WideString EncodedCRLFTAB(WideView readable);
 WideString EncodedCRLFTABToReadableStr(WideView text);
 
-// The folder trimmed and expanded. With check: true only when the folder
-// exists or could be created (logging "folder %s not found" otherwise).
-// Without check: true when it still holds the placeholder or exists or could
-// be created. Relative folders are never valid.
+// The folder trimmed and expanded. True when it is an absolute name of a
+// folder or of nothing yet (the folder is made when something is saved into
+// it); without check also when it still holds the placeholder. With check a
+// refused name is logged. Relative folders are never valid. Nothing on disk
+// is made or changed: reading the settings only reads.
 bool ValidFolder(WideString& folder, bool check);
-// The name trimmed and expanded; true when not empty and its folder exists
-// or could be created (or it still holds the placeholder).
+// The name trimmed and expanded; true when not empty and its folder part is
+// valid as ValidFolder has it (or it still holds the placeholder). Nothing
+// on disk is made or changed.
 bool ValidFileName(WideString& name);
 
 // True when the running program lies on a network file system.

@@ -257,13 +257,25 @@ void TKeyWordsComputation::AddKeyWord(TKeyword_entry_rec& rec, std::int32_t row,
   if (!second) first_pass_rows_.insert(key);
 }
 
+namespace {
+
+// The number of texts that percent of n_texts is, cut to a whole number.
+// The percentage comes from settings or a saved list and may be anything: it
+// is held to 0..100 (not a number counts as 0) before the conversion, which
+// would be undefined for a result beyond the integers.
+std::int32_t TextsForPercent(std::int32_t n_texts, float percent) {
+  const double pc = std::isnan(percent) ? 0.0 : std::clamp(static_cast<double>(percent), 0.0, 100.0);
+  return static_cast<std::int32_t>(std::trunc(static_cast<double>(n_texts) * pc / 100.0));
+}
+
+}  // namespace
+
 void TKeyWordsComputation::KWPass(TListSide& walked, TListSide& other, bool second,
                                   const std::int32_t (&totals)[2]) {
   h_.temp_wds_found_this_file = 0;
   h_.temp_wds_not_found_this_file = 0;
   h_.temp_words_ignored_by_consistency = 0;
-  const std::int32_t threshold =
-      second ? 0 : static_cast<std::int32_t>(std::trunc(static_cast<double>(walked.n_texts) * min_pc_texts_ / 100.0));
+  const std::int32_t threshold = second ? 0 : TextsForPercent(walked.n_texts, min_pc_texts_);
   TCVWordList& wl = *walked.list;
   TCVWordList& ol = *other.list;
   const TWordListLookup lookup(ol);
@@ -369,7 +381,7 @@ TListSide TKeyWordsComputation::TakeStudyStatistics(TKWStudyInput& study, bool c
   s.SetSeveralTexts(count > 1);
   WideString source;
   if (count > 1) {
-    const std::int32_t x = static_cast<std::int32_t>(std::trunc(count * static_cast<double>(min_pc_texts_) / 100.0));
+    const std::int32_t x = TextsForPercent(count, min_pc_texts_);
     if (can_warn && x >= 1) WillIgnoreEntriesNotInXYPercentOfTexts(global_own_HWnd, x, count, min_pc_texts_);
     source = NameWithoutExtension(first_name) + WideString(CVEtc);
   } else if (count == 1) {

@@ -1,5 +1,4 @@
 #include "platform/safe_file.h"
-#include "platform/safe_file_batch.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
+
+#include "platform/safe_file_batch.h"
 
 namespace cv7 {
 
@@ -91,12 +93,22 @@ bool SyncedRegularFile(const std::filesystem::path& file) {
   return ok;
 }
 
+// The longest file name (one component) the file systems take, in bytes
+// (NAME_MAX). Every target name up to it can be written: the temporary name
+// beside it is kept within it.
+constexpr std::size_t kLongestFileNameBytes = 255;
+
 // A fresh hidden name beside a target named base in folder, for the bytes
-// that will replace it.
+// that will replace it: "." + base + "." + 16 hex digits + ".tmp", with base
+// shortened (at a character boundary) so that the name stays within the
+// longest a file system takes; the target itself may have that length.
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& folder, const std::string& base) {
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(RandomBits()));
-  return folder / ("." + base + "." + suffix + ".tmp");
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(RandomBits()));
+  const std::size_t room = kLongestFileNameBytes - 1 - std::strlen(suffix);
+  std::size_t keep = std::min(base.size(), room);
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return folder / ("." + base.substr(0, keep) + suffix);
 }
 
 }  // namespace

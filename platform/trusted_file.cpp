@@ -74,6 +74,33 @@ TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file) {
   return check;
 }
 
+TTrustedFileCheck CheckTrustedFolder(const std::filesystem::path& folder) {
+  TTrustedFileCheck check;
+  if (folder.empty()) {
+    check.refusal = "no folder name";
+    return check;
+  }
+  const std::string name = folder.string();
+  if (!folder.is_absolute()) {
+    check.refusal = name + " is not an absolute path";
+    return check;
+  }
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(folder, ec);
+  if (ec) {
+    check.refusal = name + " cannot be examined: " + ec.message();
+    return check;
+  }
+  check.refusal = FolderRefusal(real);
+  if (check.refusal.empty() && real.has_relative_path()) check.refusal = ChainRefusal(real);
+  if (!check.refusal.empty()) {
+    if (real != folder) check.refusal += " (reached from " + name + ")";
+    return check;
+  }
+  check.real_path = real;
+  return check;
+}
+
 TTrustedLibrary OpenTrustedLibrary(const std::filesystem::path& file, const char* export_name) {
   TTrustedLibrary lib;
   const TTrustedFileCheck check = CheckTrustedFile(file);

@@ -42,6 +42,11 @@ struct TTrustedFileCheck {
 // Judges file by the rule above.
 TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file);
 
+// Judges a folder the process reads its settings from by rules 1 and 3:
+// the folder itself (links resolved) and every folder above it. real_path
+// is the folder's real path when it passes.
+TTrustedFileCheck CheckTrustedFolder(const std::filesystem::path& folder);
+
 // A user's library opened after the check, with the one export the caller
 // runs looked up. On success handle and symbol are set and the caller owns
 // handle (dlclose); otherwise both are null and failure says why.

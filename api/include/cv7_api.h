@@ -31,6 +31,14 @@
  *   FreeFilesToProcess, AddAFileToProcess, AddAllFiles, SetCurrentTool,
  *   the compute and save functions and ReadSettingsAndSetupWindowMessaging
  *   answer false (or do nothing), and the refusal is logged.
+ * - Every file or folder name passed in must be absolute (begin with '/'):
+ *   a relative name is never resolved against the working folder but
+ *   refused - the function answers false, 0 or does nothing - and the
+ *   refusal is logged ("<function>: <name> is not an absolute name:
+ *   refused"). A null or empty name is judged by each function as it says.
+ * - Names handed out: a chosen text's name is cut to CV7_API_MAX_FILENAME
+ *   units; the name of a file the library wrote or read is handed out whole
+ *   (at most CV7_API_MAX_SAVED_FILENAME units): it names the file on disk.
  * - No function writes over a chosen text (of any tool): a save or report
  *   whose file - the name finally written, after ".txt" replaces an
  *   extension or a default extension is added - is one of them is refused
@@ -70,8 +78,13 @@
  *   Without "log file" the log is cv7_log.txt in the folder of the settings
  *   file ("%userfolder%" in a name stands for that folder). The log is
  *   written only as a regular file of its own (never through a symbolic
- *   link); a new log is readable by its user only. GetProgramLogFilename
- *   gives its name while logging is on.
+ *   link) and only as a file the library made: a new log, readable by its
+ *   user only, begins with the line "CV7 program log (made by the
+ *   corpus-analysis library, ...)", and an existing file is appended to only
+ *   when it is the user's own and begins with that line (any other file is
+ *   left alone and nothing is logged). Control characters in an entry (a
+ *   text's name, say) are written as "\xNN" or "\uNNNN".
+ *   GetProgramLogFilename gives its name while logging is on.
  */
 #ifndef CV7_API_H
 #define CV7_API_H
@@ -102,8 +115,14 @@ extern "C" {
 #define CV7_API_TRUE ((int16_t)-1)
 #define CV7_API_FALSE ((int16_t)0)
 
-/* Longest file name handed out (longer names are cut to this many units). */
+/* Longest name of a chosen text handed out by GetAFileToProcess (longer
+ * names are cut to this many units). */
 #define CV7_API_MAX_FILENAME 260
+/* Longest name of a file the library wrote or read handed out (the
+ * GetSaved...Filename functions, GetReferenceCorpusFilename): such a name is
+ * never cut, since a name the system can open has at most PATH_MAX - 1 =
+ * 4095 bytes, and so at most 4095 UTF-16 units. */
+#define CV7_API_MAX_SAVED_FILENAME 4095
 
 /* ------------------------------------------------------------------------ */
 /* Callbacks                                                                 */
@@ -259,7 +278,14 @@ CV7_API_STATIC_ASSERT(offsetof(TAPIKeywordEntryRec, word) == 16, "word");
 /* Registers the controller window (0: none) and the yield callback (as
  * SetProcessMessages does) and reads the suite's general settings file from
  * the settings folder into the settings buffer. A missing settings file is
- * reported (headless: logged) and nothing is read. */
+ * reported (headless: logged) and nothing is read. So is a settings file
+ * others may change: it is read only when it is a regular file owned by the
+ * user or root that neither group nor others may write to, in folders up
+ * to the root that are likewise closed (or sticky, as /tmp). Reading makes,
+ * removes or changes nothing on disk (the program log apart); the folders
+ * the settings name are made when something is saved into them. Every
+ * number read is held to a documented range (docs/ARCHITECTURE.md, "Ranges
+ * of the numeric settings"). */
 CV7_API void ReadSettingsAndSetupWindowMessaging(uintptr_t controller_window, TYieldProcessProc yield_code,
                                                  void *yield_data);
 
@@ -289,7 +315,8 @@ CV7_API void SetCurrentTool(int32_t tool);
 CV7_API int16_t AddAFileToProcess(const char16_t *file_name);
 
 /* Adds every file of a folder whose name matches a mask, both given in one
- * argument: the folder, a slash, then the mask (such as *.txt; "*" matches
+ * argument: the absolute folder, a slash, then the mask (such as *.txt; a
+ * mask without a folder is a relative name, refused; "*" matches
  * any run of characters, "?" one character, letter case counts). With
  * recurse true the subfolders are searched too. Calls the yield callback
  * once per file found. Reports nothing: see GetFilesToProcessCount. */

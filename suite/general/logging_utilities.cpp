@@ -11,6 +11,7 @@
 
 #include "platform/log_sink.h"
 #include "platform/unicode.h"
+#include "suite/general/log_entries.h"
 
 namespace cv7 {
 
@@ -38,22 +39,50 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// The log is appended to as a regular file of its own: a symbolic link in
-// its place is refused (a planted link would redirect the writes), so is a
-// fifo or a device (opened without blocking, then refused). A new log is
-// private to its user.
+// Opens the log for appending, or answers -1. The log is written only as a
+// file the library made: a new one is created exclusively (0600) and headed
+// by kLogFileFirstLine; an existing one must be a regular file of the
+// effective user that begins with that line, so a settings file naming some
+// other file (a shell's start-up file, say) cannot make the library append
+// to it. A symbolic link in its place is refused (it would redirect the
+// writes), and so is a fifo or a device (opened without blocking, then
+// refused).
+int OpenLog(const std::filesystem::path& path) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    WriteAll(fd, kLogFileFirstLine);
+    return fd;
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  std::string head(kLogFileFirstLine.size(), '\0');
+  const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                    head == kLogFileFirstLine;
+  if (!ours) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void Append(std::string_view bytes, bool new_line) {
   std::lock_guard<std::mutex> lock(LogMutex());
   const std::filesystem::path& path = LogPath();
   if (path.empty()) return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  const int fd = OpenLog(path);
   if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string line(bytes);
-    if (new_line) line.push_back('\n');
-    WriteAll(fd, line);
-  }
+  std::string line = EscapedForLog(bytes);
+  if (new_line) line.push_back('\n');
+  WriteAll(fd, line);
   ::close(fd);
 }
 
@@ -63,6 +92,49 @@ struct SinkInstaller {
 const SinkInstaller g_sink_installer;
 
 }  // namespace
+
+std::string EscapedForLog(std::string_view utf8_text) {
+  std::string out;
+  out.reserve(utf8_text.size());
+  auto hex = [&out](unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+  };
+  for (std::size_t i = 0; i < utf8_text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8_text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += "\\x";
+      hex(c, 2);
+      continue;
+    }
+    // C1 controls (U+0080..U+009F: C2 80..C2 9F), the line and paragraph
+    // separators and the bidirectional controls (E2 80 A8..AE, E2 81 A6..A9),
+    // which could break or disguise a line.
+    if (c == 0xC2 && i + 1 < utf8_text.size()) {
+      const auto n = static_cast<unsigned char>(utf8_text[i + 1]);
+      if (n >= 0x80 && n <= 0x9F) {
+        out += "\\u";
+        hex(n, 4);
+        ++i;
+        continue;
+      }
+    }
+    if (c == 0xE2 && i + 2 < utf8_text.size()) {
+      const auto n1 = static_cast<unsigned char>(utf8_text[i + 1]);
+      const auto n2 = static_cast<unsigned char>(utf8_text[i + 2]);
+      const unsigned code = ((c & 0x0Fu) << 12) | ((n1 & 0x3Fu) << 6) | (n2 & 0x3Fu);
+      if ((n1 & 0xC0) == 0x80 && (n2 & 0xC0) == 0x80 &&
+          ((code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))) {
+        out += "\\u";
+        hex(code, 4);
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
 
 void SetLogFilename(const std::filesystem::path& name) {
   std::lock_guard<std::mutex> lock(LogMutex());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "suite/general/mykpsmall.h"
+#include "suite/general/setting_ranges.h"
 
 namespace cv7 {
 
@@ -106,10 +107,13 @@ void TakeProcessTime(int list_type) {
 std::vector<std::int64_t> ComputedByteDivisions(int divisions, std::int64_t total_bytes) {
   std::vector<std::int64_t> out;
   if (divisions < 1 || total_bytes < 0) return out;
-  out.reserve(static_cast<std::size_t>(divisions));
-  const std::int64_t whole = total_bytes / divisions;
-  const std::int64_t rest = total_bytes % divisions;
-  for (int i = 1; i <= divisions; ++i) out.push_back(whole * i + rest * i / divisions);
+  // More divisions than a list keeps per row are taken as that many: the
+  // count comes from the settings and sizes this array.
+  const std::int64_t n = std::min(divisions, kMaxDispersionDivisions);
+  out.reserve(static_cast<std::size_t>(n));
+  const std::int64_t whole = total_bytes / n;
+  const std::int64_t rest = total_bytes % n;
+  for (std::int64_t i = 1; i <= n; ++i) out.push_back(whole * i + rest * i / n);
   return out;
 }
 

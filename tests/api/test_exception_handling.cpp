@@ -1,5 +1,3 @@
-#include "api/exception_handling_unit.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "api/exception_handling_unit.h"
 #include "platform/dialog_service.h"
 #include "platform/temp_folder.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "tests/support/test_folder.h"
 
@@ -47,7 +47,12 @@ class CrashHooksTest : public ::testing::Test {
     FinaliseExceptionHandling();
     SetPrivateStateFolderForTesting(fs::path());
   }
-  std::string Log() const { return ReadText(log_); }
+  // The log's entries, after the line that marks the file as the log.
+  std::string Log() const {
+    std::string text = ReadText(log_);
+    if (text.rfind(kLogFileFirstLine, 0) == 0) text.erase(0, kLogFileFirstLine.size());
+    return text;
+  }
 
   TestFolder folder_{"crash"};
   fs::path dir_ = folder_.Path();

@@ -1,5 +1,3 @@
-#include "api/favourite_languages.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "api/favourite_languages.h"
 #include "platform/unicode.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "tests/support/test_folder.h"
 
@@ -232,7 +232,7 @@ TEST_F(FavouriteLangsTest, ReadingHandWrittenFile) {
   ASSERT_EQ(r.CustomSortString(), 1);
   EXPECT_EQ(SharedCustomSortStrings()[0], u"a b");
 
-  EXPECT_EQ(ReadText(log), "attempting to read languages file " + file.string() +
+  EXPECT_EQ(ReadText(log), std::string(kLogFileFirstLine) + "attempting to read languages file " + file.string() +
                                "\nloading language Quenya\nloading language quenya\nloading language French\n");
 }
 

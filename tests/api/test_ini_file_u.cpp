@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
 #include "tests/support/test_folder.h"
@@ -222,14 +225,19 @@ TEST_F(GeneralIniTest, ValuesAreClampedOrIgnored) {
       {"[CONCORDANCE]\ncharacters to save=100\n", nullptr, [&] { return conc().CharactersPerLine(); }, 3000},
       {"[CONCORDANCE]\ncharacters to save=4000\n", nullptr, [&] { return conc().CharactersPerLine(); }, 4000},
       {"[CONCORDANCE]\ncharacters to save=70000\n", nullptr, [&] { return conc().CharactersPerLine(); }, 65535},
-      {"[CONCORDANCE]\nmin. collocate frequency=99999\n", nullptr, [&] { return conc().MinCollocateFrequency(); }, 65535},
+      {"[CONCORDANCE]\nmin. collocate frequency=99999\n", nullptr, [&] { return conc().MinCollocateFrequency(); },
+       65535},
       {"[CONCORDANCE]\nmin. collocate length=-5\n", nullptr, [&] { return conc().MinCollocateLength(); }, 0},
-      {"[CONCORDANCE]\ncollocate horizons=-40000,7\n", nullptr, [&] { return conc().CollocateHorizonLeft(); }, -32768},
+      {"[CONCORDANCE]\ncollocate horizons=-40000,7\n", nullptr, [&] { return conc().CollocateHorizonLeft(); }, 0},
+      {"[CONCORDANCE]\ncollocate horizons=-40000,7\n", nullptr, [&] { return conc().CollocateHorizonRight(); }, 7},
       {"[CONCORDANCE]\ncluster sizes=2-4\n", nullptr, [&] { return conc().MaxClusterLength(); }, 4},
-      {"[KEYWORDS]\nmin. keywords frequency=40000\n", nullptr, [] { return Rec(GetKeywordsSettings).MinFreq(); }, 32767},
-      {"[WORDLIST]\ntype/token basis=100000\n", nullptr, [] { return Rec(GetWordlistSettings).TypeTokenBasis(); }, 32767},
+      {"[KEYWORDS]\nmin. keywords frequency=40000\n", nullptr, [] { return Rec(GetKeywordsSettings).MinFreq(); },
+       32767},
+      {"[WORDLIST]\ntype/token basis=100000\n", nullptr, [] { return Rec(GetWordlistSettings).TypeTokenBasis(); },
+       32767},
       {"[COLOURS]\nruler divisions=1\n", nullptr, [] { return Rec(GetRulerPlotWordCloudFeatures).PlotDivisions(); }, 2},
-      {"[GENERAL]\nopen or save format=7\n", [] { SetOpenAndSaveDialogOption(3); }, [] { return GetOpenAndSaveDialogOption(); }, 3},
+      {"[GENERAL]\nopen or save format=7\n", [] { SetOpenAndSaveDialogOption(3); },
+       [] { return GetOpenAndSaveDialogOption(); }, 3},
       {"[GENERAL]\nopen or save format=6\n", nullptr, [] { return GetOpenAndSaveDialogOption(); }, 6},
       {"[TAGS]\ntag search span=9\n", [] { SetIgnoreTagsSpan(50); }, [] { return GetIgnoreTagsSpan(); }, 50},
       {"[KEYWORDS]\nkeyword sort=k\n", [] { SetKwSort(0); }, [] { return GetKwSort(); }, 6},
@@ -240,7 +248,8 @@ TEST_F(GeneralIniTest, ValuesAreClampedOrIgnored) {
       {"[PRINTING]\nprint units=Pixels\n", nullptr, [] { return Rec(GetPrinterInfo).Units(); }, 2},
       {"[PRINTING]\nprint units=x\n", nullptr, [] { return Rec(GetPrinterInfo).Units(); }, 1},
       {"[PRINTING]\nprint orientation=landscape\n", nullptr, [] { return Rec(GetPrinterInfo).Orientation(); }, 1},
-      {"[CONCORDANCE]\nconcordance sort=Nonsense,R1\n", nullptr, [&] { return conc().SortCode1() * 100 + conc().SortCode2(); }, 613},
+      {"[CONCORDANCE]\nconcordance sort=Nonsense,R1\n", nullptr,
+       [&] { return conc().SortCode1() * 100 + conc().SortCode2(); }, 613},
       {"[CHARGRAMS]\nmin. characters=4\n", nullptr, [] { return Rec(GetCharGramSettings).MinCharacters(); }, 4},
   };
   for (const Case& c : cases) {
@@ -250,6 +259,167 @@ TEST_F(GeneralIniTest, ValuesAreClampedOrIgnored) {
     ASSERT_TRUE(Read()) << c.ini;
     EXPECT_EQ(c.get(), c.expected) << c.ini;
   }
+}
+
+// Every line "key=value" of a settings file whose value is a number, or two
+// numbers joined by "," or "-", with each number replaced by extreme.
+std::string WithEveryNumberAt(const std::string& text, const std::string& extreme) {
+  auto is_number = [](const std::string& v) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    std::strtod(v.c_str(), &end);
+    return end == v.c_str() + v.size();
+  };
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos && line[0] != '[') {
+      const std::string value = line.substr(eq + 1);
+      const std::size_t sep = value.find_first_of(",-", 1);
+      if (is_number(value)) {
+        line = line.substr(0, eq + 1) + extreme;
+      } else if (sep != std::string::npos && is_number(value.substr(0, sep)) && is_number(value.substr(sep + 1))) {
+        line = line.substr(0, eq + 1) + extreme + value[sep] + extreme;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(GeneralIniTest, EveryNumberIsHeldToItsDocumentedRange) {
+  // A setting whose number sizes work or memory, with the range it is held
+  // to (docs/ARCHITECTURE.md, "Ranges of the numeric settings").
+  struct Bound {
+    const char* what;
+    std::function<double()> get;
+    double lo, hi;
+  };
+  auto conc = [] { return Rec(GetConcSaveRec); };
+  auto kw = [] { return Rec(GetKeywordsSettings); };
+  auto wl = [] { return Rec(GetWordlistSettings); };
+  auto idx = [] { return Rec(GetWordlistIndexSettings); };
+  const Bound bounds[] = {
+      {"dispersion divisions", [] { return GetWordListDispersionDivisions(); }, 1, 100},
+      {"concordance save as text characters", [] { return GetConcCharactersForTextOnly(); }, 10, 1000},
+      {"characters to save", [&] { return conc().CharactersPerLine(); }, 3000, 65535},
+      {"collocate horizon left", [&] { return conc().CollocateHorizonLeft(); }, 0, 50},
+      {"collocate horizon right", [&] { return conc().CollocateHorizonRight(); }, 0, 50},
+      {"context horizon left", [&] { return conc().ContextHorizonLeft(); }, 0, 50},
+      {"context horizon right", [&] { return conc().ContextHorizonRight(); }, 0, 50},
+      {"concordance cluster max", [&] { return conc().MaxClusterLength(); }, 1, 8},
+      {"avoid hits within", [&] { return conc().AllowedWordGap(); }, -1, 1000},
+      {"max. concordance entries", [&] { return conc().MaxLinesPerSearchWord(); }, 1, 2147483647.0},
+      {"max. keywords", [&] { return kw().MaxWanted(); }, 1, 1000000},
+      {"min. keywords percent of texts", [&] { return kw().MinPcTexts(); }, 0, 100},
+      {"max. p value", [&] { return kw().MaxPValue(); }, 0, 1},
+      {"min. BIC score", [&] { return kw().MinBIC(); }, -1e9, 1e9},
+      {"min. log ratio", [&] { return kw().MinLogRatio(); }, -1000, 1000},
+      {"link distance", [&] { return kw().MaxLinkDistance(); }, 0, 50},
+      {"type/token basis", [&] { return wl().TypeTokenBasis(); }, 1, 32767},
+      {"index cluster max", [&] { return idx().MaxClusterSize(); }, 1, 8},
+      {"index span", [&] { return idx().Association().Span(); }, 1, 25},
+      {"mutual information", [&] { return idx().Association().Threshold(1); }, -1e9, 1e9},
+      {"maximum percent", [&] { return idx().Association().MaxPercent(); }, 0, 100},
+      {"ruler divisions", [] { return Rec(GetRulerPlotWordCloudFeatures).PlotDivisions(); }, 2, 100},
+      {"plot contexts", [] { return Rec(GetPlotSettings).MaxContexts(); }, 0, 100000},
+      {"plot context length", [] { return Rec(GetPlotSettings).ContextLength(); }, 10, 1000},
+      {"chargram max. characters", [] { return Rec(GetCharGramSettings).MaxCharacters(); }, 1, 20},
+      {"media grow/shrink", [] { return Rec(GetMediaMarkers).GrowShrinkBy(); }, 0.1f, 100},
+      {"print left margin", [] { return Rec(GetPrinterInfo).LeftMargin(); }, 0, 10000},
+      {"word column width", [] { return GetBaseHeadingsWidth(0); }, 1, 50},
+      {"timeline delicacy", [] { return GetTimeLinePlotBase(); }, 0, 7},
+      {"tag search span", [] { return GetIgnoreTagsSpan(); }, 10, 10000},
+      {"proxy port", [] { return Rec(GetProxySettings).Port(); }, 0, 65535},
+  };
+  WriteIni("");
+  ASSERT_TRUE(Write());
+  const std::string written = ReadIni();
+  for (const char* extreme : {"2147483647", "-2147483648", "1e308", "-1e308", "4e38", "nan", "inf"}) {
+    SetAllDefaults();
+    WriteIni(WithEveryNumberAt(written, extreme));
+    ASSERT_TRUE(Read()) << extreme;
+    for (const Bound& b : bounds) {
+      const double v = b.get();
+      EXPECT_TRUE(v >= b.lo && v <= b.hi) << b.what << " at " << extreme << ": " << v;
+    }
+  }
+  // The extremes are taken as the range's ends, not ignored.
+  SetAllDefaults();
+  WriteIni(WithEveryNumberAt(written, "2147483647"));
+  ASSERT_TRUE(Read());
+  EXPECT_EQ(GetWordListDispersionDivisions(), 100);
+  EXPECT_EQ(GetConcCharactersForTextOnly(), 1000);
+  EXPECT_EQ(Rec(GetKeywordsSettings).MinPcTexts(), 100.0f);
+  EXPECT_EQ(Rec(GetConcSaveRec).CollocateHorizonRight(), 50);
+  StopLogging();
+}
+
+// Every file and folder below root, relative to it, with its kind.
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    names.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(GeneralIniTest, ReadingTheSettingsChangesNothingOnDisk) {
+  // An empty folder where the index file should be, and names of folders
+  // and files that do not exist yet: the default folders of the tools (in
+  // the user folder), the media folder, the user's library.
+  fs::create_directory(folder_ / "index.tokens");
+  const fs::path media = folder_ / "media" / "downloads";
+  const fs::path library = folder_ / "plugins" / "filter.so";
+  WriteIni("[INDEXING]\nindex filename=" + (folder_ / "index.tokens").string() +
+           "\n[MEDIA FILES]\nmedia folder=" + media.string() + "\n[ADVANCED]\nUser .dll filename=" + library.string() +
+           "\n[FOLDERS]\ntexts=" + (folder_ / "corpus").string() + "\n");
+  const std::vector<std::string> before = TreeOf(folder_);
+  ASSERT_TRUE(Read());
+  EXPECT_EQ(TreeOf(folder_), before);
+  // The names are taken all the same; their folders are made when
+  // something is saved into them.
+  EXPECT_EQ(U8(GetDownloadMediaFolder()), media.string());
+  EXPECT_EQ(U8(GetUserDLLFileName()), library.string());
+  EXPECT_EQ(U8(GetDefaultTextFolder()), (folder_ / "corpus").string());
+  EXPECT_EQ(U8(GetDefaultFolder(0)), (folder_ / U8(Tool_Name(0))).string());
+  // A folder cannot be the index file: the name is not taken.
+  EXPECT_EQ(GetWordListIndexFilename(), u"");
+  EXPECT_TRUE(fs::is_directory(folder_ / "index.tokens"));
+}
+
+TEST_F(GeneralIniTest, SettingsThatOthersMayChangeAreNotRead) {
+  // The settings name the log, the user's library and the result folders:
+  // like a library, they are taken only from a file and folders that no one
+  // else may write to (a sticky folder such as /tmp apart).
+  const fs::path sub = folder_ / "shared";
+  fs::create_directory(sub);
+  const fs::path ini = sub / "cv7controller.ini";
+  WriteTestFile(ini, "[KEYWORDS]\nkeyword sort=Alphabetical\n");
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+    bool read;
+  };
+  const fs::perms closed = fs::perms::owner_all;
+  const fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  const Case cases[] = {
+      {"a closed folder", closed, file, true},
+      {"a folder others may write to", fs::perms::all, file, false},
+      {"a folder its group may write to", closed | fs::perms::group_all, file, false},
+      {"a sticky folder others may write to", fs::perms::all | fs::perms::sticky_bit, file, true},
+      {"a file others may write to", closed, file | fs::perms::others_write, false},
+  };
+  for (const Case& c : cases) {
+    fs::permissions(sub, c.folder);
+    fs::permissions(ini, c.file);
+    SetKwSort(6);
+    WideString name = Utf8ToUtf16(ini.string());
+    EXPECT_EQ(ReadWriteGeneralIni(name, kIniRead), c.read) << c.what;
+    EXPECT_EQ(GetKwSort(), c.read ? 0 : 6) << c.what;
+  }
+  fs::permissions(sub, closed);
 }
 
 TEST_F(GeneralIniTest, ExtensionsAndBadPairs) {
@@ -275,7 +445,7 @@ TEST_F(GeneralIniTest, WriteThenReadRoundTrip) {
   c.SetSortCode3(8);
   c.SetDisplayOptions(0x05);
   c.SetHideOptions(0x12);
-  c.SetCollocateHorizonLeft(-3);
+  c.SetCollocateHorizonLeft(3);
   c.SetMinClusterLength(2);
   c.SetMaxClusterLength(6);
   c.SetAllowedWordGap(4);

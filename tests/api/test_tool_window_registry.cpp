@@ -1,5 +1,3 @@
-#include "api/tool_window_registry.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/tool_window_registry.h"
 #include "platform/message_bus.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
@@ -152,7 +152,8 @@ TEST_F(ToolWindowRegistryTest, StartUpWithAnotherControllerAndUnload) {
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "quit CV_Shell_Only, \nCV_Shell_Only: another controller window is registered (777)\n");
+  EXPECT_EQ(text.str(), std::string(kLogFileFirstLine) +
+                            "quit CV_Shell_Only, \nCV_Shell_Only: another controller window is registered (777)\n");
 }
 
 }  // namespace

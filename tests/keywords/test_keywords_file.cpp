@@ -3,7 +3,6 @@
 // cut files; a failed save and its log line; the text export; the zip
 // entry; which tool a file belongs to.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "platform/stream.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
@@ -282,7 +282,7 @@ TEST_F(KeyWordsFile, AFailedSaveAnswersFalseAndTheLogSaysWhereAndWhy) {
   EXPECT_FALSE(h->SaveToStream(out));
   std::ifstream in(log);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(text, "T_WholeKeywordsHolder::SaveToStream: Stream write error\n");
+  EXPECT_EQ(text, std::string(kLogFileFirstLine) + "T_WholeKeywordsHolder::SaveToStream: Stream write error\n");
 }
 
 TEST_F(KeyWordsFile, MergedKeyWordsAreInTheOrderTheListDescribes) {

@@ -21,6 +21,7 @@
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -115,7 +116,7 @@ class ListFileSignatures : public ::testing::Test {
   }
   // Logging on, as the settings turn it on (every holder checks them).
   static void LogTo(const fs::path& log) {
-    std::ofstream(log, std::ios::binary | std::ios::trunc).flush();
+    std::ofstream(log, std::ios::binary | std::ios::trunc) << kLogFileFirstLine;  // a log the library made
     SetLogging(true);
     // The settings' name and the log's own (two routines of one name).
     static_cast<void (*)(WideView)>(&SetLogFilename)(WideFromPath(log));

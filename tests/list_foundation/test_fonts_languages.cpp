@@ -17,6 +17,7 @@
 #include "platform/locales.h"
 #include "platform/unicode.h"
 #include "suite/general/font_basics_u.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
@@ -154,7 +155,7 @@ bool WritesTo(const fs::path& log) {
   keeping_log = true;
   AddToLogFile(std::string_view("probe"), true);
   keeping_log = keeping;
-  const bool written = ReadAll(log) == "probe\n";
+  const bool written = ReadAll(log) == std::string(kLogFileFirstLine) + "probe\n";
   fs::remove(log);
   return written;
 }
@@ -213,7 +214,7 @@ TEST_F(SettingsAttach, UnloadingLogsEachUnit) {
   FinaliseInstalledLanguages();
   DetachSettingsBuffer();
   keeping_log = false;
-  EXPECT_EQ(ReadAll(log), "quit font_stuff, quit language_detailsU, quit TEXTBUF\n");
+  EXPECT_EQ(ReadAll(log), std::string(kLogFileFirstLine) + "quit font_stuff, quit language_detailsU, quit TEXTBUF\n");
   EXPECT_GT(AllInstalledLanguages().AllLanguagesCount(), 0);  // built again on demand
 }
 

@@ -75,6 +75,35 @@ TEST_F(SafeFileTest, CommitReplacesAndKeepsThePermissions) {
   EXPECT_EQ(Mode(dir_ / "new.txt"), 0644u & ~mask);
 }
 
+TEST_F(SafeFileTest, EveryNameUpToTheLongestASystemTakesCanBeReplaced) {
+  // The temporary name beside a target must itself be a legal name: a
+  // target of 255 bytes is legal, and so is one whose last characters take
+  // several bytes each.
+  struct Case {
+    std::string stem;
+    std::size_t length;  // bytes of the whole name
+  };
+  const std::string e_acute = "\xC3\xA9";
+  const std::string euro = "\xE2\x82\xAC";
+  const Case cases[] = {{"a", 1},   {"a", 200}, {"a", 232},     {"a", 233},  {"a", 234},
+                        {"a", 254}, {"a", 255}, {e_acute, 254}, {euro, 255}, {"a" + euro, 253}};
+  for (const Case& c : cases) {
+    std::string name;
+    while (name.size() + c.stem.size() <= c.length) name += c.stem;
+    name.append(c.length - name.size(), 'z');
+    ASSERT_EQ(name.size(), c.length);
+    const fs::path target = dir_ / name;
+    Put(target, "old");
+    EXPECT_TRUE(ReplaceFileContents(target, B("new"))) << c.length;
+    EXPECT_EQ(Get(target), "new") << c.length;
+    EXPECT_EQ(Names(), std::vector<std::string>{name}) << c.length;  // no temporary left behind
+    fs::remove(target);
+    EXPECT_TRUE(ReplaceFileContents(target, B("fresh"))) << c.length;  // a new file of that name too
+    EXPECT_EQ(Get(target), "fresh") << c.length;
+    fs::remove(target);
+  }
+}
+
 TEST_F(SafeFileTest, AbandonedOrFailedReplacementsKeepTheOldFile) {
   const fs::path target = dir_ / "keep.txt";
   Put(target, "precious");

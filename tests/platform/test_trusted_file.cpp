@@ -125,5 +125,43 @@ TEST_F(TrustedFileTest, NamesThatCannotBeJudgedAreRefused) {
   EXPECT_TRUE(CheckTrustedFile(safe).Trusted());
 }
 
+TEST_F(TrustedFileTest, AFolderIsJudgedWithEveryFolderAboveIt) {
+  const fs::path root = dir_.Path();
+  for (const char* name : {"closed", "closed/in", "open", "open/in", "sticky", "sticky/in", "group"})
+    fs::create_directory(root / name);
+  for (const char* name : {"closed", "closed/in", "open/in", "sticky/in"}) fs::permissions(root / name, kClosed);
+  fs::permissions(root / "open", kOpen);
+  fs::permissions(root / "sticky", kSticky);
+  fs::permissions(root / "group", kGroupOpen);
+  fs::create_directory_symlink(root / "open" / "in", root / "closed" / "link");
+  WriteTestFile(root / "file", "x");
+  struct Case {
+    const char* what;
+    fs::path folder;
+    std::string fault;  // empty when trusted, else the path the refusal names
+  };
+  const Case cases[] = {
+      {"a closed chain", root / "closed" / "in", ""},
+      {"below a sticky open folder", root / "sticky" / "in", ""},
+      {"below an open folder", root / "open" / "in", (root / "open").string()},
+      {"an open folder itself", root / "open", (root / "open").string()},
+      {"a group-writable folder itself", root / "group", (root / "group").string()},
+      {"a link to a folder below an open one", root / "closed" / "link", (root / "open").string()},
+      {"a file", root / "file", (root / "file").string()},
+      {"a relative name", "closed/in", "closed/in"},
+      {"a missing folder", root / "missing", (root / "missing").string()},
+  };
+  for (const Case& c : cases) {
+    const TTrustedFileCheck check = CheckTrustedFolder(c.folder);
+    EXPECT_EQ(check.Trusted(), c.fault.empty()) << c.what << ": " << check.refusal;
+    if (c.fault.empty()) {
+      EXPECT_EQ(check.real_path, c.folder) << c.what;
+    } else {
+      EXPECT_TRUE(check.real_path.empty()) << c.what;
+      EXPECT_NE(check.refusal.find(c.fault + " "), std::string::npos) << c.what << ": " << check.refusal;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cv7

@@ -8,6 +8,7 @@
 
 #include "platform/message_bus.h"
 #include "platform/zip_archive.h"
+#include "suite/general/log_entries.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
@@ -261,7 +262,7 @@ TEST_F(HolderTest, NoReadableTextIsAFailureAndTheLogNamesEachText) {
   fs::remove(folder);
   fs::create_directory(folder);
 
-  const fs::path log = Write("run.log", "");
+  const fs::path log = Write("run.log", std::string(kLogFileFirstLine));  // a log the library made
   SetLogging(true);
   SetLogFilename(WideView(W(log)));
   for (const TBatchMode batch_mode : {TBatchMode{0}, TBatchMode{1}}) {
@@ -372,7 +373,7 @@ TEST_F(HolderTest, BatchModeOneSavesOneListPerTextWithUniqueNames) {
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
   const fs::path log = dir_ / "run.log";
-  Write("run.log", "");
+  Write("run.log", std::string(kLogFileFirstLine));  // a log the library made
   SetLogging(true);
   SetLogFilename(WideView(W(log)));
   BatchProcs.BatchRootFolder = W(out);

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/log_sink.h"
 #include "platform/stream.h"
 #include "suite/general/file_routines.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_mem_ini_file.h"
 #include "suite/general/mykpsmall.h"
@@ -146,7 +147,7 @@ TEST(Logging, LinesAndContinuations) {
   AddToLogFile(u"Failed to save");
   AddToLogFile(u"caf\u00e9");
   PlatformLog(u"from the platform");  // the package's sink forwards it
-  EXPECT_EQ(FileText(log), "***Failed to save\ncaf\xC3\xA9\nfrom the platform\n");
+  EXPECT_EQ(FileText(log), std::string(kLogFileFirstLine) + "***Failed to save\ncaf\xC3\xA9\nfrom the platform\n");
 
   keeping_log = old_keeping;
   SetLogFilename(old_name);
@@ -178,10 +179,60 @@ TEST(Logging, NeverThroughALinkAndNeverIntoAFifo) {
   const auto fresh = dir.Path() / "fresh.log";
   SetLogFilename(fresh);
   AddToLogFile(u"first line");
-  EXPECT_EQ(FileText(fresh), "first line\n");
+  EXPECT_EQ(FileText(fresh), std::string(kLogFileFirstLine) + "first line\n");
   struct stat st {};
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  keeping_log = old_keeping;
+  SetLogFilename(old_name);
+}
+
+TEST(Logging, AppendsOnlyToALogItMade) {
+  TestFolder dir("log_own");
+  const std::filesystem::path old_name = CurrentLogFilename();
+  const bool old_keeping = keeping_log;
+  keeping_log = true;
+
+  // A file the library did not make - a shell's start-up file, a text, an
+  // empty file - is never written to, whatever the settings name.
+  for (const char* text : {"export PATH=/bin\n", "", "CV7 program log\n"}) {
+    const auto other = dir.Path() / "other";
+    WriteTestFile(other, text);
+    SetLogFilename(other);
+    AddToLogFile(u"$(touch X).txt could not be read");
+    EXPECT_EQ(FileText(other), text);
+  }
+
+  // A log it made is appended to, across settings reads and restarts.
+  const auto log = dir.Path() / "cv7.log";
+  SetLogFilename(log);
+  AddToLogFile(u"one");
+  SetLogFilename(std::filesystem::path());
+  SetLogFilename(log);
+  AddToLogFile(u"two");
+  EXPECT_EQ(FileText(log), std::string(kLogFileFirstLine) + "one\ntwo\n");
+
+  keeping_log = old_keeping;
+  SetLogFilename(old_name);
+}
+
+TEST(Logging, ControlCharactersInAnEntryAreEscaped) {
+  TestFolder dir("log_escape");
+  const std::filesystem::path old_name = CurrentLogFilename();
+  const bool old_keeping = keeping_log;
+  keeping_log = true;
+  const auto log = dir.Path() / "cv7.log";
+  SetLogFilename(log);
+  // A text's name that would forge a line, colour a terminal or turn the
+  // line round: each control written as an escape, the rest kept.
+  AddToLogFile(u"cannot read /t/a\nforged line\r\x1B[31mred\x7F\u0085\u2028\u202Eevil\u2069 caf\u00E9\tend");
+  AddToLogFile(std::string_view("bytes \x01 too"));
+  EXPECT_EQ(FileText(log), std::string(kLogFileFirstLine) +
+                               "cannot read /t/a\\x0Aforged line\\x0D\\x1B[31mred\\x7F\\u0085\\u2028\\u202Eevil"
+                               "\\u2069 caf\xC3\xA9\tend\n"
+                               "bytes \\x01 too\n");
+  EXPECT_EQ(EscapedForLog("plain \xE2\x82\xAC text"), "plain \xE2\x82\xAC text");
 
   keeping_log = old_keeping;
   SetLogFilename(old_name);

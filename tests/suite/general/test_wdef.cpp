@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/stream.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
+#include "suite/general/setting_ranges.h"
 #include "suite/general/wdef.h"
 #include "tests/support/test_folder.h"
 
@@ -23,6 +24,16 @@ TEST(Wdef, ByteDivisions) {
   auto big = ComputedByteDivisions(8, INT64_MAX);
   EXPECT_EQ(big.back(), INT64_MAX);
   EXPECT_GT(big[6], big[5]);
+
+  // The number of divisions comes from the settings: more than a list keeps
+  // per row are taken as that many, and the largest int ends.
+  for (int divisions : {kMaxDispersionDivisions, kMaxDispersionDivisions + 1, INT32_MAX}) {
+    const std::vector<std::int64_t> held = ComputedByteDivisions(divisions, 1000);
+    ASSERT_EQ(held.size(), std::size_t{kMaxDispersionDivisions}) << divisions;
+    EXPECT_EQ(held.front(), 10) << divisions;
+    EXPECT_EQ(held.back(), 1000) << divisions;
+  }
+  EXPECT_TRUE(ComputedByteDivisions(INT32_MIN, 10).empty());
 
   const std::vector<std::int64_t> b{2, 5, 7, 10};
   struct Case {
