@@ -20,6 +20,7 @@
 #include "list_foundation/headings_u.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/settings/ravelbank.h"
@@ -152,7 +153,7 @@ TEST_F(HolderLists, AssociationShowsItsProgressAndLogsHowManyRowsFoundTheirNode)
 
   // Logging on as the settings turn it on: the word-list holder made for
   // the reference checks them.
-  const fs::path log = Write("association.log", "");
+  const fs::path log = Write("association.log", std::string(kLogFileFirstLine));
   void (*settings_log_name)(WideView) = &SetLogFilename;
   settings_log_name(wlhtest::W(log));
   SetLogging(true);

@@ -22,6 +22,7 @@
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/print_utilities.h"
+#include "suite/general/log_entries.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
@@ -337,8 +338,8 @@ TEST_F(KeyWordsFiles, AStudyArchiveStopsAtTheFirstCheckRecordThatIsNoWordList) {
 
   const fs::path log = dir_ / "run.log";
   // Each holder made takes the log from the settings, which want it to
-  // exist already.
-  std::ofstream(log).flush();
+  // exist already, as a log the library made.
+  std::ofstream(log) << kLogFileFirstLine;
   SetLogFilename(WideView(WideFromPath(log)));
   SetLogging(true);
   bool measure = ResetPeakRss() && StatusKb("VmHWM:") > 0;
