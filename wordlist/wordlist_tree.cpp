@@ -545,7 +545,6 @@ void TWordlistTree::BeginText() {
 void TWordlistTree::KeepText() noexcept {
   text_mark_.active = false;
   kept_lines_.clear();
-  kept_divisions_.clear();
 }
 
 std::size_t TWordlistTree::UndoBytes() const noexcept {
@@ -553,18 +552,25 @@ std::size_t TWordlistTree::UndoBytes() const noexcept {
 }
 
 void TWordlistTree::KeepLineAside(std::size_t index) {
-  TKeptLine kept;
-  kept.line = nodes_[index];
-  kept.index = static_cast<std::uint32_t>(index);
-  if (divisions_ > kInlineDivisions) {
-    kept.from = text_mark_.first_division;
-    const std::int32_t* row = DivisionsAt(index);
-    kept_divisions_.insert(kept_divisions_.end(), row + kept.from, row + divisions_);
-  }
+  if (!text_mark_.active) return;
+  Wordlist_tree_rec& rec = nodes_[index].rec;
+  std::int32_t* row = DivisionsAt(index);
+  const std::uint8_t division = Clearables.division_num;
+  const bool in_division = division < divisions_ && division != kNoDivision;
+  const std::size_t from = text_mark_.first_division;
+  const std::size_t n = static_cast<std::size_t>(divisions_) - from;
   try {
-    kept_lines_.push_back(kept);
+    // The counts' store only grows (doubling), so a text's first meetings
+    // append without zeroing anything.
+    const std::size_t at = kept_lines_.size() * n;
+    if (at + n > kept_divisions_.size()) kept_divisions_.resize(std::max(2 * kept_divisions_.size(), at + n + 1024));
+    std::int32_t* kept = kept_divisions_.data() + at;
+    for (std::size_t k = 0; k < n; ++k) kept[k] = row[from + k];
+    if (in_division && division >= from) --kept[division - from];
+    kept_lines_.push_back({static_cast<std::uint32_t>(index), rec.file_number, rec.run_w, rec.n_files, rec.f - 1});
   } catch (...) {
-    if (divisions_ > kInlineDivisions) kept_divisions_.resize(kept_divisions_.size() - (divisions_ - kept.from));
+    --rec.f;
+    if (in_division) --row[division];
     throw;
   }
 }
@@ -579,14 +585,17 @@ bool TWordlistTree::UndoText() noexcept {
   }
   // The types of earlier texts get their lines and counts back; each was
   // kept aside once, so the order does not matter.
-  const auto d = static_cast<std::size_t>(divisions_ > kInlineDivisions ? divisions_ : 0);
-  std::size_t at = 0;
+  const std::size_t from = text_mark_.first_division;
+  const std::size_t n = static_cast<std::size_t>(divisions_) - from;
+  const std::int32_t* counts = kept_divisions_.data();
   for (const TKeptLine& kept : kept_lines_) {
-    nodes_[kept.index] = kept.line;
-    if (d == 0) continue;
-    const std::size_t n = d - kept.from;
-    std::copy_n(kept_divisions_.data() + at, n, division_store_.data() + kept.index * d + kept.from);
-    at += n;
+    Wordlist_tree_rec& rec = nodes_[kept.index].rec;
+    rec.file_number = kept.file_number;
+    rec.run_w = kept.run_w;
+    rec.n_files = kept.n_files;
+    rec.f = kept.f;
+    std::copy_n(counts, n, DivisionsAt(kept.index) + from);
+    counts += n;
   }
   // The types the text made go (only ever cut: nothing is allocated).
   const bool made_types = nodes_.size() != text_mark_.nodes;

@@ -958,19 +958,25 @@ class TWordlistTree : public TWordlistParentTree {
     TOne_text_stats_rec overall;
   };
   // A word type of an earlier text as it was before the current text first
-  // met it: its line and, when the counts are stored apart, its counts from
-  // division `from` on (the text's first byte's: no token of the text lies
-  // in a division before it).
+  // met it: its counts, and (in kept_divisions_, in the same order) its
+  // division counts from the text's first division on (no token of the text
+  // lies in a division before its first byte's).
   struct TKeptLine {
-    TWordlistTypeLine line;
     std::uint32_t index = 0;
-    std::uint32_t from = 0;
+    std::uint32_t file_number = 0;
+    std::uint32_t run_w = 0;
+    std::int32_t n_files = 0;
+    std::int32_t f = 0;
   };
-  // Keeps the line of the record at `index` aside (its first token of the
-  // current text is about to be counted).
+  // Keeps the record at `index` aside, when a text is marked, as it was
+  // before the text: its first token of the text has just added one to its
+  // frequency and to the count of the token's division, and nothing else of
+  // it has changed yet. Should keeping it fail, those two are taken back.
   CV7_WORDLIST_LOCAL void KeepLineAside(std::size_t index);
   TTextMark text_mark_;
   std::vector<TKeptLine> kept_lines_;
+  // The division counts of kept_lines_, divisions - first_division a line
+  // (its size is its capacity: the lines say how much is in use).
   std::vector<std::int32_t> kept_divisions_;
 
   TUserWordFilter user_filter_;
@@ -1064,14 +1070,11 @@ inline bool TWordlistTree::CountLookedUp(std::int64_t found, std::int64_t byte_p
 
 inline void TWordlistTree::Do_Found_Match(std::size_t index) {
   Wordlist_tree_rec& rec = nodes_[index].rec;
-  const bool first_in_text = static_cast<std::int64_t>(rec.file_number) < Clearables.file_number;
-  // Kept aside before anything of it changes: a failed allocation there
-  // leaves the record as it was.
-  if (first_in_text && text_mark_.active) KeepLineAside(index);
   ++rec.f;
   if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
     ++DivisionsAt(index)[Clearables.division_num];
-  if (first_in_text) {
+  if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
+    KeepLineAside(index);
     ++Clearables.this_files_entries;
     rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
     ++rec.n_files;
