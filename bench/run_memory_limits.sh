@@ -6,7 +6,8 @@
 #   CV7_BENCH_BUILD=build CV7_MEMORY_DIR=/data/mem bench/run_memory_limits.sh
 #
 # Builds driver_wordlist (-DCV7_BUILD_BENCH=ON) in $CV7_BENCH_BUILD (default
-# build-bench-release, Release) and writes its texts in $CV7_MEMORY_DIR
+# build-bench-release, Release), or runs the one $CV7_DRIVER names, and
+# writes its texts in $CV7_MEMORY_DIR
 # (default a temporary folder, removed at the end; about 430 MB), then:
 #   1. types.txt, 3,000,000 distinct words, with 100 dispersion divisions,
 #      under prlimit --as of 2 GiB: the driver must end by itself with exit
@@ -26,11 +27,15 @@ peak_limit_kb=$((100 * 1000))
 
 command -v prlimit >/dev/null || { echo "error: prlimit is missing (Debian package 'util-linux')" >&2; exit 1; }
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV7_BUILD_BENCH=ON -DCV7_BUILD_TESTS=OFF >/dev/null
+if [[ -n "${CV7_DRIVER:-}" ]]; then
+  driver="$CV7_DRIVER"
+else
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV7_BUILD_BENCH=ON -DCV7_BUILD_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target driver_wordlist >/dev/null
+  driver="$build/bin/driver_wordlist"
 fi
-cmake --build "$build" --target driver_wordlist >/dev/null
-driver="$build/bin/driver_wordlist"
 
 if [[ -n "${CV7_MEMORY_DIR:-}" ]]; then
   dir="$CV7_MEMORY_DIR"
