@@ -71,15 +71,6 @@ std::int64_t TMyMemoryStream::LoadFromAFile(const TChosenFileDetailsFullRec& det
   return LoadChunkFromFile(BufferProcessor.FilePath(), start);
 }
 
-bool TMyMemoryStream::ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const {
-  WideString archive, entry;
-  if (!SplitZipFileFullFileName(BufferProcessor.fFullFilename, archive, entry)) return false;
-  zip = PathFromWide(archive);
-  index = FindZipEntry(zip, entry);
-  if (index < 0) index = BufferProcessor.fone_data_to_process.zip_entry_number - 1;
-  return true;
-}
-
 std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
   auto fail = [&] {
     if (keeping_log)
@@ -91,7 +82,7 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
   if (!zip_) {
     std::filesystem::path zip;
     std::int64_t index = -1;
-    if (zip_raw_n_ > 0 || !ZipEntryOfText(zip, index)) return fail();
+    if (zip_raw_n_ > 0 || !BufferProcessor.ZipEntryOfText(zip, index)) return fail();
     zip_ = std::make_unique<TZipEntryReader>(zip, index, EntryCap(BufferProcessor));
     if (!zip_->Ok()) return fail();
     zip_raw_.clear();
@@ -226,7 +217,7 @@ bool TMyMemoryStream::ScanText(std::int64_t from, const std::function<bool(const
     if (zipped_) {
       std::filesystem::path zip;
       std::int64_t index = -1;
-      if (!ZipEntryOfText(zip, index)) return false;
+      if (!BufferProcessor.ZipEntryOfText(zip, index)) return false;
       TZipEntryReader reader(zip, index, EntryCap(BufferProcessor));
       if (!reader.Skip(from)) return false;
       for (;;) {

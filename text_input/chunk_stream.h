@@ -75,8 +75,6 @@ class TMyMemoryStream {
   std::int64_t LoadChunkFromFile(const std::filesystem::path& path, std::int64_t start);
   std::int64_t LoadFromAStream(TStream& file, std::int64_t start);
   std::int64_t LoadZipChunk(std::int64_t start);
-  // The archive and the index of the zipped text's entry.
-  bool ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const;
   // The text's file, opened on the first read and kept for the text's
   // further chunks and its scan (one descriptor and one read buffer a text).
   TStream& TextFile(const std::filesystem::path& path);

@@ -140,22 +140,33 @@ void TBufferProcessor::SetTagHandlerUnicode(bool value) {
 std::filesystem::path TBufferProcessor::FilePath() const { return PathFromWide(fFullFilename); }
 
 bool TBufferProcessor::TextGoesOnAfterChunk() const {
-  return fReadTheWholeFile && !IsZipText() && fStream != nullptr && fStream->Last_chunk_ended_at < fFileSize;
+  // A zipped text's stated size is only a guess: its entry says where it ends.
+  return fReadTheWholeFile && fStream != nullptr && !fStream->TextEndReached(fFileSize);
 }
 
 bool TBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) { return false; }
 
+bool TBufferProcessor::ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const {
+  WideString archive, entry;
+  if (!SplitZipFileFullFileName(fFullFilename, archive, entry)) return false;
+  zip = PathFromWide(archive);
+  TZipEntryInfo e;
+  index = fone_data_to_process.zip_entry_number - 1;
+  if (index >= 0 && ZipEntryAt(zip, index, e) && e.name == entry) return true;
+  index = FindZipEntry(zip, entry);
+  if (index >= 0) return true;
+  if (keeping_log) AddToLogFile(Format(u"%s: the archive no longer holds this entry", {WideView(fFullFilename)}));
+  return false;
+}
+
 void TBufferProcessor::MeasureFile(bool store_size) {
   std::int64_t size = 0;
   if (IsZipText()) {
-    WideString archive, entry;
-    if (SplitZipFileFullFileName(fFullFilename, archive, entry)) {
-      const std::filesystem::path zip = PathFromWide(archive);
-      std::int64_t index = FindZipEntry(zip, entry);
-      if (index < 0) index = fone_data_to_process.zip_entry_number - 1;
-      TZipEntryInfo e;
-      if (ZipEntryAt(zip, index, e) && !e.is_directory) size = static_cast<std::int64_t>(e.size);
-    }
+    std::filesystem::path zip;
+    std::int64_t index = -1;
+    TZipEntryInfo e;
+    if (ZipEntryOfText(zip, index) && ZipEntryAt(zip, index, e) && !e.is_directory)
+      size = static_cast<std::int64_t>(e.size);
   } else {
     std::error_code ec;
     const auto s = std::filesystem::file_size(FilePath(), ec);

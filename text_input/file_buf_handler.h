@@ -287,6 +287,12 @@ class TBufferProcessor {
   bool ConvertFileToUTF16();
   std::filesystem::path FilePath() const;
   bool IsZipText() const { return fone_data_to_process.zip_entry_number > 0; }
+  // A zipped text's archive and the index of its entry: the entry its stored
+  // number names while that entry still has the text's name (an archive may
+  // hold two entries of one name), else the first entry of that name. False,
+  // logged, when the archive no longer holds an entry of that name: another
+  // entry that took its number is never read in its place.
+  bool ZipEntryOfText(std::filesystem::path& zip, std::int64_t& index) const;
   // The steps of DoAllPreProcessing that the tag handler runs, in order.
   void RunTagSteps(TTextTagHandler& th, void* buffer, Word* kinds, std::int32_t n);
   // Blanks punctuation between letters or digits (the tag handler's rule

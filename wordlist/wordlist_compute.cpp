@@ -2,6 +2,7 @@
 // one text, the end of a text and the finishing of the list.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "list_foundation/corvan_minimal_progress.h"
@@ -34,6 +35,9 @@ constexpr WideView kLeftAsItIs = u"%s was read as UTF-8 and left as it is";
 constexpr WideView kCouldNotBeRead = u"%s could not be read";
 constexpr WideView kIsEmpty = u"%s is empty";
 constexpr WideView kNoTextRead = u"No chosen text could be read: no word list was made";
+constexpr WideView kListNotFinished = u"The word list could not be finished: no word list was made";
+constexpr WideView kIndexCannotTakeBack = u"%s failed part-way: the index already holds some of its words, so it fails";
+constexpr WideView kCountsLost = u"%s failed part-way and its words could not be taken back: no word list was made";
 // Words written to the log after a run.
 constexpr std::int32_t kLoggedWords = 50;
 
@@ -108,6 +112,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
   if (progress != nullptr) progress->ClearBarsOnly();
   dudfiles.Clear();
   texts_read_ = 0;
+  counts_lost_ = false;
   // The stop level is not reset here: a stop asked for before the run got
   // this far must still end it (the caller resets the level before any
   // work).
@@ -121,7 +126,19 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
             fIndexHandler->ReadyToStartComputing();
   {
     const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
-    if (ready) ready = CountTheChosenTexts(chosen, batch_mode, converted, list_type, divisions);
+    // A failure outside any one text (the walk of a tree too large for the
+    // memory left) fails the run, with its reason, and leaves no half list.
+    try {
+      if (ready) ready = CountTheChosenTexts(chosen, batch_mode, converted, list_type, divisions);
+    } catch (...) {
+      LogCaughtFailure("MakeWordlist");
+      AddToLogFile(kListNotFinished);
+      ready = false;
+      GuardedCall("MakeWordlist", false, [&] {
+        fWLWords->ClearButNotGridHeadings();
+        return true;
+      });
+    }
   }
   LogFirstWords();
   if (!ready) {
@@ -188,6 +205,8 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   fWLWords->StoredListInfo.data.has_affixes = tree->has_affixes ? 1 : 0;
   // Every chosen text was tried and none could be read: there is no list.
   if (ready && i == files) ready = SomeTextWasRead();
+  // A failed text whose words could not be taken back spoilt the list.
+  if (counts_lost_) ready = false;
   // An index that could not take every token is no index.
   if (list_type == lt_wordlist_index && tree->IndexFailed()) ready = false;
   return ready;
@@ -297,13 +316,20 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   TIndexHandler* index = list_type == lt_wordlist_index ? fIndexHandler.get() : nullptr;
   if (index != nullptr) index->SetRunningWordsAtFileStart(RunningWords());
 
+  // A text is counted whole or not at all: what it changes is marked here
+  // and taken back when it fails part-way (a chunk that cannot be read, a
+  // failed allocation), up to the statistics row that keeps it.
+  const TTextStart text_start{RunningWords(), overall_file_bytes_done};
+  text_kept_ = false;
   bool result = false;
-  TKeepTextProcessor proc(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed,
-                          text_number == 0);
+  std::optional<TKeepTextProcessor> proc;
   try {
-    proc.PleaseConvertTheFileToUnicode = false;
-    result = proc.SetupTheBuffer() && proc.ReadAndProcess(text_number + 1);
+    proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);
+    tree.BeginText();
+    proc->PleaseConvertTheFileToUnicode = false;
+    result = proc->SetupTheBuffer() && proc->ReadAndProcess(text_number + 1);
     if (!result) {
+      TakeBackText(tree, text_start, index != nullptr, full);
       const bool empty = IsEmptyText(full, details);
       if (empty) ++texts_read_;
       AddToLogFile(Format(empty ? kIsEmpty : kCouldNotBeRead, {full}));
@@ -311,32 +337,60 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       dudfiles.Add(full);
       return false;
     }
-    ++texts_read_;
-    if (proc.conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
+    if (proc->conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
     contents_kind = kind_single_byte;
     if (details.zip_entry_number > 0)
       contents_kind = kind_zipped;
-    else if (proc.IsUnicode() && !proc.FileHandledInfo.ConvertedToUTF16())
+    else if (proc->IsUnicode() && !proc->FileHandledInfo.ConvertedToUTF16())
       contents_kind = kind_utf16;
-    if (proc.FileHandledInfo.UTF8Signature()) contents_kind = kind_utf8;
-    wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
-    EndOfText(proc, tree, text_number, list_type, date, words);
+    if (proc->FileHandledInfo.UTF8Signature()) contents_kind = kind_utf8;
+    wanted = proc->FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
+    EndOfText(*proc, tree, text_number, list_type, date, words);
+    ++texts_read_;
     if (index != nullptr) {
-      if (proc.BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc.BufferDetails.SectionStarts);
+      if (proc->BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc->BufferDetails.SectionStarts);
       if (!index->MakeLastEntryEOT()) tree.SetIndexFailed();
     }
     if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
   } catch (...) {
     LogCaughtFailure("MadeOneFileWordlist");
-    AddToLogFile(Format(kCouldNotBeRead, {full}));
-    result = false;
     error_filename = full;
-    GuardedCall("EndOfText", false, [&] {
-      EndOfText(proc, tree, text_number, list_type, date, words);
+    result = false;
+    // Once its statistics row is in, the text is counted whole; before,
+    // nothing of it stays.
+    if (!text_kept_) {
+      TakeBackText(tree, text_start, index != nullptr, full);
+      GuardedCall("MadeOneFileWordlist", false, [&] {
+        AddToLogFile(Format(kCouldNotBeRead, {full}));
+        if (fOnDudFile) fOnDudFile(details);
+        dudfiles.Add(full);
+        return true;
+      });
+    }
+  }
+  return result;
+}
+
+void T_WholeWordlistHolder::TakeBackText(TWordlistTree& tree, const TTextStart& start, bool indexing,
+                                         WideView full) noexcept {
+  // An index has written the text's tokens to its files: they cannot be
+  // taken back, so the index fails.
+  if (indexing && RunningWords() != start.running_words) {
+    tree.SetIndexFailed();
+    GuardedCall("TakeBackText", false, [&] {
+      AddToLogFile(Format(kIndexCannotTakeBack, {full}));
       return true;
     });
   }
-  return result;
+  if (!tree.UndoText()) {
+    counts_lost_ = true;
+    GuardedCall("TakeBackText", false, [&] {
+      AddToLogFile(Format(kCountsLost, {full}));
+      return true;
+    });
+  }
+  RunningWords() = start.running_words;
+  overall_file_bytes_done = start.file_bytes_done;
 }
 
 void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number,
@@ -375,8 +429,14 @@ void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistT
   o.julian_date = date;
 
   const TBatchMode mode = BatchProcs.mode;
-  fStats->Add(std::make_unique<TStatsEntry>(t, fStats.get(), mode == 1 || mode == 2));
-  fStats->Overall_stats = o;
+  auto row = std::make_unique<TStatsEntry>(t, fStats.get(), mode == 1 || mode == 2);
+  TOne_text_stats_rec overall = o;
+  // The statistics row keeps the text: nothing before it stays when the
+  // text fails, everything after it is kept.
+  fStats->Add(std::move(row));
+  fStats->Overall_stats = std::move(overall);
+  tree.KeepText();
+  text_kept_ = true;
   MyYieldProcess();
   PostMessage(global_own_HWnd, kWMWordlistTextDone, static_cast<WPARAM>(text_number),
               static_cast<LPARAM>(fStats->Overall_stats.types));

@@ -108,7 +108,9 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // chosen-file kind bits; words the text's running words; converted is left
   // as it is (no text is rewritten). A text that is empty or cannot be read
   // is told to the dud-file event and the log (which says which of the two),
-  // and answers false.
+  // and answers false. A text is counted whole or not at all: one that fails
+  // part-way (a chunk that cannot be read, a failed allocation) leaves the
+  // tree, the statistics and the running words as they were before it.
   bool MadeOneFileWordlist(std::int32_t text_number, std::int32_t text_count, Byte& wanted, Byte& contents_kind,
                            std::int32_t& converted, std::int32_t& words, double date, bool precomposed,
                            bool starting_a_folder, TMyStreamableStringlist* batch_zip_list, TWordlistTree& tree,
@@ -297,7 +299,18 @@ class T_WholeWordlistHolder : public TCorvantisholder,
                     const TChosenFileDetailsFullRec& details, TMyStreamableStringlist& batch_zip_list);
   // The first words of the list, when a log is kept.
   void LogFirstWords();
-  // After a text was read: statistics, the statistics row, the message.
+  // What a text changes in the holder, as it stood when the text began.
+  struct TTextStart {
+    std::int32_t running_words = 0;
+    std::int64_t file_bytes_done = 0;
+  };
+  // Takes back everything a text that failed part-way counted (the tree's
+  // records and statistics, the running words, the bytes done). An index
+  // that holds some of its tokens fails; a tree that cannot go back fails
+  // the run (counts_lost_). Logs why.
+  void TakeBackText(TWordlistTree& tree, const TTextStart& start, bool indexing, WideView full) noexcept;
+  // After a text was read: statistics, the statistics row (which keeps the
+  // text: text_kept_), the message.
   void EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number, Byte list_type,
                  double date, std::int32_t& words);
   // Saves the batch unit that ends with text i; false when saving failed.
@@ -327,6 +340,10 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   std::unordered_map<std::u16string, std::int32_t> rows_by_word_;
   bool rows_by_word_ready_ = false;
   std::int32_t texts_read_ = 0;
+  // The current text's statistics row is in: it is counted whole.
+  bool text_kept_ = false;
+  // A failed text's words could not be taken back: the run has no list.
+  bool counts_lost_ = false;
 };
 
 }  // namespace cv7

@@ -56,6 +56,14 @@ inline bool EndsPlainly(Word k) {
   return (k & C1_DEFINED) == 0 || ((k & (C1_DIGIT | C1_ALPHA)) == 0 && k != C1_DEFINED);
 }
 
+// A character a token goes on with that counts in its word length and
+// nothing else: a letter, a digit (which makes the token a number) or an
+// allowed middle character.
+inline bool GoesOnPlainly(Word k) {
+  if ((k & (kWLKindMarkerBit | kWLKindTagBit)) != 0 || (k & C1_DEFINED) == 0) return false;
+  return (k & (C1_DIGIT | C1_ALPHA)) != 0 || k == C1_DEFINED;
+}
+
 // Runs a token on from position j to the first character that cannot
 // continue it (or to n), counting what it holds; answers that position.
 // An ender that is a marker gives its code, punctuation sets punct_follows.
@@ -467,7 +475,8 @@ bool TWordlistTree::CountGeneralToken(const CharT* buf, const Word* kinds, std::
   // The token's text ends at its first blanked-out character; its word
   // length leaves out blanked and tag characters.
   const std::int32_t text_end = t.first_blank >= 0 ? t.first_blank : t.end;
-  const std::int32_t word_length = (t.end - t.start) - t.blanked - t.tag_chars;
+  const auto word_length = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{t.end - t.start} - t.blanked - t.tag_chars + units_not_held_, INT32_MAX));
   // A word of the continuous stop list stays a running word, but is not a
   // word of the text.
   if (fcontinuous_stoplist_processing &&
@@ -511,12 +520,44 @@ void TWordlistTree::HandTokenToIndex(std::span<const char16_t> w, std::span<cons
 
 template <typename CharT>
 void TWordlistTree::KeepTokenOpen(const CharT* buf, const Word* kinds, std::int32_t from, std::int32_t n,
-                                  std::int64_t byte_position) {
+                                  std::int64_t byte_position, const TTokenRules& rules) {
   open_token_.open = true;
   open_token_.unicode = sizeof(CharT) == 2;
   open_token_.byte_position = byte_position;
+  open_token_.dropped = 0;
+  open_token_.dropped_digit = false;
+  open_token_.cut = 0;
+  open_token_.trimmed = 0;
   OpenUnits<CharT>().assign(buf + from, buf + n);
   open_token_.kinds.assign(kinds + from, kinds + n);
+  TrimOpenToken<CharT>(rules);
+}
+
+template <typename CharT>
+void TWordlistTree::TrimOpenToken(const TTokenRules& rules) {
+  std::vector<CharT>& units = OpenUnits<CharT>();
+  std::vector<Word>& kinds = open_token_.kinds;
+  if (units.size() <= kOpenTokenKept || open_token_.cut == 2) return;
+  if (open_token_.cut == 0) {
+    const bool plain = std::all_of(kinds.begin(), kinds.begin() + kOpenTokenKept, GoesOnPlainly);
+    open_token_.cut = plain && !rules.exact_length && !fcontinuous_stoplist_processing ? 1 : 2;
+    if (open_token_.cut == 2) return;
+    open_token_.trimmed = kOpenTokenKept;
+  }
+  std::size_t to = open_token_.trimmed;
+  for (std::size_t from = open_token_.trimmed; from < units.size(); ++from) {
+    if (GoesOnPlainly(kinds[from])) {
+      ++open_token_.dropped;
+      open_token_.dropped_digit = open_token_.dropped_digit || (kinds[from] & C1_DIGIT) != 0;
+      continue;
+    }
+    units[to] = units[from];
+    kinds[to] = kinds[from];
+    ++to;
+  }
+  units.resize(to);
+  kinds.resize(to);
+  open_token_.trimmed = to;
 }
 
 template <typename CharT>
@@ -529,6 +570,7 @@ std::int32_t TWordlistTree::GoOnWithOpenToken(const CharT* buf, const Word* kind
   if (j > 0) {
     units.insert(units.end(), buf, buf + j);
     token_kinds.insert(token_kinds.end(), kinds, kinds + j);
+    TrimOpenToken<CharT>(rules);
   }
   if (j >= n && text_goes_on) return n;
 
@@ -545,8 +587,13 @@ std::int32_t TWordlistTree::GoOnWithOpenToken(const CharT* buf, const Word* kind
   open_token_.open = false;
   TWordlistToken t;
   ScanToken(token_kinds.data(), 0, len, t);
-  if (!CountGeneralToken(units.data(), token_kinds.data(), len, t, rules, open_token_.byte_position, in_heading))
-    return -1;
+  t.number = t.number || open_token_.dropped_digit;
+  units_not_held_ = open_token_.dropped;
+  open_token_.dropped = 0;
+  const bool counted =
+      CountGeneralToken(units.data(), token_kinds.data(), len, t, rules, open_token_.byte_position, in_heading);
+  units_not_held_ = 0;
+  if (!counted) return -1;
   return std::min(j + 1, n);
 }
 
@@ -668,7 +715,7 @@ void TWordlistTree::ProcessUnits(const CharT* buf, const Word* kinds, std::int32
     TWordlistToken t;
     if (!ScanToken(kinds, i, n, t)) break;
     if (text_goes_on && t.start >= 0 && t.end >= n) {
-      KeepTokenOpen(buf, kinds, t.start, n, t.start * kUnit + chunk_byte_position);
+      KeepTokenOpen(buf, kinds, t.start, n, t.start * kUnit + chunk_byte_position, rules);
       break;
     }
     if (!CountGeneralToken(buf, kinds, n, t, rules, chunk_byte_position, in_heading)) return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +77,10 @@ void SortByLead(Order& entries) {
   if (from != entries.data()) std::copy(from, from + n, entries.data());
 }
 
+// The word type whose placing fails next (tests), counted down by each
+// placing while above 0.
+std::atomic<std::int64_t> g_fail_placing{0};
+
 WideString BytesToWide(std::uint16_t code_page, WideView byte_units) {
   std::string bytes(byte_units.size(), '\0');
   for (std::size_t i = 0; i < byte_units.size(); ++i) bytes[i] = static_cast<char>(byte_units[i] & 0xFF);
@@ -83,6 +88,8 @@ WideString BytesToWide(std::uint16_t code_page, WideView byte_units) {
 }
 
 }  // namespace
+
+void FailWordTypePlacingForTests(std::int64_t n) { g_fail_placing.store(n, std::memory_order_relaxed); }
 
 // --- TWordlistParentTree ------------------------------------------------------------------
 
@@ -203,13 +210,25 @@ void TWordlistParentTree::ReserveOneMore() {
 
 std::size_t TWordlistParentTree::PlaceRecord(const TWordlistTypeKey& rec) {
   const std::size_t index = nodes_.size();
-  keys_.push_back(rec);
-  // The new line reads as zero (counts and inline divisions); only the
-  // packed word is set.
-  nodes_.resize(index + 1);
-  nodes_[index].rec.units = ShortUnitsOf(rec);
-  if (divisions_ > kInlineDivisions)
-    division_store_.resize(division_store_.size() + static_cast<std::size_t>(divisions_));
+  const auto d = static_cast<std::size_t>(divisions_ > kInlineDivisions ? divisions_ : 0);
+  // The record, its key and its division counts grow together or not at
+  // all: a type with a line but no counts would be read past the counts'
+  // end by the walk.
+  try {
+    keys_.push_back(rec);
+    // The new line reads as zero (counts and inline divisions); only the
+    // packed word is set.
+    nodes_.resize(index + 1);
+    nodes_[index].rec.units = ShortUnitsOf(rec);
+    if (!rec.seed && g_fail_placing.load(std::memory_order_relaxed) > 0 && g_fail_placing.fetch_sub(1) == 1)
+      throw std::bad_alloc();
+    if (d > 0) division_store_.resize((index + 1) * d);
+  } catch (...) {
+    keys_.resize(index);
+    nodes_.resize(index);
+    if (d > 0) division_store_.resize(index * d);
+    throw;
+  }
   std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
   slots_[s] = MakeSlot(index);
@@ -356,9 +375,28 @@ void TWordlistParentTree::RekeyAll(const std::function<WideString(WideView)>& co
   old_keys.swap(key_store_);
   decltype(division_store_) old_divisions;
   old_divisions.swap(division_store_);
-  seed_count_ = 0;
-  slots_.assign(1024, Slot{});
-  mask_ = slots_.size() - 1;
+  const std::int32_t old_seed_count = std::exchange(seed_count_, 0);
+  // A failure part-way gives the tree back as it was, in its old units.
+  try {
+    slots_.assign(1024, Slot{});
+    mask_ = slots_.size() - 1;
+    RekeyInto(old_nodes, old_types, old_keys, old_divisions, convert);
+  } catch (...) {
+    nodes_.swap(old_nodes);
+    keys_.swap(old_types);
+    key_store_.swap(old_keys);
+    division_store_.swap(old_divisions);
+    seed_count_ = old_seed_count;
+    DropLookups();
+    throw;
+  }
+}
+
+void TWordlistParentTree::RekeyInto(const TGrowingArray<TWordlistTypeLine>& old_nodes,
+                                    const TGrowingArray<TWordlistTypeKey>& old_types,
+                                    const TGrowingArray<char16_t>& old_keys,
+                                    const TGrowingArray<std::int32_t>& old_divisions,
+                                    const std::function<WideString(WideView)>& convert) {
   const auto d = static_cast<std::size_t>(divisions_);
   for (std::size_t i = 0; i < old_nodes.size(); ++i) {
     const Wordlist_tree_rec& old = old_nodes[i].rec;
@@ -466,11 +504,114 @@ void TWordlistTree::ConvertToUnicode(bool is_unicode) {
   if (WLH.HasIndexHandler()) {
     WLH.IndexConvertToUnicode();
   } else {
+    // A text turns out to be UTF-16 before it counts anything: the earlier
+    // texts' records, converted, are what a failure of this text goes back
+    // to. After words of it were counted its own could not be told apart.
+    const bool text_untouched = text_mark_.active && kept_lines_.empty() && nodes_.size() == text_mark_.nodes;
     temp_codepage = TextCodePage();
     const auto cp = static_cast<std::uint16_t>(temp_codepage);
     RekeyAll([cp](WideView bytes) { return bytes.empty() ? WideString() : BytesToWide(cp, bytes); });
+    if (text_untouched) {
+      text_mark_.nodes = nodes_.size();
+      text_mark_.keys = keys_.size();
+      text_mark_.key_store = key_store_.size();
+      text_mark_.division_store = division_store_.size();
+      text_mark_.seed_count = seed_count_;
+    } else if (text_mark_.active) {
+      text_mark_.lost = true;
+    }
   }
   SetUnicode(true);
+}
+
+void TWordlistTree::BeginText() {
+  KeepText();
+  // The copy comes first: it may fail, and the mark is set only once whole.
+  text_mark_.overall = fOverall_Stats;
+  text_mark_.nodes = nodes_.size();
+  text_mark_.keys = keys_.size();
+  text_mark_.key_store = key_store_.size();
+  text_mark_.division_store = division_store_.size();
+  text_mark_.seed_count = seed_count_;
+  text_mark_.has_affixes = has_affixes;
+  // The text's tokens lie at or after its first byte: none of them reaches
+  // a division before that byte's.
+  const std::int32_t first = CorrectDivision(byte_divisions, file_bytes_done);
+  text_mark_.first_division = first > 0 && first < divisions_ ? static_cast<std::uint32_t>(first) : 0;
+  text_mark_.lost = false;
+  text_mark_.active = true;
+}
+
+void TWordlistTree::KeepText() noexcept {
+  text_mark_.active = false;
+  kept_lines_.clear();
+}
+
+std::size_t TWordlistTree::UndoBytes() const noexcept {
+  return kept_lines_.capacity() * sizeof(TKeptLine) + kept_divisions_.capacity() * sizeof(std::int32_t);
+}
+
+void TWordlistTree::KeepLineAside(std::size_t index) {
+  if (!text_mark_.active) return;
+  Wordlist_tree_rec& rec = nodes_[index].rec;
+  std::int32_t* row = DivisionsAt(index);
+  const std::uint8_t division = Clearables.division_num;
+  const bool in_division = division < divisions_ && division != kNoDivision;
+  const std::size_t from = text_mark_.first_division;
+  const std::size_t n = static_cast<std::size_t>(divisions_) - from;
+  try {
+    // The counts' store only grows (doubling), so a text's first meetings
+    // append without zeroing anything.
+    const std::size_t at = kept_lines_.size() * n;
+    if (at + n > kept_divisions_.size()) kept_divisions_.resize(std::max(2 * kept_divisions_.size(), at + n + 1024));
+    std::int32_t* kept = kept_divisions_.data() + at;
+    for (std::size_t k = 0; k < n; ++k) kept[k] = row[from + k];
+    if (in_division && division >= from) --kept[division - from];
+    kept_lines_.push_back({static_cast<std::uint32_t>(index), rec.file_number, rec.run_w, rec.n_files, rec.f - 1});
+  } catch (...) {
+    --rec.f;
+    if (in_division) --row[division];
+    throw;
+  }
+}
+
+bool TWordlistTree::UndoText() noexcept {
+  if (!text_mark_.active) return true;
+  open_token_.open = false;
+  if (text_mark_.lost) {
+    Clear();
+    KeepText();
+    return false;
+  }
+  // The types of earlier texts get their lines and counts back; each was
+  // kept aside once, so the order does not matter.
+  const std::size_t from = text_mark_.first_division;
+  const std::size_t n = static_cast<std::size_t>(divisions_) - from;
+  const std::int32_t* counts = kept_divisions_.data();
+  for (const TKeptLine& kept : kept_lines_) {
+    Wordlist_tree_rec& rec = nodes_[kept.index].rec;
+    rec.file_number = kept.file_number;
+    rec.run_w = kept.run_w;
+    rec.n_files = kept.n_files;
+    rec.f = kept.f;
+    std::copy_n(counts, n, DivisionsAt(kept.index) + from);
+    counts += n;
+  }
+  // The types the text made go (only ever cut: nothing is allocated).
+  const bool made_types = nodes_.size() != text_mark_.nodes;
+  auto cut = [](auto& table, std::size_t size) {
+    if (size < table.size()) table.resize(size);
+  };
+  cut(keys_, text_mark_.keys);
+  cut(nodes_, text_mark_.nodes);
+  cut(key_store_, text_mark_.key_store);
+  cut(division_store_, text_mark_.division_store);
+  seed_count_ = text_mark_.seed_count;
+  if (made_types) DropLookups();
+  has_affixes = text_mark_.has_affixes;
+  fOverall_Stats = std::move(text_mark_.overall);
+  KeepText();
+  return true;
 }
 
 bool TWordlistTree::AddAToken(WideView word, WideView tag, std::int64_t byte_position) {

@@ -21,6 +21,13 @@
 // unsigned bytes. When a text turns out to be UTF-16, ConvertToUnicode turns
 // every stored key into UTF-16 from the code page of the text locale.
 //
+// One text at a time. BeginText marks the tree as it stands; a text that
+// fails part-way (a chunk that cannot be read, a failed allocation) is taken
+// back whole by UndoText, so no text is ever half counted. Word types the
+// text made are the records past the mark (cut off); a type seen before it
+// has its line (and the division counts the text may reach) kept aside the
+// first time the text meets it, which is once a type a text, never a token.
+//
 // Seeds. Seed_Tree inserts the 19 seed keys (word, prefix and suffix all set
 // to the key, frequency 0). They take part in Counter() like any record,
 // are left out of the type counts, and never become rows.
@@ -446,6 +453,11 @@ struct TWordlistTypeKey {
 };
 static_assert(sizeof(TWordlistTypeKey) == 32);
 
+// Tests only: the n-th word type (seeds apart) placed from now on (1: the next) fails
+// part-way through its placing, as a failed allocation would (std::bad_alloc);
+// 0: none fails. Process-wide.
+void FailWordTypePlacingForTests(std::int64_t n);
+
 // --- the parent: statistics, text mode, storage ---------------------------------------
 class TWordlistParentTree {
  public:
@@ -561,6 +573,7 @@ class TWordlistParentTree {
   }
   // Replaces every key by f(old key) and rebuilds the table; records whose
   // new keys coincide are merged.
+  // A failure part-way leaves the tree as it was.
   void RekeyAll(const std::function<WideString(WideView)>& convert);
   void SetDivisions(std::int32_t divisions);
 
@@ -640,6 +653,10 @@ class TWordlistParentTree {
 
  private:
   CV7_WORDLIST_LOCAL void Grow();
+  // RekeyAll's filling of the emptied tree from its old tables.
+  void RekeyInto(const TGrowingArray<TWordlistTypeLine>& old_nodes, const TGrowingArray<TWordlistTypeKey>& old_types,
+                 const TGrowingArray<char16_t>& old_keys, const TGrowingArray<std::int32_t>& old_divisions,
+                 const std::function<WideString(WideView)>& convert);
   // A table of `places` places (a power of two) holding every record.
   void FillLookups(std::size_t places) const;
   // Makes room in the table for one more word type.
@@ -695,7 +712,25 @@ class TWordlistTree : public TWordlistParentTree {
                         bool is_unicode, bool text_goes_on = false);
   // Forgets a token kept open by a text whose reading ended early (a stop,
   // a chunk that failed): the next text starts without it.
-  void DropOpenToken() { open_token_.open = false; }
+  void DropOpenToken() {
+    open_token_.open = false;
+    open_token_.dropped = 0;
+  }
+
+  // --- one text, counted whole or not at all ---
+  // Marks the tree, its overall statistics and its affix flag as they stand
+  // before a text; what the text then counts can be taken back.
+  void BeginText();
+  // The text is kept: its undo record is dropped.
+  void KeepText() noexcept;
+  // Puts the tree back as it stood at BeginText (the look-up table is made
+  // again by the next look-up). Never throws and allocates nothing. False
+  // when the text's counting cannot be taken back (a conversion of the
+  // whole tree to UTF-16 after the text had counted words): the tree is
+  // then emptied and the run must fail.
+  bool UndoText() noexcept;
+  // The undo record's memory (kept for the next text).
+  std::size_t UndoBytes() const noexcept;
 
   // Counts one token (texts in the tree's units). True when a new word type
   // was made.
@@ -756,6 +791,16 @@ class TWordlistTree : public TWordlistParentTree {
 
   // A token that ran to the end of a buffer whose text goes on: its units
   // and kinds so far, kept until the buffer that ends it.
+  //
+  // A word is counted cut to its first maximum - 1 characters (the maximum
+  // is at most 255), so a token that is only letters, digits and middle
+  // characters for its first kOpenTokenKept units keeps no more of those:
+  // the rest are counted (dropped, and whether a digit was among them) but
+  // not kept, so a word of hundreds of megabytes costs a few kilobytes. Tag
+  // characters, blanked ones and markers after the cut are still kept, in
+  // order. Not with exact word length (the word is kept whole) nor with the
+  // continuous stop list (its patterns may look at the word's end).
+  static constexpr std::size_t kOpenTokenKept = 4096;
   struct TOpenToken {
     bool open = false;
     bool unicode = false;
@@ -763,7 +808,19 @@ class TWordlistTree : public TWordlistParentTree {
     std::vector<char16_t> units;      // of UTF-16 buffers
     std::vector<std::uint8_t> bytes;  // of single-byte buffers
     std::vector<Word> kinds;
+    // Units past the cut that were counted but not kept.
+    std::int64_t dropped = 0;
+    bool dropped_digit = false;
+    // 0 not yet known, 1 may be cut, 2 kept whole; the units before `trimmed` are final.
+    int cut = 0;
+    std::size_t trimmed = 0;
   };
+  // Cuts the open token as its rules allow (see TOpenToken).
+  template <typename CharT>
+  void TrimOpenToken(const TTokenRules& rules);
+  // Units of the token being counted that its buffer does not hold (the
+  // open token's dropped units), added to its word length.
+  std::int64_t units_not_held_ = 0;
   template <typename CharT>
   std::vector<CharT>& OpenUnits() {
     if constexpr (sizeof(CharT) == 2)
@@ -773,8 +830,8 @@ class TWordlistTree : public TWordlistParentTree {
   }
   // Keeps the token from `from` to the end of the buffer (n) open.
   template <typename CharT>
-  void KeepTokenOpen(const CharT* buf, const Word* kinds, std::int32_t from, std::int32_t n,
-                     std::int64_t byte_position);
+  void KeepTokenOpen(const CharT* buf, const Word* kinds, std::int32_t from, std::int32_t n, std::int64_t byte_position,
+                     const TTokenRules& rules);
   // Joins the open token with what continues it at the start of the buffer.
   // When it ends in this buffer (or the text ends with it) it is counted,
   // from a buffer of its own that its ender closes, and the answer is where
@@ -887,6 +944,41 @@ class TWordlistTree : public TWordlistParentTree {
   std::int64_t division_hi_ = 0;
   std::int32_t division_cached_ = -1;
 
+  // The tree as it stood when the current text began (see BeginText).
+  struct TTextMark {
+    bool active = false;
+    bool lost = false;  // the text can no longer be taken back
+    std::size_t nodes = 0;
+    std::size_t keys = 0;
+    std::size_t key_store = 0;
+    std::size_t division_store = 0;
+    std::int32_t seed_count = 0;
+    bool has_affixes = false;
+    std::uint32_t first_division = 0;  // the division of the text's first byte (0: none)
+    TOne_text_stats_rec overall;
+  };
+  // A word type of an earlier text as it was before the current text first
+  // met it: its counts, and (in kept_divisions_, in the same order) its
+  // division counts from the text's first division on (no token of the text
+  // lies in a division before its first byte's).
+  struct TKeptLine {
+    std::uint32_t index = 0;
+    std::uint32_t file_number = 0;
+    std::uint32_t run_w = 0;
+    std::int32_t n_files = 0;
+    std::int32_t f = 0;
+  };
+  // Keeps the record at `index` aside, when a text is marked, as it was
+  // before the text: its first token of the text has just added one to its
+  // frequency and to the count of the token's division, and nothing else of
+  // it has changed yet. Should keeping it fail, those two are taken back.
+  CV7_WORDLIST_LOCAL void KeepLineAside(std::size_t index);
+  TTextMark text_mark_;
+  std::vector<TKeptLine> kept_lines_;
+  // The division counts of kept_lines_, divisions - first_division a line
+  // (its size is its capacity: the lines say how much is in use).
+  std::vector<std::int32_t> kept_divisions_;
+
   TUserWordFilter user_filter_;
   std::vector<char16_t> word_scratch_;
   std::vector<char16_t> tag_scratch_;
@@ -982,6 +1074,7 @@ inline void TWordlistTree::Do_Found_Match(std::size_t index) {
   if (Clearables.division_num < divisions_ && Clearables.division_num != kNoDivision)
     ++DivisionsAt(index)[Clearables.division_num];
   if (static_cast<std::int64_t>(rec.file_number) < Clearables.file_number) {
+    KeepLineAside(index);
     ++Clearables.this_files_entries;
     rec.file_number = static_cast<std::uint32_t>(Clearables.file_number);
     ++rec.n_files;
