@@ -281,8 +281,8 @@ bool TCollocateEntry::SaveToStream(TStream& Stream, bool) {
 TCollocateList::TCollocateList(ICollocateListOwner* owner, TCVBaseHolder* holder, Byte grid_kind, Byte list_type,
                                LCID lcid, std::uint16_t code_page, bool in_unicode, std::int32_t signature,
                                TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TCollocateEntry>, signature,
-                                   in_unicode, code_page, lcid, list_type, grid_kind),
+    : TOwningList(holder, entries_class ? entries_class : &NewEntryOf<TCollocateEntry>, signature, in_unicode,
+                  code_page, lcid, list_type, grid_kind),
       owner_(owner) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TCollocateList::CompareWord);
@@ -610,12 +610,6 @@ void TCollocateList::CheckSetColumnHeading() {
 std::int32_t TCollocateList::Find_Word(const void* w) {
   CompareWordsFunct = SortCompare(&TCollocateList::CompareWord);
   return TCVBaseLemmaMatchCapableList::Find_Word(w);
-}
-
-void TCollocateList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 void TCollocateList::AfterRead() {

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/settings_records.h"
@@ -145,7 +146,7 @@ class TCollocateEntry : public TCVBaseListObject {
   void* stored_ = nullptr;
 };
 
-class TCollocateList : public TCVBaseLemmaMatchCapableList {
+class TCollocateList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 5;
   static constexpr Byte kGridKind = 4;
@@ -206,7 +207,6 @@ class TCollocateList : public TCVBaseLemmaMatchCapableList {
   void CheckSetColumnHeading();
   using TCVBaseDataClass::Find_Word;
   std::int32_t Find_Word(const void* w) override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

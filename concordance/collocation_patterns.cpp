@@ -109,8 +109,8 @@ bool TPatternEntry::SaveToStream(TStream& Stream, bool) {
 
 TPatternsList::TPatternsList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
                              bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TPatternEntry>, signature,
-                                   in_unicode, code_page, lcid, list_type, grid_kind) {
+    : TOwningList(holder, entries_class ? entries_class : &NewEntryOf<TPatternEntry>, signature, in_unicode, code_page,
+                  lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   cloudData.is_patterns_data = true;
 }
@@ -182,12 +182,6 @@ TWordFreqAndSourceNum TPatternsList::GetNextCloudDatum() {
   if (at >= 0 && at < Count()) datum.source_num = at + 1;
   if (cloudData.nextWordCloudNum < std::numeric_limits<std::int32_t>::max()) ++cloudData.nextWordCloudNum;
   return datum;
-}
-
-void TPatternsList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 bool TPatternsList::SaveToStream(TStream& Stream) {

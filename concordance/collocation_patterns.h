@@ -26,6 +26,7 @@
 
 #include "concordance/analysis_context.h"
 #include "list_foundation/drawgrid_data.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 
 namespace cv7 {
@@ -62,7 +63,7 @@ class TPatternEntry : public TCVBaseListObject {
   bool unicode_ = true;
 };
 
-class TPatternsList : public TCVBaseLemmaMatchCapableList {
+class TPatternsList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 14;
   static constexpr Byte kGridKind = 3;
@@ -91,7 +92,6 @@ class TPatternsList : public TCVBaseLemmaMatchCapableList {
   bool CloudDataNeedsSorting() override { return true; }
   TWordFreqAndSourceNum GetOneCloudDatum(std::int32_t index) override;
   TWordFreqAndSourceNum GetNextCloudDatum() override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

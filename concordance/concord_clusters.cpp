@@ -145,8 +145,8 @@ bool TConcordanceClusterEntry::SaveToStream(TStream& Stream, bool) {
 TConcordanceClusterList::TConcordanceClusterList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid,
                                                  std::uint16_t code_page, bool in_unicode, std::int32_t signature,
                                                  TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TConcordanceClusterEntry>,
-                                   signature, in_unicode, code_page, lcid, list_type, grid_kind) {
+    : TOwningList(holder, entries_class ? entries_class : &NewEntryOf<TConcordanceClusterEntry>, signature, in_unicode,
+                  code_page, lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TConcordanceClusterList::CompareClusterText);
   FindWordPosFunct = FindWordPos(&TConcordanceClusterList::PositionTest);
@@ -346,12 +346,6 @@ TWordFreqAndSourceNum TConcordanceClusterList::GetNextCloudDatum() {
   }
   if (cloudData.nextWordCloudNum < std::numeric_limits<std::int32_t>::max()) ++cloudData.nextWordCloudNum;
   return datum;
-}
-
-void TConcordanceClusterList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 bool TConcordanceClusterList::SaveToStream(TStream& Stream) {

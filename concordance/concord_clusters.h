@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 
 namespace cv7 {
@@ -64,7 +65,7 @@ class TConcordanceClusterEntry : public TCVBaseListObject {
   void* stored_ = nullptr;
 };
 
-class TConcordanceClusterList : public TCVBaseLemmaMatchCapableList {
+class TConcordanceClusterList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 13;
   static constexpr std::int32_t kSetColumn = 3;
@@ -99,7 +100,6 @@ class TConcordanceClusterList : public TCVBaseLemmaMatchCapableList {
   std::int32_t Find_PosWord(const void* w, bool case_sensitive, bool at_start, bool at_end, bool is_number,
                             std::int32_t from_row) override;
   TWordFreqAndSourceNum GetNextCloudDatum() override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

@@ -208,11 +208,11 @@ bool TConcordFilenameEntry::SaveToStream(TStream& Stream, bool) {
 // TConcordFilenamelist
 // ---------------------------------------------------------------------------
 
-TConcordFilenamelist::TConcordFilenamelist(TCVBaseHolder* holder, Byte list_type, LCID lcid,
-                                           std::uint16_t code_page, bool in_unicode, std::int32_t signature,
+TConcordFilenamelist::TConcordFilenamelist(TCVBaseHolder* holder, Byte list_type, LCID lcid, std::uint16_t code_page,
+                                           bool in_unicode, std::int32_t signature,
                                            TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TConcordFilenameEntry>,
-                                   signature, in_unicode, code_page, lcid, list_type, kGridKind) {
+    : TOwningList(holder, entries_class ? entries_class : &NewEntryOf<TConcordFilenameEntry>, signature, in_unicode,
+                  code_page, lcid, list_type, kGridKind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TConcordFilenamelist::CompareFilenames);
   FindWordPosFunct = FindWordPos(&TConcordFilenamelist::CompareForFindPos);
@@ -226,12 +226,6 @@ std::unique_ptr<TConcordFilenamelist> TConcordFilenamelist::Make(TCVBaseHolder* 
 }
 
 std::int32_t TConcordFilenamelist::Add(TCVBaseListObject* entry) { return TCVBaseDataClass::Add(entry); }
-
-void TConcordFilenamelist::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
-}
 
 void TConcordFilenamelist::Set1Sort(Byte index, std::int16_t Value) {
   TCVBaseDataClass::Set1Sort(index, Value);

@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "platform/base_types.h"
 
@@ -100,7 +101,7 @@ class TConcordFilenameEntry : public TCVBaseListObject {
   TConcordFilenameEntryRecPlus fData;
 };
 
-class TConcordFilenamelist : public TCVBaseLemmaMatchCapableList {
+class TConcordFilenamelist : public TOwningList<> {
  public:
   static constexpr Byte kListType = 17;
   static constexpr Byte kGridKind = 9;
@@ -114,7 +115,6 @@ class TConcordFilenamelist : public TCVBaseLemmaMatchCapableList {
 
   using TCVBaseDataClass::Add;
   std::int32_t Add(TCVBaseListObject* entry) override;
-  void Remove(std::int32_t index) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetSortSettingsToDefault(bool clearing) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;

@@ -55,8 +55,8 @@ TConcordance_span_type SpanOfSortCode(concordance_sort_type code) {
 TConcordanceList::TConcordanceList(IConcordanceListOwner* owner, TCVBaseHolder* holder, bool in_unicode,
                                    std::uint16_t code_page, LCID lcid, std::int32_t signature,
                                    TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TConcordanceEntry>, signature,
-                                   in_unicode, code_page, lcid, kListType, kGridKind),
+    : TOwningList(holder, entries_class ? entries_class : &NewEntryOf<TConcordanceEntry>, signature, in_unicode,
+                  code_page, lcid, kListType, kGridKind),
       owner_(owner) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TConcordanceList::CompareLineText);
@@ -96,12 +96,6 @@ std::int32_t TConcordanceList::Add(TCVBaseListObject* entry) {
   if (const auto* line = dynamic_cast<const TConcordanceEntry*>(entry))
     fFattest_hit = std::max(fFattest_hit, line->fData.hit_characters);
   return TCVBaseLemmaMatchCapableList::Add(entry);
-}
-
-void TConcordanceList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 TConcordEntryRec TConcordanceList::ConcordData(std::int32_t ARow) { return Entry(ARow)->fData; }

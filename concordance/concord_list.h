@@ -32,6 +32,7 @@
 #include "concordance/concord_entry.h"
 #include "concordance/concord_tagging.h"
 #include "concordance/source_text_edits.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -118,7 +119,7 @@ struct TConcordanceHighlightRec {
   TConcordance_span_type span_pos = 0;
 };
 
-class TConcordanceList : public TCVBaseLemmaMatchCapableList {
+class TConcordanceList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 10;
   static constexpr Byte kGridKind = 10;
@@ -156,7 +157,6 @@ class TConcordanceList : public TCVBaseLemmaMatchCapableList {
   using TCVBaseDataClass::Add;
   std::int32_t Add(TCVBaseListObject* entry) override;
   bool CanRemoveEntry(std::int32_t) override { return true; }
-  void Remove(std::int32_t index) override;
   std::int32_t Cumulative_distinguisher() override { return -1; }
   bool DisplayAsTextOnly() override { return false; }
   WideString ALineAsTextOnly(WideView aline) override;

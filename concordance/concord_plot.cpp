@@ -174,8 +174,8 @@ bool TConcordancePlotEntry::SaveToStream(TStream& Stream, bool) {
 
 TConcPlotList::TConcPlotList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
                              bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
-    : TCVPlottingList(holder, entries_class ? entries_class : &NewEntryOf<TConcordancePlotEntry>, signature, in_unicode,
-                      code_page, lcid, list_type, grid_kind) {
+    : TOwningRecordList(holder, entries_class ? entries_class : &NewEntryOf<TConcordancePlotEntry>, signature,
+                        in_unicode, code_page, lcid, list_type, grid_kind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   OverallPlotEntry = std::make_unique<TConcordancePlotEntry>(this, true, in_unicode, TVersion21PlotEntryRec{});
 }
@@ -347,18 +347,18 @@ void TConcPlotList::Set1Sort(Byte index, std::int16_t Value) {
 }
 
 void TConcPlotList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
-  const TVersion21PlotEntryRec& d = static_cast<TConcordancePlotEntry*>(entry)->data;
+  const TVersion21PlotEntryRec& d = EntryOf(entry)->data;
   base_key_ = SortStage < kSortLevels ? level_keys_[SortStage] : 0;
   base_compare_string = FilenameWithSW(d);
   base_compare_float = static_cast<Single>(KeyValue(d, base_key_));
 }
 
 std::int32_t TConcPlotList::CompareName(TCVBaseListObject* entry) {
-  return BaseStringComparison(FilenameWithSW(static_cast<TConcordancePlotEntry*>(entry)->data));
+  return BaseStringComparison(FilenameWithSW(EntryOf(entry)->data));
 }
 
 std::int32_t TConcPlotList::CompareValue(TCVBaseListObject* entry) {
-  return FloatComparison(static_cast<Single>(KeyValue(static_cast<TConcordancePlotEntry*>(entry)->data, base_key_)));
+  return FloatComparison(static_cast<Single>(KeyValue(EntryOf(entry)->data, base_key_)));
 }
 
 void TConcPlotList::SetSortSettingsToDefault(bool clearing) {
@@ -371,12 +371,6 @@ void TConcPlotList::EnsureAlphabeticalAscendingSort() {
   CVSortSettings.main_sort_is_alphabetical = true;
   Set1Sort(0, 0);
   CVSortSettings.ascending_orders[0] = true;
-}
-
-void TConcPlotList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 bool TConcPlotList::SaveToStream(TStream& Stream) {

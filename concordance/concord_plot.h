@@ -42,6 +42,7 @@
 
 #include "concordance/analysis_context.h"
 #include "concordance/plotting_list.h"
+#include "list_foundation/owning_list.h"
 
 namespace cv7 {
 
@@ -93,7 +94,7 @@ class TConcordancePlotEntry : public TCVBaseListObject {
   void ReadOldest(TStream& Stream, std::int32_t version);
 };
 
-class TConcPlotList : public TCVPlottingList {
+class TConcPlotList : public TOwningRecordList<TConcordancePlotEntry, TCVPlottingList> {
  public:
   static constexpr Byte kListType = 12;
   static constexpr Byte kGridKind = 2;
@@ -109,7 +110,6 @@ class TConcPlotList : public TCVPlottingList {
                                              std::int32_t signature);
 
   std::int32_t AddPlot(TVersion21PlotEntryRec rec);
-  TConcordancePlotEntry* Entry(std::int32_t i) const { return static_cast<TConcordancePlotEntry*>(GetEntry(i)); }
   // The record of a grid row: the overall row first when it is wanted.
   const TVersion21PlotEntryRec* CPlotDatum(std::int32_t row) const;
   std::int32_t OverallCount() override { return overall_row_wanted ? 1 : 0; }
@@ -134,7 +134,6 @@ class TConcPlotList : public TCVPlottingList {
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   void SetSortSettingsToDefault(bool clearing) override;
   void EnsureAlphabeticalAscendingSort() override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

@@ -147,8 +147,8 @@ bool TTimeLineEntry::SaveToStream(TStream& Stream, bool) {
 
 TTimelineList::TTimelineList(TCVBaseHolder* holder, Byte grid_kind, Byte list_type, LCID lcid, std::uint16_t code_page,
                              bool in_unicode, std::int32_t signature, TCVBaseListObjectClass entries_class)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class ? entries_class : &NewEntryOf<TTimeLineEntry>, signature,
-                                   in_unicode, code_page, lcid, list_type, grid_kind),
+    : TOwningRecordList(holder, entries_class ? entries_class : &NewEntryOf<TTimeLineEntry>, signature, in_unicode,
+                        code_page, lcid, list_type, grid_kind),
       OverallTimeLineEntry(std::make_unique<TTimeLineEntry>(this, in_unicode)) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
@@ -166,9 +166,7 @@ void TTimelineList::AfterConstruction() {
   LastCVSortSettings = CVSortSettings;
 }
 
-std::int32_t TTimelineList::AddTimeline(TTimeLineDataRec rec) {
-  return Add(std::make_unique<TTimeLineEntry>(this, OperatingInUnicode(), std::move(rec)));
-}
+std::int32_t TTimelineList::AddTimeline(TTimeLineDataRec rec) { return AddRecord(std::move(rec)); }
 
 TTimeLineDataRec TTimelineList::TimeLineData(std::int32_t row) const {
   if (Count() < 2) {
@@ -323,18 +321,18 @@ void TTimelineList::Set1Sort(Byte index, std::int16_t Value) {
 }
 
 void TTimelineList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
-  const TTimeLineDataRec& d = static_cast<TTimeLineEntry*>(entry)->data;
+  const TTimeLineDataRec& d = EntryOf(entry)->data;
   base_key_ = SortStage < kSortLevels ? level_keys_[SortStage] : 0;
   base_compare_string = d.row_caption;
   base_compare_float = KeyValue(d, base_key_);
 }
 
 std::int32_t TTimelineList::CompareCaption(TCVBaseListObject* entry) {
-  return BaseStringComparison(static_cast<TTimeLineEntry*>(entry)->data.row_caption);
+  return BaseStringComparison(EntryOf(entry)->data.row_caption);
 }
 
 std::int32_t TTimelineList::CompareValue(TCVBaseListObject* entry) {
-  return FloatComparison(KeyValue(static_cast<TTimeLineEntry*>(entry)->data, base_key_));
+  return FloatComparison(KeyValue(EntryOf(entry)->data, base_key_));
 }
 
 void TTimelineList::SetSortSettingsToDefault(bool clearing) {
@@ -347,12 +345,6 @@ void TTimelineList::EnsureAlphabeticalAscendingSort() {
   CVSortSettings.main_sort_is_alphabetical = true;
   Set1Sort(0, 0);
   CVSortSettings.ascending_orders[0] = true;
-}
-
-void TTimelineList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 bool TTimelineList::SaveToStream(TStream& Stream) {

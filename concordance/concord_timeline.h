@@ -35,6 +35,7 @@
 
 #include "concordance/analysis_context.h"
 #include "list_foundation/drawgrid_data.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/general/timeline_data.h"
 
@@ -81,7 +82,7 @@ class TTimeLineEntry : public TCVBaseListObject {
   TTimeLineDataRec data;
 };
 
-class TTimelineList : public TCVBaseLemmaMatchCapableList {
+class TTimelineList : public TOwningRecordList<TTimeLineEntry> {
  public:
   static constexpr Byte kListType = 20;
   static constexpr Byte kGridKind = 10;
@@ -97,7 +98,6 @@ class TTimelineList : public TCVBaseLemmaMatchCapableList {
   void AfterConstruction() override;
 
   std::int32_t AddTimeline(TTimeLineDataRec rec);
-  TTimeLineEntry* Entry(std::int32_t i) const { return static_cast<TTimeLineEntry*>(GetEntry(i)); }
   // The record of a grid row: one row shows the only entry as overall; with
   // two or more, row 0 is the overall row and row r entry r - 1.
   TTimeLineDataRec TimeLineData(std::int32_t row) const;
@@ -123,7 +123,6 @@ class TTimelineList : public TCVBaseLemmaMatchCapableList {
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   void SetSortSettingsToDefault(bool clearing) override;
   void EnsureAlphabeticalAscendingSort() override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

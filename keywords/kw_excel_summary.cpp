@@ -60,22 +60,31 @@ TKWExcelTree::TKWExcelTree(std::vector<TKWExcelResult>& results) : TGeneral_Tree
 
 TKWExcelTree::~TKWExcelTree() { Clear(); }
 
-void TKWExcelTree::AddWord(WideView word, std::int32_t freq, std::int32_t text_number) {
-  auto* rec = new TKWExcelRec{WideString(word), freq, text_number, 1};
-  adding_ = rec;
-  current.this_ = rec;
-  if (!Add_One(current)) delete rec;
+// The tree keeps the record only when it makes a node of it; a word it
+// already holds (or a failure) leaves the record here, to be freed.
+void TKWExcelTree::AddRec(std::unique_ptr<TKWExcelRec> rec) {
+  current.this_ = rec.get();
+  bool added = false;
+  try {
+    added = Add_One(current);
+  } catch (...) {
+    current.this_ = nullptr;
+    throw;
+  }
   current.this_ = nullptr;
+  if (added) rec.release();
+}
+
+void TKWExcelTree::AddWord(WideView word, std::int32_t freq, std::int32_t text_number) {
+  auto rec = std::make_unique<TKWExcelRec>(TKWExcelRec{WideString(word), freq, text_number, 1});
+  adding_ = rec.get();
+  AddRec(std::move(rec));
   adding_ = nullptr;
 }
 
 void TKWExcelTree::Seed_Tree() {
-  for (const char16_t* seed : Seed_WordsW) {
-    auto* rec = new TKWExcelRec{WideString(seed), -10, -10, -10};
-    current.this_ = rec;
-    if (!Add_One(current)) delete rec;
-    current.this_ = nullptr;
-  }
+  for (const char16_t* seed : Seed_WordsW)
+    AddRec(std::make_unique<TKWExcelRec>(TKWExcelRec{WideString(seed), -10, -10, -10}));
 }
 
 // A word counts once per text however often it is added for that text.

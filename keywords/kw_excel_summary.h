@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "list_foundation/general_trees.h"
@@ -64,6 +65,9 @@ class TKWExcelTree : public TGeneral_Tree {
   void Do_Deleting(anything_ptr& item) override;
 
  private:
+  // Hands the record to the tree, which frees it with its node.
+  void AddRec(std::unique_ptr<TKWExcelRec> rec);
+
   std::vector<TKWExcelResult>& results_;
   // The record being added (read by Do_Found_Match).
   const TKWExcelRec* adding_ = nullptr;

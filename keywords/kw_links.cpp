@@ -30,9 +30,6 @@ namespace cv7 {
 
 namespace {
 
-TKWLinkEntry* AsLink(TCVBaseListObject* item) { return static_cast<TKWLinkEntry*>(item); }
-TKWLinkClusterEntry* AsCluster(TCVBaseListObject* item) { return static_cast<TKWLinkClusterEntry*>(item); }
-
 // Sort keys.
 constexpr std::int16_t kLinkWord = 0, kLinkHits = 1, kLinkLinked = 2, kLinkFirstLinked = 3, kLinkCustom = 4,
                        kLinkCategory = 5;
@@ -151,9 +148,9 @@ bool TKWLinkEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
 // ===========================================================================
 
 TKWLinkList::TKWLinkList(TCVBaseHolder* holder, IKWLinkPlotSource* plots)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWLinkEntry>, CurrentSignature(current_tool_var), true,
-                                   OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
-                                   kListType, kGridKind),
+    : TOwningRecordList(holder, &NewEntryOf<TKWLinkEntry>, CurrentSignature(current_tool_var), true,
+                        OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(), kListType,
+                        kGridKind),
       fPlots(plots) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
@@ -166,17 +163,7 @@ std::unique_ptr<TKWLinkList> TKWLinkList::Make(TCVBaseHolder* holder, IKWLinkPlo
   return list;
 }
 
-void TKWLinkList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
-}
-
-std::int32_t TKWLinkList::AddLink(TKWLink_entry_rec rec) {
-  auto entry = std::make_unique<TKWLinkEntry>(this, OperatingInUnicode());
-  entry->data = std::move(rec);
-  return Add(std::move(entry));
-}
+std::int32_t TKWLinkList::AddLink(TKWLink_entry_rec rec) { return AddRecord(std::move(rec)); }
 
 WideString TKWLinkList::LinkedWordsText(std::int32_t row) const {
   WideString text;
@@ -298,7 +285,7 @@ WideString TKWLinkList::FirstLinkedWord(const TKWLink_entry_rec& r) const {
 
 void TKWLinkList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   if (!entry || SortStage >= kSortLevels) return;
-  const TKWLink_entry_rec& r = AsLink(entry)->data;
+  const TKWLink_entry_rec& r = EntryOf(entry)->data;
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case kLinkWord:
       base_compare_string = r.w;
@@ -330,18 +317,18 @@ void TKWLinkList::SetSortSettingsToDefault(bool clearing) {
 }
 
 std::int32_t TKWLinkList::CompareWord(TCVBaseListObject* item) {
-  return TypedSearchAdjusted(*this, CompareStringLocale(GetLCID(), AsLink(item)->data.w, base_compare_string, 0));
+  return TypedSearchAdjusted(*this, CompareStringLocale(GetLCID(), EntryOf(item)->data.w, base_compare_string, 0));
 }
-std::int32_t TKWLinkList::CompareHits(TCVBaseListObject* item) { return IntegerComparison(AsLink(item)->data.hits); }
+std::int32_t TKWLinkList::CompareHits(TCVBaseListObject* item) { return IntegerComparison(EntryOf(item)->data.hits); }
 std::int32_t TKWLinkList::CompareLinked(TCVBaseListObject* item) {
-  return IntegerComparison(static_cast<std::int32_t>(AsLink(item)->data.linked_words_info.size()));
+  return IntegerComparison(static_cast<std::int32_t>(EntryOf(item)->data.linked_words_info.size()));
 }
 std::int32_t TKWLinkList::CompareFirstLinked(TCVBaseListObject* item) {
-  return CompareStringLocale(GetLCID(), FirstLinkedWord(AsLink(item)->data), base_compare_string, NORM_IGNORECASE);
+  return CompareStringLocale(GetLCID(), FirstLinkedWord(EntryOf(item)->data), base_compare_string, NORM_IGNORECASE);
 }
 std::int32_t TKWLinkList::CompareCustom(TCVBaseListObject* item) {
   return TypedSearchAdjusted(*this,
-                             CompareCustomKeys(*this, CustomKeyOf(*this, AsLink(item)->data.w), base_compare_string));
+                             CompareCustomKeys(*this, CustomKeyOf(*this, EntryOf(item)->data.w), base_compare_string));
 }
 std::int32_t TKWLinkList::CompareCategoryText(TCVBaseListObject*) {
   return BaseStringComparisonReversed(CategoryAndColourString(compare_ID_with, true_current_sort_column));
@@ -394,9 +381,9 @@ bool TKWLinkClusterEntry::SaveToStream(TStream& Stream, bool) {
 }
 
 TKWClusterList::TKWClusterList(TCVBaseHolder* holder)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWLinkClusterEntry>, CurrentSignature(current_tool_var), true,
-                                   OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
-                                   kListType, kGridKind) {
+    : TOwningRecordList(holder, &NewEntryOf<TKWLinkClusterEntry>, CurrentSignature(current_tool_var), true,
+                        OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(), kListType,
+                        kGridKind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
 
@@ -408,17 +395,7 @@ std::unique_ptr<TKWClusterList> TKWClusterList::Make(TCVBaseHolder* holder) {
   return list;
 }
 
-void TKWClusterList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
-}
-
-std::int32_t TKWClusterList::AddCluster(TKWLinkClusterRec rec) {
-  auto entry = std::make_unique<TKWLinkClusterEntry>(this, OperatingInUnicode());
-  entry->data = std::move(rec);
-  return Add(std::move(entry));
-}
+std::int32_t TKWClusterList::AddCluster(TKWLinkClusterRec rec) { return AddRecord(std::move(rec)); }
 
 void TKWClusterList::DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind,
                                      drawgrid_data_rec& d) {
@@ -490,7 +467,7 @@ void TKWClusterList::Set1Sort(Byte index, std::int16_t Value) {
 
 void TKWClusterList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   if (!entry || SortStage >= kSortLevels) return;
-  const TKWLinkClusterRec& r = AsCluster(entry)->data;
+  const TKWLinkClusterRec& r = EntryOf(entry)->data;
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case kClusterText:
       base_compare_string = r.cluster;
@@ -525,14 +502,14 @@ void TKWClusterList::EnsureAlphabeticalAscendingSort() {
 
 std::int32_t TKWClusterList::CompareCluster(TCVBaseListObject* item) {
   return TypedSearchAdjusted(*this,
-                             CompareStringLocale(GetLCID(), AsCluster(item)->data.cluster, base_compare_string, 0));
+                             CompareStringLocale(GetLCID(), EntryOf(item)->data.cluster, base_compare_string, 0));
 }
 std::int32_t TKWClusterList::CompareFreq(TCVBaseListObject* item) {
-  return IntegerComparison(AsCluster(item)->data.freq);
+  return IntegerComparison(EntryOf(item)->data.freq);
 }
 std::int32_t TKWClusterList::CompareCustom(TCVBaseListObject* item) {
   return TypedSearchAdjusted(
-      *this, CompareCustomKeys(*this, CustomKeyOf(*this, AsCluster(item)->data.cluster), base_compare_string));
+      *this, CompareCustomKeys(*this, CustomKeyOf(*this, EntryOf(item)->data.cluster), base_compare_string));
 }
 std::int32_t TKWClusterList::CompareCategoryText(TCVBaseListObject*) {
   return BaseStringComparisonReversed(CategoryAndColourString(compare_ID_with, true_current_sort_column));

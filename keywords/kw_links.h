@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -79,7 +80,7 @@ class TKWLinkEntry : public TCVBaseListObject {
   TKWLink_entry_rec data;
 };
 
-class TKWLinkList : public TCVBaseLemmaMatchCapableList {
+class TKWLinkList : public TOwningRecordList<TKWLinkEntry> {
  public:
   static constexpr Byte kListType = 18;
   static constexpr Byte kGridKind = 17;
@@ -95,14 +96,12 @@ class TKWLinkList : public TCVBaseLemmaMatchCapableList {
   void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   Extended NumericalData(int ACol, int ARow) override;
   bool ReadFromStream(TStream& Stream) override;
-  void Remove(std::int32_t index) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   // Level 0 on the key word, ascending.
   void SetSortSettingsToDefault(bool clearing) override;
 
   std::int32_t AddLink(TKWLink_entry_rec rec);
-  TKWLinkEntry* Entry(std::int32_t i) const { return static_cast<TKWLinkEntry*>(GetEntry(i)); }
   void LinkData(std::int32_t row, TKWLink_entry_rec& out) const { out = Entry(row)->data; }
   // The linked words of a row as text, joined with ","; numbers below 1 or
   // beyond the plot list are skipped.
@@ -142,7 +141,7 @@ class TKWLinkClusterEntry : public TCVBaseListObject {
   TKWLinkClusterRec data;
 };
 
-class TKWClusterList : public TCVBaseLemmaMatchCapableList {
+class TKWClusterList : public TOwningRecordList<TKWLinkClusterEntry> {
  public:
   static constexpr Byte kListType = 24;
   static constexpr Byte kGridKind = 14;
@@ -158,14 +157,12 @@ class TKWClusterList : public TCVBaseLemmaMatchCapableList {
   void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   void EnsureAlphabeticalAscendingSort() override;
   Extended NumericalData(int ACol, int ARow) override;
-  void Remove(std::int32_t index) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   // Level 0 on the cluster text, ascending.
   void SetSortSettingsToDefault(bool clearing) override;
 
   std::int32_t AddCluster(TKWLinkClusterRec rec);
-  TKWLinkClusterEntry* Entry(std::int32_t i) const { return static_cast<TKWLinkClusterEntry*>(GetEntry(i)); }
   void ClusterData(std::int32_t row, TKWLinkClusterRec& out) const { out = Entry(row)->data; }
 
   // first + gap + second: the gap is one blank for distance 1 and otherwise

@@ -33,8 +33,6 @@ constexpr std::int32_t kPlotColumn = 6;
 constexpr std::int16_t kPlotWord = 0, kPlotDispersion = 1, kPlotKeyness = 2, kPlotLinkTokens = 3, kPlotHits = 4,
                        kPlotFirstPosition = 5, kPlotCategory = 6;
 
-TKWPlotEntry* AsPlot(TCVBaseListObject* item) { return static_cast<TKWPlotEntry*>(item); }
-
 template <typename T>
 void PutAt(std::uint8_t* b, std::size_t at, T v) {
   std::memcpy(b + at, &v, sizeof v);
@@ -184,7 +182,7 @@ bool TKWPlotEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
 // ===========================================================================
 
 TKWPlotList::TKWPlotList(TCVBaseHolder* holder, std::int32_t signature, std::uint16_t code_page, LCID lcid)
-    : TCVPlottingList(holder, &NewEntryOf<TKWPlotEntry>, signature, true, code_page, lcid, kListType, kGridKind) {
+    : TOwningRecordList(holder, &NewEntryOf<TKWPlotEntry>, signature, true, code_page, lcid, kListType, kGridKind) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TKWPlotList::CompareFoundWord);
   // Rows made or read one at a time (outside a list stream) take the
@@ -208,9 +206,7 @@ std::unique_ptr<TKWPlotList> TKWPlotList::Make(TCVBaseHolder* holder) {
   return list;
 }
 
-std::int32_t TKWPlotList::AddPlot(TKWPlot_entry_rec rec) {
-  return Add(std::make_unique<TKWPlotEntry>(this, OperatingInUnicode(), std::move(rec)));
-}
+std::int32_t TKWPlotList::AddPlot(TKWPlot_entry_rec rec) { return AddRecord(std::move(rec)); }
 
 const TKWPlot_entry_rec* TKWPlotList::PlotDatum(std::int32_t row) const {
   if (row == 0) return &OverallPlotEntry->data;
@@ -302,7 +298,7 @@ std::int32_t TKWPlotList::CompareFoundWord(TCVBaseListObject* item) {
   if (!base_compare_pointer) return 1;
   const WideString base = OperatingInUnicode() ? WideString(static_cast<const char16_t*>(base_compare_pointer))
                                                : CodePageToWide(Codepage, static_cast<const char*>(base_compare_pointer));
-  std::int32_t r = CompareStringLocale(GetLCID(), AsPlot(item)->data.w, base, 0);
+  std::int32_t r = CompareStringLocale(GetLCID(), EntryOf(item)->data.w, base, 0);
   if (r != 0 && typed_search && !CVSortSettings.ascending_orders[0]) r = -r;
   return r;
 }
@@ -359,7 +355,7 @@ void TKWPlotList::Set1Sort(Byte index, std::int16_t Value) {
 
 void TKWPlotList::SetBase(TCVBaseListObject* entry, Byte SortStage) {
   if (!entry || SortStage >= kSortLevels) return;
-  const TKWPlot_entry_rec& d = AsPlot(entry)->data;
+  const TKWPlot_entry_rec& d = EntryOf(entry)->data;
   base_compare_string = d.w;
   switch (CVSortSettings.true_column_sort_nums[SortStage]) {
     case kPlotDispersion:
@@ -398,31 +394,25 @@ void TKWPlotList::EnsureAlphabeticalAscendingSort() {
 }
 
 std::int32_t TKWPlotList::CompareWord(TCVBaseListObject* item) {
-  std::int32_t r = CompareStringLocale(GetLCID(), AsPlot(item)->data.w, base_compare_string, 0);
+  std::int32_t r = CompareStringLocale(GetLCID(), EntryOf(item)->data.w, base_compare_string, 0);
   if (r != 0 && typed_search && !CVSortSettings.ascending_orders[0]) r = -r;
   return r;
 }
 std::int32_t TKWPlotList::CompareDispersionKey(TCVBaseListObject* item) {
-  return FloatComparison(AsPlot(item)->data.dispersion);
+  return FloatComparison(EntryOf(item)->data.dispersion);
 }
 std::int32_t TKWPlotList::CompareKeyness(TCVBaseListObject* item) {
-  return FloatComparison(AsPlot(item)->data.plot_keyness);
+  return FloatComparison(EntryOf(item)->data.plot_keyness);
 }
 std::int32_t TKWPlotList::CompareLinkTokens(TCVBaseListObject* item) {
-  return IntegerComparison(AsPlot(item)->data.link_tokens);
+  return IntegerComparison(EntryOf(item)->data.link_tokens);
 }
-std::int32_t TKWPlotList::CompareHits(TCVBaseListObject* item) { return IntegerComparison(AsPlot(item)->data.hits); }
+std::int32_t TKWPlotList::CompareHits(TCVBaseListObject* item) { return IntegerComparison(EntryOf(item)->data.hits); }
 std::int32_t TKWPlotList::CompareFirstPosition(TCVBaseListObject* item) {
-  return IntegerComparison(AsPlot(item)->data.plot_positions.FirstPlot());
+  return IntegerComparison(EntryOf(item)->data.plot_positions.FirstPlot());
 }
 std::int32_t TKWPlotList::CompareCategoryText(TCVBaseListObject*) {
   return BaseStringComparisonReversed(CategoryAndColourString(compare_ID_with, true_current_sort_column));
-}
-
-void TKWPlotList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 bool TKWPlotList::SaveToStream(TStream& Stream) {

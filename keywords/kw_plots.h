@@ -32,6 +32,7 @@
 #include "concordance/plotting_list.h"
 #include "keywords/kw_links.h"
 #include "list_foundation/general_plot_list_unit.h"
+#include "list_foundation/owning_list.h"
 
 namespace cv7 {
 
@@ -73,7 +74,7 @@ class TKWPlotEntry : public TCVBaseListObject {
   TKWPlot_entry_rec data;
 };
 
-class TKWPlotList : public TCVPlottingList {
+class TKWPlotList : public TOwningRecordList<TKWPlotEntry, TCVPlottingList> {
  public:
   static constexpr Byte kListType = 11;
   static constexpr Byte kGridKind = 16;
@@ -87,7 +88,6 @@ class TKWPlotList : public TCVPlottingList {
   static std::unique_ptr<TKWPlotList> Make(TCVBaseHolder* holder);
 
   std::int32_t AddPlot(TKWPlot_entry_rec rec);
-  TKWPlotEntry* Entry(std::int32_t i) const { return static_cast<TKWPlotEntry*>(GetEntry(i)); }
   // The record of a grid row (row 0 the overall row); null outside.
   const TKWPlot_entry_rec* PlotDatum(std::int32_t row) const;
   std::int32_t OverallCount() override { return 1; }
@@ -115,7 +115,6 @@ class TKWPlotList : public TCVPlottingList {
   // Level 0 on keyness.
   void SetSortSettingsToDefault(bool clearing) override;
   void EnsureAlphabeticalAscendingSort() override;
-  void Remove(std::int32_t index) override;
   bool ReadFromStream(TStream& Stream) override;
   bool SaveToStream(TStream& Stream) override;
 

@@ -127,9 +127,8 @@ textsett_rec32 OwnerTextSettings(TCVBaseHolder* holder) {
 }  // namespace
 
 TKWDBAssociateList::TKWDBAssociateList(TCVBaseHolder* holder, TKWDBList* database)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWDBAssociateEntry>, CurrentSignature(current_tool_var), false,
-                                   OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(),
-                                   kListType, kGridKind),
+    : TOwningList(holder, &NewEntryOf<TKWDBAssociateEntry>, CurrentSignature(current_tool_var), false,
+                  OwnerTextSettings(holder).CodePage(), OwnerTextSettings(holder).LocaleId(), kListType, kGridKind),
       fpatraoList(database) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
@@ -140,12 +139,6 @@ std::unique_ptr<TKWDBAssociateList> TKWDBAssociateList::Make(TCVBaseHolder* hold
   auto list = CreateList<TKWDBAssociateList>(holder, database);
   list->SetSortSettingsToDefault(true);
   return list;
-}
-
-void TKWDBAssociateList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 std::int32_t TKWDBAssociateList::AddAssociate(TKWDBAssociate_rec rec) {

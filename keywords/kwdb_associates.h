@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -73,7 +74,7 @@ enum TKWDBAssociateSortKey : std::int16_t {
   kwas_reverse_word = 5,
 };
 
-class TKWDBAssociateList : public TCVBaseLemmaMatchCapableList {
+class TKWDBAssociateList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 15;
   static constexpr Byte kGridKind = 13;
@@ -89,7 +90,6 @@ class TKWDBAssociateList : public TCVBaseLemmaMatchCapableList {
   void DrawgridDataRec(std::int32_t ACurrentCol, std::int32_t& aRow, Byte aGridKind, drawgrid_data_rec& d) override;
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return 5; }
-  void Remove(std::int32_t index) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   // Level 0 on strength, descending.

@@ -130,8 +130,8 @@ bool TKWDBEntry::SaveToStream(TStream& Stream, bool) {
 // ===========================================================================
 
 TKWDBList::TKWDBList(TCVBaseHolder* holder, TCVStatsList* stats)
-    : TCVBaseLemmaMatchCapableList(holder, &NewEntryOf<TKWDBEntry>, CurrentSignature(current_tool_var), true, 1252,
-                                   1033, kListType, kGridKind),
+    : TOwningList(holder, &NewEntryOf<TKWDBEntry>, CurrentSignature(current_tool_var), true, 1252, 1033, kListType,
+                  kGridKind),
       fStatsFileList(stats) {
   if (const textsett_rec32* t = holder ? holder->HolderTextSettings() : nullptr) {
     SetCodepageAndUnicode(true, t->CodePage());
@@ -170,12 +170,6 @@ void TKWDBList::UpdateSettingsFromTextbuf() {
   fSettings.SetTotalTexts(total);
   fSettings.SetRelatedClustersPresent(related);
   fSettings.SetRelatedClusters(related_count);
-}
-
-void TKWDBList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 std::int32_t TKWDBList::AddRow(TKWDB_entry_rec rec) {

@@ -40,6 +40,7 @@
 
 #include "keywords/kwdb_associates.h"
 #include "list_foundation/key_word_list.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/stats_unit.h"
 #include "suite/general/string_lists.h"
 #include "suite/general/text_stats_rec.h"
@@ -118,7 +119,7 @@ struct TTextCentralityLine {
   Single sd = 0;
 };
 
-class TKWDBList : public TCVBaseLemmaMatchCapableList {
+class TKWDBList : public TOwningList<> {
  public:
   static constexpr Byte kListType = 2;
   static constexpr Byte kGridKind = 12;
@@ -145,7 +146,6 @@ class TKWDBList : public TCVBaseLemmaMatchCapableList {
   Extended NumericalData(int ACol, int ARow) override;
   std::int32_t PredefinedSetColumnNumber() override { return kKWDBColSet; }
   bool ReadFromStream(TStream& Stream) override;
-  void Remove(std::int32_t index) override;
   bool SaveToStream(TStream& Stream) override;
   void Set1Sort(Byte index, std::int16_t Value) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;

@@ -319,11 +319,9 @@ bool TKeyWordEntry::SaveToStream(TStream& Stream, bool use_unicode) {
 // TKeyWordList: creation
 // ===========================================================================
 
-TKeyWordList::TKeyWordList(TCVBaseHolder* APatrao, TCVBaseListObjectClass TheEntriesClass, std::int32_t signature,
-                           Byte)
-    : TCVBaseLemmaMatchCapableList(APatrao, TheEntriesClass ? TheEntriesClass : &NewEntryOf<TKeyWordEntry>,
-                                   signature, false, OwnerLocale(APatrao).code_page, OwnerLocale(APatrao).lcid, 1,
-                                   11) {
+TKeyWordList::TKeyWordList(TCVBaseHolder* APatrao, TCVBaseListObjectClass TheEntriesClass, std::int32_t signature, Byte)
+    : TOwningList(APatrao, TheEntriesClass ? TheEntriesClass : &NewEntryOf<TKeyWordEntry>, signature, false,
+                  OwnerLocale(APatrao).code_page, OwnerLocale(APatrao).lcid, 1, 11) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   CompareWordsFunct = SortCompare(&TKeyWordList::CompareWords);
   FindWordPosFunct = FindWordPos(&TKeyWordList::PositionTest);
@@ -346,12 +344,6 @@ void TKeyWordList::AfterConstruction() {
   // keyness.
   SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
-}
-
-void TKeyWordList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 // ===========================================================================

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "stats_headings_dialogs/association_stats.h"
 #include "suite/settings/settings_records.h"
@@ -191,7 +192,7 @@ class TKeyWordEntry : public TCVBaseListObject {
 // The list
 // ---------------------------------------------------------------------------
 
-class TKeyWordList : public TCVBaseLemmaMatchCapableList {
+class TKeyWordList : public TOwningList<> {
  public:
   // A list of grid kind 11 and list type 1 (ListType is not used), in
   // single-byte mode, with the locale and code page of the owner's text
@@ -228,7 +229,6 @@ class TKeyWordList : public TCVBaseLemmaMatchCapableList {
   void Set1Sort(Byte index, std::int16_t Value) override;
   std::int32_t LemmaWordColumn() override { return kKWColLemmas; }
   bool ReadFromStream(TStream& Stream) override;
-  void Remove(std::int32_t index) override;
   bool SaveToStream(TStream& Stream) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   void SortOnCategory(bool ascending) override;

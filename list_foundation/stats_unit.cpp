@@ -300,8 +300,8 @@ bool TStatsEntry::ReadFromStream(TStream& Stream, bool) {
 // ===========================================================================
 
 TCVStatsList::TCVStatsList(TCVBaseHolder* APatrao, TCVBaseListObjectClass TheEntriesClass, std::int32_t signature)
-    : TCVBaseLemmaMatchCapableList(APatrao, TheEntriesClass, signature, true, OemCodePage(),
-                                   ResolveLCID(LOCALE_SYSTEM_DEFAULT), lt_statistics, kStatsGridKind) {
+    : TOwningList(APatrao, TheEntriesClass, signature, true, OemCodePage(), ResolveLCID(LOCALE_SYSTEM_DEFAULT),
+                  lt_statistics, kStatsGridKind) {
   Overall_stats.file_name = WideString(kStatsOverallLabel);
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
   FindWordPosFunct = FindWordPos(&TCVStatsList::PositionTestFileName);
@@ -325,12 +325,6 @@ Extended TCVStatsList::NumericalData(int, int) { return 0; }
 std::int32_t TCVStatsList::OverallCount() {
   if (Count() >= 2 && !MerelyShowingFiles) return 1;
   return TCVBaseLemmaMatchCapableList::OverallCount();
-}
-
-void TCVStatsList::Remove(std::int32_t index) {
-  TCVBaseListObject* entry = GetEntry(index);
-  TCVBaseLemmaMatchCapableList::Remove(index);
-  delete entry;
 }
 
 // --- sorting and finding ------------------------------------------------------
@@ -509,7 +503,7 @@ bool TCVStatsList::MergeWith(TCVStatsList* Another, std::int32_t EntriesCount, s
     MyYieldProcess();
     const TOne_text_stats_rec d = Another->Entry(i)->DataFormatted();
     if (!present.insert(d.file_name).second) continue;
-    Add(new TStatsEntry(d, this, false));
+    Add(std::make_unique<TStatsEntry>(d, this, false));
   }
 
   TOneTextStatsRaw& mine = Overall_stats;

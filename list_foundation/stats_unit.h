@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "platform/base_types.h"
 #include "platform/stream.h"
@@ -218,7 +219,7 @@ class TStatsEntry : public TCVBaseListObject {
   TCVStatsList* StatsParent() const;
 };
 
-class TCVStatsList : public TCVBaseLemmaMatchCapableList {
+class TCVStatsList : public TOwningList<> {
  public:
   static constexpr Byte kStatsGridKind = 8;
   static constexpr Byte kFileListGridKind = 9;
@@ -248,7 +249,6 @@ class TCVStatsList : public TCVBaseLemmaMatchCapableList {
   Extended NumericalData(int ACol, int aRow) override;
   std::int32_t OverallCount() override;
   bool ReadFromStream(TStream& Stream) override;
-  void Remove(std::int32_t index) override;
   bool SaveToStream(TStream& Stream) override;
   void SetBase(TCVBaseListObject* entry, Byte SortStage) override;
   void Set1Sort(Byte index, std::int16_t Value) override;

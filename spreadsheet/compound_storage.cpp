@@ -457,7 +457,10 @@ void TCFileBuilder::SaveToFile(const std::filesystem::path& path) const {
       ok = sink.p != nullptr && WriteDocument(sink.p, streams_) &&
            (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p));
     }
-    return (std::fclose(stream) == 0) && ok;
+    // libgsf passes over some failed writes (the header's among them) and
+    // still closes cleanly; the stream's error flag remembers every one.
+    const bool written = std::ferror(stream) == 0;
+    return (std::fclose(stream) == 0) && written && ok;
   };
   if (ReplaceFileFromNamedFile(path, write) != TNamedFileReplacement::Replaced)
     throw ECFileError(TCFileErrorCode::ECFILE_CREATE_DOCFILE);

@@ -194,10 +194,9 @@ bool TDetailedConsistencyRelationsEntry::SaveToStream(TStream& Stream, bool) {
 // ---------------------------------------------------------------------------
 
 TDetailedConsistencyRelationsList::TDetailedConsistencyRelationsList(TCVBaseHolder* APatrao, std::int32_t signature,
-                                                                     std::uint16_t code_page, LCID lcid,
-                                                                     std::int32_t n)
-    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TDetailedConsistencyRelationsEntry>, signature, false,
-                                   code_page, lcid, lt_detailed_consistency_relations, kDCRelationsGridKind),
+                                                                     std::uint16_t code_page, LCID lcid, std::int32_t n)
+    : TOwningList(APatrao, &NewEntryOf<TDetailedConsistencyRelationsEntry>, signature, false, code_page, lcid,
+                  lt_detailed_consistency_relations, kDCRelationsGridKind),
       square_n(n) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
 }
@@ -210,12 +209,6 @@ void TDetailedConsistencyRelationsList::AfterConstruction() {
   TCVBaseLemmaMatchCapableList::AfterConstruction();
   SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
-}
-
-void TDetailedConsistencyRelationsList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 void TDetailedConsistencyRelationsList::MakePairs(std::int32_t n) {
@@ -368,8 +361,8 @@ bool TDetailedConsistencyRelationsList::SaveToStream(TStream& Stream) {
 
 TDetailedConsistencyList::TDetailedConsistencyList(TCVBaseHolder* APatrao, std::int32_t signature,
                                                    std::uint16_t code_page, LCID lcid)
-    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TDetailedConsistencyEntry>, signature, false, code_page, lcid,
-                                   lt_detailed_consistency, kDCGridKind),
+    : TOwningList(APatrao, &NewEntryOf<TDetailedConsistencyEntry>, signature, false, code_page, lcid,
+                  lt_detailed_consistency, kDCGridKind),
       fDetailedConsistencyRelationsList(
           CreateList<TDetailedConsistencyRelationsList>(APatrao, signature, code_page, lcid, 0)) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
@@ -384,12 +377,6 @@ void TDetailedConsistencyList::AfterConstruction() {
   TCVBaseLemmaMatchCapableList::AfterConstruction();
   SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
-}
-
-void TDetailedConsistencyList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 std::int32_t TDetailedConsistencyList::AddRow(const TDetailedConsistency_rec& rec) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "list_foundation/drawgrid_data.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/settings/settings_records.h"
 
@@ -109,13 +110,12 @@ class TDetailedConsistencyRelationsEntry : public TCVBaseListObject {
   TInterFileRelation dcr_data;
 };
 
-class TDetailedConsistencyRelationsList : public TCVBaseLemmaMatchCapableList {
+class TDetailedConsistencyRelationsList : public TOwningList<> {
  public:
   TDetailedConsistencyRelationsList(TCVBaseHolder* APatrao, std::int32_t signature, std::uint16_t code_page,
                                     LCID lcid, std::int32_t square_n);
   ~TDetailedConsistencyRelationsList() override;
   void AfterConstruction() override;
-  void Remove(std::int32_t index) override;
   TDetailedConsistencyRelationsEntry* Entry(std::int32_t i) const {
     return static_cast<TDetailedConsistencyRelationsEntry*>(GetEntry(i));
   }
@@ -145,14 +145,13 @@ class TDetailedConsistencyRelationsList : public TCVBaseLemmaMatchCapableList {
   std::int32_t CompareCategoryText(TCVBaseListObject* item);
 };
 
-class TDetailedConsistencyList : public TCVBaseLemmaMatchCapableList {
+class TDetailedConsistencyList : public TOwningList<> {
  public:
   // A list in single-byte mode with the code page; make it with
   // CreateList<TDetailedConsistencyList>(...).
   TDetailedConsistencyList(TCVBaseHolder* APatrao, std::int32_t signature, std::uint16_t code_page, LCID lcid);
   ~TDetailedConsistencyList() override;
   void AfterConstruction() override;
-  void Remove(std::int32_t index) override;
   TDetailedConsistencyEntry* Entry(std::int32_t i) const {
     return static_cast<TDetailedConsistencyEntry*>(GetEntry(i));
   }

@@ -1,6 +1,7 @@
 #include "wordlist/index_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <system_error>
 
@@ -464,16 +465,55 @@ bool TIndexHandler::WriteStatsTemps() {
   return MarkupSectionStarts.SaveToFile(TempOf(u".markup"));
 }
 
+namespace {
+
+// An index file put back as it was before a replacement: from the backup
+// just made of it (the backup stays), or removed when there was none.
+void PutBack(const fs::path& file, const fs::path& passing, bool had_old) {
+  std::error_code ec;
+  if (had_old) {
+    fs::path backup = file;
+    backup += PathFromWide(kIndexBackupExtension);
+    fs::remove(passing, ec);
+    ec.clear();
+    fs::create_hard_link(backup, passing, ec);
+    if (ec) {
+      ec.clear();
+      fs::copy_file(backup, passing, fs::copy_options::overwrite_existing, ec);
+    }
+    if (!ec) fs::rename(passing, file, ec);
+  } else {
+    fs::remove(file, ec);
+  }
+  if (ec) AddToLogFile(u"word-list index: cannot put back " + WideFromPath(file), true);
+}
+
+}  // namespace
+
 bool TIndexHandler::PutNewFilesInPlace() {
   writer_.reset();
   tokens_out_.reset();
+  std::array<bool, kIndexExtensions.size()> had_old{};
+  for (std::size_t i = 0; i < kIndexExtensions.size(); ++i) {
+    std::error_code ec;
+    had_old[i] = fs::is_regular_file(FileOf(kIndexExtensions[i]), ec);
+  }
   if (!TryToBackupIndexFiles(fFilename + u".tokens")) return false;
-  for (const char16_t* ext : kIndexExtensions) {
-    const fs::path temp = TempOf(ext);
+  // The files go in one at a time: when one cannot, those already in place
+  // go back, so the index is never part old and part new.
+  std::array<bool, kIndexExtensions.size()> placed{};
+  for (std::size_t i = 0; i < kIndexExtensions.size(); ++i) {
+    const fs::path temp = TempOf(kIndexExtensions[i]);
     std::error_code ec;
     if (!fs::exists(temp, ec)) continue;
-    fs::rename(temp, FileOf(ext), ec);
-    if (ec) return false;
+    fs::rename(temp, FileOf(kIndexExtensions[i]), ec);
+    if (ec) {
+      AddToLogFile(u"word-list index: cannot put " + WideFromPath(FileOf(kIndexExtensions[i])) + u" in place", true);
+      for (std::size_t j = 0; j < i; ++j)
+        if (placed[j]) PutBack(FileOf(kIndexExtensions[j]), TempOf(kIndexExtensions[j]), had_old[j]);
+      return false;
+    }
+    placed[i] = true;
   }
   SyncFolder(FileOf(u".tokens").parent_path());
   return true;

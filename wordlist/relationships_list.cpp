@@ -137,8 +137,7 @@ bool TMutualInfoEntry::SaveToStream(TStream& Stream, bool use_unicode) {
 TMutualInfoList::TMutualInfoList(TCVBaseHolder* APatrao, WideView source_index_filename,
                                  const TMutual_info_settings32& settings, std::uint16_t code_page, LCID lcid,
                                  std::int32_t signature, Byte list_type)
-    : TCVBaseLemmaMatchCapableList(APatrao, &NewEntryOf<TMutualInfoEntry>, signature, false, code_page, lcid, list_type,
-                                   21),
+    : TOwningList(APatrao, &NewEntryOf<TMutualInfoEntry>, signature, false, code_page, lcid, list_type, 21),
       fSourceIndexFilename(source_index_filename),
       fSettings(settings) {
   OnNumericalData = [this](std::int32_t column, std::int32_t row) { return NumericalData(column, row); };
@@ -151,12 +150,6 @@ void TMutualInfoList::AfterConstruction() {
   TCVBaseLemmaMatchCapableList::AfterConstruction();
   SetSortSettingsToDefault(true);
   LastCVSortSettings = CVSortSettings;
-}
-
-void TMutualInfoList::Remove(std::int32_t index) {
-  TCVBaseListObject* e = (index >= 0 && index < Count()) ? GetEntry(index) : nullptr;
-  TCVBaseDataClass::Remove(index);
-  delete e;
 }
 
 std::int32_t TMutualInfoList::AddPair(const TMutual_info_recFeb2016& rec, WideView word1, WideView word2) {

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "list_foundation/drawgrid_data.h"
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "platform/collation.h"
 #include "suite/general/mutual_info_rec.h"
@@ -71,7 +72,7 @@ class TMutualInfoEntry : public TCVBaseListObject {
   WideString word2;
 };
 
-class TMutualInfoList : public TCVBaseLemmaMatchCapableList {
+class TMutualInfoList : public TOwningList<> {
  public:
   // A list of grid kind 21 and list type 28 in single-byte mode with the
   // code page; make it with CreateList<TMutualInfoList>(...).
@@ -80,7 +81,6 @@ class TMutualInfoList : public TCVBaseLemmaMatchCapableList {
   ~TMutualInfoList() override;
 
   void AfterConstruction() override;
-  void Remove(std::int32_t index) override;
   // Appends a row; answers its index.
   std::int32_t AddPair(const TMutual_info_recFeb2016& rec, WideView word1, WideView word2);
   TMutualInfoEntry* Entry(std::int32_t index) const { return static_cast<TMutualInfoEntry*>(GetEntry(index)); }

@@ -468,8 +468,8 @@ std::uint16_t HolderCodePage(const TCorvantisholder* holder) {
 
 TCVWordList::TCVWordList(TCorvantisholder* holder, Byte list_type, std::int32_t signature,
                          TCVBaseListObjectClass entries_class, IWordlistOwner* owner)
-    : TCVBaseLemmaMatchCapableList(holder, entries_class, signature, false, HolderCodePage(holder),
-                                   HolderLCID(holder), list_type, kWordlistGridKind),
+    : TOwningList(holder, entries_class, signature, false, HolderCodePage(holder), HolderLCID(holder), list_type,
+                  kWordlistGridKind),
       fHolder(holder),
       fOwner(owner) {
   has_dispersion_data = list_type == 0;
@@ -483,17 +483,6 @@ TCVWordList::TCVWordList(TCorvantisholder* holder, Byte list_type, std::int32_t 
 TCVWordList::~TCVWordList() {
   // The rows are freed here, while this class's Remove still runs.
   ClearButNotGridHeadings();
-}
-
-void TCVWordList::Remove(std::int32_t index) {
-  if (index >= 0 && index < Count()) {
-    TCVBaseListObject* e = GetEntry(index);
-    if (e) {
-      PutEntry(index, nullptr);
-      delete e;
-    }
-  }
-  TCVBaseLemmaMatchCapableList::Remove(index);
 }
 
 void TCVWordList::RemoveAllRows() {

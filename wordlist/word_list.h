@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "list_foundation/owning_list.h"
 #include "list_foundation/work_base.h"
 #include "suite/general/text_stats_rec.h"
 #include "suite/settings/settings_records.h"
@@ -262,7 +263,7 @@ class TWordlistEntry : public TCVBaseListObject {
 // The list
 // ---------------------------------------------------------------------------
 
-class TCVWordList : public TCVBaseLemmaMatchCapableList {
+class TCVWordList : public TOwningList<> {
  public:
   // holder may be null: the list then uses locale 1033 and code page 1252.
   // The list starts in single-byte mode with the holder's code page.
@@ -352,7 +353,6 @@ class TCVWordList : public TCVBaseLemmaMatchCapableList {
 
   // --- rows --------------------------------------------------------------------------------
   // Frees the row's entry, then removes its slot.
-  void Remove(std::int32_t index) override;
   // Adds a new row (texts copied in the list's mode); answers its index.
   std::int32_t AddRow(WideView word, std::int32_t f, std::int32_t n_files = 0, WideView prefix = {},
                       WideView suffix = {}, Single dispersion = 0);

@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "cv7_api.h"
+#include "tests/support/test_folder.h"
 
 #ifndef CV7_API_LIBRARY
 #error "CV7_API_LIBRARY must name the library file"
@@ -70,25 +71,11 @@ class ApiLibrary {
   }
   // The library stays loaded until the process ends: its unload runs then.
 
-  // Plain storage, still valid while the process's exit handlers run.
-  static char* SandboxPath() {
-    static char path[4096] = {};
-    return path;
-  }
-
-  static void RemoveSandbox() {
-    if (!*SandboxPath()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(SandboxPath()), ec);
-  }
-
   static std::filesystem::path MakeSandbox() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cv7-api-c-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    if (pattern.size() >= 4096) throw std::runtime_error("sandbox path too long");
-    pattern.copy(SandboxPath(), pattern.size());
-    const std::filesystem::path root(pattern);
+    // Made before the library is loaded, so it is removed at process end
+    // after the library's own exit handlers have run.
+    static const cv7::TestFolder folder("api-c");
+    const std::filesystem::path& root = folder.Path();
     for (const char* sub : {"home", "config", "state", "run", "tmp"}) {
       std::filesystem::create_directories(root / sub);
       ::chmod((root / sub).c_str(), 0700);
@@ -98,9 +85,6 @@ class ApiLibrary {
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    // Registered before the library is loaded, so it runs after the
-    // library's unload at process end.
-    std::atexit(&ApiLibrary::RemoveSandbox);
     return root;
   }
 

@@ -20,6 +20,7 @@
 #include "suite/general/colours.h"
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/write_faults.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
 namespace cv7 {
@@ -433,6 +434,15 @@ TEST_F(ConcordanceFile, FilesOnDiskAndAFailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(saved_again);
     EXPECT_EQ(wlhtest::FileBytes(saved), on_disk);
   }
+}
+
+// However the write or the rename fails, the old ".cnc" file stays.
+TEST_F(ConcordanceFile, AFailedSaveAtAnyByteKeepsTheOldFile) {
+  auto holder = Run();
+  fs::create_directories(dir_ / "saved");
+  const fs::path target = dir_ / "saved" / "conc.cnc";
+  WriteTestFile(target, "the user's old concordance");
+  ExpectEveryWriteFaultKeepsTheOldFile(target, [&] { return holder->SaveConcordanceFile(wlhtest::W(target)); });
 }
 
 TEST_F(ConcordanceFile, TextExportIsEachLineAsShown) {

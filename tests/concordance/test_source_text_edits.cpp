@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/wide_path.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/concordance/analysis_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -45,14 +45,9 @@ TEST(SourceTextEdits, JoiningKeepsBlanksInsideTags) {
 class ModifySources : public ::testing::Test, public analysis_test::Owner {
  protected:
   ModifySources() : names(TConcordFilenamelist::Make(nullptr, 1033, 0)) {
-    dir = fs::temp_directory_path() / ("cv7_modify_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     lines = TConcordanceList::Make(this, true, 1252, 1033, 0);
     editor = std::make_unique<TSourceTextEditor>(dir / "record.txt");
   }
-  ~ModifySources() override { fs::remove_all(dir); }
   TConcordFilenamelist* FilenameList() override { return names.get(); }
   bool IsChosenText(WideView) const override { return chosen_all; }
 
@@ -83,7 +78,8 @@ class ModifySources : public ::testing::Test, public analysis_test::Owner {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir;
+  TestFolder scratch_{"modify"};
+  fs::path dir = scratch_.Path();
   std::unique_ptr<TConcordFilenamelist> names;
   std::unique_ptr<TConcordanceList> lines;
   std::unique_ptr<TSourceTextEditor> editor;

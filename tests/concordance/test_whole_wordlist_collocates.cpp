@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "concordance/collocate_counting.h"
 #include "concordance/whole_wordlist_collocates.h"
 #include "tests/concordance/analysis_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -20,9 +20,6 @@ using analysis_test::Line;
 class WholeWordList : public AnalysisTest {
  protected:
   WholeWordList() {
-    folder = fs::temp_directory_path() / ("cv7_wwl_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
     run.output_folder = folder / "out";
     run.limits = {100, 1, 1000, 1, 100, 1, 1000, 1, 1000, 1};
     run.reference.corpus_size = 1000;
@@ -42,13 +39,12 @@ class WholeWordList : public AnalysisTest {
       return ComputeCollocates(c, list);
     };
   }
-  ~WholeWordList() override { fs::remove_all(folder); }
-
   std::int32_t Run(const std::vector<TWordListWord>& words) {
     return ComputeAndSaveCollocatesForWholeWordList(run, words);
   }
 
-  fs::path folder;
+  TestFolder scratch_{"wwl"};
+  fs::path folder = scratch_.Path();
   TWholeWordListRun run;
   std::map<WideString, std::int32_t> freq{{u"cat", 10}, {u"the", 50}, {u"a/b", 5}, {u"a_b", 5}, {u"x", 20}};
   std::map<WideString, std::vector<WideString>> texts{{u"cat", {u"the cat x", u"the cat"}},

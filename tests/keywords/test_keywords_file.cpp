@@ -24,6 +24,7 @@
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/write_faults.h"
 
 namespace cv7 {
 namespace {
@@ -111,6 +112,14 @@ TEST_F(KeyWordsFile, EveryKeyWordListGetsARealStatisticsList) {
   EXPECT_EQ(read->Entry(1)->FullFileName(), u"/corpus/typee.txt");
   EXPECT_EQ(back->Overall_stats().tokens_used, 2500);
   EXPECT_TRUE(back->KWs()->n_texts_identified);
+}
+
+// However the write or the rename fails, the old ".kws" file stays.
+TEST_F(KeyWordsFile, AFailedFileSaveKeepsTheOldFile) {
+  auto h = Filled();
+  const fs::path target = dir_ / "moby.kws";
+  WriteTestFile(target, "the user's old key words");
+  ExpectEveryWriteFaultKeepsTheOldFile(target, [&] { return h->SaveToFile(Utf8ToUtf16(target.string()), 0, 0, 96); });
 }
 
 TEST_F(KeyWordsFile, KindOneRoundTrip) {

@@ -14,8 +14,9 @@
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "suite/settings/settings_records.h"
-#include "text_input/work_derived.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/write_faults.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {
@@ -402,6 +403,31 @@ TEST(BatchHelpers, FileNameHelpers) {
   EXPECT_EQ(Utf16ToUtf8(EnsureFileHasExtension(u"dir.x/name", u".zip")), "dir.x/name.zip");
   EXPECT_EQ(Utf16ToUtf8(EnsureFileHasExtension(u"name.zip", u".zip")), "name.zip");
   EXPECT_EQ(Utf16ToUtf8(BatchNamePart(u"a/b\\c|d.txt")), "d.txt");
+}
+
+}  // namespace
+}  // namespace cv7
+
+namespace cv7 {
+namespace {
+
+// Extending an archive under write faults: however the archiver's write or
+// a rename fails, the old archive stays as it was, the results stay in the
+// folder and the log says why.
+TEST_F(BatchProcsTest, AFailedZipKeepsTheOldArchiveAndTheResults) {
+  const fs::path zip = root_ / "run_lst.zip";
+  {
+    TestFolder first("batch-first");
+    WriteTestFile(first / "old.lst", "an old result");
+    ASSERT_TRUE(AddZipEntryFromMemory(zip, u"old.lst", ReadTestFileBytes(first / "old.lst")));
+  }
+  BatchProcs.mode = 2;
+  TWriteFaultLoop loop;
+  loop.runs = 60;
+  loop.logged = "batch zip: ";
+  loop.prepare = [&] { SaveTexts(3); };
+  ExpectEveryWriteFaultKeepsTheOldFile(
+      zip, [&] { return BatchZipFromTempDir(holder_, u".lst", u"run_%s", 3); }, loop);
 }
 
 }  // namespace

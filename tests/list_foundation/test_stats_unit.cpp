@@ -1,6 +1,7 @@
 // The per-text statistics list: record layout, entry and list streams, the
 // ".stats" file, merging, the derived values and the text export.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "list_foundation/drawgrid_data.h"
@@ -24,9 +24,10 @@
 #include "suite/general/text_stats_rec.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
-#include "text_input/work_derived.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/write_faults.h"
 #include "text_input/chosen_files.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {
@@ -412,6 +413,14 @@ TEST_F(StatsListTest, BadFolderCountOrShortStreamFailsCleanly) {
 // ---------------------------------------------------------------------------
 // The ".stats" file
 // ---------------------------------------------------------------------------
+
+// However the write or the rename fails, the old ".stats" file stays.
+TEST_F(StatsListTest, AFailedStatsSaveKeepsTheOldFile) {
+  auto list = TwoTextList();
+  const fs::path target = dir_ / "index.stats";
+  WriteTestFile(target, "the user's old statistics");
+  ExpectEveryWriteFaultKeepsTheOldFile(target, [&] { return list->SaveToFile(Path("index.stats")); });
+}
 
 TEST_F(StatsListTest, StatsFileRoundTrip) {
   auto list = TwoTextList();

@@ -8,11 +8,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_folder.h"
+
 namespace cv7::test {
+
+using cv7::TestFolder;
 
 struct PythonRun {
   bool ran = false;
@@ -60,12 +64,11 @@ inline bool Python3Has(const std::string& module) {
   return RunPython3("import " + module, {}).Succeeded();
 }
 
-// A file in the temporary folder named after the process and name.
-inline std::filesystem::path WritePeerFile(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_peer_" + std::to_string(::getpid()) + "_" + name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The file name in the test's folder, holding bytes.
+inline std::filesystem::path WritePeerFile(const TestFolder& folder, const std::vector<std::uint8_t>& bytes,
+                                           const std::string& name) {
+  const std::filesystem::path path = folder / name;
+  WriteTestFile(path, std::span<const std::uint8_t>(bytes));
   return path;
 }
 

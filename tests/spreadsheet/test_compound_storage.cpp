@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "spreadsheet/compound_storage.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -22,10 +23,6 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
   return bytes;
-}
-
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("cv7_cfile_" + std::to_string(::getpid()) + "_" + name);
 }
 
 TEST(CompoundStorage, StreamsOfEverySizeComeBackWhole) {
@@ -51,11 +48,12 @@ TEST(CompoundStorage, StreamsOfEverySizeComeBackWhole) {
 // viewed in place reads as the copy does, from a file (mapped) and from
 // bytes, with the views of earlier streams still whole after later reads.
 TEST(CompoundStorage, FileSaveAndInPlaceViewsMatchTheBytes) {
+  TestFolder folder("cfile");
   const std::size_t sizes[] = {0, 1, 4095, 4096, 100001, 700};
   TCFileBuilder builder;
   for (std::size_t size : sizes) builder.AddNewStream("S" + std::to_string(size), Pattern(size));
   const std::vector<std::uint8_t> document = builder.SaveToBytes();
-  const std::filesystem::path path = TempPath("views.xls");
+  const std::filesystem::path path = folder / "views.xls";
   builder.SaveToFile(path);
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), document);
@@ -76,7 +74,6 @@ TEST(CompoundStorage, FileSaveAndInPlaceViewsMatchTheBytes) {
     EXPECT_THROW(file->StreamBytes(*file->Root().FindItem("S4096"), 4095), ECFileError);
     EXPECT_THROW(file->StreamBytes(file->Root(), 1u << 30), ECFileError);
   }
-  std::filesystem::remove(path);
 }
 
 // A stream whose sectors are out of order cannot be viewed where it lies:
@@ -162,6 +159,7 @@ TEST(CompoundStorage, ReadingRespectsTheCallersCap) {
 }
 
 TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
+  TestFolder folder("cfile");
   const std::vector<std::uint8_t> junk(2048, 0x41);
   for (const auto& bytes : {junk, std::vector<std::uint8_t>{}}) {
     try {
@@ -172,7 +170,7 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
     }
   }
   try {
-    TCFile::OpenFile(TempPath("missing.xls"));
+    TCFile::OpenFile(folder / "missing.xls");
     FAIL();
   } catch (const ECFileError& e) {
     EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE);
@@ -180,13 +178,12 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
   }
   // Files are read whole: an empty one, one of junk, a folder and a named
   // pipe with no writer (which must not keep the open waiting) fail alike.
-  const std::filesystem::path empty = TempPath("empty.xls"), junk_file = TempPath("junk.xls");
-  const std::filesystem::path pipe = TempPath("pipe.xls");
+  const std::filesystem::path empty = folder / "empty.xls", junk_file = folder / "junk.xls";
+  const std::filesystem::path pipe = folder / "pipe.xls";
   std::ofstream(empty, std::ios::binary).flush();
   std::ofstream(junk_file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), 2048);
-  std::filesystem::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::filesystem::path& path : {empty, junk_file, std::filesystem::temp_directory_path(), pipe}) {
+  for (const std::filesystem::path& path : {empty, junk_file, folder.Path(), pipe}) {
     try {
       TCFile::OpenFile(path);
       FAIL() << path;
@@ -194,9 +191,6 @@ TEST(CompoundStorage, NotADocumentOrMissingFileFailsToOpen) {
       EXPECT_EQ(e.ErrorCode(), TCFileErrorCode::ECFILE_OPEN_DOCFILE) << path;
     }
   }
-  std::filesystem::remove(empty);
-  std::filesystem::remove(junk_file);
-  std::filesystem::remove(pipe);
 }
 
 // Header fields of a compound document, as offsets into its first sector.
@@ -329,7 +323,8 @@ TEST(CompoundStorage, EveryTruncationOfADocumentFailsCleanly) {
 }
 
 TEST(CompoundStorage, SaveToFileReplacesWholeAndOpensAgain) {
-  std::filesystem::path path = TempPath("book.xls");
+  TestFolder folder("cfile");
+  std::filesystem::path path = folder / "book.xls";
   {
     std::ofstream old(path, std::ios::binary);
     old << "old content";
@@ -340,15 +335,15 @@ TEST(CompoundStorage, SaveToFileReplacesWholeAndOpensAgain) {
   auto file = TCFile::OpenFile(path);
   EXPECT_EQ(file->ReadStream(*file->Root().FindItem("Workbook"), 1u << 20), Pattern(700));
   EXPECT_EQ(file->DocumentSize(), std::filesystem::file_size(path));
-  std::filesystem::remove(path);
 }
 
 TEST(CompoundStorage, FailedSaveLeavesTheOldFile) {
-  std::filesystem::path folder = TempPath("no_such_folder");
+  TestFolder folder("cfile");
+  const std::filesystem::path missing = folder / "no_such_folder";
   TCFileBuilder builder;
   builder.AddNewStream("Workbook", Pattern(10));
-  EXPECT_THROW(builder.SaveToFile(folder / "book.xls"), ECFileError);
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_THROW(builder.SaveToFile(missing / "book.xls"), ECFileError);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

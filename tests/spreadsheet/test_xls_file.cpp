@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,21 +10,16 @@
 #include "spreadsheet/xls_file.h"
 #include "spreadsheet/xls_settings.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/write_faults.h"
 
 namespace cv7 {
 namespace {
 
 class XlsFileTest : public test::XlsSettingsTest {
  protected:
-  void SetUp() override {
-    test::XlsSettingsTest::SetUp();
-    path_ = std::filesystem::temp_directory_path() / ("cv7_facade_" + std::to_string(::getpid()) + ".xls");
-  }
-  void TearDown() override {
-    std::filesystem::remove(path_);
-    test::XlsSettingsTest::TearDown();
-  }
-  std::filesystem::path path_;
+  TestFolder folder_{"xls-facade"};
+  std::filesystem::path path_ = folder_ / "facade.xls";
 };
 
 std::vector<std::uint8_t> StreamOf(TMemoryStream& stream) {
@@ -129,6 +124,23 @@ TEST_F(XlsFileTest, AWorkbookReadFromAFileSavesItsOwnTables) {
   again.OpenStream(&second);
   EXPECT_EQ(again.Workbook().XFTable().Count(), read.Workbook().XFTable().Count());
   EXPECT_EQ(StreamOf(first).size(), StreamOf(second).size());
+}
+
+// However the compound-document write or a rename fails, the old workbook
+// stays and the save raises.
+TEST_F(XlsFileTest, AFailedSaveAtAnyByteKeepsTheOldFile) {
+  TXLSFile file;
+  TCells& cells = file.Workbook().Sheets().GetItem(0).Cells();
+  for (int r = 0; r < 20; ++r) cells.GetItem(r, 0).SetValue(u"row text");
+  WriteTestFile(path_, "the user's old workbook");
+  ExpectEveryWriteFaultKeepsTheOldFile(path_, [&] {
+    try {
+      file.SaveAs(path_);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  });
 }
 
 }  // namespace

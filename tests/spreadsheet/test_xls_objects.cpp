@@ -345,15 +345,12 @@ TEST_F(XlsObjectsTest, APictureOfNoKnownKindIsAnInvalidDrawing) {
 
 class ProtectionProbeTest : public XlsObjectsTest {
  protected:
-  void TearDown() override {
-    std::filesystem::remove(path_);
-    XlsObjectsTest::TearDown();
-  }
   int ProbeOf(const std::vector<std::uint8_t>& document) {
-    test::WritePeerFile(document, "probe.xls");
+    test::WritePeerFile(folder_, document, "probe.xls");
     return TXLSReader::GetFileProtectionMethod(path_);
   }
-  std::filesystem::path path_ = test::WritePeerFile({}, "probe.xls");
+  TestFolder folder_{"xls-probe"};
+  std::filesystem::path path_ = test::WritePeerFile(folder_, {}, "probe.xls");
 };
 
 TEST_F(ProtectionProbeTest, PlainDefaultPasswordOtherPasswordAndOtherEncryption) {
@@ -412,9 +409,9 @@ TEST_F(XlsObjectsTest, XlrdReadsCommentsAndHyperlinks) {
   if (!test::Python3Has("xlrd")) GTEST_SKIP() << "no xlrd for /usr/bin/python3";
   TWorkbook workbook(2);
   Fill(workbook);
-  const std::filesystem::path path = test::WritePeerFile(Save(workbook), "objects.xls");
+  TestFolder folder("xls-objects");
+  const std::filesystem::path path = test::WritePeerFile(folder, Save(workbook), "objects.xls");
   const test::PythonRun r = test::RunPython3(kXlrdObjects, {path.string()});
-  std::filesystem::remove(path);
   ASSERT_TRUE(r.Succeeded()) << r.out;
   EXPECT_NE(r.out.find("note 7 3 Ann Note text\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("link 0 0 url http://example.org/a?b=c None\n"), std::string::npos) << r.out;

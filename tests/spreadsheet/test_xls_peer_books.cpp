@@ -32,6 +32,7 @@
 #include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/python_peer.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -414,11 +415,11 @@ TEST_F(XlsPeerBooks, PowerAndPercentFormulasAreRefusedAndNothingIsSaved) {
 }
 
 TEST_F(XlsPeerBooks, TwoHundredBooksReadBackInTheLibraryAndThePeers) {
+  // CV7_XLS_PEER_DIR keeps the books in a folder of one's choosing.
   const char* keep = std::getenv("CV7_XLS_PEER_DIR");
+  TestFolder temporary("xls-peer-books");
   const std::filesystem::path folder =
-      keep != nullptr && *keep != '\0'
-          ? std::filesystem::path(keep)
-          : std::filesystem::temp_directory_path() / ("cv7_peer_books_" + std::to_string(::getpid()));
+      keep != nullptr && *keep != '\0' ? std::filesystem::path(keep) : temporary.Path();
   std::filesystem::create_directories(folder);
   std::string manifest = "{\"books\": [\n";
   int wrong = 0;
@@ -461,12 +462,10 @@ TEST_F(XlsPeerBooks, TwoHundredBooksReadBackInTheLibraryAndThePeers) {
   EXPECT_EQ(wrong, 0);
 
   if (!test::Python3Has("xlrd") || !test::Python3Has("msoffcrypto")) {
-    if (keep == nullptr || *keep == '\0') std::filesystem::remove_all(folder);
     GTEST_SKIP() << "no xlrd or msoffcrypto-tool for /usr/bin/python3";
   }
-  const test::PythonRun run = test::RunPython3File(CV7_TEST_DATA "/../spreadsheet/xls_peer_check.py",
-                                                   {(folder / "manifest.json").string()});
-  if (keep == nullptr || *keep == '\0') std::filesystem::remove_all(folder);
+  const test::PythonRun run =
+      test::RunPython3File(CV7_TEST_DATA "/../spreadsheet/xls_peer_check.py", {(folder / "manifest.json").string()});
   EXPECT_TRUE(run.Succeeded()) << run.out;
   EXPECT_NE(run.out.find("200 books"), std::string::npos) << run.out;
 }

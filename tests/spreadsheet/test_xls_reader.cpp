@@ -12,11 +12,15 @@
 #include "spreadsheet/xls_reader.h"
 #include "spreadsheet/xls_writer.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
 
-class XlsReaderTest : public test::XlsSettingsTest {};
+class XlsReaderTest : public test::XlsSettingsTest {
+ protected:
+  TestFolder folder_{"xls-reader"};
+};
 
 std::vector<std::uint8_t> Save(TWorkbook& workbook, WideView password = u"") {
   TXLSWriter writer(workbook);
@@ -219,8 +223,7 @@ TEST_F(XlsReaderTest, EncryptedFilesOpenWithTheirPasswordOrTheDefault) {
   EXPECT_THROW(TXLSReader(read).ReadFromBytes(with_pw, u"wrong"), Exception);
 
   source.Protect("x");
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_reader_" + std::to_string(::getpid()) + ".xls");
+  const std::filesystem::path path = folder_ / "protected.xls";
   TXLSWriter(source).SaveAs(path);
   TWorkbook opened(0);
   TXLSReader(opened).ReadFromFile(path, u"");
@@ -240,8 +243,7 @@ TEST_F(XlsReaderTest, FilesBelowAndAboveTwoMegabytesReadBackWhole) {
     bool large;  // the file is over 2 MiB
   };
   const Case cases[] = {{10, u"", false}, {10, u"pw", false}, {8000, u"", true}, {8000, u"pw", true}};
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_reader_large_" + std::to_string(::getpid()) + ".xls");
+  const std::filesystem::path path = folder_ / "large.xls";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows" << (*c.password != 0 ? ", encrypted" : ""));
     TWorkbook source(1);
@@ -264,7 +266,6 @@ TEST_F(XlsReaderTest, FilesBelowAndAboveTwoMegabytesReadBackWhole) {
     }
     EXPECT_EQ(wrong, 0);
   }
-  std::filesystem::remove(path);
 }
 
 TEST_F(XlsReaderTest, ATruncatedLastRecordIsADamagedFile) {

@@ -14,8 +14,9 @@
 #include "spreadsheet/globals_records.h"
 #include "spreadsheet/sheet_records.h"
 #include "spreadsheet/xls_writer.h"
-#include "tests/spreadsheet/xls_test_support.h"
 #include "tests/spreadsheet/python_peer.h"
+#include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -55,7 +56,10 @@ const Rec* First(const std::vector<Rec>& records, std::uint16_t num) {
   return nullptr;
 }
 
-class XlsWriterTest : public test::XlsSettingsTest {};
+class XlsWriterTest : public test::XlsSettingsTest {
+ protected:
+  TestFolder folder_{"xls-writer"};
+};
 
 TEST_F(XlsWriterTest, NewWorkbookWithOneEmptySheet) {
   TWorkbook workbook(1);
@@ -320,8 +324,7 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   TWorkbook workbook(1);
   workbook.Sheets().GetItem(0).Cells().GetItem(0, 0).SetValue(u"secret");
   workbook.Protect("pw");
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_writer_" + std::to_string(::getpid()) + ".xls");
+  const std::filesystem::path path = folder_ / "protected.xls";
   {
     TXLSWriter writer(workbook);
     writer.SaveAs(path);
@@ -351,7 +354,6 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
   EXPECT_FALSE(reader.Damaged());
   // The enciphered stream ends with its last record too.
   EXPECT_EQ(reader.Position(), stream.size());
-  std::filesystem::remove(path);
 
   TXLSWriter writer(workbook);
   std::vector<Rec> plain = Records(writer.WorkbookStream(u""));
@@ -360,8 +362,7 @@ TEST_F(XlsWriterTest, ProtectedWorkbookIsEncipheredBySaveAsOnly) {
 }
 
 TEST_F(XlsWriterTest, AFailedSaveLeavesTheOldFile) {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_keep_" + std::to_string(::getpid()) + ".xls");
+  const std::filesystem::path path = folder_ / "keep.xls";
   std::ofstream(path) << "old";
   TWorkbook workbook(1);
   TXLSWriter writer(workbook);
@@ -369,7 +370,6 @@ TEST_F(XlsWriterTest, AFailedSaveLeavesTheOldFile) {
   std::ifstream in(path);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "old");
-  std::filesystem::remove(path);
 }
 
 // ---- Peers -----------------------------------------------------------------
@@ -396,21 +396,12 @@ for sheet in book.sheets():
         print('merged', m)
 )";
 
-std::filesystem::path WriteTemp(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cv7_peer_" + std::to_string(::getpid()) + "_" + name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
 TEST_F(XlsWriterTest, XlrdOpensANewWorkbook) {
   if (!PythonHas("xlrd")) GTEST_SKIP() << "no xlrd for /usr/bin/python3";
   TWorkbook workbook(1);
   TXLSWriter writer(workbook);
-  std::filesystem::path path = WriteTemp(writer.SaveToBytes(), "empty.xls");
+  std::filesystem::path path = test::WritePeerFile(folder_, writer.SaveToBytes(), "empty.xls");
   PythonResult r = RunPython(kXlrdDump, {path.string()});
-  std::filesystem::remove(path);
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
   EXPECT_EQ(r.out, "sheet Sheet1 0 0 0\n");
 }
@@ -435,9 +426,8 @@ TEST_F(XlsWriterTest, XlrdReadsCellsAsWritten) {
   merge.MergeCells();
   workbook.Sheets().GetItem(1).Visible = false;
   TXLSWriter writer(workbook);
-  std::filesystem::path path = WriteTemp(writer.SaveToBytes(), "cells.xls");
+  std::filesystem::path path = test::WritePeerFile(folder_, writer.SaveToBytes(), "cells.xls");
   PythonResult r = RunPython(kXlrdDump, {path.string()});
-  std::filesystem::remove(path);
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
   EXPECT_NE(r.out.find("0 0 1 'plain' General\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("0 1 1 '\xE2\x82\xAC wide' General\n"), std::string::npos) << r.out;
@@ -463,7 +453,7 @@ TEST_F(XlsWriterTest, MsoffcryptoOpensAProtectedWorkbookWithTheDefaultPassword) 
   workbook.Sheets().GetItem(0).Cells().GetItem(0, 0).SetValue(u"hidden text");
   workbook.Sheets().GetItem(0).Cells().GetItem(1, 0).SetValue(7.0);
   TXLSWriter writer(workbook);
-  std::filesystem::path path = WriteTemp(writer.SaveToBytesProtected(u"pw"), "pw.xls");
+  std::filesystem::path path = test::WritePeerFile(folder_, writer.SaveToBytesProtected(u"pw"), "pw.xls");
   std::filesystem::path plain = path.string() + ".plain.xls";
   PythonResult r = RunPython(R"(
 import sys, msoffcrypto
@@ -475,8 +465,6 @@ with open(sys.argv[1], 'rb') as f, open(sys.argv[2], 'wb') as out:
                              {path.string(), plain.string()});
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
   PythonResult dump = RunPython(kXlrdDump, {plain.string()});
-  std::filesystem::remove(path);
-  std::filesystem::remove(plain);
   EXPECT_NE(dump.out.find("0 0 1 'hidden text' General\n"), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("1 0 2 7.0 General\n"), std::string::npos) << dump.out;
 }

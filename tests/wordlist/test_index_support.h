@@ -1,6 +1,5 @@
-// Shared helpers of the word-list index tests: a stream that fails after
-// so many bytes, and an index built straight from words, as the tokeniser
-// would hand them.
+// Shared helpers of the word-list index tests: an index built straight from
+// words, as the tokeniser would hand them.
 #pragma once
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "platform/stream.h"
+#include "tests/support/failing_stream.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 #include "wordlist/index_files.h"
 #include "wordlist/index_handler.h"
@@ -29,25 +29,6 @@ inline textsett_rec32 Settings() {
   GetTextSettings(t);
   return t;
 }
-
-// A stream that takes only so many bytes, then raises as a full disk would.
-class TFailingStream : public TStream {
- public:
-  TFailingStream(std::unique_ptr<TStream> inner, std::int64_t budget) : inner_(std::move(inner)), budget_(budget) {}
-  std::int64_t Read(void* b, std::int64_t n) override { return inner_->Read(b, n); }
-  std::int64_t Write(const void* b, std::int64_t n) override {
-    if (n > budget_) throw EWriteError("no space left");
-    budget_ -= n;
-    return inner_->Write(b, n);
-  }
-  std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_->Seek(o, origin); }
-  std::int64_t Size() override { return inner_->Size(); }
-  void SetSize(std::int64_t n) override { inner_->SetSize(n); }
-
- private:
-  std::unique_ptr<TStream> inner_;
-  std::int64_t budget_;
-};
 
 // Builds an index from words given directly (one vector per text), as the
 // tokeniser would hand them in single-byte mode (or UTF-16 when unicode).

@@ -11,6 +11,7 @@
 
 #include "suite/general/file_insertions.h"
 #include "suite/general/relationship_checks.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 class FileInsertions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("cv7_insert_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   fs::path Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -35,7 +29,8 @@ class FileInsertions : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  fs::path dir;
+  TestFolder folder_{"insert"};
+  fs::path dir = folder_.Path();
 };
 
 TEST_F(FileInsertions, BytesGoInAtThePositionAndNothingElseChanges) {

@@ -8,6 +8,7 @@
 
 #include "platform/stream.h"
 #include "suite/general/search_word_items.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
@@ -202,19 +203,13 @@ TEST(SearchWordItems, DamagedStreamsFail) {
 
 class SearchWordFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cv7_swfiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path Write(const std::string& name, const std::string& bytes) {
     const auto p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  std::filesystem::path dir_;
+  TestFolder folder_{"swfiles"};
+  std::filesystem::path dir_ = folder_.Path();
 };
 
 TEST_F(SearchWordFiles, OneWordOrPhrasePerLineInEachEncoding) {
