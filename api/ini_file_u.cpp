@@ -13,6 +13,7 @@
 #include "list_foundation/headings_u.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "platform/unicode.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "stats_headings_dialogs/print_utilities.h"
@@ -989,6 +990,7 @@ void AdvancedSection(Pass& p) {
   p.Bool(u"compute concordance timelines", true,
          [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
          [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
+  p.Bool(u"huge page advice", kHugePageAdviceDefault, HugePageAdviceSetting, SetHugePageAdvice);
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");
