@@ -24,14 +24,16 @@ inline constexpr std::size_t kLargeArrayBytes = std::size_t{2} << 20;
 
 // The huge-page advice (madvise MADV_HUGEPAGE) of the large arrays, the
 // pools' blocks and the buffers readied for filling: one switch for the
-// process. Off by default: on the virtual machines measured, a huge page
-// first touched is a fault of the host as well when the host took back the
-// free memory (runs a few seconds apart), which cost more than the faults
-// of 4 KiB pages it saves. The general settings file's key "huge page
-// advice" sets it; the environment variable CV7_HUGE_PAGES ("1" on, "0"
-// off), read once, wins over the setting, for benchmarks. Changing it
-// affects arrays taken afterwards only.
-inline constexpr bool kHugePageAdviceDefault = false;
+// process. On by default: on the 8-core virtual machines measured
+// (bench/run_spacings.sh, a 906,613-type word list), the advice made the
+// word list two to three times faster than without it, in runs back to back
+// and 5 s apart alike; without it the tables' 4 KiB pages cost more in
+// misses of the address cache than the host's faults on fresh huge pages.
+// The general settings file's key "huge page advice" sets it; the
+// environment variable CV7_HUGE_PAGES ("1" on, "0" off), read once, wins
+// over the setting, for benchmarks. Changing it affects arrays taken
+// afterwards only.
+inline constexpr bool kHugePageAdviceDefault = true;
 bool HugePageAdviceOn() noexcept;
 // The setting alone (what the settings file keeps), whatever the
 // environment says.
