@@ -28,7 +28,7 @@ inline constexpr std::size_t kLargeArrayBytes = std::size_t{2} << 20;
 // (bench/run_spacings.sh, a 906,613-type word list), the advice made the
 // word list two to three times faster than without it, in runs back to back
 // and 5 s apart alike; without it the tables' 4 KiB pages cost more in
-// misses of the address cache than the host's faults on fresh huge pages.
+// user time (about three times as much) than the host's faults on fresh huge pages.
 // The general settings file's key "huge page advice" sets it; the
 // environment variable CV7_HUGE_PAGES ("1" on, "0" off), read once, wins
 // over the setting, for benchmarks. Changing it affects arrays taken
