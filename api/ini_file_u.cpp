@@ -16,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/log_sink.h"
 #include "platform/trusted_file.h"
+#include "platform/large_arrays.h"
 #include "platform/unicode.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
@@ -1032,6 +1033,7 @@ void AdvancedSection(Pass& p) {
   p.Bool(u"compute concordance timelines", true,
          [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
          [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
+  p.Bool(u"huge page advice", kHugePageAdviceDefault, HugePageAdviceSetting, SetHugePageAdvice);
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");

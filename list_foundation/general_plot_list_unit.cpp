@@ -83,6 +83,14 @@ std::int32_t TGeneralPlotDataList::LastPlot() const {
 }
 
 void TGeneralPlotDataList::SortByPosition() {
+  // A stable sort leaves items in non-descending order where they are, so
+  // checking the order is enough for them; lists are saved sorted.
+  bool in_order = true;
+  for (std::size_t i = 1; i < items_.size() && in_order; ++i) {
+    if ((i & 4095) == 0) MyYieldProcess();
+    in_order = items_[i - 1].data.position <= items_[i].data.position;
+  }
+  if (in_order) return;
   std::stable_sort(items_.begin(), items_.end(),
                    [](const TGeneralPlotDataHolder& a, const TGeneralPlotDataHolder& b) {
                      MyYieldProcess();

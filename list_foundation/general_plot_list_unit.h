@@ -79,7 +79,9 @@ class TGeneralPlotDataList {
   std::int32_t LastPlot() const;
 
   // Sorts the items by position, ascending; items of equal position keep
-  // their order. Yields once per comparison.
+  // their order. Yields once per comparison. Items already in position
+  // order (as a list read back from a file) are left as they are, after one
+  // look at each that yields every 4096 items.
   void SortByPosition();
 
   // The hits per segment. Segment k (from 0) ends before boundary

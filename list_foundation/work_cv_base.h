@@ -561,6 +561,13 @@ class TCVBaseDataClass : public IFormulaDataSource {
   virtual std::int32_t CompareReverseWord(const void* text);
   virtual std::int32_t CompareWordLength(TCVBaseListObject* entry);
   virtual void AfterSorting();
+  // True when AfterSorting run a second time straight after itself, with
+  // nothing in between, leaves the list and what it derives from the list as
+  // the first run left them (work that depends on the rows alone and changes
+  // none of them). DoAlphabeticalAscendingSort then runs it once. A list
+  // that answers true makes its AfterSorting final, so no class below it can
+  // add work that breaks the answer.
+  virtual bool AfterSortingIsRepeatable() const { return false; }
   virtual bool GetEntryStatus(std::int32_t i, std::int32_t status_kind);
   virtual void SetEntryStatus(std::int32_t i, std::int32_t status_kind, bool value);
   virtual bool ReportPercent(std::int32_t percent);

@@ -88,7 +88,9 @@ void TCVBaseDataClass::DoASort(std::int32_t ATrueCol, std::int32_t start, std::i
 void TCVBaseDataClass::DoAlphabeticalAscendingSort() {
   EnsureAlphabeticalAscendingSort();
   DoASort(-1, 0, fCount - 1, false);
-  AfterSorting();
+  // DoASort ended with AfterSorting: running it again at once can only
+  // repeat the same work where the list says it is repeatable.
+  if (!AfterSortingIsRepeatable()) AfterSorting();
 }
 
 void TCVBaseDataClass::MultiLevelSort(std::int32_t start, std::int32_t finish) {

@@ -1,52 +1,28 @@
 #include "platform/char_types.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
 #include <vector>
 
 #include "platform/code_pages.h"
+#include "platform/icu_char_rules.h"
 #include "platform/unicode.h"
 
 namespace cv7 {
 
 namespace {
 
-std::uint16_t Classify(UChar32 cp) {
-  const auto mask = static_cast<std::uint32_t>(U_GET_GC_MASK(cp));
-  if (mask & (U_GC_CN_MASK | U_GC_CS_MASK)) return 0;
-  std::uint16_t bits = C1_DEFINED;
-  if (mask & (U_GC_LU_MASK | U_GC_LT_MASK)) bits |= C1_UPPER | C1_ALPHA;
-  if (mask & U_GC_LL_MASK) bits |= C1_LOWER | C1_ALPHA;
-  if (mask & (U_GC_LM_MASK | U_GC_LO_MASK | U_GC_M_MASK | U_GC_NL_MASK)) bits |= C1_ALPHA;
-  if (mask & U_GC_ND_MASK) bits |= C1_DIGIT;
-  if (mask & (U_GC_NO_MASK | U_GC_P_MASK | U_GC_S_MASK)) bits |= C1_PUNCT;
-  if (mask & (U_GC_CC_MASK | U_GC_CF_MASK)) bits |= C1_CNTRL;
-  if ((mask & U_GC_ZS_MASK) || cp == 0x09) bits |= C1_BLANK;
-  if (u_isUWhiteSpace(cp)) bits |= C1_SPACE;
-  if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'F') || (cp >= 'a' && cp <= 'f')) bits |= C1_XDIGIT;
-  return bits;
-}
-
-struct BmpTable {
-  std::uint16_t bits[65536];
-  BmpTable() {
-    for (UChar32 c = 0; c < 65536; ++c) bits[c] = Classify(c);
-  }
-};
+// The classes of the BMP, worked out from ICU when the library was built.
+#include "char_type_table.inc"
 
 }  // namespace
 
-const std::uint16_t* CharType1Table() {
-  // Never destroyed: code running during process exit may still classify.
-  static const BmpTable* const table = new BmpTable();
-  return table->bits;
-}
+const std::uint16_t* CharType1Table() { return kBmpCharTypes; }
 
 std::uint16_t CharType1OfCodePoint(char32_t cp) {
   if (cp < 0x10000) return CharType1Table()[cp];
   if (cp > 0x10FFFF) return 0;
-  return Classify(static_cast<UChar32>(cp));
+  return CharType1FromIcu(static_cast<UChar32>(cp));
 }
 
 void CharTypes1(const char16_t* text, std::size_t n, std::uint16_t* out) {
@@ -56,7 +32,7 @@ void CharTypes1(const char16_t* text, std::size_t n, std::uint16_t* out) {
     if (!IsSurrogate(c)) {
       out[i] = table[c];
     } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
-      out[i] = out[i + 1] = Classify(static_cast<UChar32>(CombineSurrogates(c, text[i + 1])));
+      out[i] = out[i + 1] = CharType1FromIcu(static_cast<UChar32>(CombineSurrogates(c, text[i + 1])));
       ++i;
     } else {
       out[i] = 0;

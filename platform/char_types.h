@@ -25,8 +25,10 @@
 // a whole text is classified (CharTypes1), both units of a well-formed pair
 // get the class of the supplementary character they encode.
 //
-// The class of every BMP unit is computed once, on first use, into a table
-// of 65536 entries (thread-safe), so CharType1 is a single table read.
+// The class of every BMP unit is worked out from ICU when the library is
+// built (platform/icu_char_rules.h) into a table of 65536 entries in its
+// read-only data, so CharType1 is a single table read and no process pays
+// for the table at start; only supplementary code points are asked of ICU.
 #pragma once
 
 #include <cstddef>

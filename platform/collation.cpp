@@ -222,23 +222,9 @@ WideString MapCase(IcuCaseMapper mapper, LCID lcid, WideView text) {
   return WideString(text);
 }
 
-struct CaseTables {
-  char16_t upper[65536];
-  char16_t lower[65536];
-  CaseTables() {
-    for (UChar32 c = 0; c < 65536; ++c) {
-      const auto keep = static_cast<char16_t>(c);
-      const UChar32 u = u_toupper(c), l = u_tolower(c);
-      upper[c] = (c >= 0xD800 && c <= 0xDFFF) || u > 0xFFFF ? keep : static_cast<char16_t>(u);
-      lower[c] = (c >= 0xD800 && c <= 0xDFFF) || l > 0xFFFF ? keep : static_cast<char16_t>(l);
-    }
-  }
-};
-
-const CaseTables& Tables() {
-  static const CaseTables* const tables = new CaseTables();  // never destroyed
-  return *tables;
-}
+// The simple cases of the BMP, worked out from ICU when the library was
+// built (platform/icu_char_rules.h).
+#include "case_table.inc"
 
 // Byte -> byte case tables for one locale and code page, made once.
 struct AnsiCaseTables {
@@ -324,16 +310,16 @@ std::string LowerCaseLocaleAnsi(LCID lcid, std::uint16_t code_page, std::string_
   return MapAnsi(lcid, code_page, text, false);
 }
 
-char16_t UpperCaseChar(char16_t c) { return Tables().upper[c]; }
-char16_t LowerCaseChar(char16_t c) { return Tables().lower[c]; }
+char16_t UpperCaseChar(char16_t c) { return kBmpUpperCase[c]; }
+char16_t LowerCaseChar(char16_t c) { return kBmpLowerCase[c]; }
 
 void UpperCaseInPlace(char16_t* text, std::size_t n) {
-  const char16_t* upper = Tables().upper;
+  const char16_t* upper = kBmpUpperCase;
   for (std::size_t i = 0; i < n; ++i) text[i] = upper[text[i]];
 }
 
 void LowerCaseInPlace(char16_t* text, std::size_t n) {
-  const char16_t* lower = Tables().lower;
+  const char16_t* lower = kBmpLowerCase;
   for (std::size_t i = 0; i < n; ++i) text[i] = lower[text[i]];
 }
 

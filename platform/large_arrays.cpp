@@ -3,11 +3,41 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace cv7 {
+
+namespace {
+
+std::atomic<bool> g_huge_page_setting{kHugePageAdviceDefault};
+
+// CV7_HUGE_PAGES: 1 (on), 0 (off), or -1 when unset or unreadable.
+int HugePageEnvironment() noexcept {
+  static const int chosen = [] {
+    const char* v = std::getenv("CV7_HUGE_PAGES");
+    if (v == nullptr) return -1;
+    if (std::strcmp(v, "1") == 0) return 1;
+    if (std::strcmp(v, "0") == 0) return 0;
+    return -1;
+  }();
+  return chosen;
+}
+
+}  // namespace
+
+bool HugePageAdviceOn() noexcept {
+  const int environment = HugePageEnvironment();
+  return environment >= 0 ? environment == 1 : g_huge_page_setting.load(std::memory_order_relaxed);
+}
+
+bool HugePageAdviceSetting() noexcept { return g_huge_page_setting.load(std::memory_order_relaxed); }
+
+void SetHugePageAdvice(bool on) noexcept { g_huge_page_setting.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -26,10 +56,7 @@ void* AllocateLargeArray(std::size_t bytes, std::size_t alignment) {
   if (bytes < kLargeArrayBytes) return ::operator new(bytes, std::align_val_t{align});
   const std::size_t rounded = (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
   void* p = ::operator new(rounded, std::align_val_t{align});
-#ifdef MADV_HUGEPAGE
-  // Only a hint: where huge pages are off or scarce, nothing changes.
-  (void)madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+  AdviseHugePages(p, rounded);
   return p;
 }
 
@@ -117,7 +144,8 @@ void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes) {
 
 void AdviseHugePages(void* p, std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
-  if (p != nullptr && bytes > 0) (void)madvise(p, bytes, MADV_HUGEPAGE);
+  // Only a hint: where huge pages are off or scarce, nothing changes.
+  if (p != nullptr && bytes > 0 && HugePageAdviceOn()) (void)madvise(p, bytes, MADV_HUGEPAGE);
 #else
   (void)p;
   (void)bytes;
@@ -147,7 +175,7 @@ void ReadyForFilling(void* p, std::size_t bytes) noexcept {
   const std::uintptr_t to = from + bytes;
   const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
   const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
-  if (last > first) {
+  if (last > first && HugePageAdviceOn()) {
     AdviseHugePages(reinterpret_cast<void*>(first), last - first);
     CommitPages(from, first);
     CommitPages(last, to);

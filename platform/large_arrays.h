@@ -16,11 +16,29 @@
 
 namespace cv7 {
 
-// From this size on an array is aligned to 2 MiB and the kernel is asked
-// to back it with huge pages where it can, so that filling a few megabytes
-// costs a few page faults instead of one for every 4 KiB. Smaller arrays
-// come from operator new as usual.
+// From this size on an array is aligned to 2 MiB and, while the huge-page
+// advice is on, the kernel is asked to back it with huge pages where it
+// can, so that filling a few megabytes costs a few page faults instead of
+// one for every 4 KiB. Smaller arrays come from operator new as usual.
 inline constexpr std::size_t kLargeArrayBytes = std::size_t{2} << 20;
+
+// The huge-page advice (madvise MADV_HUGEPAGE) of the large arrays, the
+// pools' blocks and the buffers readied for filling: one switch for the
+// process. On by default: on the 8-core virtual machines measured
+// (bench/run_spacings.sh, a 906,613-type word list), the advice made the
+// word list two to three times faster than without it, in runs back to back
+// and 5 s apart alike; without it the tables' 4 KiB pages cost more in
+// user time (about three times as much) than the host's faults on fresh huge pages.
+// The general settings file's key "huge page advice" sets it; the
+// environment variable CV7_HUGE_PAGES ("1" on, "0" off), read once, wins
+// over the setting, for benchmarks. Changing it affects arrays taken
+// afterwards only.
+inline constexpr bool kHugePageAdviceDefault = true;
+bool HugePageAdviceOn() noexcept;
+// The setting alone (what the settings file keeps), whatever the
+// environment says.
+bool HugePageAdviceSetting() noexcept;
+void SetHugePageAdvice(bool on) noexcept;
 
 // Memory for `bytes` bytes aligned to at least `alignment` (a power of two).
 // Throws std::bad_alloc like operator new; FreeLargeArray takes the same
@@ -35,9 +53,11 @@ void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept;
 void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept;
 
 // Readies a fresh buffer of the general allocator, [p, p + bytes), that is
-// about to be filled: the whole 2 MiB pages inside it are asked onto huge
-// pages, and the 4 KiB pages before the first and after the last of them
-// (all of a buffer too small to hold one) are committed in one call each.
+// about to be filled: while the huge-page advice is on, the whole 2 MiB
+// pages inside it are asked onto huge pages, and the 4 KiB pages before the
+// first and after the last of them (all of a buffer too small to hold one)
+// are committed in one call each; with the advice off, all its 4 KiB pages
+// are committed in one call.
 // Fresh memory otherwise costs a page fault for every 4 KiB written, each
 // far dearer than committing the pages together. Hints only: where the
 // system does not take them nothing changes.
@@ -183,12 +203,13 @@ void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept;
 // tables move) and answers it, *reserved updated. Throws std::bad_alloc,
 // the old reservation then unchanged.
 void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes);
-// Asks for huge pages over [p, p + bytes) (a hint only).
+// Asks for huge pages over [p, p + bytes) while the advice is on (a hint
+// only); nothing otherwise.
 void AdviseHugePages(void* p, std::size_t bytes) noexcept;
 // A block of `bytes` (a multiple of kLargeArrayBytes) in a mapping of its
-// own, aligned to 2 MiB and advised for huge pages: the first write commits
-// a whole huge page in one fault, and no allocator header beside it lands
-// on a fresh 4 KiB page. For the blocks that pools carve objects and texts
+// own, aligned to 2 MiB and advised for huge pages (while the advice is
+// on): the first write commits a whole huge page in one fault, and no
+// allocator header beside it lands on a fresh 4 KiB page. For the blocks that pools carve objects and texts
 // from. Throws std::bad_alloc; ReleaseHugePageBlock takes the same size.
 void* TakeHugePageBlock(std::size_t bytes);
 void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;

@@ -201,7 +201,8 @@ namespace {
 // vector made a workbook's read about 15 % slower. As there, opening does
 // not wait on a named pipe; anything but a regular file is refused.
 //
-// A buffer of some megabytes is aligned to, and advised for, huge pages:
+// A buffer of some megabytes is aligned to, and advised for, huge pages
+// (while the advice is on: platform/large_arrays.h):
 // read into fresh small pages, each 4 KiB costs a page fault inside the
 // copy, which on a virtual machine made the copy of a 17 MB file cost more
 // than the rest of opening it (kLargeArrayBytes; the same hint as the
@@ -213,10 +214,7 @@ guint8* NewFileBuffer(std::size_t size) {
   const std::size_t rounded = (size + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
   void* p = nullptr;
   if (::posix_memalign(&p, kLargeArrayBytes, rounded) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-  // Only a hint: where huge pages are off or scarce, nothing changes.
-  (void)::madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+  AdviseHugePages(p, rounded);
   return static_cast<guint8*>(p);
 }
 

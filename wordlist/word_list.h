@@ -293,7 +293,9 @@ class TCVWordList : public TOwningList<> {
   void ComputeFrequencyOrder();
   const std::vector<std::int32_t>& FreqNums() const { return fFreqNums; }
   void AfterAddingAnEntry() override;
-  void AfterSorting() override;
+  // The frequency order, worked out from the rows' frequencies alone.
+  void AfterSorting() final;
+  bool AfterSortingIsRepeatable() const override { return true; }
   std::int32_t ConvertedForFrequency(std::int32_t i, Byte window_type) override;
 
   // --- streams ------------------------------------------------------------------

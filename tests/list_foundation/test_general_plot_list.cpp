@@ -137,6 +137,37 @@ TEST(GeneralPlotList, SortByPositionIsStableAndSetsFirstAndLast) {
   EXPECT_EQ(list.LastPlot(), 99);
 }
 
+// Yields counted while the list sorts by position.
+int YieldsOfSort(TGeneralPlotDataList& list) {
+  int yields = 0;
+  const AYieldProcessProc previous = SetYieldProcessProc({[](void* data) { ++*static_cast<int*>(data); }, &yields});
+  list.SortByPosition();
+  SetYieldProcessProc(previous);
+  return yields;
+}
+
+// A list already in position order (as one read back from its file) is
+// looked at once, yielding every 4096 items, not sorted again; one item out
+// of place anywhere makes it a sort that yields at every comparison.
+TEST(GeneralPlotList, AListInPositionOrderIsNotSortedAgain) {
+  constexpr std::int32_t kItems = 10000;
+  TGeneralPlotDataList in_order(kItems, 4);
+  for (std::int32_t i = 0; i < kItems; ++i) in_order.Add(TV2GeneralPlotDataRec{i / 3, std::u16string(1, u'a' + i % 3)});
+  EXPECT_EQ(YieldsOfSort(in_order), kItems / 4096);
+  for (std::int32_t i = 0; i < kItems; ++i) {
+    ASSERT_EQ(in_order.Items(i).data.position, i / 3) << i;
+    ASSERT_EQ(in_order.Items(i).data.context, std::u16string(1, u'a' + i % 3)) << i;
+  }
+
+  for (std::int32_t misplaced : {1, kItems / 2, kItems - 1}) {
+    TGeneralPlotDataList list(kItems, 4);
+    for (std::int32_t i = 0; i < kItems; ++i) list.Add(TV2GeneralPlotDataRec{i == misplaced ? -1 : i, {}});
+    EXPECT_GE(YieldsOfSort(list), kItems - 1) << misplaced;
+    EXPECT_EQ(list.FirstPlot(), -1) << misplaced;
+    EXPECT_EQ(list.LastPlot(), misplaced == kItems - 1 ? kItems - 2 : kItems - 1) << misplaced;
+  }
+}
+
 TEST(GeneralPlotList, ReservedRoomKeepsTheHoldersInPlace) {
   TGeneralPlotDataList list(100, 4);
   list.Add(TV2GeneralPlotDataRec{1, u"a"});

@@ -175,6 +175,35 @@ TEST(BaseListSort, RangesAlreadyInOrderEndAsTheQuicksortLeavesThem) {
   }
 }
 
+// A list that counts its AfterSorting runs and says whether a repeat of
+// one would change anything.
+template <bool Repeatable>
+class TCountingList : public TTestList {
+ public:
+  using TTestList::TTestList;
+  void AfterSorting() override { ++after_sorting; }
+  bool AfterSortingIsRepeatable() const override { return Repeatable; }
+  int after_sorting = 0;
+};
+
+// The alphabetical sort ends with AfterSorting twice over, except where the
+// list says a repeat leaves everything as it is; the order is the same.
+TEST(BaseListSort, AlphabeticalSortRepeatsAfterSortingOnlyWhereItMayMatter) {
+  const Words words = {u"pear", u"fig", u"apple", u"fig", u"date"};
+  auto repeatable = CreateList<TCountingList<true>>();
+  auto other = CreateList<TCountingList<false>>();
+  for (const auto& w : words) {
+    repeatable->AddWord(w);
+    other->AddWord(w);
+  }
+  repeatable->DoAlphabeticalAscendingSort();
+  other->DoAlphabeticalAscendingSort();
+  EXPECT_EQ(repeatable->after_sorting, 1);
+  EXPECT_EQ(other->after_sorting, 2);
+  EXPECT_EQ(repeatable->Words(), (Words{u"apple", u"date", u"fig", u"fig", u"pear"}));
+  EXPECT_EQ(other->Words(), repeatable->Words());
+}
+
 TEST(BaseListSort, ThirdLevelRunOverTheWholeListIsNotSorted) {
   auto list = ListOf({{u"c", 1}, {u"b", 1}, {u"a", 1}});
   list->SortOn({{kFreqColumn, true}, {kLengthColumn, true}, {kWordColumn, true}});

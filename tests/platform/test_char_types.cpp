@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/char_types.h"
+#include "platform/icu_char_rules.h"
 
 namespace cv7 {
 namespace {
@@ -82,6 +83,20 @@ const CharCase kGolden[] = {
 
 TEST(CharType1, GoldenTable) {
   for (const CharCase& c : kGolden) EXPECT_EQ(CharType1(c.c), c.bits) << std::hex << "U+" << int(c.c);
+}
+
+// The table is made when the library is built; it must be what ICU in this
+// process answers for every unit, surrogates and noncharacters included.
+TEST(CharType1, BuiltTableIsIcusAnswerForEveryBmpUnit) {
+  const std::uint16_t* table = CharType1Table();
+  int differing = 0;
+  for (UChar32 c = 0; c < 0x10000; ++c) {
+    if (table[c] == CharType1FromIcu(c)) continue;
+    if (++differing <= 10)
+      ADD_FAILURE() << "U+" << std::hex << c << ": table " << table[c] << ", ICU " << CharType1FromIcu(c);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(CharType1OfCodePoint(0x1D400), CharType1FromIcu(0x1D400));  // mathematical bold A, asked of ICU
 }
 
 TEST(CharType1, TextClassifiesSurrogatePairsAsTheirCharacter) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/collation.h"
+#include "platform/icu_char_rules.h"
 #include "platform/locales.h"
 
 namespace cv7 {
@@ -159,6 +160,21 @@ TEST(CaseMapping, LocaleAndSimpleForms) {
   WideString text = u"Caf\u00E9";
   UpperCaseInPlace(text.data(), text.size());
   EXPECT_EQ(text, u"CAF\u00C9");
+}
+
+// The simple cases are tables made when the library is built; they must be
+// what ICU in this process answers for every unit.
+TEST(CaseMapping, BuiltTablesAreIcusAnswerForEveryBmpUnit) {
+  int differing = 0;
+  for (UChar32 c = 0; c < 0x10000; ++c) {
+    const auto unit = static_cast<char16_t>(c);
+    if (UpperCaseChar(unit) == UpperCaseFromIcu(c) && LowerCaseChar(unit) == LowerCaseFromIcu(c)) continue;
+    if (++differing <= 10)
+      ADD_FAILURE() << "U+" << std::hex << c << ": upper " << int(UpperCaseChar(unit)) << " / ICU "
+                    << int(UpperCaseFromIcu(c)) << ", lower " << int(LowerCaseChar(unit)) << " / ICU "
+                    << int(LowerCaseFromIcu(c));
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(CaseMapping, SingleByteKeepsLength) {

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/large_arrays.h"
@@ -173,6 +177,47 @@ TEST(GrowingArray, GrowingPastItsFirstReservationKeepsTheContents) {
   EXPECT_TRUE(kept);
   EXPECT_EQ(bytes[n / 2], 1);
   EXPECT_EQ(bytes[bytes.size() - 1], 3);
+}
+
+// Whether the kernel holds the mapping at address p as advised for huge
+// pages: its "hg" flag in /proc/self/smaps.
+bool MappingAdvisedForHugePages(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = from <= at && at < to;
+      continue;
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0) return (line + " ").find(" hg ") != std::string::npos;
+  }
+  return false;
+}
+
+// The switch decides the advice of every kind of large memory taken after
+// it is set: pool blocks, growing arrays and readied buffers alike.
+TEST(LargeArrays, HugePageAdviceFollowsItsSwitch) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  for (const bool on : {true, false, true}) {
+    SetHugePageAdvice(on);
+    EXPECT_EQ(HugePageAdviceOn(), on);
+    EXPECT_EQ(HugePageAdviceSetting(), on);
+    void* block = TakeHugePageBlock(kLargeArrayBytes);
+    EXPECT_EQ(MappingAdvisedForHugePages(block), on) << on;
+    ReleaseHugePageBlock(block, kLargeArrayBytes);
+
+    TGrowingArray<std::uint8_t> grown;
+    grown.resize(2 * kLargeArrayBytes);
+    EXPECT_EQ(MappingAdvisedForHugePages(grown.data()), on) << on;
+  }
+  SetHugePageAdvice(before);
+  EXPECT_EQ(HugePageAdviceSetting(), kHugePageAdviceDefault) << "the default stays until a setting is read";
 }
 
 }  // namespace
