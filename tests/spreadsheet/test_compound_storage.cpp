@@ -267,6 +267,7 @@ TEST(CompoundStorage, ASparseFileIsNeverReadWhole) {
   Put32At(forged, 44, 16384);  // table sectors: 16384 x 128 sectors of 512 bytes is 1 GiB
   Put32At(forged, 72, 129);    // sectors listing the table beyond the header's 109
 
+  TestFolder folder("cfile");
   bool measure = ResetPeakRss() && StatusKb("VmHWM:") > 0;
 #if defined(__SANITIZE_ADDRESS__)
   measure = false;
@@ -278,7 +279,7 @@ TEST(CompoundStorage, ASparseFileIsNeverReadWhole) {
   } cases[] = {{"zeros", {}, false}, {"a padded document", document, true}, {"a forged header", forged, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path path = TempPath("sparse.xls");
+    const std::filesystem::path path = folder.Path() / "sparse.xls";
     {
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(c.head.data()), static_cast<std::streamsize>(c.head.size()));
