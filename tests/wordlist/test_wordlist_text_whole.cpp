@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/zip_archive.h"
+#include "suite/general/log_entries.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 #include "wordlist/wordlist_tree.h"
 
@@ -87,7 +88,7 @@ TEST_F(TextWholeTest, AFailedAllocationInATextDiscardsItWholeAndTheRunGoesOn) {
   const fs::path a = Write("a.txt", "alpha beta gamma delta alpha");
   const fs::path b = Write("b.txt", ManyWords("bee", 400));
   const fs::path c = Write("c.txt", "delta epsilon alpha");
-  const fs::path log = Write("run.log", "");
+  const fs::path log = Write("run.log", std::string(kLogFileFirstLine));
   for (const std::int32_t divisions : {100, 8}) {
     SCOPED_TRACE(divisions);
     SetWordListDispersionDivisions(divisions);
@@ -231,7 +232,7 @@ TEST_F(TextWholeTest, AZippedTextWhoseEntryIsGoneIsNotReadFromAnotherEntry) {
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"one.txt", Bytes("alpha beta")));
   ASSERT_TRUE(AddZipEntryFromMemory(zip, u"other.txt", Bytes("stranger words")));
 
-  const fs::path log = Write("run.log", "");
+  const fs::path log = Write("run.log", std::string(kLogFileFirstLine));
   SetLogging(true);
   SetLogFilename(WideView(W(log)));
   auto holder = NewHolder();
