@@ -68,9 +68,9 @@ bool T_WholeConcordHolder::ComputeCollocateAssociation(WideView reference_wordli
           *list, words.Stats(), full_lemma_processing, index.Association().RecomputeTokenCount());
       AddToLogFile(Format(u"Case sensitive: %s. %d search-words, WList has %d words, Collocates = %d, column=%d",
                           {TrueFalse(case_sensitive), fSWs->Count(), list->Count(), collocates.Count(), column}));
-      result = ComputeCollocateAssociationValues(
-          reference, collocates, frequency_event, case_sensitive, column,
-          {fSettings.CollocateHorizonLeft(), fSettings.CollocateHorizonRight()}, fSWs->Count());
+      result = ComputeCollocateAssociationValues(reference, collocates, frequency_event, case_sensitive, column,
+                                                 {fSettings.CollocateHorizonLeft(), fSettings.CollocateHorizonRight()},
+                                                 fSWs->Count());
       success = result.success;
       WriteSettingsToLog(success, u"ComputeCVsCollocateAssociation");
       if (success) {

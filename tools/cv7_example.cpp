@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <set>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>

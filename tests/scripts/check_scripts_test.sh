@@ -99,6 +99,27 @@ git add platform/planted_a.h grid/planted_b.h
 expect fail "one type name in two headers" "TPlantedTwice: .*planted_b.h .*planted_a.h" bash scripts/check_names.sh
 restore
 
+# Helpers with one home, written again.
+cat >> wordlist/per_text_names.cpp <<'CPP'
+std::vector<std::uint8_t> PlantedReport() { return {0xFF, 0xFE}; }
+CPP
+expect fail "a UTF-16 text-file writer outside its unit" "per_text_names.cpp:[0-9]+: the UTF-16 text-file signature" \
+  bash scripts/check_names.sh
+restore
+printf 'void Planted(std::vector<std::uint8_t>& b) {\n  b.push_back(0xFF);\n  b.push_back(0xFE);\n}\n' \
+  >> concordance/concord_file.cpp
+expect fail "a signature pushed byte by byte" "concord_file.cpp:[0-9]+: the UTF-16 text-file signature" \
+  bash scripts/check_names.sh
+restore
+echo 'std::filesystem::path Planted(WideView n) { return std::filesystem::path(Utf16ToUtf8(n)); }' >> api/ini_file_u.cpp
+expect fail "a path conversion outside its unit" "ini_file_u.cpp:[0-9]+: a wide name converted by hand" \
+  bash scripts/check_names.sh
+restore
+echo 'WideView Planted(WideView n) { return n.substr(n.find_last_of(u"/\\|") + 1); }' >> keywords/keywords_compute.cpp
+expect fail "a name-part cut outside its unit" "keywords_compute.cpp:[0-9]+: a name part cut by hand" \
+  bash scripts/check_names.sh
+restore
+
 printf 'namespace cv7 {\nint   PlantedBadlyFormatted( int x ){return x;}\n}  // namespace cv7\n' > platform/planted_unit.cpp
 unit_commands platform/planted_unit.cpp > build/compile_commands.json
 git add platform/planted_unit.cpp
