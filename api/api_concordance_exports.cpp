@@ -28,10 +28,12 @@
 #include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/search_items_copy.h"
 #include "suite/general/search_word_items.h"
 #include "suite/general/setting_ranges.h"
 #include "suite/general/wdef.h"
@@ -113,18 +115,6 @@ bool ComputeConcordanceNow() {
 }
 
 // --- hits per search word ----------------------------------------------------------------
-
-// A copy of a set's items and options.
-void CopySearchItems(const TBaseSearchItems& from, TBaseSearchItems& to) {
-  TMemoryStream s;
-  from.SaveToStream(s);
-  s.SetPosition(0);
-  to.Clear();
-  to.ReadFromStream(s);
-  to.AllRequired = from.AllRequired;
-  to.ExactPosition = from.ExactPosition;
-  to.RestrictTo = from.RestrictTo;
-}
 
 // chars characters of a line as shown, its node in the middle (spaces
 // before the line's start when the node is near it). The line as the grid
@@ -272,18 +262,12 @@ std::int32_t HitsAllAtOnce(T_WholeConcordHolder& holder, TCVFileDetails& files, 
 // UTF-16 little-endian with a byte-order mark, entries separated by CR LF;
 // written beside the report file and renamed over it once complete.
 bool SaveReport(WideView file_name, const std::vector<WideString>& entries) {
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  auto put = [&bytes](WideView text) {
-    for (char16_t c : text) {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-  };
+  TUtf16TextBytes text;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) put(u"\r\n");
-    put(entries[i]);
+    if (i > 0) text.EndLine();
+    text.Add(entries[i]);
   }
-  return ReplaceFileContents(PathFromWide(file_name), bytes);
+  return ReplaceFileContents(PathFromWide(file_name), text.Bytes());
 }
 
 std::int32_t ComputeConcordanceHitsNow(WideView report_file, std::int32_t hits_wanted, std::int32_t lines_to_show,

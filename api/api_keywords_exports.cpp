@@ -13,6 +13,7 @@
 #include "keywords/keywords_holder.h"
 #include "platform/collation.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
@@ -30,7 +31,7 @@ bool SameFile(WideView a, WideView b) {
   UpperCaseInPlace(ub.data(), ub.size());
   if (ua == ub) return true;
   std::error_code ec;
-  const bool same = fs::equivalent(fs::path(Utf16ToUtf8(a)), fs::path(Utf16ToUtf8(b)), ec);
+  const bool same = fs::equivalent(PathFromWide(a), PathFromWide(b), ec);
   return !ec && same;
 }
 

@@ -34,7 +34,7 @@ bool AddOneFileToProcess(WideView file_name) {
   if (!ValidApiTool(CurrentApiTool())) return false;
   if (file_name.empty() || !DriveAndFileExist(file_name)) return false;
   std::error_code ec;
-  fs::path path = fs::absolute(fs::path(Utf16ToUtf8(file_name)), ec);
+  fs::path path = fs::absolute(PathFromWide(file_name), ec);
   if (ec) return false;
   path = path.lexically_normal();
   if (!fs::is_regular_file(path, ec) || ec) return false;
@@ -44,7 +44,7 @@ bool AddOneFileToProcess(WideView file_name) {
   if (ec) return false;
 
   // Folder (no trailing '/') and short name, the chosen set's own form.
-  const WideString full = Utf8ToUtf16(path.string());
+  const WideString full = WideFromPath(path);
   const std::size_t cut = full.rfind(u'/');
   const WideString folder = cut == WideString::npos ? WideString() : full.substr(0, cut);
   const WideString short_name = cut == WideString::npos ? full : full.substr(cut + 1);

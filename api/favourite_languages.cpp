@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/collation.h"
+#include "platform/format.h"
 #include "platform/locales.h"
 #include "platform/unicode.h"
 #include "suite/general/logging_utilities.h"
@@ -51,13 +52,6 @@ std::int32_t ReadRanged(const TMemIniFile& ini, WideView section, WideView key, 
                         std::int32_t lo, std::int32_t hi) {
   const std::int32_t v = ini.ReadInteger(section, key, def);
   return (v < lo || v > hi) ? def : v;
-}
-
-WideView TrimmedView(WideView s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
 }
 
 int HexValue(char16_t c) {
@@ -241,7 +235,7 @@ bool TFavouriteLangs::ReadOneLanguage(WideView section, const TMemIniFile& ini, 
   d.SetCustomLanguage(CompareStringLocale(LOCALE_USER_DEFAULT, section, name, NORM_IGNORECASE) != 0);
   SetStandardColours(d);
   const WideString sort = ini.ReadString(section, kKeyCustomSort, u"");
-  if (!TrimmedView(sort).empty()) {
+  if (!TrimView(sort).empty()) {
     auto& shared = SharedCustomSortStrings();
     shared.push_back(sort);
     d.SetCustomSortString(static_cast<std::int32_t>(shared.size()));

@@ -13,11 +13,13 @@
 #include "components/styled_listbox/user_and_system_utils.h"
 #include "list_foundation/headings_u.h"
 #include "platform/date_time.h"
+#include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/large_arrays.h"
 #include "platform/log_sink.h"
 #include "platform/trusted_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "stats_headings_dialogs/print_utilities.h"
@@ -95,37 +97,10 @@ std::vector<WideString> SplitAt(WideView text, char16_t separator) {
   return items;
 }
 
-fs::path ToPath(WideView text) { return fs::path(Utf16ToUtf8(text)); }
-
 WideString WithoutTrailingSlash(WideView folder) {
   WideString out(folder);
   while (out.size() > 1 && out.back() == u'/') out.pop_back();
   return out;
-}
-
-WideString FolderOf(WideView file_name) {
-  const std::size_t slash = file_name.rfind(u'/');
-  if (slash == WideView::npos) return {};
-  return WideString(file_name.substr(0, slash == 0 ? 1 : slash));
-}
-
-WideString ShortNameOf(WideView file_name) {
-  const std::size_t slash = file_name.rfind(u'/');
-  return WideString(slash == WideView::npos ? file_name : file_name.substr(slash + 1));
-}
-
-WideString ChangeExt(WideView name, WideView ext) {
-  WideString out(name);
-  const std::size_t slash = out.rfind(u'/');
-  const std::size_t dot = out.rfind(u'.');
-  if (dot != WideString::npos && (slash == WideString::npos || dot > slash)) out.erase(dot);
-  return out + WideString(ext);
-}
-
-bool HasExtension(WideView name) {
-  const std::size_t slash = name.rfind(u'/');
-  const std::size_t dot = name.rfind(u'.');
-  return dot != WideView::npos && (slash == WideView::npos || dot > slash) && dot + 1 < name.size();
 }
 
 bool ContainsPlaceholder(WideView text) { return text.find(user_dir_const) != WideView::npos; }
@@ -151,7 +126,7 @@ WideString UnderUserFolder(WideView name) {
 bool UsableFolderName(const WideString& folder) {
   if (folder.empty() || folder[0] != u'/') return false;
   std::error_code ec;
-  const fs::path p = ToPath(folder);
+  const fs::path p = PathFromWide(folder);
   const fs::file_status st = fs::status(p, ec);
   return fs::is_directory(st) || st.type() == fs::file_type::not_found;
 }
@@ -300,8 +275,7 @@ void NetworkSection(TMemIniFile& ini, WideString& file_name) {
     Log(u"My Docs corvan7 folder = " + folder + u", and that folder ", false);
     Log(DriveAndFolderExist(folder) ? u"EXISTS" : u"DOESN'T EXIST");
   }
-  if (!folder.empty() &&
-      !SameTextAscii(WithoutTrailingSlash(folder), WithoutTrailingSlash(FolderOf(file_name))))
+  if (!folder.empty() && !SameTextAscii(WithoutTrailingSlash(folder), WithoutTrailingSlash(PathFolder(file_name))))
     SwitchToWritableIni(ini, file_name, folder);
 }
 
@@ -922,13 +896,13 @@ void IndexFilenameKey(Pass& p) {
   }
   WideString name = p.Ini().ReadString(p.SectionName(), u"index filename", UnderUserFolder(u"index_file"));
   if (name.empty()) name = UnderUserFolder(u"index_file");
-  if (!HasExtension(name)) name += u".tokens";
+  if (!PathHasExtension(name)) name += u".tokens";
   name = Expanded(name);
   Log(u"index file is " + name);
   // A folder of that name is left alone (reading the settings changes
   // nothing on disk); the name cannot be an index's then.
   std::error_code ec;
-  if (fs::is_directory(ToPath(name), ec)) {
+  if (fs::is_directory(PathFromWide(name), ec)) {
     Log(u"- but it's a folder: no index file name");
     name.clear();
   }
@@ -1098,7 +1072,7 @@ namespace {
 // makes the file, which the holders' check of the log wants to find).
 void StartLoggingAsSet(WideView settings_file) {
   const WideString name = GetLogFilename();
-  SetLogFilename(ToPath(name));
+  SetLogFilename(PathFromWide(name));
   keeping_log = GetLogging() && !name.empty() && name.front() == u'/';
   Log(u"settings read from " + WideString(settings_file));
 }
@@ -1106,7 +1080,7 @@ void StartLoggingAsSet(WideView settings_file) {
 }  // namespace
 
 bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
-  SetUserReadWriteFolder(FolderOf(file_name));
+  SetUserReadWriteFolder(PathFolder(file_name));
   Log(u"ini_file_name now open & being read is " + file_name);
   if (mode == kIniRead && !DriveAndFileExist(file_name)) {
     FailedToFindIni(0, file_name);
@@ -1116,7 +1090,7 @@ bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
   // the folders results go to: they are taken only from a file whose folders
   // nobody else may change, as a processing library is.
   if (mode == kIniRead) {
-    const TTrustedFileCheck check = CheckTrustedFile(ToPath(file_name));
+    const TTrustedFileCheck check = CheckTrustedFile(PathFromWide(file_name));
     if (!check.Trusted()) {
       PlatformLog(u"settings file refused: " + Utf8ToUtf16(check.refusal));
       return false;
@@ -1124,7 +1098,7 @@ bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
   }
   std::unique_ptr<TMyMemIniFile> owned;
   try {
-    owned = std::make_unique<TMyMemIniFile>(ToPath(file_name));
+    owned = std::make_unique<TMyMemIniFile>(PathFromWide(file_name));
   } catch (const EFOpenError&) {
     Log(u"failed to open " + file_name);
     return false;
@@ -1447,7 +1421,7 @@ bool ValidFileName(WideString& name) {
   name = Expanded(Trim(name));
   if (name.empty()) return false;
   if (ContainsPlaceholder(name)) return true;
-  return UsableFolderName(FolderOf(name));
+  return UsableFolderName(WideString(PathFolder(name)));
 }
 
 bool Network_Copy() {
@@ -1459,14 +1433,14 @@ bool Network_Copy() {
 void SwitchToWritableIni(TMemIniFile& ini, WideString& file_name, WideView folder) {
   const WideString base = WithoutTrailingSlash(folder);
   const WideString program = RunningProgramFileName();
-  const WideString new_name = base + u"/" + ChangeExt(ShortNameOf(program), u".ini");
+  const WideString new_name = base + u"/" + ChangePathExtension(PathFileName(program), u".ini");
   Log(u"CHANGING INI FILE");
   Log(u"selected writeable folder is " + base);
   Log(u"ini_file_name is " + new_name);
   SetUserReadWriteFolder(base);
   if (DriveAndFileExist(new_name)) {
     Log(u"now reading " + new_name);
-    ini.Rename(ToPath(new_name), true);
+    ini.Rename(PathFromWide(new_name), true);
     file_name = new_name;
   } else {
     Log(u"running from " + program);

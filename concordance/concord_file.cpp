@@ -8,6 +8,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/scoped_value.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/colours.h"
 #include "suite/general/logging_utilities.h"
@@ -218,17 +219,11 @@ bool T_WholeConcordHolder::SaveWholeListAsText(WideView fname) {
   if (fname.empty()) return false;
   return GuardedCall("T_WholeConcordHolder.SaveWholeListAsText", false, [&] {
     TConcordanceList& lines = *fConcordanceList;
-    TMemoryStream m;
-    const char16_t mark = 0xFEFF;
-    m.WriteValue<std::uint16_t>(mark);
-    for (std::int32_t row = 0; row < lines.Count(); ++row) {
-      const WideString text = lines.CentredDisplayText(
-          lines.DisplayLine(row, fSettings.DisplayOptions(), fSettings.HideOptions(), fSettings.BlankSearchWord()));
-      for (char16_t c : text) m.WriteValue<std::uint16_t>(c);
-      m.WriteValue<std::uint16_t>(u'\r');
-      m.WriteValue<std::uint16_t>(u'\n');
-    }
-    return ReplaceFileContents(PathFromWide(fname), m.Bytes());
+    TUtf16TextBytes text;
+    for (std::int32_t row = 0; row < lines.Count(); ++row)
+      text.AddLine(lines.CentredDisplayText(
+          lines.DisplayLine(row, fSettings.DisplayOptions(), fSettings.HideOptions(), fSettings.BlankSearchWord())));
+    return ReplaceFileContents(PathFromWide(fname), text.Bytes());
   });
 }
 

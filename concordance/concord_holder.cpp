@@ -17,6 +17,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/search_items_copy.h"
 #include "suite/general/wdef.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
@@ -192,14 +193,7 @@ bool T_WholeConcordHolder::SearchWordContainsTag(std::int32_t sw_number, bool& c
 // callers of the library read them back against their own list of words.
 // Dropping a repeated word would shift every later index.
 void T_WholeConcordHolder::CopySearchWords(const TBaseSearchItems& from, TBaseSearchItems& to) {
-  TMemoryStream s;
-  from.SaveToStream(s);
-  s.SetPosition(0);
-  to.Clear();
-  to.ReadFromStream(s);
-  to.AllRequired = from.AllRequired;
-  to.ExactPosition = from.ExactPosition;
-  to.RestrictTo = from.RestrictTo;
+  CopySearchItems(from, to);
 }
 
 WideString T_WholeConcordHolder::SearchWordText(std::int32_t sw_number) const {

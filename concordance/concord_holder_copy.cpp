@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/colours.h"
 #include "suite/general/mykpsmall.h"
@@ -177,15 +178,9 @@ bool T_WholeConcordHolder::CopyFilenameDetailsToNotepad(WideView good_concordanc
       std::filesystem::is_regular_file(PathFromWide(good_concordance_file), ec))
     RepairFilenamesFrom(good_concordance_file);
   CheckBothTextFileListsUptoDate();
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  for (const WideString& line : TextFileReportLines())
-    for (const char16_t c : line + u"\r\n") {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
   const std::filesystem::path file =
       notes_report_file.empty() ? PrivateTempFolder() / "concordance_texts.txt" : notes_report_file;
-  if (!ReplaceFileContents(file, bytes)) return false;
+  if (!SaveUtf16TextFile(file, TextFileReportLines())) return false;
   OpenInNotepad(0, WideFromPath(file), WideFromPath(file.parent_path()));
   AddOneLaterNote(u"Statistics: " + WideFromPath(file));
   return true;

@@ -13,6 +13,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_insertions.h"
 #include "suite/general/logging_utilities.h"
@@ -215,14 +216,7 @@ WideString TSourceTextEditor::AddModificationRecord(WideView set_or_search_word,
   if (action == mst_search_word) line += u"\t" + WideString(set_or_search_word) + u"\t" + WideString(marker);
   line += u"\t";
   lines.push_back(line);
-  std::vector<std::uint8_t> out{0xFF, 0xFE};
-  for (const WideString& l : lines) {
-    for (const char16_t c : l + u"\r\n") {
-      out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-  }
-  if (!ReplaceFileContents(record_file_, out)) Log("the modification record could not be written", record_file_);
+  if (!SaveUtf16TextFile(record_file_, lines)) Log("the modification record could not be written", record_file_);
   return tag;
 }
 

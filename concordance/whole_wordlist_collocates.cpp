@@ -11,6 +11,7 @@
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/safe_file_batch.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_insertions.h"
 #include "suite/general/logging_utilities.h"
@@ -47,25 +48,6 @@ void SortForTable(TCollocateList& list) {
   list.CVSortSettings.ascending_orders[1] = true;
   list.CVSortSettings.main_sort_is_alphabetical = false;
   list.DoASort(kColumnTotal, 0, list.Count() - 1, false);
-}
-
-std::vector<std::uint8_t> Utf16Lines(const std::vector<WideString>& lines) {
-  std::size_t units = 1;
-  for (const WideString& line : lines) units += line.size() + 2;
-  std::vector<std::uint8_t> out;
-  out.reserve(2 * units);
-  out.push_back(0xFF);
-  out.push_back(0xFE);
-  const auto put = [&out](char16_t c) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  };
-  for (const WideString& line : lines) {
-    for (const char16_t c : line) put(c);
-    put(u'\r');
-    put(u'\n');
-  }
-  return out;
 }
 
 }  // namespace
@@ -144,7 +126,7 @@ class TTableSaver {
     const std::vector<WideString> lines = CollocateTableLines(list, w.word, run_.limits, run_.checks, other);
     if (!other) return false;
     const std::filesystem::path file = TableFileName(run_.output_folder, w.word, names_);
-    if (!batch_.Add(file, Utf16Lines(lines))) return false;
+    if (!batch_.Add(file, Utf16TextFileBytes(lines))) return false;
     pending_.push_back(file.filename());
     return true;
   }

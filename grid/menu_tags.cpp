@@ -16,6 +16,7 @@ struct TTagCaption {
   const char16_t* caption;
 };
 
+// clang-format off
 constexpr TTagCaption kCaptions[] = {
     {1, u"Save"}, {2, u"Plain Text"}, {3, u"Open..."}, {4, u"Print..."}, {5, u"Print Preview"},
     {6, u"Find Files..."}, {7, u"mark any matches"}, {8, u"New..."}, {10, u"Resort"}, {11, u"Zap"},
@@ -54,6 +55,7 @@ constexpr TTagCaption kCaptions[] = {
     {209, u"clear all matches"}, {210, u"Relative entropy"}, {211, u"KWDB text centrality"}, {219, u"hidden"},
     {220, u"as prefix"}, {221, u"as suffix"}, {223, u"hide the words"},
 };
+// clang-format on
 
 // A set written as single tags and inclusive ranges: {{10, 16}} is 10..16.
 TMenuTagSet Tags(std::initializer_list<std::pair<int, int>> ranges) {
@@ -63,6 +65,7 @@ TMenuTagSet Tags(std::initializer_list<std::pair<int, int>> ranges) {
   return s;
 }
 std::pair<int, int> T1(int t) { return {t, t}; }
+// clang-format off
 
 TMenuTagSet SetA() {
   return Tags({{0, 6}, T1(8), {10, 16}, T1(21), T1(22), T1(24), T1(26), T1(28), T1(29), T1(33), T1(37), T1(54),
@@ -90,12 +93,14 @@ TMenuTagSet SetD() {
   return Tags({T1(7), T1(9), T1(23), T1(25), {38, 42}, T1(50), T1(52), T1(72), T1(90), {96, 99}, T1(114), T1(126),
                T1(127), {156, 158}, T1(179), T1(193), T1(209)});
 }
+// clang-format on
 
 TMenuTagSet Without(TMenuTagSet s, const TMenuTagSet& gone) { return s & ~gone; }
 
 // The list type's set before the joining and marking tags are settled.
 TMenuTagSet RawTags(std::int32_t L, Byte G) {
   const TMenuTagSet A = SetA(), T = SetT(), B = A | T;
+  // clang-format off
   switch (L) {
     case 0: case 3: case 6: case 7: case 8: case 9: {
       TMenuTagSet s = Without(B | SetW(), Tags({T1(194)}));
@@ -155,6 +160,7 @@ TMenuTagSet RawTags(std::int32_t L, Byte G) {
     case 33: return B | Tags({T1(50), T1(96), T1(98), T1(99), T1(126), T1(127), T1(179)});
     default: return B;  // 35 and above
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
 #include "platform/collation.h"
+#include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/scoped_value.h"
 #include "platform/stream.h"
@@ -42,18 +43,6 @@ namespace {
 bool FileExists(WideView name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(PathFromWide(name), ec);
-}
-
-WideString NameWithoutFolder(WideView name) {
-  const std::size_t cut = name.find_last_of(u"/\\|");
-  return WideString(cut == WideView::npos ? name : name.substr(cut + 1));
-}
-
-WideString NameWithoutExtension(WideView name) {
-  const WideString base = NameWithoutFolder(name);
-  const std::size_t dot = base.rfind(u'.');
-  const std::size_t folder_len = name.size() - base.size();
-  return WideString(name.substr(0, folder_len + (dot == WideString::npos ? base.size() : dot)));
 }
 
 std::uint16_t PrimaryLanguage(std::uint32_t lcid) { return static_cast<std::uint16_t>(lcid & 0x3FF); }
@@ -383,7 +372,7 @@ TListSide TKeyWordsComputation::TakeStudyStatistics(TKWStudyInput& study, bool c
   if (count > 1) {
     const std::int32_t x = TextsForPercent(count, min_pc_texts_);
     if (can_warn && x >= 1) WillIgnoreEntriesNotInXYPercentOfTexts(global_own_HWnd, x, count, min_pc_texts_);
-    source = NameWithoutExtension(first_name) + WideString(CVEtc);
+    source = WideString(WithoutExtension(first_name)) + WideString(CVEtc);
   } else if (count == 1) {
     source = first_name;
   } else {
@@ -757,7 +746,7 @@ bool TKeyWordsFileRun::ReadStudyEntry(const std::filesystem::path& archive, cons
 // Batch modes 2 and up zip the results of each study archive after it.
 bool TKeyWordsFileRun::ZipBatchResultsOf(WideView archive_name) {
   if (options_.batch_mode < 2 || options_.list_type != 1 || !BatchProcs.Zip_Too) return true;
-  const WideString base = NameWithoutExtension(NameWithoutFolder(archive_name));
+  const WideString base(WithoutExtension(NamePart(archive_name)));
   return BatchZipFromTempDir(h_, u".kws", base, ResultCount());
 }
 
@@ -776,7 +765,7 @@ bool TKeyWordsFileRun::CompareStudyHolder(T_WholeWordlistHolder& study_holder, W
   const WideString& source = h_.KWs()->Settings.SourceTextName();
   const WideString& result = c_.LastResultName();
   if (c_.LastRenamed()) {
-    h_.renamed_study_texts.emplace_back(NameWithoutFolder(source), result);
+    h_.renamed_study_texts.emplace_back(WideString(NamePart(source)), result);
     AddToLogFile(Format(u"study text %s renamed %s", {source, result}));
   }
   result_names_.push_back(result);

@@ -17,6 +17,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/scoped_value.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
@@ -278,18 +279,7 @@ bool TKWDBList::ExportAsText(WideView file_name) {
       }
       lines.push_back(line);
     }
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    for (const WideString& line : lines) {
-      for (char16_t c : line) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-      }
-      for (char16_t c : WideView(u"\r\n")) {
-        bytes.push_back(static_cast<std::uint8_t>(c));
-        bytes.push_back(0);
-      }
-    }
-    return ReplaceFileContents(PathFromWide(file_name), bytes);
+    return SaveUtf16TextFile(PathFromWide(file_name), lines);
   } catch (...) {
     LogCaughtFailure("TKWDBList::ExportAsText");
     return false;

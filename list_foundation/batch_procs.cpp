@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "list_foundation/corvan_minimal_progress.h"
+#include "platform/file_names.h"
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
@@ -311,10 +312,7 @@ WideString StrippedOfChar(WideView s, char16_t c) {
   return out;
 }
 
-WideString BatchNamePart(WideView name) {
-  const std::size_t at = name.find_last_of(u"/\\|");
-  return WideString(at == WideView::npos ? name : name.substr(at + 1));
-}
+WideString BatchNamePart(WideView name) { return WideString(NamePart(name)); }
 
 WideString EnsureFileHasExtension(WideView name, WideView ext) {
   WideString out(name);
@@ -405,10 +403,9 @@ bool BatchSaveToTempDir(IBatchResultsHolder& holder, WideView OriginalSourceFile
   if (ec || !fs::is_directory(folder, ec)) return false;
 
   // The text's own name with the list type's extension; never a folder part.
-  WideString part = BatchNamePart(OriginalSourceFilename);
-  if (part.find(u'\0') != WideString::npos) return false;
-  const std::size_t dot = part.rfind(u'.');
-  if (dot != WideString::npos) part.resize(dot);
+  const WideView name_part = NamePart(OriginalSourceFilename);
+  if (name_part.find(u'\0') != WideView::npos) return false;
+  WideString part(WithoutExtension(name_part));
   part += DefaultExtFromListType(holder.HolderListType());
   // Section results meet in one archive, so their names must differ across
   // the whole run, not only within their own folder.

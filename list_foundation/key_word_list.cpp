@@ -15,6 +15,8 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
+#include "platform/wide_path.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/myunicodenew.h"
@@ -479,22 +481,14 @@ bool TKeyWordList::ReadFromStream(TStream& Stream) {
 bool TKeyWordList::SaveKeyWordsAsText(WideView FName) {
   try {
     if (FName.empty()) return false;
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    const auto put = [&bytes](WideView text) {
-      for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-      }
-    };
+    TUtf16TextBytes text;
     for (std::int32_t i = 0; i < Count(); ++i) {
       MyYieldProcess();
       TKeyWordEntry* e = Entry(i);
-      put(e->MainWordOnly(OperatingInUnicode()));
-      put(u"\t");
-      put(Format(u"%.0n", {static_cast<double>(e->data.freq)}));
-      put(u"\r\n");
+      text.Add(e->MainWordOnly(OperatingInUnicode())).Add(u"\t");
+      text.Add(Format(u"%.0n", {static_cast<double>(e->data.freq)})).EndLine();
     }
-    return ReplaceFileContents(std::filesystem::path(Utf16ToUtf8(FName)), bytes);
+    return ReplaceFileContents(PathFromWide(FName), text.Bytes());
   } catch (const std::exception&) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
@@ -14,7 +15,7 @@ bool AttachSettingsBuffer(Byte tool) {
   SetCurrentTool(tool);
   if (!SetupRavelbankSharing(tool)) return false;
   if (tool == tool_controller && GetShellWnd() == 0) SetAllDefaults();
-  SetLogFilename(std::filesystem::path(Utf16ToUtf8(GetLogFilename())));
+  SetLogFilename(PathFromWide(GetLogFilename()));
   return true;
 }
 

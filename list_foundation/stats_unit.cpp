@@ -17,6 +17,8 @@
 #include "platform/locales.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
+#include "platform/wide_path.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
@@ -31,8 +33,6 @@ namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ToPath(WideView name) { return fs::path(Utf16ToUtf8(name)); }
 
 std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(
@@ -705,7 +705,7 @@ bool TCVStatsList::ReadOverallAndFolders(TStream& Stream) {
 
 bool TCVStatsList::SaveToFile(WideView filename) {
   try {
-    return ReplaceFileWith(ToPath(filename), [this](TStream& s) {
+    return ReplaceFileWith(PathFromWide(filename), [this](TStream& s) {
       return DiskSignatureISOKForToolAndList(s, lt_statistics, 0) && SaveToStream(s);
     });
   } catch (const std::exception&) {
@@ -715,7 +715,7 @@ bool TCVStatsList::SaveToFile(WideView filename) {
 
 bool TCVStatsList::ReadFromFile(WideView filename) {
   try {
-    TFileStream file(ToPath(filename), TFileStream::Mode::OpenRead);
+    TFileStream file(PathFromWide(filename), TFileStream::Mode::OpenRead);
     if (!DiskSignatureISOKForToolAndList(file, lt_statistics, 1)) return false;
     return ReadFromStream(file);
   } catch (const std::exception&) {
@@ -760,14 +760,7 @@ bool TCVStatsList::SaveToTextFile(WideView filename, std::span<const WideString>
   try {
     const std::vector<WideString> lines = TextExportLines(headings);
     if (lines.empty()) return false;
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    for (const WideString& line : lines) {
-      for (const char16_t c : line + u"\r\n") {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-      }
-    }
-    return ReplaceFileContents(ToPath(filename), bytes);
+    return SaveUtf16TextFile(PathFromWide(filename), lines);
   } catch (const std::exception&) {
     return false;
   }

@@ -6,6 +6,7 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -459,7 +460,7 @@ bool ContainsAStopListWord(WideView text) {
 
 std::int32_t ZipArchiveFileCount(WideView file_name) {
   std::error_code ec;
-  const std::filesystem::path path(Utf16ToUtf8(file_name));
+  const std::filesystem::path path = PathFromWide(file_name);
   if (file_name.empty() || !std::filesystem::is_regular_file(path, ec)) return 0;
   MyYieldProcess();
   std::int32_t files = 0;

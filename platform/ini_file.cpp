@@ -1,5 +1,4 @@
 #include "platform/ini_file.h"
-#include "platform/unicode.h"
 
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -15,6 +14,8 @@
 
 #include "platform/format.h"
 #include "platform/safe_file.h"
+#include "platform/unicode.h"
+#include "platform/utf16_text.h"
 
 namespace cv7 {
 
@@ -390,15 +391,10 @@ std::vector<std::uint8_t> TMemIniFile::EncodedText() const {
   std::vector<std::uint8_t> bytes;
   const std::vector<WideString> lines = GetStrings();
   if (encoding_ == TIniEncoding::Utf16LE) {
-    bytes = {0xFF, 0xFE};
-    for (const WideString& line : lines) {
-      for (char16_t c : line) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-      }
-      bytes.push_back(u'\n');
-      bytes.push_back(0);
-    }
+    // Lines end in LF alone here: the form this file was read in.
+    TUtf16TextBytes text;
+    for (const WideString& line : lines) text.Add(line).Add(u"\n");
+    bytes = text.TakeBytes();
   } else {
     for (const WideString& line : lines) {
       const std::string utf8 = ToUtf8(line);

@@ -12,6 +12,9 @@
 # block that follows the line "Allowed layer exceptions:" (one
 # "including/file -> included/file" a line, `#` starts a comment).
 #
+# Angle-bracket includes of a source folder (`#include <wordlist/x.h>`) are
+# judged too, looked up from the top of the tree only.
+#
 # Exit 0 when clean; 1 with each offending edge as "file:line -> included"
 # (and each listed exception that no include needs any more).
 set -euo pipefail
@@ -53,8 +56,8 @@ exceptions="$(awk '
   echo "@exceptions"; echo "$exceptions"
   echo "@files"; find "${present[@]}" -type f
   echo "@includes"
-  grep -rnE --include='*.h' --include='*.cpp' --include='*.inc' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
-    "${present[@]}" || true
+  grep -rnE --include='*.h' --include='*.cpp' --include='*.inc' \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*(\"|<($(IFS='|'; echo "${sources[*]}"))/)" "${present[@]}" || true
 } | awk '
   /^@ranks$/ { part = "r"; next }
   /^@exceptions$/ { part = "e"; next }
@@ -95,8 +98,14 @@ exceptions="$(awk '
   function check(line,   file, num, inc, target, note, ff, tf) {
     file = line; sub(/:.*/, "", file)
     num = line; sub(/^[^:]*:/, "", num); sub(/:.*/, "", num)
-    inc = line; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
-    target = resolve(file, inc)
+    inc = line; sub(/^[^:]*:[^:]*:/, "", inc)
+    if (inc ~ /^[ \t]*#[ \t]*include[ \t]*</) {
+      sub(/^[^<]*</, "", inc); sub(/>.*/, "", inc)
+      target = (inc in exists) ? inc : ""
+    } else {
+      sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+      target = resolve(file, inc)
+    }
     note = ""
     if (target == "") { target = inc; note = " (not found)" }
     ff = folder(file); tf = folder(target)

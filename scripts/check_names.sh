@@ -16,3 +16,30 @@ if [ -n "$dups" ]; then
   echo "$dups"
   exit 1
 fi
+
+# Fails when a helper that has one home is written again outside it: the
+# UTF-16 text-file form (signature FF FE; platform/utf16_text), the path
+# conversion of wide names (platform/wide_path) and the cut of a name part
+# at '/', '\' and '|' (platform/file_names). Tests, benchmarks and fuzz
+# targets make such files as fixtures and are not read. The enciphered-text
+# format starts with the same two bytes but is not text
+# (suite/general/enciphered_texts.cpp).
+copies=$(git ls-files '*.h' '*.cpp' '*.inc' | grep -v '^tests/\|^fuzz/\|^bench/' |
+  grep -v '^platform/utf16_text\.\|^platform/wide_path\.\|^platform/file_names\.\|^suite/general/enciphered_texts\.cpp$' |
+  xargs awk '
+    FNR == 1 { prev = "" }
+    /\{ *0[xX][fF][fF], *0[xX][fF][eE] *\}/ || /= *0[xX][fF][eE][fF][fF];/ || /(<<|write\() *"\\[xX][fF][fF]\\[xX][fF][eE]"/ ||
+    (prev ~ /push_back\(0[xX][fF][fF]\)/ && /push_back\(0[xX][fF][eE]\)/) {
+      print "  " FILENAME ":" FNR ": the UTF-16 text-file signature (platform/utf16_text.h)"
+    }
+    /path\((std::)?Utf16ToUtf8\(/ || /Utf8ToUtf16\([A-Za-z_.>-]*(\.|->)(string|native)\(\)\)/ {
+      print "  " FILENAME ":" FNR ": a wide name converted by hand (platform/wide_path.h)"
+    }
+    /find_last_of\(u"\/\\\\\|"\)/ { print "  " FILENAME ":" FNR ": a name part cut by hand (platform/file_names.h)" }
+    { prev = $0 }
+  ')
+if [ -n "$copies" ]; then
+  echo "helpers written again outside their one home:"
+  echo "$copies"
+  exit 1
+fi

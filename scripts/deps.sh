@@ -27,9 +27,10 @@ tests=(
 case "${1:-}" in
   --library) packages=("${library[@]}") ;;
   --fuzz) packages=("${library[@]}" "${tests[@]}" clang libclang-rt-14-dev) ;;
+  --style) packages=("${library[@]}" "${tests[@]}" clang-format clang-tidy) ;;
   "") packages=("${library[@]}" "${tests[@]}") ;;
   *)
-    echo "usage: scripts/deps.sh [--library | --fuzz]" >&2
+    echo "usage: scripts/deps.sh [--library | --fuzz | --style]" >&2
     exit 2
     ;;
 esac

@@ -15,6 +15,7 @@ struct TagPicture {
 // icons come first (pictures 0 to 16), the tools' settings icons are pictures
 // 138 to 142; the other pictures follow the order of their tags. Tags beyond
 // the 149 pictures share a picture.
+// clang-format off
 constexpr TagPicture kSmallIcons[] = {
     {0, 38}, {1, 39}, {2, 70}, {3, 17}, {4, 18}, {5, 19}, {6, 20}, {7, 21}, {8, 22}, {9, 23},
     {10, 24}, {11, 25}, {12, 26}, {13, 27}, {14, 28}, {15, 29}, {16, 30}, {17, 31}, {18, 32},
@@ -51,6 +52,7 @@ constexpr TagPicture kLargeIcons[] = {
     {137, 20}, {159, 4}, {160, 6}, {300, 10}, {301, 12}, {302, 11}, {303, 13}, {304, 9},
     {306, 8}, {307, 14}, {308, 5}, {309, 15}, {310, 7},
 };
+// clang-format on
 
 template <std::size_t N>
 constexpr bool SortedByTag(const TagPicture (&table)[N]) {
@@ -101,6 +103,7 @@ int CurrentTool() { return g_current_tool_query != nullptr ? g_current_tool_quer
 constinit const std::array<std::array<bool, kImageDimensionCount>, kSmallIconPictureCount> CVicon_table =
     BuildIconTable();
 
+// clang-format off
 std::int32_t ToolTypeToTagNumber(int tool) {
   switch (tool) {
     case 0: return 51;
@@ -133,9 +136,11 @@ std::int32_t ToolTypeGearToTagNumber(int tool) {
     default: return ToolTypeToTagNumber(tool);
   }
 }
+// clang-format on
 
 std::int32_t ImageListMainNum(std::int32_t tag, std::int32_t size, int current_tool) {
   enum class Family { Small, Size64, Large } family;
+  // clang-format off
   switch (size) {
     case 16: case 20: case 24: case 32: case 40: case 48: family = Family::Small; break;
     case 64: family = Family::Size64; break;
@@ -151,6 +156,7 @@ std::int32_t ImageListMainNum(std::int32_t tag, std::int32_t size, int current_t
     case Family::Size64: return Lookup(k64Icons, tag);
     case Family::Large: return Lookup(kLargeIcons, tag);
   }
+  // clang-format on
   return -1;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "suite/general/file_routines.h"
@@ -928,23 +929,17 @@ void TSharedChosenFilesClass::ConvertUTF8sToUnicode(std::uint16_t code_page) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
     WideString text = IsValidUtf8(view) ? Utf8ToUtf16(view) : CodePageToWide(code_page, view);
-    std::vector<std::uint8_t> out;
-    out.reserve(2 + text.size() * 2);
-    out.push_back(0xFF);
-    out.push_back(0xFE);
-    for (char16_t c : text) {
-      out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    if (!ReplaceFileContents(path, out)) {
+    TUtf16TextBytes out;
+    out.Add(text);
+    if (!ReplaceFileContents(path, out.Bytes())) {
       AddToLogFile(Format(u"Could not convert %s to UTF-16", {full}));
       continue;
     }
     // The file is now another size: keep the totals and the duplicate index
     // true to it.
     UnindexFile(d);
-    extra_.total_bytes += static_cast<std::int64_t>(out.size()) - d.size_bytes;
-    d.size_bytes = static_cast<std::int64_t>(out.size());
+    extra_.total_bytes += static_cast<std::int64_t>(out.Size()) - d.size_bytes;
+    d.size_bytes = static_cast<std::int64_t>(out.Size());
     d.contents_kind = kind_utf16;
     IndexFile(d);
   }

@@ -11,6 +11,7 @@
 #include "platform/format_settings.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
@@ -206,18 +207,9 @@ TVLFileReadMode TCVFileDetails::ReadChosenFromPlainTextFile(WideView file_name) 
 }
 
 bool TCVFileDetails::WriteAllChosenToFileAsPlainText(WideView file_name) const {
-  std::vector<std::uint8_t> out{0xFF, 0xFE};
-  auto put = [&out](WideView s) {
-    for (char16_t c : s) {
-      out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-  };
-  for (std::int32_t i = 0; i < FileCount(); ++i) {
-    put(FullFilename(i));
-    put(u"\r\n");
-  }
-  return ReplaceFileContents(PathFromWide(file_name), out);
+  TUtf16TextBytes text;
+  for (std::int32_t i = 0; i < FileCount(); ++i) text.AddLine(FullFilename(i));
+  return ReplaceFileContents(PathFromWide(file_name), text.Bytes());
 }
 
 // --- printing ---------------------------------------------------------------------------

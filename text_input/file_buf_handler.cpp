@@ -22,6 +22,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
@@ -692,8 +693,7 @@ bool TBufferProcessor::ConvertFileToUTF16() {
   const std::filesystem::path path = FilePath();
   const bool ok = ReplaceFileWith(path, [&](TStream& out) {
     TFileStream in(path, TFileStream::Mode::OpenRead);
-    const std::uint8_t bom[2] = {0xFF, 0xFE};
-    out.WriteBuffer(bom, 2);
+    WriteUtf16LESignature(out);
     std::vector<std::uint8_t> piece(kChunkBytes + 4);
     std::size_t carry = 0;
     bool first = true;

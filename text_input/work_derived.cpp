@@ -22,6 +22,8 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
+#include "platform/wide_path.h"
 #include "platform/zip_archive.h"
 #include "stats_headings_dialogs/corvan_error_dlgs_1.h"
 #include "stats_headings_dialogs/print_utilities.h"
@@ -105,9 +107,6 @@ WideString CurrentUserName() {
     return Utf8ToUtf16(pw->pw_name);
   return WideString();
 }
-
-fs::path ToPath(WideView name) { return fs::path(Utf16ToUtf8(name)); }
-WideString FromPath(const fs::path& p) { return Utf8ToUtf16(p.string()); }
 
 // Encoded line breaks and tabs of a marker text spelled out.
 WideString Readable(WideView text) {
@@ -314,7 +313,7 @@ void TCorvantisholder::WriteSettingsToLog(bool /*AResult*/, WideView /*aProcedur
 
 void TCorvantisholder::UpdateSettingsFromTextbuf(std::int32_t ATag) {
   keeping_log = GetLogging();
-  if (keeping_log) SetLogFilename(ToPath(GetLogFilename()));
+  if (keeping_log) SetLogFilename(PathFromWide(GetLogFilename()));
   if (ATag == 233) ReCheckTags();
   GetPlotSettings(plot_settings);
   textsett_rec32 current;
@@ -395,7 +394,7 @@ bool TCorvantisholder::ReadWholeFromStream(TStream& Stream) {
 }
 
 bool TCorvantisholder::ReadWholeFromFile(WideView fname, std::int32_t as_tool) {
-  TFileStream file(ToPath(fname), TFileStream::Mode::OpenRead);
+  TFileStream file(PathFromWide(fname), TFileStream::Mode::OpenRead);
   const auto refused = [&](const std::string& why) {
     if (keeping_log) AddToLogFile(Utf16ToUtf8(fname) + ": not read as a list file: " + why);
     return false;
@@ -423,14 +422,14 @@ bool TCorvantisholder::SaveToFile(WideView fname, std::int32_t cheight, std::int
 
   const WideString previous = SavedFilename;
   WideString name(fname);
-  if (!ToPath(name).has_extension()) name += DefaultExtFromListType(HolderListType());
+  if (!PathFromWide(name).has_extension()) name += DefaultExtFromListType(HolderListType());
   SavedFilename = name;
 
   // The new file is written beside the old one and renamed over it only
   // when complete: the old file survives any failure.
   bool result = false;
   {
-    TSafeFileWriter writer(ToPath(name));
+    TSafeFileWriter writer(PathFromWide(name));
     if (writer.Ok()) {
       result = WriteWholeFile(writer.Stream(), name, cheight, cwidth, pixels);
       if (result) result = writer.Commit();
@@ -715,7 +714,7 @@ std::int32_t TCorvantisholder::ZipArchiveFileCount(WideView fname) {
   if (!DriveAndFileExist(fname)) return 0;
   MyYieldProcess();
   std::int32_t files = 0;
-  for (const TZipEntryInfo& e : ZipEntries(ToPath(fname)))
+  for (const TZipEntryInfo& e : ZipEntries(PathFromWide(fname)))
     if (!e.is_directory) ++files;
   return files;
 }
@@ -749,7 +748,7 @@ void TCorvantisholder::StartProcessUsingTextTagHandler() {
 
 void TCorvantisholder::CheckWhetherLogging() {
   const WideString name = GetLogFilename();
-  SetLogFilename(ToPath(name));
+  SetLogFilename(PathFromWide(name));
   keeping_log = GetLogging() && !name.empty() && DriveAndFileExist(name);
 }
 
@@ -819,17 +818,17 @@ bool TCorvantisholder::SetProgressShowProc(TShowProgressNOutOfandMessageProc ASh
 WideString TCorvantisholder::SuggestedFileInfoFilename() {
   const WideString ending = Format(u"%s_FileInfo.txt", {u"(" + FormatDateTime(u"hhnn", Now()) + u")"});
   if (!SavedFilename.empty() && DriveAndFileExist(SavedFilename)) {
-    fs::path p = ToPath(SavedFilename);
+    fs::path p = PathFromWide(SavedFilename);
     p.replace_extension();
-    return FromPath(p) + ending;
+    return WideFromPath(p) + ending;
   }
   WideString folder = GetLastOpenedFolder(current_tool_var);
   if (folder.empty()) folder = GetDefaultFolder(current_tool_var);
-  fs::path shortname = ToPath(SuggestedFilename);
+  fs::path shortname = PathFromWide(SuggestedFilename);
   shortname.replace_extension();
   WideString result = folder;
   if (!result.empty() && result.back() != u'/') result += u'/';
-  return result + FromPath(shortname) + ending;
+  return result + WideFromPath(shortname) + ending;
 }
 
 bool TCorvantisholder::CopyFilenamesInfoToNotepad(const TMyStreamableStringlist& TextFiles,
@@ -848,17 +847,10 @@ bool TCorvantisholder::CopyFilenamesInfoToNotepad(const TMyStreamableStringlist&
   for (std::int32_t i = 0; i < TextFiles.Count(); ++i)
     if (!is_found(i)) lines.Add(Format(u"%d\t%s", {i + 1, TextFiles[i]}));
 
-  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-  for (const WideString& line : lines.Items()) {
-    for (char16_t c : line + u"\r\n") {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-  }
   const WideString name = SuggestedFileInfoFilename();
-  const fs::path path = ToPath(name);
-  if (!ReplaceFileContents(path, bytes)) return false;
-  return OpenInNotepad(0, name, FromPath(path.parent_path()));
+  const fs::path path = PathFromWide(name);
+  if (!SaveUtf16TextFile(path, lines.Items())) return false;
+  return OpenInNotepad(0, name, WideFromPath(path.parent_path()));
 }
 
 void TCorvantisholder::SetDefaultColumnVisibility(TGridHeaderList& headings) {

@@ -9,6 +9,7 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
@@ -51,21 +52,6 @@ class TNumberLines {
   std::vector<WideString> lines_;
   std::int32_t items_ = 0;
 };
-
-bool SaveUtf16Lines(const std::filesystem::path& path, const std::vector<WideString>& lines) {
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  for (const WideString& line : lines) {
-    for (char16_t c : line) {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    for (char16_t c : WideView(u"\r\n")) {
-      bytes.push_back(static_cast<std::uint8_t>(c));
-      bytes.push_back(0);
-    }
-  }
-  return ReplaceFileContents(path, bytes);
-}
 
 }  // namespace
 
@@ -240,7 +226,7 @@ bool TIndexHandler::ExportData(WideView filename, TIndexExportStats stats, WideV
       lines.push_back(WideString(kLengthsHeading) + u":");
       append(sentence_lengths);
     }
-    return SaveUtf16Lines(PathFromWide(filename), lines);
+    return SaveUtf16TextFile(PathFromWide(filename), lines);
   });
 }
 

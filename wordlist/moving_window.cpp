@@ -7,6 +7,7 @@
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/safe_file.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/name_and_text_forms.h"
@@ -339,23 +340,12 @@ bool TMovingWindow::SaveToFiles(const TMovingWindowFNamesRec& names) const {
   TSafeFileWriter report(PathFromWide(names.TXTFName));
   if (!report.Ok()) return false;
   TStream& out = report.Stream();
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  const auto flush = [&] {
-    out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    bytes.clear();
-  };
+  TUtf16TextBytes text;
   EmitReport([&](WideView line) {
-    for (char16_t c : line) {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    for (char16_t c : WideView(u"\r\n")) {
-      bytes.push_back(static_cast<std::uint8_t>(c));
-      bytes.push_back(0);
-    }
-    if (bytes.size() >= (1u << 20)) flush();
+    text.AddLine(line);
+    if (text.Size() >= (1u << 20)) text.FlushTo(out);
   });
-  flush();
+  text.FlushTo(out);
   return report.Commit();
 }
 

@@ -3,24 +3,13 @@
 
 #include <string>
 
+#include "platform/file_names.h"
 #include "platform/format.h"
 
 namespace cv7 {
 
-namespace {
-
-WideString NamePart(WideView name) {
-  const std::size_t cut = name.find_last_of(u"/\\|");
-  return WideString(cut == WideView::npos ? name : name.substr(cut + 1));
-}
-
-}  // namespace
-
 WideString PerTextBaseName(WideView source_name, WideView ext) {
-  WideString part = NamePart(source_name);
-  const std::size_t dot = part.rfind(u'.');
-  if (dot != WideString::npos) part.resize(dot);
-  return part + WideString(ext);
+  return WideString(WithoutExtension(NamePart(source_name))) + WideString(ext);
 }
 
 WideString TPerTextNames::Claim(WideView source_name, WideView ext, bool* renamed) {

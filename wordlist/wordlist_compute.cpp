@@ -6,6 +6,7 @@
 #include <string>
 
 #include "list_foundation/corvan_minimal_progress.h"
+#include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/message_bus.h"
 #include "platform/scoped_value.h"
@@ -49,8 +50,7 @@ WideString FullName(const TChosenFileDetailsFullRec& d) {
 
 WideString LastComponent(WideView path) {
   while (!path.empty() && (path.back() == u'/' || path.back() == u'\\')) path.remove_suffix(1);
-  const std::size_t cut = path.find_last_of(u"/\\|");
-  return WideString(cut == WideView::npos ? path : path.substr(cut + 1));
+  return WideString(NamePart(path));
 }
 
 // The word list's buffer processor, which never lets the reader rewrite a

@@ -7,6 +7,7 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
@@ -164,24 +165,14 @@ bool T_WholeWordlistHolder::SaveWholeListAsText(WideView fname) {
   if (fname.empty()) return false;
   return GuardedCall("T_WholeWordlistHolder::SaveWholeListAsText", false, [&] {
     const bool u = fWLWords->OperatingInUnicode();
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    bytes.reserve(static_cast<std::size_t>(fWLWords->Count()) * 24 + 2);
-    const auto put = [&bytes](WideView text) {
-      for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-      }
-    };
+    TUtf16TextBytes text;
+    text.Reserve(static_cast<std::size_t>(fWLWords->Count()) * 12);
     for (std::int32_t i = 0; i < fWLWords->Count(); ++i) {
       if (i % 1024 == 0) MyYieldProcess();
       TWordlistEntry* e = fWLWords->Item(i);
-      put(e->MainWordOnly(u));
-      put(u"\t");
-      const std::string digits = std::to_string(e->data.f);
-      for (char c : digits) bytes.push_back(static_cast<std::uint8_t>(c)), bytes.push_back(0);
-      put(u"\r\n");
+      text.Add(e->MainWordOnly(u)).Add(u"\t").AddAscii(std::to_string(e->data.f)).EndLine();
     }
-    return ReplaceFileContents(PathFromWide(fname), bytes);
+    return ReplaceFileContents(PathFromWide(fname), text.Bytes());
   });
 }
 

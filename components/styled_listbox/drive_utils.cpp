@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/string_lists.h"
 
 namespace cv7 {
@@ -73,7 +74,7 @@ bool IsUnder(const std::string& path, const std::string& mount_point) {
 
 std::string ResolvedPath(WideView path) {
   std::error_code ec;
-  fs::path p = fs::path(Utf16ToUtf8(path));
+  fs::path p = PathFromWide(path);
   p = fs::absolute(p, ec);
   if (ec) return {};
   fs::path resolved = fs::weakly_canonical(p, ec);

@@ -9,6 +9,7 @@
 #include "platform/format.h"
 #include "platform/format_settings.h"
 #include "platform/safe_file.h"
+#include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/display_text.h"
 #include "suite/general/logging_utilities.h"
@@ -209,19 +210,7 @@ std::vector<WideString> TMyIniFile::FileLines() const {
   return lines;
 }
 
-std::vector<std::uint8_t> TMyIniFile::FileBytes() const {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-  const auto put = [&bytes](char16_t c) {
-    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  };
-  for (const WideString& line : FileLines()) {
-    for (char16_t c : line) put(c);
-    put(u'\r');
-    put(u'\n');
-  }
-  return bytes;
-}
+std::vector<std::uint8_t> TMyIniFile::FileBytes() const { return Utf16TextFileBytes(FileLines()); }
 
 bool TMyIniFile::UpdateFile() {
   if (FileName().empty()) return false;

@@ -13,6 +13,7 @@
 #include "components/styled_listbox/drive_utils.h"
 #include "platform/ini_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 
 namespace cv7 {
 
@@ -116,7 +117,7 @@ WideString RunningProgramFileName() {
   }
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? WideString() : Utf8ToUtf16(exe.string());
+  return ec ? WideString() : WideFromPath(exe);
 }
 
 WideString RunningProgramFolder() {
@@ -151,9 +152,9 @@ WideString Get_Ini_Folder() {
   WideString result;
   const WideString info = FilenameForSettingsFolderInfo();
   std::error_code ec;
-  if (fs::is_regular_file(fs::path(Utf16ToUtf8(info)), ec)) {
+  if (fs::is_regular_file(PathFromWide(info), ec)) {
     try {
-      TMemIniFile ini(fs::path(Utf16ToUtf8(info)));
+      TMemIniFile ini(PathFromWide(info));
       result = ini.ReadString(kSettingsFolderSection, kSettingsFolderKey, u"");
     } catch (const EFOpenError&) {
       result.clear();  // an unreadable pointer file names no folder

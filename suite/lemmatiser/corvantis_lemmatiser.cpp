@@ -17,6 +17,7 @@
 #include "platform/locales.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
+#include "platform/wide_path.h"
 #include "suite/general/logging_utilities.h"
 
 namespace cv7 {
@@ -202,7 +203,7 @@ class TListBuilder {
 TListPtr BuiltList(Byte kind, WideView file_name, const TSetNLinesProc& set_n_lines,
                    const TShowDLLProgressProc& show_progress, LCID lcid, std::int32_t flags,
                    std::uint16_t code_page) {
-  const std::filesystem::path path(Utf16ToUtf8(file_name));
+  const std::filesystem::path path = PathFromWide(file_name);
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, kMaxLemmatiserFileBytes)) {
     LogLoad("could not read (missing, not a file, or too large)", file_name);

@@ -41,8 +41,11 @@ struct Settings {
 #define RB_NUM(Name, Type, Def) Type Name = Def;
 #define RB_TEXT(Name, Max, Def) WideString Name = Def;
 #define RB_TOOL_BOOL(Name, Def) std::array<bool, kRavelbankTools> Name{};
+// A type and a member, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define RB_TOOL_NUM(Name, Type, Def) std::array<Type, kRavelbankTools> Name{};
 #define RB_TOOL_TEXT(Name, Max, Def) std::array<WideString, kRavelbankTools> Name{};
+// NOLINTEND(bugprone-macro-parentheses)
 #define RB_RECORD(Name, Type, DefFn) Type Name = DefFn();
 #include "suite/settings/ravelbank_table.inc"
 #undef RB_BOOL
@@ -368,6 +371,9 @@ TWordCloudSettingsRec DefaultWordCloudSettings() {
 
 // --- plain settings ------------------------------------------------------------
 
+// Name and Type are a member and a type, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+// clang-format off
 #define RB_BOOL(Name, Def)                                  \
   bool Get##Name() { Lock l(g_mutex); return St().Name; }   \
   void Set##Name(bool value) { Lock l(g_mutex); St().Name = value; }
@@ -407,6 +413,8 @@ TWordCloudSettingsRec DefaultWordCloudSettings() {
 #define RB_RECORD(Name, Type, DefFn)                                      \
   void Get##Name(Type& record) { Lock l(g_mutex); record = St().Name; }   \
   void Set##Name(const Type& record) { Lock l(g_mutex); St().Name = record; }
+// clang-format on
+// NOLINTEND(bugprone-macro-parentheses)
 #include "suite/settings/ravelbank_table.inc"
 #undef RB_BOOL
 #undef RB_NUM
@@ -438,10 +446,12 @@ void SetAllDefaults() {
 
 // --- windows and progress ------------------------------------------------------
 
+// clang-format off
 HWND GetShellWnd() { Lock l(g_mutex); return Rt().shell; }
 void SetShellWnd(HWND wnd) { Lock l(g_mutex); Rt().shell = wnd; }
 HWND GetProgressWnd() { Lock l(g_mutex); return Rt().progress; }
 void SetProgressWnd(HWND wnd) { Lock l(g_mutex); Rt().progress = wnd; }
+// clang-format on
 
 HWND GetWnd(int tool) {
   Lock l(g_mutex);
@@ -463,6 +473,7 @@ void SetToolsOpen(int tool, std::int32_t count) {
   Lock l(g_mutex);
   if (ValidTool(tool)) Rt().tools_open[tool] = count;
 }
+// clang-format off
 void GetProgressParams(tProgressParams& params) { Lock l(g_mutex); params = Rt().progress_params; }
 void SetProgressParams(const tProgressParams& params) { Lock l(g_mutex); Rt().progress_params = params; }
 
@@ -479,6 +490,7 @@ void SetDownloadMediaFolder(WideView folder) {
 }
 WideString GetWordListIndexFilename() { Lock l(g_mutex); return St().word_list_index_filename; }
 void SetWordListIndexFilename(WideView name) { Lock l(g_mutex); St().word_list_index_filename = WideString(name); }
+// clang-format on
 
 // --- lists and tag files ---------------------------------------------------------
 
@@ -543,7 +555,9 @@ void SetMenuItemChecked(int tag, bool checked) {
   Lock l(g_mutex);
   if (ValidTag(tag)) St().menu_checked[tag] = checked;
 }
+// clang-format off
 std::array<bool, kMenuTags> GetAllMenuCheckStates() { Lock l(g_mutex); return St().menu_checked; }
+// clang-format on
 std::uint16_t GetMenuShortcut(int tag, int which) {
   Lock l(g_mutex);
   if (!ValidTag(tag)) return 0;
@@ -557,7 +571,9 @@ void SetMenuShortcut(int tag, int which, std::uint16_t shortcut) {
   if (which == 0) St().menu_shortcut[tag] = shortcut;
   if (which == 1) St().menu_default_shortcut[tag] = shortcut;
 }
+// clang-format off
 std::array<std::uint16_t, kMenuTags> GetMenuCurrentShortcuts() { Lock l(g_mutex); return St().menu_shortcut; }
+// clang-format on
 void SetMenuCurrentShortcutsToDefaultValues() {
   Lock l(g_mutex);
   St().menu_shortcut = St().menu_default_shortcut;
@@ -573,7 +589,9 @@ void SetPopupMenuTagInUse(int tag, bool in_use) {
 
 // --- colours -----------------------------------------------------------------------
 
+// clang-format off
 std::array<std::uint32_t, kPercentRanges> GetPercentColourRanges() { Lock l(g_mutex); return St().percent_colours; }
+// clang-format on
 void SetPercentColourRanges(const std::array<std::uint32_t, kPercentRanges>& colours) {
   Lock l(g_mutex);
   St().percent_colours = colours;
@@ -581,9 +599,11 @@ void SetPercentColourRanges(const std::array<std::uint32_t, kPercentRanges>& col
 std::uint32_t GetAPercentageColour(std::int64_t value) {
   Lock l(g_mutex);
   int range = 3;
+  // clang-format off
   if (value <= 33) range = 0;
   else if (value <= 67) range = 1;
   else if (value <= 85) range = 2;
+  // clang-format on
   return St().percent_colours[range];
 }
 void GetWordHandlingColourRecAndTypeface(int style, int kind, TWordHandlingColourRec& record) {
@@ -637,6 +657,7 @@ void SetTextSelectAtAllString(int number, WideView text) {
 
 // --- fields of the text settings ------------------------------------------------------
 
+// clang-format off
 void SetTextSettingsNumbersIncluded(bool value) { Lock l(g_mutex); St().TextSettings.SetNumbersIncluded(value); }
 void SetTextSettingsMaxTexts(std::int32_t value) { Lock l(g_mutex); St().TextSettings.SetMaxTexts(value); }
 void SetTextSettingsRequirePrecomposedCharacters(bool value) {
@@ -649,6 +670,7 @@ std::array<char16_t, 12> GetIgnoreTags() { Lock l(g_mutex); return St().TextSett
 void SetIgnoreTags(const std::array<char16_t, 12>& tags) { Lock l(g_mutex); St().TextSettings.SetUnwantedTagArray(tags); }
 std::uint8_t GetTagTreatment() { Lock l(g_mutex); return St().TextSettings.TagTreatment(); }
 void SetTagTreatment(std::uint8_t treatment) { Lock l(g_mutex); St().TextSettings.SetTagTreatment(treatment); }
+// clang-format on
 
 namespace {
 bool IsAutoText(WideView text) {
@@ -675,8 +697,10 @@ void SetStandardTextMarkers(int marker, WideView text) {
     t.SetMarkerText(marker, text);
   }
 }
+// clang-format off
 WideString GetStandardTextMarker(int marker) { Lock l(g_mutex); return St().TextSettings.MarkerText(marker); }
 bool GetStandardTextMarkerAuto(int marker) { Lock l(g_mutex); return St().TextSettings.MarkerAuto(marker); }
+// clang-format on
 void SetTextSettingsStandardMarkers(textsett_rec32& record) {
   Lock l(g_mutex);
   const textsett_rec32& t = St().TextSettings;
@@ -688,6 +712,7 @@ void SetTextSettingsStandardMarkers(textsett_rec32& record) {
 
 // --- fields of the concordance settings ---------------------------------------------------
 
+// clang-format off
 void SetConcSaveRecSkipPunctuation(bool value) { Lock l(g_mutex); St().ConcSaveRec.SetSkipPunctuation(value); }
 void SetConcSaveRecEntriesWantedPerSw(std::int32_t value) {
   Lock l(g_mutex);
@@ -696,6 +721,7 @@ void SetConcSaveRecEntriesWantedPerSw(std::int32_t value) {
 void SetConcSaveRecIgnoreConcTextStats(bool value) { Lock l(g_mutex); St().ConcSaveRec.SetIgnoreConcTextStats(value); }
 void SetConcSaveRecDisplayOptions(std::uint8_t options) { Lock l(g_mutex); St().ConcSaveRec.SetDisplayOptions(options); }
 void SetConcSaveRecHideOptions(std::uint8_t options) { Lock l(g_mutex); St().ConcSaveRec.SetHideOptions(options); }
+// clang-format on
 
 // --- counters ----------------------------------------------------------------------------
 

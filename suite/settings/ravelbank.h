@@ -46,6 +46,7 @@ constexpr int kProcedureTimelines = 58;
 #define RB_TOOL_BOOL(Name, Def) bool Get##Name(int tool); void Set##Name(int tool, bool value);
 #define RB_TOOL_NUM(Name, Type, Def) Type Get##Name(int tool); void Set##Name(int tool, Type value);
 #define RB_TOOL_TEXT(Name, Max, Def) WideString Get##Name(int tool); void Set##Name(int tool, WideView value);
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a type, which parentheses would break
 #define RB_RECORD(Name, Type, DefFn) void Get##Name(Type& record); void Set##Name(const Type& record); Type DefFn();
 #include "suite/settings/ravelbank_table.inc"
 #undef RB_BOOL
