@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -74,6 +75,13 @@ std::atomic<bool> g_unloading{false};
 // Computations running on this thread (a callback may end the process).
 thread_local int t_computations = 0;
 
+// How many times StopComputationsAtExit has been handed to atexit: once per
+// computation started, up to a bound that keeps the handler list small.
+std::atomic<int> g_exit_stops_registered{0};
+constexpr int kMostExitStops = 256;
+
+void StopComputationsAtExit() noexcept;
+
 }  // namespace
 
 TApiComputation::TApiComputation() {
@@ -86,6 +94,13 @@ TApiComputation::TApiComputation() {
     throw std::runtime_error("the library is being unloaded");
   }
   ++t_computations;
+  // A process may end (exit on another thread) while this runs. The exit
+  // handlers run in the reverse order of their registration, so a handler
+  // registered now stops and waits for this computation before any static
+  // object made before it starts is destroyed under it - including the
+  // static objects of other units and libraries that the library's own
+  // unload would only reach after they are gone.
+  if (g_exit_stops_registered.fetch_add(1) < kMostExitStops) std::atexit(&StopComputationsAtExit);
 }
 
 TApiComputation::~TApiComputation() {
@@ -484,6 +499,18 @@ bool ComputationsEnded() noexcept {
     StopProcessing();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// The process is ending: a computation still running on another thread is
+// asked to stop and waited for (bounded) while the static objects it uses
+// still stand. No callback is called from here on: the caller may be gone.
+void StopComputationsAtExit() noexcept {
+  if (ApiState().computations_running.load() <= t_computations) return;
+  g_unloading.store(true);
+  SetYieldProcessProc({});
+  StoreProgressShowProc(nullptr, nullptr);
+  StoreProgressBarProc(nullptr, nullptr);
+  ComputationsEnded();
 }
 
 }  // namespace
