@@ -76,6 +76,7 @@ bool ComputeConcordanceNow() {
   // The search reads each text through the buffer pipeline, which names the
   // text as it starts: the callbacks hear of the texts as a word list's do.
   std::vector<WideString> names;
+  names.reserve(static_cast<std::size_t>(files->GetFileCount()));
   for (std::int32_t i = 0; i < files->GetFileCount(); ++i) names.push_back(files->FullFilename(i));
   TRunProgress progress(std::move(names), true);
   // Loaded before the holder is made, so that a first concordance already

@@ -72,7 +72,7 @@ void TKWExcelTree::AddRec(std::unique_ptr<TKWExcelRec> rec) {
     throw;
   }
   current.this_ = nullptr;
-  if (added) rec.release();
+  if (added) static_cast<void>(rec.release());  // the tree owns it now
 }
 
 void TKWExcelTree::AddWord(WideView word, std::int32_t freq, std::int32_t text_number) {

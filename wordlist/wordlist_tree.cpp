@@ -575,11 +575,19 @@ void TWordlistTree::KeepLineAside(std::size_t index) {
   }
 }
 
-bool TWordlistTree::UndoText() noexcept {
+// Only ever shrinks its arrays and swaps them out, which allocates nothing.
+bool TWordlistTree::UndoText() noexcept {  // NOLINT(bugprone-exception-escape)
   if (!text_mark_.active) return true;
   open_token_.open = false;
   if (text_mark_.lost) {
-    Clear();
+    // Everything goes, without allocating (this runs when memory ran out);
+    // the look-ups are made again by the next count.
+    decltype(nodes_)().swap(nodes_);
+    decltype(keys_)().swap(keys_);
+    decltype(key_store_)().swap(key_store_);
+    decltype(division_store_)().swap(division_store_);
+    seed_count_ = 0;
+    DropLookups();
     KeepText();
     return false;
   }

@@ -728,7 +728,7 @@ class TWordlistTree : public TWordlistParentTree {
   // when the text's counting cannot be taken back (a conversion of the
   // whole tree to UTF-16 after the text had counted words): the tree is
   // then emptied and the run must fail.
-  bool UndoText() noexcept;
+  bool UndoText() noexcept;  // NOLINT(bugprone-exception-escape): allocates nothing
   // The undo record's memory (kept for the next text).
   std::size_t UndoBytes() const noexcept;
 
