@@ -490,8 +490,8 @@ namespace {
 // Whether every computation has ended within kUnloadWaitMs, asking them to
 // stop all the while (a step of a computation may set the stop level back
 // to 0). One running below this call, on this thread, never ends first.
-bool ComputationsEnded() noexcept {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnloadWaitMs);
+bool ComputationsEnded(int wait_ms = kUnloadWaitMs) noexcept {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     const int running = ApiState().computations_running.load();
     if (running == 0) return true;
@@ -510,7 +510,7 @@ void StopComputationsAtExit() noexcept {
   SetYieldProcessProc({});
   StoreProgressShowProc(nullptr, nullptr);
   StoreProgressBarProc(nullptr, nullptr);
-  ComputationsEnded();
+  ComputationsEnded(kExitWaitMs);
 }
 
 }  // namespace

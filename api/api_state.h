@@ -365,6 +365,10 @@ void GuardedExport(const char* export_name, Body&& body) noexcept {
 // left to the process's end. Any other reason does nothing (true). Never
 // raises.
 inline constexpr int kUnloadWaitMs = 2000;
+// The same wait when the process ends while a computation runs on another
+// thread: longer, since the process's static objects go as soon as it ends
+// and a stopped computation may still be finishing its current text.
+inline constexpr int kExitWaitMs = 30000;
 bool DetachLibrary(std::int32_t reason) noexcept;
 
 }  // namespace cv7
