@@ -71,8 +71,10 @@ bool RestoreTemporarilyHiddenProgress() {
 // --- the current activity ------------------------------------------------------
 
 namespace {
+// Never destroyed: a computation that outlasts the process's end on another
+// thread still names its activity while the static objects go.
 TBugRec& BugRec() {
-  static TBugRec rec;
+  static TBugRec& rec = *new TBugRec;
   return rec;
 }
 }  // namespace
