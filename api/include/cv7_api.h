@@ -50,9 +50,9 @@
  *   ends: its unload drops the callbacks first and never calls back into
  *   the caller (whose code may be gone by then). A computation still running
  *   on another thread of the caller's is asked to stop and waited for (up
- *   to 2 s) before anything is freed; one that outlasts the wait keeps what
- *   it uses to the process's end. A compute call made once the unload has
- *   begun answers false.
+ *   to 2 s; up to 30 s when the process is ending) before anything is
+ *   freed; one that outlasts the wait keeps what it uses to the process's
+ *   end. A compute call made once the unload has begun answers false.
  *
  * Calling order
  *   ReadSettingsAndSetupWindowMessaging once; SetCurrentTool; optionally the
