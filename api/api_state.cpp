@@ -487,6 +487,16 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
 
 namespace {
 
+// No computation starts from here on, and no callback is called: the
+// caller may be gone already (a Python caller's callbacks certainly are);
+// freeing a list yields.
+void BeginUnloading() noexcept {
+  g_unloading.store(true);
+  SetYieldProcessProc({});
+  StoreProgressShowProc(nullptr, nullptr);
+  StoreProgressBarProc(nullptr, nullptr);
+}
+
 // Whether every computation has ended within kUnloadWaitMs, asking them to
 // stop all the while (a step of a computation may set the stop level back
 // to 0). One running below this call, on this thread, never ends first.
@@ -506,10 +516,7 @@ bool ComputationsEnded(int wait_ms = kUnloadWaitMs) noexcept {
 // still stand. No callback is called from here on: the caller may be gone.
 void StopComputationsAtExit() noexcept {
   if (ApiState().computations_running.load() <= t_computations) return;
-  g_unloading.store(true);
-  SetYieldProcessProc({});
-  StoreProgressShowProc(nullptr, nullptr);
-  StoreProgressBarProc(nullptr, nullptr);
+  BeginUnloading();
   ComputationsEnded(kExitWaitMs);
 }
 
@@ -517,12 +524,7 @@ void StopComputationsAtExit() noexcept {
 
 bool DetachLibrary(std::int32_t reason) noexcept {
   if (reason != 0) return true;
-  g_unloading.store(true);
-  // The caller may be gone already (a Python caller's callbacks certainly
-  // are), so no callback is called from here on; freeing a list yields.
-  SetYieldProcessProc({});
-  StoreProgressShowProc(nullptr, nullptr);
-  StoreProgressBarProc(nullptr, nullptr);
+  BeginUnloading();
   if (!ComputationsEnded()) {
     try {
       AddToLogFile("unload: a computation still runs; what it uses is left to the process's end", true);

@@ -30,6 +30,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "tests/support/peak_memory.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -309,20 +310,8 @@ TEST_F(KeyWordsFiles, AStudyListThatCannotBeReadEndsTheRun) {
   }
 }
 
-// Peak resident memory since ResetPeakRss, in kB; -1 when not told.
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  return -1;
-}
-bool ResetPeakRss() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.flush();
-  return out.good();
-}
+using test::ResetPeakRss;
+using test::StatusKb;
 
 // A study archive whose first entry would inflate to 256 MiB of zeros: its
 // check record (zeros) is no word list's, so the run stops there, having

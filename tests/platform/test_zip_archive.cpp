@@ -12,6 +12,7 @@
 
 #include "platform/zip_archive.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {
@@ -221,21 +222,8 @@ class ScopedInflateCap {
   std::int64_t old_;
 };
 
-// Peak resident memory since ResetPeakRss (kB), and the resident memory now;
-// -1 when the system does not tell.
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  return -1;
-}
-bool ResetPeakRss() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.flush();
-  return out.good();
-}
+using test::ResetPeakRss;
+using test::StatusKb;
 
 TEST_F(ZipTest, HandMadeRunArchivesReadBackExactly) {
   // Runs around the 258-byte matches the hand-made archives are built of.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "spreadsheet/compound_storage.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {
@@ -239,20 +240,8 @@ TEST(CompoundStorage, TheHeaderSaysHowMuchOfAFileIsTheDocument) {
   EXPECT_EQ(CompoundDocumentExtent(std::span(good).first(511), size), 0u);
 }
 
-// Peak resident memory since ResetPeakRss, in kB; -1 when not told.
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  return -1;
-}
-bool ResetPeakRss() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.flush();
-  return out.good();
-}
+using test::ResetPeakRss;
+using test::StatusKb;
 
 // A gibibyte file of which almost nothing is on disk (ftruncate): all
 // zeros; a small document padded out to it; and a forged header whose
