@@ -10,9 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "platform/format.h"
+#include "platform/log_sink.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 #include "platform/utf16_text.h"
@@ -409,7 +411,10 @@ bool TMemIniFile::UpdateFile() {
   if (file_name_.empty()) return false;
   try {
     return ReplaceFileContents(file_name_, EncodedText());
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    // The replacement reports its own failures; only making the text can
+    // raise, and then nothing was written.
+    PlatformLogCaughtFailure("making the settings text", file_name_);
     return false;
   }
 }

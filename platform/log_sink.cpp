@@ -1,8 +1,12 @@
 #include "platform/log_sink.h"
 
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "platform/unicode.h"
 
 namespace cv7 {
 namespace {
@@ -28,6 +32,25 @@ void PlatformLog(WideView line) {
     sink = State().sink;
   }
   if (sink && *sink) (*sink)(line);
+}
+
+void PlatformLogCaughtFailure(std::string_view what_failed, const std::filesystem::path& file) noexcept {
+  try {
+    std::string reason = "unknown exception";
+    try {
+      if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+      reason = "no exception";
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+      // Not one of ours: the fallback text above stands.
+    }
+    std::string line = file.empty() ? std::string() : file.string() + ": ";
+    line.append(what_failed).append(": ").append(reason);
+    PlatformLog(Utf8ToUtf16(line));
+  } catch (...) {
+    // Logging never disturbs the work it records.
+  }
 }
 
 LogSink SetLogSink(LogSink sink) {

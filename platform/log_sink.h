@@ -3,7 +3,9 @@
 // runtime package installs a sink that writes the lines to its own log.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "platform/base_types.h"
 
@@ -15,6 +17,13 @@ using LogSink = std::function<void(WideView line)>;
 // Thread-safe; the sink is called outside the internal lock, so a sink may
 // itself log or replace the sink.
 void PlatformLog(WideView line);
+
+// Passes "<file>: <what_failed>: <reason>" (without "<file>: " when file is
+// empty) for the exception being handled: its what(), or "unknown
+// exception". Call it inside the catch block that turns a failure into
+// false, so that the reason reaches the log. Never raises: a line that
+// cannot be made is dropped.
+void PlatformLogCaughtFailure(std::string_view what_failed, const std::filesystem::path& file = {}) noexcept;
 
 // Installs a sink (an empty function restores the dropping default) and
 // answers the previous one.

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "platform/log_sink.h"
 #include "platform/safe_file_batch.h"
 
 namespace cv7 {
@@ -45,7 +47,9 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) {
       try {
         return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-      } catch (...) {
+      } catch (const std::logic_error&) {
+        // A line stoul cannot read (invalid_argument, out_of_range) is no
+        // failure: the system is asked below instead.
         break;
       }
     }
@@ -155,17 +159,21 @@ TNamedFileReplacement ReplaceFileFromNamedFile(const std::filesystem::path& path
   const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const std::filesystem::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return TNamedFileReplacement::WriteFailed;
+  std::string_view step = "making a private folder beside it";
   try {
     TWorkFolder work(folder);
     if (work.Path().empty()) return TNamedFileReplacement::NoWorkFolder;
     const std::filesystem::path written = work.Path() / name;
+    step = "writing its new content";
     if (!write(written) || !SyncedRegularFile(written)) return TNamedFileReplacement::WriteFailed;
+    step = "putting the new content in place";
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(written.c_str(), st.st_mode & 07777);
     if (::rename(written.c_str(), path.c_str()) != 0) return TNamedFileReplacement::NotPutInPlace;
     SyncFolder(folder);
     return TNamedFileReplacement::Replaced;
   } catch (...) {
+    PlatformLogCaughtFailure(step, path);
     return TNamedFileReplacement::WriteFailed;
   }
 }
@@ -269,16 +277,18 @@ bool TSafeFileBatch::Add(const std::filesystem::path& path, std::span<const std:
     entries_.push_back({path, temp, folder});
     return true;
   } catch (...) {
+    PlatformLogCaughtFailure("writing its new content beside it", path);
     return false;
   }
 }
 
 std::vector<bool> TSafeFileBatch::Commit() {
   std::vector<bool> placed(entries_.size(), false);
+  std::size_t k = 0;
   try {
     const mode_t new_mode = 0644 & ~CurrentUmask();
     std::vector<bool> renamed_in(folders_.size(), false);
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
+    for (; k < entries_.size(); ++k) {
       TEntry& e = entries_[k];
       // A file's new bytes on disk before its rename (each file synced, not
       // syncfs, which would also wait for other programs' data).
@@ -307,6 +317,8 @@ std::vector<bool> TSafeFileBatch::Commit() {
       }
   } catch (...) {
     // Files not yet renamed keep their old bytes; their temporaries go below.
+    PlatformLogCaughtFailure("putting its new content in place",
+                             k < entries_.size() ? entries_[k].target : std::filesystem::path());
   }
   for (TEntry& e : entries_)
     if (!e.temp.empty()) ::unlink(e.temp.c_str());
@@ -330,6 +342,7 @@ bool ReplaceFileWith(const std::filesystem::path& path,
     if (!writer(w.Stream())) return false;
     return w.Commit();
   } catch (...) {
+    PlatformLogCaughtFailure("writing its new content", path);
     return false;
   }
 }
@@ -382,6 +395,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
       }
       out.resize(have);
     } catch (const std::bad_alloc&) {
+      PlatformLogCaughtFailure("reading it whole", path);
       ok = false;
     }
   }

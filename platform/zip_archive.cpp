@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/lazy_library.h"
+#include "platform/log_sink.h"
 #include "platform/safe_file.h"
 
 namespace cv7 {
@@ -568,6 +569,7 @@ bool ReadZipEntry(const fs::path& zip, std::int64_t index, std::vector<std::uint
       if (n < kPiece) break;
     }
   } catch (const std::bad_alloc&) {
+    PlatformLogCaughtFailure("reading a zip entry into memory", zip);
     out.clear();
     out.shrink_to_fit();
     return false;

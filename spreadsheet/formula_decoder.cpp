@@ -1,8 +1,10 @@
 #include "spreadsheet/formula_decoder.h"
 
 #include <bit>
+#include <stdexcept>
 
 #include "platform/format.h"
+#include "platform/log_sink.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/cell_refs.h"
 #include "spreadsheet/formula_functions.h"
@@ -13,8 +15,10 @@ namespace cv7 {
 
 namespace {
 
-// Any reason the bytes cannot be decoded.
-struct Undecodable {};
+// Any reason the bytes cannot be decoded; its text goes to the log.
+struct Undecodable : std::runtime_error {
+  explicit Undecodable(const char* why) : std::runtime_error(why) {}
+};
 
 enum class PtgKind : std::uint8_t { Operand, Binary, Unary, Paren, Function, Udf };
 
@@ -71,7 +75,7 @@ class TokenReader {
 
  private:
   std::string_view Take(std::size_t n) {
-    if (data_.size() - pos_ < n) throw Undecodable{};
+    if (data_.size() - pos_ < n) throw Undecodable("the bytes end inside a token");
     const std::string_view bytes = data_.substr(pos_, n);
     pos_ += n;
     return bytes;
@@ -147,25 +151,25 @@ class TokenReader {
   bool Attribute(PtgToken& t) {
     const unsigned options = GetByte(Take(3), 0);
     if (options & (0x40 | 0x02 | 0x08 | 0x01)) return false;
-    if (!(options & 0x10)) throw Undecodable{};
+    if (!(options & 0x10)) throw Undecodable("an attribute token of a kind not written back");
     t = {PtgKind::Function, u"SUM", 1};
     return true;
   }
 
   // Tokens that come in reference, value and array classes.
   bool Classed(unsigned ptg, PtgToken& t) {
-    if (ptg < 0x21 || ptg > 0x7F) throw Undecodable{};
+    if (ptg < 0x21 || ptg > 0x7F) throw Undecodable("a token code that is no formula token");
     switch (ptg & 0x1F) {
       case 0x01: {  // ptgFunc
         const TXLSFunctionRec* f = FindFunctionByCode(static_cast<std::uint16_t>(GetWord(Take(2), 0)));
-        if (!f || f->ArgsCount < 0) throw Undecodable{};
+        if (!f || f->ArgsCount < 0) throw Undecodable("a function code of no function with fixed arguments");
         t = {PtgKind::Function, f->Name, f->ArgsCount};
         return true;
       }
       case 0x02: {  // ptgFuncVar
         const std::string_view b = Take(3);
         const TXLSFunctionRec* f = FindFunctionByCode(static_cast<std::uint16_t>(GetWord(b, 1)));
-        if (!f) throw Undecodable{};
+        if (!f) throw Undecodable("a function code of no function");
         t = {f->Code == kUdfFunctionCode ? PtgKind::Udf : PtgKind::Function, f->Name, static_cast<int>(GetByte(b, 0))};
         return true;
       }
@@ -206,7 +210,7 @@ class TokenReader {
         return true;
       }
       default:
-        throw Undecodable{};
+        throw Undecodable("a token of a kind not written back");
     }
   }
 
@@ -222,7 +226,7 @@ class TokenReader {
 };
 
 WideString PopText(std::vector<WideString>& stack) {
-  if (stack.empty()) throw Undecodable{};
+  if (stack.empty()) throw Undecodable("an operator without its operand");
   WideString t = std::move(stack.back());
   stack.pop_back();
   return t;
@@ -230,7 +234,8 @@ WideString PopText(std::vector<WideString>& stack) {
 
 // The arguments in their order; the last popped is the first.
 std::vector<WideString> PopArguments(std::vector<WideString>& stack, int count) {
-  if (count < 0 || static_cast<std::size_t>(count) > stack.size()) throw Undecodable{};
+  if (count < 0 || static_cast<std::size_t>(count) > stack.size())
+    throw Undecodable("a function with more arguments than operands");
   std::vector<WideString> args(stack.end() - count, stack.end());
   stack.resize(stack.size() - static_cast<std::size_t>(count));
   return args;
@@ -269,13 +274,13 @@ WideString BuildText(const std::vector<PtgToken>& tokens) {
         break;
       case PtgKind::Udf: {
         const std::vector<WideString> args = PopArguments(stack, t.args);
-        if (args.empty()) throw Undecodable{};
+        if (args.empty()) throw Undecodable("a user function called without its name");
         stack.push_back(Call(args[0], args, 1));
         break;
       }
     }
   }
-  if (stack.size() > 1) throw Undecodable{};
+  if (stack.size() > 1) throw Undecodable("operands left without an operator");
   return stack.empty() ? WideString() : stack.front();
 }
 
@@ -314,7 +319,10 @@ int TPtgParser::Parse(std::uint16_t sheet_index, std::uint16_t row, std::string_
     expression_ = BuildText(TokenReader(data, links_, {row, column}).Run());
     return 0;
   } catch (...) {
-    // Undecodable bytes, or an index the link table lacks (EXLSError).
+    // Undecodable bytes, or an index the link table lacks (EXLSError). The
+    // caller decides whether the cell is refused or left blank; the reason
+    // goes to the log either way.
+    PlatformLogCaughtFailure("decoding a cell's formula");
     expression_.clear();
     return -1;
   }

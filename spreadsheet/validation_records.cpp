@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/format.h"
+#include "platform/log_sink.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/formula_compiler.h"
 #include "spreadsheet/formula_decoder.h"
@@ -46,9 +48,11 @@ bool SameId(std::string_view bytes, const TClassId& id) {
 }
 
 [[noreturn]] void RaiseInvalidHLink() { throw EXLSError(TXLSErrorCode::EXLS_INVALIDHLINK); }
-// DV bodies: caught below and turned into false.
-struct TDamagedDV {};
-[[noreturn]] void RaiseDamagedDV() { throw TDamagedDV{}; }
+// DV bodies: caught below and turned into false, the reason logged.
+struct TDamagedDV : std::runtime_error {
+  TDamagedDV() : std::runtime_error("the record ends inside a field") {}
+};
+[[noreturn]] void RaiseDamagedDV() { throw TDamagedDV(); }
 
 WideString CutAtZero(WideString s) {
   const std::size_t zero = s.find(u'\0');
@@ -241,6 +245,7 @@ bool ReadDVBody(std::span<const std::uint8_t> body, TCellValidations& validation
                        static_cast<std::uint8_t>(column_from), static_cast<std::uint8_t>(std::min(column_to, 255u)));
     }
   } catch (const TDamagedDV&) {
+    PlatformLogCaughtFailure("reading a data-validation record");
     return false;
   }
   const TRangeRect base = v->Rects.RectsCount() > 0 ? v->Rects.Rects(0) : TRangeRect{};

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/log_sink.h"
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/byte_fields.h"
 #include "spreadsheet/compound_storage.h"
@@ -607,6 +608,7 @@ void TXLSReader::FormulasToTexts() {
             ptg_parser_->Parse(static_cast<std::uint16_t>(s), cell.Row(), std::string_view(entry).substr(2),
                                static_cast<std::uint16_t>(GetWord(entry, 0)), static_cast<std::uint8_t>(cell.Col()));
       } catch (const std::exception&) {
+        PlatformLogCaughtFailure("reading a cell's formula");
         result = -1;
       }
       if (result == 0) {

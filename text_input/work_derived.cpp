@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "components/styled_listbox/my_styled_tms_components.h"
 #include "list_foundation/centred_dialogs.h"
@@ -128,10 +130,13 @@ std::int32_t SaturatedAbs(std::int32_t v) {
   return v < 0 ? -v : v;
 }
 
-bool TryWrite(TStream& s, const void* p, std::int64_t n) {
+// Writes a block of a list file; false, with the reason logged as a failure
+// of what_failed, when the stream refuses it.
+bool TryWrite(TStream& s, const void* p, std::int64_t n, std::string_view what_failed) {
   try {
     return s.Write(p, n) == n;
   } catch (const std::exception&) {
+    LogCaughtFailure(what_failed);
     return false;
   }
 }
@@ -159,6 +164,7 @@ bool TCorvantisHolderExtraStuffHolder::ReadFromStream(TStream& Stream) {
     std::uint8_t trailer[TCorvantisHolderExtraStuff::kOldTrailerSize];
     return Stream.TryReadBuffer(trailer, TCorvantisHolderExtraStuff::kOldTrailerSize);
   } catch (...) {
+    LogCaughtFailure("reading a list file's extra details");
     return false;
   }
 }
@@ -169,6 +175,7 @@ bool TCorvantisHolderExtraStuffHolder::SaveToStream(TStream& Stream) {
     WriteAString(Stream, data.parent_filename);
     return true;
   } catch (...) {
+    LogCaughtFailure("writing a list file's extra details");
     return false;
   }
 }
@@ -341,7 +348,7 @@ bool TCorvantisholder::StartSaveToFile(TStream& s, WideView /*fname*/, std::int3
   fCheck.SetHeight(cheight);
   fCheck.SetWidth(cwidth);
   fCheck.SetListTypeName(list_signature32(HolderListType()));
-  const bool written = TryWrite(s, fCheck.data(), TCheckSignature::kSize);
+  const bool written = TryWrite(s, fCheck.data(), TCheckSignature::kSize, "writing a list file's check record");
   ftextsettings.SetSavedMark(1);
   SourceTextFilename = WideString(kNoneText);
   SetCorvantisHolderVersionNumber(kMinWrittenVersion);
@@ -352,6 +359,7 @@ bool TCorvantisholder::StartReadFromStreamAs(TStream& s, std::int32_t as_tool) {
   try {
     if (!s.TryReadBuffer(fCheck.data(), TCheckSignature::kSize)) return false;
   } catch (...) {
+    LogCaughtFailure("reading a list file's check record");
     return false;
   }
   return fCheck.Signature() == CurrentSignature(as_tool);
@@ -375,6 +383,7 @@ bool TCorvantisholder::SaveToStream(TStream& Stream) {
     Stream.SetPosition(pos);
     return CorvantisExtraStuff->SaveToStream(Stream);
   } catch (...) {
+    LogCaughtFailure("writing a list file's check record again");
     return false;
   }
 }
@@ -389,6 +398,7 @@ bool TCorvantisholder::ReadWholeFromStream(TStream& Stream) {
     if (fOnMainListEntriesKnown && count > 0) fOnMainListEntriesKnown(count);
     return ok;
   } catch (...) {
+    LogCaughtFailure("reading a list file's contents behind its check record");
     return false;
   }
 }
@@ -428,14 +438,23 @@ bool TCorvantisholder::SaveToFile(WideView fname, std::int32_t cheight, std::int
   // The new file is written beside the old one and renamed over it only
   // when complete: the old file survives any failure.
   bool result = false;
+  std::string_view failed_step = "making a temporary file beside it";
   {
     TSafeFileWriter writer(PathFromWide(name));
     if (writer.Ok()) {
+      failed_step = "writing its contents";
       result = WriteWholeFile(writer.Stream(), name, cheight, cwidth, pixels);
-      if (result) result = writer.Commit();
+      if (result) {
+        failed_step = "putting the new file in place";
+        result = writer.Commit();
+      }
     }
   }
-  if (!result) SavedFilename = previous;
+  if (!result) {
+    SavedFilename = previous;
+    if (keeping_log)
+      AddToLogFile(Utf16ToUtf8(name) + ": not saved as a list file: " + std::string(failed_step) + " failed");
+  }
   if (!batch && progress != nullptr) progress->ProgressShortMessage(u"");
   return result;
 }
@@ -449,6 +468,7 @@ bool TCorvantisholder::ReadTextSettings(TStream& Stream) {
   try {
     if (!Stream.TryReadBuffer(read.data(), textsett_rec32::kSize)) return false;
   } catch (...) {
+    LogCaughtFailure("reading a list file's text settings");
     return false;
   }
   textsett_rec32 current;
@@ -463,7 +483,7 @@ bool TCorvantisholder::ReadTextSettings(TStream& Stream) {
 
 bool TCorvantisholder::SavedTextSettings(TStream& Stream) {
   ftextsettings.SetSavedMark(1);
-  return TryWrite(Stream, ftextsettings.data(), textsett_rec32::kSize);
+  return TryWrite(Stream, ftextsettings.data(), textsett_rec32::kSize, "writing a list file's text settings");
 }
 
 bool TCorvantisholder::ReadColours(TStream& Stream, std::int32_t /*aVersionNumber*/) {
@@ -471,6 +491,7 @@ bool TCorvantisholder::ReadColours(TStream& Stream, std::int32_t /*aVersionNumbe
   try {
     if (!Stream.TryReadBuffer(read.data(), TVestigialColours::kSize)) return false;
   } catch (...) {
+    LogCaughtFailure("reading a list file's colours");
     return false;
   }
   vestigial_spare = read;
@@ -478,7 +499,7 @@ bool TCorvantisholder::ReadColours(TStream& Stream, std::int32_t /*aVersionNumbe
 }
 
 bool TCorvantisholder::SavedColours(TStream& Stream) {
-  return TryWrite(Stream, vestigial_spare.data(), TVestigialColours::kSize);
+  return TryWrite(Stream, vestigial_spare.data(), TVestigialColours::kSize, "writing a list file's colours");
 }
 
 bool TCorvantisholder::KWSettingsRead(TStream& Stream, CV_keywords_settings_type32& ASett) {
@@ -519,6 +540,7 @@ bool TCorvantisholder::KWSettingsRead(TStream& Stream, CV_keywords_settings_type
       ok = Stream.TryReadBuffer(ASett.data(), kKWSettingsSize);
     }
   } catch (...) {
+    LogCaughtFailure("reading a list file's key-word settings");
     ok = false;
   }
   if (ok) ASett.SetMaxWanted(SaturatedAbs(ASett.MaxWanted()));
@@ -531,7 +553,7 @@ bool TCorvantisholder::KWSettingsSaved(TStream& Stream, CV_keywords_settings_typ
   if (wanted == 0) wanted = 1;
   ASett.SetMaxWanted(-wanted);
   ASett.SetU8(2, 1);
-  return TryWrite(Stream, ASett.data(), kKWSettingsSize);
+  return TryWrite(Stream, ASett.data(), kKWSettingsSize, "writing a list file's key-word settings");
 }
 
 // ---------------------------------------------------------------------------

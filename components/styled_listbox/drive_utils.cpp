@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -60,7 +61,9 @@ bool ParseDeviceNumber(const std::string& text, unsigned& major_number, unsigned
     major_number = static_cast<unsigned>(ma);
     minor_number = static_cast<unsigned>(mi);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::logic_error&) {
+    // stoul's invalid_argument or out_of_range: a field that is not a device
+    // number is an answer (false), not a failure to report.
     return false;
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "platform/unicode.h"
 #include "platform/wide_path.h"
+#include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 
@@ -157,6 +158,7 @@ WideString Get_Ini_Folder() {
       TMemIniFile ini(PathFromWide(info));
       result = ini.ReadString(kSettingsFolderSection, kSettingsFolderKey, u"");
     } catch (const EFOpenError&) {
+      LogCaughtFailure("reading the file that names the settings folder");
       result.clear();  // an unreadable pointer file names no folder
     }
   }

@@ -102,6 +102,9 @@ std::unique_ptr<TCharsetTable> BuildFrom(const TFontFaceSource& source) {
   try {
     return std::make_unique<TCharsetTable>(BuildFontLists(source ? source() : FontconfigFontFaces()));
   } catch (...) {
+    // The lists are a convenience: without them the fonts stay unlisted, and
+    // the reason goes to the log.
+    LogCaughtFailure("listing the installed fonts");
     return std::make_unique<TCharsetTable>(EmptyCharsetTable());
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/safe_file.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/useful_classes.h"
 
@@ -66,6 +67,7 @@ bool TSectionStartsList::LoadFromStream(TStream& stream) {
     items_ = std::move(read);
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a list of section starts");
     return false;
   }
 }

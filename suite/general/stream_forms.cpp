@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 
@@ -62,6 +63,7 @@ bool ReadAString(TStream& stream, WideString& text) {
     text = ReadAString(stream);
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a string");
     return false;
   }
 }
@@ -84,6 +86,7 @@ bool ReadShortString(TStream& stream, AnsiString& text) {
     text = ReadShortString(stream);
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a short string");
     return false;
   }
 }

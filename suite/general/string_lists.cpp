@@ -1,8 +1,9 @@
 #include "suite/general/string_lists.h"
-#include "platform/unicode.h"
 
 #include <algorithm>
 
+#include "platform/unicode.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/useful_classes.h"
 
@@ -71,6 +72,7 @@ bool TMyStreamableStringlist::LoadFromStream(TStream& stream) {
     items_ = std::move(lines);
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a list of strings");
     return false;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/collation.h"
 #include "platform/locales.h"
+#include "suite/general/logging_utilities.h"
 
 namespace cv7 {
 
@@ -59,6 +60,7 @@ bool TCVLongintList::LoadFromStream(TStream& stream) {
     items_ = std::move(values);
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a list of numbers");
     return false;
   }
 }
@@ -97,6 +99,7 @@ bool TCVActiveLongintList::LoadFromStream(TStream& stream) {
     active_ = active;
     return true;
   } catch (const std::exception&) {
+    LogCaughtFailure("reading a list of numbers with its active one");
     return false;
   }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -285,7 +286,9 @@ bool LoadedOne(Byte tool, WideView file_name, Byte kind, const TSetNLinesProc& s
     LogFailedLoad(file_name);
     try {
       Install(tool, kind, nullptr);
-    } catch (...) {
+    } catch (const std::system_error&) {
+      // Only taking the lock can fail here: the load's failure is logged
+      // above and answered below all the same.
     }
     return false;
   }

@@ -22,6 +22,7 @@
 #include "platform/safe_file.h"
 #include "platform/safe_file_batch.h"
 #include "platform/temp_folder.h"
+#include "tests/support/platform_log_lines.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {
@@ -336,6 +337,43 @@ TEST_F(SafeFileTest, NamedFileReportsWhereItFailed) {
   EXPECT_EQ(ReplaceFileFromNamedFile(dir_ / "in the way", write), TNamedFileReplacement::NotPutInPlace);
   EXPECT_TRUE(fs::is_directory(dir_ / "in the way" / "inner"));
   EXPECT_EQ(Names(), std::vector<std::string>{"in the way"});
+}
+
+TEST_F(SafeFileTest, AWriterThatThrowsHasItsReasonLoggedWithTheFile) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path& target)> save;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a stream writer raises",
+       [](const fs::path& target) {
+         return ReplaceFileWith(target, [](TStream& s) -> bool {
+           s.WriteBytes(B("partial"));
+           throw EWriteError("disk full");
+         });
+       },
+       "disk full"},
+      {"a stream writer throws something of its own",
+       [](const fs::path& target) { return ReplaceFileWith(target, [](TStream&) -> bool { throw 7; }); },
+       "unknown exception"},
+      {"a named-file writer throws",
+       [](const fs::path& target) {
+         return ReplaceFileFromNamedFile(target, [](const fs::path&) -> bool {
+                  throw std::runtime_error("archiver refused");
+                }) == TNamedFileReplacement::Replaced;
+       },
+       "archiver refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = dir_ / "kept.txt";
+    Put(target, "old");
+    TPlatformLogLines log;
+    EXPECT_FALSE(c.save(target));
+    EXPECT_EQ(Get(target), "old");
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{target.string() + ": writing its new content: " + c.reason});
+  }
 }
 
 // --- writing whole buffers to a descriptor --------------------------------------------

@@ -5,6 +5,7 @@
 #include "spreadsheet/formula_functions.h"
 #include "spreadsheet/xls_errors.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/platform_log_lines.h"
 
 namespace cv7 {
 namespace {
@@ -187,6 +188,34 @@ TEST_F(Formulas, DecoderRefusesWhatItCannotWriteBack) {
         "23 00 00 00 00", "5A 07 00 00 00 00 C0", "39 00 00 01 00 00 00", "42 00 FF 00"}) {
     EXPECT_EQ(Decode(Unhex(bytes)), u"<-1>") << bytes;
     EXPECT_EQ(decoder.Expression(), u"");
+  }
+}
+
+TEST_F(Formulas, AnUndecodableFormulaHasItsReasonLogged) {
+  struct Case {
+    const char* bytes;
+    const char* reason;  // null: the link table's own
+  };
+  const Case cases[] = {
+      {"5A 07 00 00 00 00 C0", nullptr},  // a sheet the link table lacks
+      {"44 00 00", "the bytes end inside a token"},
+      {"03", "an operator without its operand"},
+      {"1F 00 00 00 00 00 00 F0 3F 1F 00 00 00 00 00 00 F0 3F", "operands left without an operator"},
+  };
+  const std::string step = "decoding a cell's formula: ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TPlatformLogLines log;
+    EXPECT_EQ(Decode(Unhex(c.bytes)), u"<-1>");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& line = log.Lines()[0];
+    if (c.reason != nullptr) {
+      EXPECT_EQ(line, step + c.reason);
+    } else {
+      EXPECT_EQ(line.substr(0, step.size()), step);
+      EXPECT_GT(line.size(), step.size());
+      EXPECT_EQ(line.find("unknown exception"), std::string::npos) << line;
+    }
   }
 }
 

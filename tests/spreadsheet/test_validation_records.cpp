@@ -12,6 +12,7 @@
 #include "spreadsheet/xls_strings.h"
 #include "spreadsheet/xls_workbook.h"
 #include "tests/spreadsheet/xls_test_support.h"
+#include "tests/support/platform_log_lines.h"
 
 namespace cv7 {
 namespace {
@@ -154,6 +155,23 @@ TEST_F(ValidationRecords, DamagedDVAddsNothing) {
   huge_rects[huge_rects.size() - 9] = 0xFF;
   EXPECT_FALSE(ReadDVBody(huge_rects, read, decoder, false, 0));
   EXPECT_EQ(read.Count(), 0);
+}
+
+TEST_F(ValidationRecords, ACutDVBodyHasItsReasonLogged) {
+  TCellValidation v;
+  v.ValidationType = cvtIsNumber;
+  v.InputMessage = u"message";
+  v.Expression1 = "5";
+  v.Rects.AddRect(0, 0, 0, 0);
+  const std::vector<std::uint8_t> body = BuildDVBody(v, compiler);
+  // Cuts inside the options, inside the first text's length, inside its units.
+  for (std::size_t cut : {1u, 5u, 9u}) {
+    SCOPED_TRACE(cut);
+    TPlatformLogLines log;
+    EXPECT_FALSE(ReadDVBody(std::span(body.data(), cut), read, decoder, false, 0));
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{"reading a data-validation record: the record ends inside a field"});
+  }
 }
 
 TEST_F(ValidationRecords, UnknownFormulaIsEmptyOrRaises) {

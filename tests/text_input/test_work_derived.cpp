@@ -1,13 +1,14 @@
 // The results holder: the list-file header, notes, raw blocks and saving.
-#include "text_input/work_derived.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 #include "platform/stream.h"
 #include "platform/unicode.h"
@@ -16,7 +17,10 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/list_foundation/test_entry.h"
+#include "tests/support/failing_stream.h"
+#include "tests/support/program_log_capture.h"
 #include "tests/support/test_folder.h"
+#include "text_input/work_derived.h"
 
 namespace cv7 {
 namespace {
@@ -274,6 +278,91 @@ TEST_F(HolderTest, AFailedSaveLeavesTheOldFileIntact) {
   // A folder that does not exist: false, nothing raised.
   h.fail_body = false;
   EXPECT_FALSE(h.SaveToFile(W(dir_ / "no" / "such.lst"), 1, 1, 1));
+}
+
+// --- failures and their reasons --------------------------------------------------------
+
+// A stream whose every read fails, as an unreadable disk would.
+class TUnreadableStream : public TMemoryStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { throw EReadError("the disk could not be read"); }
+};
+
+// A stream that takes no byte, as a full disk would.
+std::unique_ptr<TStream> FullDisk() { return std::make_unique<TFailingStream>(std::make_unique<TMemoryStream>(), 0); }
+
+TEST_F(HolderTest, AStreamThatFailsHasTheStepAndItsReasonLogged) {
+  struct Case {
+    const char* step;
+    std::function<bool()> run;
+    const char* reason;
+  };
+  TBodyHolder h;
+  h.SetCorvantisHolderVersionNumber(18);
+  CV_keywords_settings_type32 kw;
+  TUnreadableStream unreadable;
+  const Case cases[] = {
+      {"writing a list file's check record", [&] { return h.StartSaveToFile(*FullDisk(), u"x", 1, 1, 1); },
+       "no space left"},
+      {"writing a list file's check record again", [&] { return h.TCorvantisholder::SaveToStream(*FullDisk()); },
+       "no space left"},
+      {"writing a list file's extra details",
+       [&] { return TCorvantisHolderExtraStuffHolder().SaveToStream(*FullDisk()); }, "no space left"},
+      {"writing a list file's text settings", [&] { return h.SavedTextSettings(*FullDisk()); }, "no space left"},
+      {"writing a list file's colours", [&] { return h.SavedColours(*FullDisk()); }, "no space left"},
+      {"writing a list file's key-word settings", [&] { return h.KWSettingsSaved(*FullDisk(), kw); }, "no space left"},
+      {"reading a list file's check record", [&] { return h.StartReadFromStreamAs(unreadable, tool_wordlist); },
+       "the disk could not be read"},
+      {"reading a list file's extra details",
+       [&] { return TCorvantisHolderExtraStuffHolder().ReadFromStream(unreadable); }, "the disk could not be read"},
+      {"reading a list file's text settings", [&] { return h.ReadTextSettings(unreadable); },
+       "the disk could not be read"},
+      {"reading a list file's colours", [&] { return h.ReadColours(unreadable, 18); }, "the disk could not be read"},
+      {"reading a list file's key-word settings", [&] { return h.KWSettingsRead(unreadable, kw); },
+       "the disk could not be read"},
+      {"reading a list file's contents behind its check record",
+       [&] {
+         TBodyHolder writer;
+         writer.SetCorvantisHolderMainListCount(3);
+         TMemoryStream ms;
+         if (!writer.StartSaveToFile(ms, u"x", 1, 1, 1) || !writer.SaveToStream(ms)) return true;
+         TBodyHolder reader;
+         reader.SetOnMainListEntriesKnown([](std::int32_t) { throw std::runtime_error("the list view is gone"); });
+         ms.SetPosition(0);
+         if (!reader.StartReadFromStreamAs(ms, tool_wordlist)) return true;
+         return reader.ReadWholeFromStream(ms);
+       },
+       "the list view is gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    TProgramLogCapture log;
+    EXPECT_FALSE(c.run());
+    EXPECT_NE(log.Text().find(std::string("\n") + c.step + ": " + c.reason + "\n"), std::string::npos) << log.Text();
+  }
+}
+
+TEST_F(HolderTest, AFailedSaveLogsTheFileAndTheFailingStep) {
+  struct Case {
+    const char* what;
+    fs::path file;
+    bool fail_body;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"no folder", dir_ / "no" / "such.lst", false, "making a temporary file beside it"},
+      {"the body fails", dir_ / "kept.lst", true, "writing its contents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProgramLogCapture log;
+    TBodyHolder h;
+    h.fail_body = c.fail_body;
+    EXPECT_FALSE(h.SaveToFile(W(c.file), 1, 1, 1));
+    EXPECT_NE(log.Text().find("\n" + c.file.string() + ": not saved as a list file: " + c.step + " failed\n"),
+              std::string::npos)
+        << log.Text();
+  }
 }
 
 // --- extra-stuff record ----------------------------------------------------------

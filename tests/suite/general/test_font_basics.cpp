@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/collation.h"
 #include "platform/locales.h"
 #include "suite/general/font_basics_u.h"
+#include "tests/support/program_log_capture.h"
 
 namespace cv7 {
 namespace {
@@ -109,6 +111,14 @@ TEST(FontLists, InjectedSourceReplacesFontconfig) {
   EXPECT_EQ(calls, 1);  // built once
   SetFontFaceSource([]() -> std::vector<TInstalledFontFace> { throw std::runtime_error("no fonts"); });
   EXPECT_FALSE(InstalledFontLists()[kWesternEuropeanCharsetIndex].installed);
+  SetFontFaceSource({});
+}
+
+TEST(FontLists, ASourceThatFailsLeavesEmptyListsAndLogsWhy) {
+  TProgramLogCapture log;
+  SetFontFaceSource([]() -> std::vector<TInstalledFontFace> { throw std::runtime_error("fontconfig refused"); });
+  EXPECT_FALSE(InstalledFontLists()[kWesternEuropeanCharsetIndex].installed);
+  EXPECT_NE(log.Text().find("\nlisting the installed fonts: fontconfig refused\n"), std::string::npos) << log.Text();
   SetFontFaceSource({});
 }
 
