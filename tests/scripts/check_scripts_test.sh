@@ -9,7 +9,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 tree="$work/tree"
 mkdir "$tree"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard -- scripts docs .clang-format .clang-tidy platform suite stats_headings_dialogs \
+(cd "$top" && git ls-files -z --cached --others --exclude-standard -- CMakeLists.txt scripts docs .clang-format .clang-tidy \
+   platform suite stats_headings_dialogs \
    components list_foundation spreadsheet text_input wordlist concordance keywords grid api tools |
    xargs -0 tar -cf -) | tar -xf - -C "$tree"
 cd "$tree"
@@ -62,6 +63,7 @@ restore() {
 
 expect pass "check_layers on the tree" "" bash scripts/check_layers.sh
 expect pass "check_names on the tree" "" bash scripts/check_names.sh
+expect pass "check_docs on the tree" "" bash scripts/check_docs.sh
 # Without clang-format and clang-tidy (scripts/deps.sh --style) the style
 # cases are left out and the test reports itself skipped.
 style=1
@@ -118,6 +120,21 @@ restore
 echo 'WideView Planted(WideView n) { return n.substr(n.find_last_of(u"/\\|") + 1); }' >> keywords/keywords_compute.cpp
 expect fail "a name-part cut outside its unit" "keywords_compute.cpp:[0-9]+: a name part cut by hand" \
   bash scripts/check_names.sh
+restore
+
+# The map of the library folders in docs/ARCHITECTURE.md.
+sed -i 's,^## concordance/$,## concordance pieces,' docs/ARCHITECTURE.md
+expect fail "a library folder without its section" "concordance/: no \"## concordance/\" section" \
+  bash scripts/check_docs.sh
+restore
+printf '\n## planted_gone/\nA folder that is not built.\n' >> docs/ARCHITECTURE.md
+expect fail "a section for a folder that is not built" "## planted_gone/: not a library folder" bash scripts/check_docs.sh
+restore
+sed -i 's,^## keywords/$,## planted_swap/,; s,^## grid/$,## keywords/,; s,^## planted_swap/$,## grid/,' docs/ARCHITECTURE.md
+expect fail "sections out of the layer order" "## keywords/: after ## grid/" bash scripts/check_docs.sh
+restore
+echo 'add_subdirectory(planted_folder)' >> CMakeLists.txt
+expect fail "a new library folder without a section" "planted_folder/: no" bash scripts/check_docs.sh
 restore
 
 printf 'namespace cv7 {\nint   PlantedBadlyFormatted( int x ){return x;}\n}  // namespace cv7\n' > platform/planted_unit.cpp
