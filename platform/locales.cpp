@@ -1,14 +1,13 @@
 #include "platform/locales.h"
 
+#include <unicode/uloc.h>
+
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-
-#include <unicode/uloc.h>
-
-#include <cctype>
 
 namespace cv7 {
 

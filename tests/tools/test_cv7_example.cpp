@@ -284,9 +284,8 @@ TEST_F(ExampleCallerTest, AFailedStepPrintsTheReasonNamingTheFile) {
       // Unwritable even for root.
       {"unwritable output folder", Args({"--out", "/proc", "--top", "0", text.string()}), "/proc/wordlist.lst",
        "no file can be made in /proc: "},
-      {"unwritable table folder",
-       Args({"--out", out.string(), "--tsv", "/proc", "--top", "0", text.string()}), "/proc/wordlist.tsv",
-       "the table /proc/wordlist.tsv could not be written: "},
+      {"unwritable table folder", Args({"--out", out.string(), "--tsv", "/proc", "--top", "0", text.string()}),
+       "/proc/wordlist.tsv", "the table /proc/wordlist.tsv could not be written: "},
       {"table folder where a file is",
        Args({"--out", out.string(), "--tsv", (garbage / "tables").string(), "--top", "0", text.string()}),
        garbage / "tables", "cannot make the output folder " + (garbage / "tables").string() + ": "},
