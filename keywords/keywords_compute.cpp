@@ -801,7 +801,17 @@ bool T_WholeKeywordsHolder::ComputeKWs(const std::vector<WideString>& fnames, Wi
 
   TKeyWordsComputation c(*this);
   c.Start();
-  if (fnames.empty() || !FileExists(fnames.front()) || !FileExists(ref_corpus_name)) return false;
+  if (fnames.empty() || !FileExists(fnames.front()) || !FileExists(ref_corpus_name)) {
+    // A bare false at once; the log says which list was missing, so that a
+    // caller can tell its user.
+    if (keeping_log) {
+      if (fnames.empty()) AddToLogFile(std::string_view("ComputeKWs: no study word list named"));
+      for (WideView name : {fnames.empty() ? WideView() : WideView(fnames.front()), ref_corpus_name})
+        if (!name.empty() && !FileExists(name))
+          AddToLogFile("ComputeKWs: " + Utf16ToUtf8(name) + ": no such word-list file");
+    }
+    return false;
+  }
 
   const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
   TKeyWordsFileRun run(c, TKWRunOptions{ABatchMode, Ahandle_amount, AListType, can_warn_about_consistency},

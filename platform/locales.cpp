@@ -1,11 +1,13 @@
 #include "platform/locales.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace cv7 {
 
@@ -256,13 +258,29 @@ std::string NormalisedName(std::string_view name) {
   return out;
 }
 
-std::string ToIcuLocale(const std::string& tag) {
+std::string ParsedIcuLocale(const std::string& tag) {
   char buffer[ULOC_FULLNAME_CAPACITY];
   UErrorCode status = U_ZERO_ERROR;
   int32_t parsed = 0;
   const int32_t n = uloc_forLanguageTag(tag.c_str(), buffer, sizeof buffer, &parsed, &status);
   if (U_FAILURE(status) || n <= 0 || n >= static_cast<int32_t>(sizeof buffer)) return std::string();
   return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Remembered per tag: ICU's parse of a language tag costs more than the
+// case mapping of a character it is asked for (a code page's case tables
+// ask 512 times), and the tags come only from the table above, so the
+// memory stays bounded.
+std::string ToIcuLocale(const std::string& tag) {
+  struct Memo {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::string> locales;
+  };
+  static Memo* const memo = new Memo();  // never destroyed: a static destructor may still ask
+  std::lock_guard<std::mutex> lock(memo->mutex);
+  auto found = memo->locales.find(tag);
+  if (found == memo->locales.end()) found = memo->locales.emplace(tag, ParsedIcuLocale(tag)).first;
+  return found->second;
 }
 
 template <typename Getter>

@@ -7,6 +7,10 @@
 #                              need to build and run (scripts/run_example.sh)
 #   scripts/deps.sh --fuzz     the default set and clang with its sanitizer
 #                              and libFuzzer runtimes (scripts/fuzz.sh)
+#   scripts/deps.sh --bench    the default set, the King James Bible of the
+#                              benchmark corpora (bench/make_kjv_corpus.sh) and
+#                              LibreOffice Calc for the checks run by hand
+#                              (scripts/check_user_tables.sh)
 set -euo pipefail
 # Configuring the tree needs every library below (the cairo/pango canvas is
 # configured though only the tests link it); the speech library is loaded
@@ -27,10 +31,11 @@ tests=(
 case "${1:-}" in
   --library) packages=("${library[@]}") ;;
   --fuzz) packages=("${library[@]}" "${tests[@]}" clang libclang-rt-14-dev) ;;
+  --bench) packages=("${library[@]}" "${tests[@]}" bible-kjv bible-kjv-text libreoffice-calc-nogui) ;;
   --style) packages=("${library[@]}" "${tests[@]}" clang-format clang-tidy) ;;
   "") packages=("${library[@]}" "${tests[@]}") ;;
   *)
-    echo "usage: scripts/deps.sh [--library | --fuzz | --style]" >&2
+    echo "usage: scripts/deps.sh [--library | --fuzz | --style | --bench]" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,7 @@
 #include "stats_headings_dialogs/standard_headings.h"
 
+#include <string_view>
+
 namespace cv7 {
 namespace {
 
@@ -21,8 +23,10 @@ struct THeadingAttrs {
 struct HeadingRow {
   int list;
   int column;
-  const char16_t* caption;
-  const char16_t* description;
+  // Views, so that a heading's length is known when the library is built:
+  // a list's set of headings is made afresh for every list.
+  std::u16string_view caption;
+  std::u16string_view description;
   THeadingAttrs attrs;
 };
 
@@ -122,6 +126,15 @@ constexpr std::array<int, kListTypeCount> ComputeFirstRows() {
 }
 constexpr std::array<int, kListTypeCount> kFirstRow = ComputeFirstRows();
 
+// Each list's own rows, counted when the library is built: counting walks
+// the whole table, and a list's headings look a row up per column.
+constexpr std::array<int, kListTypeCount> ComputeOwnRows() {
+  std::array<int, kListTypeCount> rows{};
+  for (int list = 0; list < kListTypeCount; ++list) rows[list] = RowsOfList(list);
+  return rows;
+}
+constexpr std::array<int, kListTypeCount> kOwnRows = ComputeOwnRows();
+
 grid_head_type32 RecordOf(const HeadingRow& row) {
   const THeadingAttrs& a = row.attrs;
   grid_head_type32 h;
@@ -158,7 +171,7 @@ const HeadingRow* RowOfHeadingNumber(std::int32_t number) {
   const std::int32_t column = number % 100;
   if (list >= kListTypeCount) return nullptr;
   const int first = kFirstRow[list];
-  if (first < 0 || column >= RowsOfList(list)) return nullptr;
+  if (first < 0 || column >= kOwnRows[list]) return nullptr;
   return &kRows[first + column];
 }
 
@@ -188,7 +201,7 @@ std::span<const grid_head_type32> StandardHeadingTable(int list_type) {
   const int first = kFirstRow[static_cast<std::size_t>(list_type)];
   if (first < 0) return {};
   return std::span<const grid_head_type32>(&kAllHeadings[static_cast<std::size_t>(first)],
-                                           static_cast<std::size_t>(RowsOfList(list_type)));
+                                           static_cast<std::size_t>(kOwnRows[list_type]));
 }
 
 WideString WideHStringFromN(std::int32_t n) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -106,10 +105,21 @@ std::vector<TMountEntry> ReadMountTable() {
   std::string line;
   while (std::getline(in, line)) {
     // id parent MAJ:MIN root mount-point options [optional fields] - type source super-options
-    std::istringstream fields(line);
+    // Split by hand: a string stream per line cost more than the rest of a
+    // short run's start (the table is read several times while settings load).
+    // The blanks are those of the classic locale, as a stream's >> takes them.
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::vector<std::string> parts;
-    std::string part;
-    while (fields >> part) parts.push_back(part);
+    for (std::size_t at = 0; at < line.size();) {
+      if (blank(line[at])) {
+        ++at;
+        continue;
+      }
+      std::size_t end = at;
+      while (end < line.size() && !blank(line[end])) ++end;
+      parts.emplace_back(line, at, end - at);
+      at = end;
+    }
     if (parts.size() < 7) continue;
     std::size_t dash = 6;
     while (dash < parts.size() && parts[dash] != "-") ++dash;

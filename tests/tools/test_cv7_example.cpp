@@ -278,9 +278,17 @@ TEST_F(ExampleCallerTest, AFailedStepPrintsTheReasonNamingTheFile) {
       {"study list of no list",
        Args({"--out", out.string(), "--study", garbage.string(), "--reference", kReference.string()}), garbage,
        "the library's log says:"},
+      {"missing study list",
+       Args({"--out", out.string(), "--study", missing.string(), "--reference", kReference.string()}), missing,
+       missing.string() + ": no such word-list file"},
       // Unwritable even for root.
       {"unwritable output folder", Args({"--out", "/proc", "--top", "0", text.string()}), "/proc/wordlist.lst",
        "no file can be made in /proc: "},
+      {"unwritable table folder", Args({"--out", out.string(), "--tsv", "/proc", "--top", "0", text.string()}),
+       "/proc/wordlist.tsv", "the table /proc/wordlist.tsv could not be written: "},
+      {"table folder where a file is",
+       Args({"--out", out.string(), "--tsv", (garbage / "tables").string(), "--top", "0", text.string()}),
+       garbage / "tables", "cannot make the output folder " + (garbage / "tables").string() + ": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
