@@ -313,6 +313,20 @@ class TCVAdvStringGrid : public TControl {
     bool fixed = false;
   };
   void RunCommand(std::int32_t command);
+  // The commands that do more than call one notify event or sort, grouped
+  // by what they act on; each handler is given the command it runs.
+  using CommandHandler = void (TCVAdvStringGrid::*)(std::int32_t command);
+  static CommandHandler CommandHandlerOf(std::int32_t command);  // nullptr: no such command
+  void SaveCommands(std::int32_t command);
+  void OutputCommands(std::int32_t command);
+  void SelectionCommands(std::int32_t command);
+  void TaggedCommands(std::int32_t command);
+  void DeleteOrRestoreCommands(std::int32_t command);
+  void EntryCommands(std::int32_t command);
+  void EditCommands(std::int32_t command);
+  void ColumnCommands(std::int32_t command);
+  void ViewCommands(std::int32_t command);
+  void ChangeRowHeight(bool doubling);
   void SortCommand(Byte kind);
   void DeleteOrRestoreRow(bool deleting);
   void ChooseCellColours(TCanvas& canvas, const drawgrid_data_rec& rec, std::int32_t col, std::int32_t row);

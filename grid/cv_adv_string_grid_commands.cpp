@@ -130,6 +130,65 @@ void TCVAdvStringGrid::DeleteOrRestoreRow(bool deleting) {
   Invalidate();
 }
 
+TCVAdvStringGrid::CommandHandler TCVAdvStringGrid::CommandHandlerOf(std::int32_t command) {
+  using G = TCVAdvStringGrid;
+  static const std::map<std::int32_t, CommandHandler> table = {
+      {5001, &G::SaveCommands},
+      {5079, &G::SaveCommands},
+      {5002, &G::SaveCommands},
+      {5024, &G::SaveCommands},
+      {5028, &G::SaveCommands},
+      {5184, &G::SaveCommands},
+      {5004, &G::OutputCommands},
+      {5005, &G::OutputCommands},
+      {5022, &G::OutputCommands},
+      {5006, &G::SelectionCommands},
+      {5040, &G::SelectionCommands},
+      {5030, &G::SelectionCommands},
+      {5031, &G::SelectionCommands},
+      {5007, &G::TaggedCommands},
+      {5156, &G::TaggedCommands},
+      {5157, &G::TaggedCommands},
+      {5158, &G::TaggedCommands},
+      {5209, &G::TaggedCommands},
+      {5141, &G::TaggedCommands},
+      {5142, &G::TaggedCommands},
+      {5143, &G::TaggedCommands},
+      {5009, &G::TaggedCommands},
+      {5012, &G::DeleteOrRestoreCommands},
+      {5014, &G::DeleteOrRestoreCommands},
+      {5013, &G::DeleteOrRestoreCommands},
+      {5015, &G::DeleteOrRestoreCommands},
+      {5016, &G::EntryCommands},
+      {5018, &G::EntryCommands},
+      {5167, &G::EntryCommands},
+      {5019, &G::EntryCommands},
+      {5020, &G::EntryCommands},
+      {5047, &G::EntryCommands},
+      {5075, &G::EntryCommands},
+      {5017, &G::EditCommands},
+      {5023, &G::EditCommands},
+      {5176, &G::EditCommands},
+      {5177, &G::EditCommands},
+      {5178, &G::EditCommands},
+      {5180, &G::EditCommands},
+      {5029, &G::ColumnCommands},
+      {5052, &G::ColumnCommands},
+      {5103, &G::ColumnCommands},
+      {5114, &G::ColumnCommands},
+      {5210, &G::ColumnCommands},
+      {5033, &G::ViewCommands},
+      {5082, &G::ViewCommands},
+      {5083, &G::ViewCommands},
+      {5055, &G::ViewCommands},
+      {5165, &G::ViewCommands},
+      {5199, &G::ViewCommands},
+      {5200, &G::ViewCommands},
+  };
+  const auto it = table.find(command);
+  return it == table.end() ? nullptr : it->second;
+}
+
 void TCVAdvStringGrid::RunCommand(std::int32_t command) {
   if (auto it = NotifyCommands().find(command); it != NotifyCommands().end()) {
     if (const NotifyEvent& event = this->*(it->second)) event(*this);
@@ -139,7 +198,10 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
     SortCommand(it->second);
     return;
   }
-  const std::int32_t data_row = RowToCVBaseListRow();
+  if (const CommandHandler handler = CommandHandlerOf(command)) (this->*handler)(command);
+}
+
+void TCVAdvStringGrid::SaveCommands(std::int32_t command) {
   switch (command) {
     case 5001:
       if (fOnSave) {
@@ -147,28 +209,85 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
         fOnSave(*this, ok);
       }
       break;
-    case 5002: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 0); break;
-    case 5024: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 1); break;
-    case 5028: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 2); break;
-    case 5184: if (fOnRequestSaveAs) fOnRequestSaveAs(*this, 3); break;
-    case 5004: PrintWithDialog(); break;
-    case 5005: PrintPreview(); break;
-    case 5006: if (fOnFindFiles) fOnFindFiles(*this, model_.Selection()); break;
-    case 5040: if (fOnSourceTexts) fOnSourceTexts(*this, model_.Selection()); break;
-    case 5007: case 5156: case 5157: case 5158: case 5209:
-      if (fOnMatch) fOnMatch(*this, command - 5000);
+    case 5079: {
+      bool ok = true;
+      if (fOnSaveDlg) fOnSaveDlg(*this, ok);
+      if (ok && fOnSave) fOnSave(*this, ok);
       break;
-    case 5141: case 5142: case 5143:
-      if (fOnModifySourceTexts) fOnModifySourceTexts(*this, command - 5000);
+    }
+    default: {
+      const std::int32_t kind = command == 5002 ? 0 : command == 5024 ? 1 : command == 5028 ? 2 : 3;
+      if (fOnRequestSaveAs) fOnRequestSaveAs(*this, kind);
       break;
-    case 5009: if (fOnNewFile) fOnNewFile(*this, 9); break;
-    case 5012: DeleteOrRestoreRow(true); break;
-    case 5014: DeleteOrRestoreRow(false); break;
-    case 5013: case 5015:
-      if (FOnDeleteOrRestoreToEnd) FOnDeleteOrRestoreToEnd(*this, data_row, command == 5013);
-      Invalidate();
-      break;
+    }
+  }
+}
+
+void TCVAdvStringGrid::OutputCommands(std::int32_t command) {
+  if (command == 5004)
+    PrintWithDialog();
+  else if (command == 5005)
+    PrintPreview();
+  else
+    SaveToClipboard();
+}
+
+void TCVAdvStringGrid::SelectionCommands(std::int32_t command) {
+  if (command == 5030 || command == 5031) {
+    if (fOnGrowOrShrink) fOnGrowOrShrink(*this, model_.Selection(), command == 5030);
+    return;
+  }
+  const SelectionEvent& event = command == 5006 ? fOnFindFiles : fOnSourceTexts;
+  if (event) event(*this, model_.Selection());
+}
+
+void TCVAdvStringGrid::TaggedCommands(std::int32_t command) {
+  if (command == 5009) {
+    if (fOnNewFile) fOnNewFile(*this, 9);
+    return;
+  }
+  const TagEvent& event = command >= 5141 && command <= 5143 ? fOnModifySourceTexts : fOnMatch;
+  if (event) event(*this, command - 5000);
+}
+
+void TCVAdvStringGrid::DeleteOrRestoreCommands(std::int32_t command) {
+  if (command == 5012 || command == 5014) {
+    DeleteOrRestoreRow(command == 5012);
+    return;
+  }
+  if (FOnDeleteOrRestoreToEnd) FOnDeleteOrRestoreToEnd(*this, RowToCVBaseListRow(), command == 5013);
+  Invalidate();
+}
+
+void TCVAdvStringGrid::EntryCommands(std::int32_t command) {
+  const std::int32_t data_row = RowToCVBaseListRow();
+  switch (command) {
     case 5016: if (fOnSearch) fOnSearch(*this, data_row, model_.Col()); break;
+    case 5018:
+      if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, true);
+      break;
+    case 5167:
+      if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, false);
+      break;
+    case 5019:
+      if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, true, false);
+      break;
+    case 5020:
+      if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, false);
+      break;
+    case 5047:
+      if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, true);
+      break;
+    case 5075:
+      if (fOnShowSameFilenameTextFiles) fOnShowSameFilenameTextFiles(*this, model_.Col(), data_row);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCVAdvStringGrid::EditCommands(std::int32_t command) {
+  switch (command) {
     case 5017:
       if (list_type_ == lt_filenames || list_type_ == lt_statistics) {
         if (fOnSearchAndReplaceFilenames) fOnSearchAndReplaceFilenames(*this);
@@ -176,28 +295,48 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
         fOnSearchAndReplace(*this);
       }
       break;
-    case 5018: if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, true); break;
-    case 5167: if (fOnMarkOrUnmark) fOnMarkOrUnmark(*this, data_row, false); break;
-    case 5019: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, true, false); break;
-    case 5020: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, false); break;
-    case 5047: if (fOnJoinOrUnjoin) fOnJoinOrUnjoin(*this, data_row, false, true); break;
-    case 5022: SaveToClipboard(); break;
     case 5023:
       if (fOnEditLine)
         fOnEditLine(*this);
       else if (fOnSetKeypressMode)
         fOnSetKeypressMode(*this, 2);
       break;
-    case 5176: case 5177: case 5178:
+    case 5180:
+      if (fOnEditSetColumn) fOnEditSetColumn(*this, u"");
+      break;
+    default:
       if (fOnSetKeypressMode) fOnSetKeypressMode(*this, command - 5176);
       break;
+  }
+}
+
+void TCVAdvStringGrid::ColumnCommands(std::int32_t command) {
+  switch (command) {
     case 5029:
     case 5052:
       OpenColumnDialog(command == 5052 && fOnNewColumnToTry && fOnNewColumnCreating);
       break;
-    case 5030: case 5031:
-      if (fOnGrowOrShrink) fOnGrowOrShrink(*this, model_.Selection(), command == 5030);
+    case 5103: {
+      const std::int32_t col = model_.Col();
+      const std::int32_t context = col >= 0 && col < static_cast<std::int32_t>(grid_headers_.size())
+                                       ? grid_headers_[static_cast<std::size_t>(col)].HelpContext()
+                                       : 0;
+      PostMessage(0, kGridHelpMessage, static_cast<WPARAM>(context), static_cast<LPARAM>(Handle()));
       break;
+    }
+    case 5114:
+      if (FOnComputeColumnTotals) FOnComputeColumnTotals(*this);
+      break;
+    case 5210:
+      if (fOnComputeRelativeEntropy) fOnComputeRelativeEntropy(*this, model_.Col());
+      break;
+    default:
+      break;
+  }
+}
+
+void TCVAdvStringGrid::ViewCommands(std::int32_t command) {
+  switch (command) {
     case 5033: case 5082: case 5083: {
       const NotifyEvent& e = command == 5033 ? fOnRefresh : command == 5082 ? fOnUndo : fOnRedo;
       if (e) e(*this);
@@ -209,39 +348,23 @@ void TCVAdvStringGrid::RunCommand(std::int32_t command) {
       if (fOnPlotDisplayChange) fOnPlotDisplayChange(*this);
       Invalidate();
       break;
-    case 5075: if (fOnShowSameFilenameTextFiles) fOnShowSameFilenameTextFiles(*this, model_.Col(), data_row); break;
-    case 5079: {
-      bool ok = true;
-      if (fOnSaveDlg) fOnSaveDlg(*this, ok);
-      if (ok && fOnSave) fOnSave(*this, ok);
-      break;
-    }
-    case 5103: {
-      const std::int32_t col = model_.Col();
-      const std::int32_t context = col >= 0 && col < static_cast<std::int32_t>(grid_headers_.size())
-                                       ? grid_headers_[static_cast<std::size_t>(col)].HelpContext()
-                                       : 0;
-      PostMessage(0, kGridHelpMessage, static_cast<WPARAM>(context), static_cast<LPARAM>(Handle()));
-      break;
-    }
-    case 5114: if (FOnComputeColumnTotals) FOnComputeColumnTotals(*this); break;
     case 5165: {
       const std::int32_t found = FindNextDeleted();
       if (fOnFindNextDeleted) fOnFindNextDeleted(*this, found);
       break;
     }
-    case 5180: if (fOnEditSetColumn) fOnEditSetColumn(*this, u""); break;
-    case 5199: case 5200: {
-      const std::int32_t row = model_.Row();
-      if (row <= 0) break;
-      const std::int32_t h = model_.RowHeight(row);
-      model_.SetRowHeight(row, command == 5199 ? h * 2 : std::max(single_line_height_, h / 2));
-      Invalidate();
+    default:
+      ChangeRowHeight(command == 5199);
       break;
-    }
-    case 5210: if (fOnComputeRelativeEntropy) fOnComputeRelativeEntropy(*this, model_.Col()); break;
-    default: break;
   }
+}
+
+void TCVAdvStringGrid::ChangeRowHeight(bool doubling) {
+  const std::int32_t row = model_.Row();
+  if (row <= 0) return;
+  const std::int32_t h = model_.RowHeight(row);
+  model_.SetRowHeight(row, doubling ? h * 2 : std::max(single_line_height_, h / 2));
+  Invalidate();
 }
 
 std::int32_t TCVAdvStringGrid::FindNextDeleted() {

@@ -45,60 +45,49 @@ std::string ChainRefusal(const std::filesystem::path& real) {
   }
 }
 
-}  // namespace
+// What a file check and a folder check do differently; the rest of the two
+// is the same walk.
+struct TTrustedKind {
+  const char* no_name;  // the refusal of an empty name
+  std::string (*own_refusal)(const std::filesystem::path& real);
+};
 
-TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file) {
+TTrustedFileCheck CheckTrustedPath(const std::filesystem::path& given, const TTrustedKind& kind) {
   TTrustedFileCheck check;
-  if (file.empty()) {
-    check.refusal = "no file name";
+  if (given.empty()) {
+    check.refusal = kind.no_name;
     return check;
   }
-  const std::string name = file.string();
-  if (!file.is_absolute()) {
+  const std::string name = given.string();
+  if (!given.is_absolute()) {
     check.refusal = name + " is not an absolute path";
     return check;
   }
   std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  const std::filesystem::path real = std::filesystem::canonical(given, ec);
   if (ec) {
     check.refusal = name + " cannot be examined: " + ec.message();
     return check;
   }
-  check.refusal = FileRefusal(real);
-  if (check.refusal.empty()) check.refusal = ChainRefusal(real);
+  check.refusal = kind.own_refusal(real);
+  // Only the root folder has no folder above it: a regular file never is it.
+  if (check.refusal.empty() && real.has_relative_path()) check.refusal = ChainRefusal(real);
   if (!check.refusal.empty()) {
-    if (real != file) check.refusal += " (reached from " + name + ")";
+    if (real != given) check.refusal += " (reached from " + name + ")";
     return check;
   }
   check.real_path = real;
   return check;
 }
 
+}  // namespace
+
+TTrustedFileCheck CheckTrustedFile(const std::filesystem::path& file) {
+  return CheckTrustedPath(file, TTrustedKind{"no file name", &FileRefusal});
+}
+
 TTrustedFileCheck CheckTrustedFolder(const std::filesystem::path& folder) {
-  TTrustedFileCheck check;
-  if (folder.empty()) {
-    check.refusal = "no folder name";
-    return check;
-  }
-  const std::string name = folder.string();
-  if (!folder.is_absolute()) {
-    check.refusal = name + " is not an absolute path";
-    return check;
-  }
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(folder, ec);
-  if (ec) {
-    check.refusal = name + " cannot be examined: " + ec.message();
-    return check;
-  }
-  check.refusal = FolderRefusal(real);
-  if (check.refusal.empty() && real.has_relative_path()) check.refusal = ChainRefusal(real);
-  if (!check.refusal.empty()) {
-    if (real != folder) check.refusal += " (reached from " + name + ")";
-    return check;
-  }
-  check.real_path = real;
-  return check;
+  return CheckTrustedPath(folder, TTrustedKind{"no folder name", &FolderRefusal});
 }
 
 TTrustedLibrary OpenTrustedLibrary(const std::filesystem::path& file, const char* export_name) {

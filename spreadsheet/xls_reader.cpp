@@ -205,15 +205,41 @@ bool TXLSReader::DispatchGlobals(std::uint16_t rec_num, std::string_view data) {
   }
 }
 
-bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
-  TSheet* sheet = CurrentSheet();
-  TPageSetup* setup = sheet != nullptr ? &sheet->PageSetup() : nullptr;
+namespace {
+
+// The field a one-word flag record sets.
+bool& FlagOfRecord(std::uint16_t rec_num, TPageSetup& setup) {
+  switch (rec_num) {
+    case biff::kPrintHeaders:
+      return setup.PrintRowColLabels;
+    case biff::kPrintGridlines:
+      return setup.PrintGrid;
+    case biff::kHCenter:
+      return setup.CenterHorizontally;
+    default:
+      return setup.CenterVertically;
+  }
+}
+
+double& MarginOfRecord(std::uint16_t rec_num, TPageSetup& setup) {
+  switch (rec_num) {
+    case biff::kTopMargin:
+      return setup.TopMargin;
+    case biff::kBottomMargin:
+      return setup.BottomMargin;
+    case biff::kLeftMargin:
+      return setup.LeftMargin;
+    default:
+      return setup.RightMargin;
+  }
+}
+
+// The print settings of a sheet; true when rec_num is one of their records
+// (read only when the sheet has page settings).
+bool ReadPageSetupRecord(std::uint16_t rec_num, std::string_view data, TPageSetup* setup) {
   std::uint16_t word = 0;
   double number = 0;
   switch (rec_num) {
-    case biff::kDimensions:
-      if (sheet != nullptr) ReserveCells(*sheet, data);
-      return true;
     case biff::kSetup:
       if (setup != nullptr) ReadSetup(data, *setup);
       return true;
@@ -221,26 +247,16 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
       if (setup != nullptr) ReadWsBool(data, *setup);
       return true;
     case biff::kPrintHeaders:
-      if (setup != nullptr && ReadWordBody(data, word)) setup->PrintRowColLabels = word == 1;
-      return true;
     case biff::kPrintGridlines:
-      if (setup != nullptr && ReadWordBody(data, word)) setup->PrintGrid = word == 1;
-      return true;
     case biff::kHCenter:
-      if (setup != nullptr && ReadWordBody(data, word)) setup->CenterHorizontally = word == 1;
-      return true;
     case biff::kVCenter:
-      if (setup != nullptr && ReadWordBody(data, word)) setup->CenterVertically = word == 1;
+      if (setup != nullptr && ReadWordBody(data, word)) FlagOfRecord(rec_num, *setup) = word == 1;
       return true;
     case biff::kTopMargin:
     case biff::kBottomMargin:
     case biff::kLeftMargin:
     case biff::kRightMargin:
-      if (setup == nullptr || !ReadDoubleBody(data, number)) return true;
-      (rec_num == biff::kTopMargin      ? setup->TopMargin
-       : rec_num == biff::kBottomMargin ? setup->BottomMargin
-       : rec_num == biff::kLeftMargin   ? setup->LeftMargin
-                                        : setup->RightMargin) = number;
+      if (setup != nullptr && ReadDoubleBody(data, number)) MarginOfRecord(rec_num, *setup) = number;
       return true;
     case biff::kHeader:
       if (setup != nullptr) ReadHeaderFooter(data, setup->HeaderTextLeft, setup->HeaderText, setup->HeaderTextRight);
@@ -248,15 +264,15 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
     case biff::kFooter:
       if (setup != nullptr) ReadHeaderFooter(data, setup->FooterTextLeft, setup->FooterText, setup->FooterTextRight);
       return true;
-    case biff::kFeatHeadr:
-      if (sheet != nullptr && ReadFeatHeadr(data, word)) sheet->SetProtectMode(word);
-      return true;
-    case biff::kColInfo:
-      if (options_.ReadColumnFormats) ReadColInfoRecord(data);
-      return true;
-    case biff::kRow:
-      if (options_.ReadRowFormats) ReadRowRecord(data);
-      return true;
+    default:
+      return false;
+  }
+}
+
+// How a sheet shows in its window: options, zoom and frozen panes; true
+// when rec_num is one of their records.
+bool ReadWindowRecord(std::uint16_t rec_num, std::string_view data, TSheet* sheet) {
+  switch (rec_num) {
     case biff::kWindow2: {
       TWindow2Options window;
       if (sheet == nullptr || !ReadWindow2(data, window)) return true;
@@ -281,16 +297,44 @@ bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
       sheet->WindowOptions.FreezePoint.Column = column;
       return true;
     }
-    case biff::kMergedCells: {
-      std::vector<TRangeRect> rects;
-      if (sheet == nullptr || !ReadMergedCells(data, rects)) return true;
-      for (const TRangeRect& rect : rects) {
-        TRange& range = sheet->Ranges().Add();
-        range.AddRectRec(rect);
-        range.MarkMerged();
-      }
+    default:
+      return false;
+  }
+}
+
+void AddMergedCells(std::string_view data, TSheet& sheet) {
+  std::vector<TRangeRect> rects;
+  if (!ReadMergedCells(data, rects)) return;
+  for (const TRangeRect& rect : rects) {
+    TRange& range = sheet.Ranges().Add();
+    range.AddRectRec(rect);
+    range.MarkMerged();
+  }
+}
+
+}  // namespace
+
+bool TXLSReader::DispatchSheet(std::uint16_t rec_num, std::string_view data) {
+  TSheet* sheet = CurrentSheet();
+  if (ReadPageSetupRecord(rec_num, data, sheet != nullptr ? &sheet->PageSetup() : nullptr)) return true;
+  if (ReadWindowRecord(rec_num, data, sheet)) return true;
+  std::uint16_t word = 0;
+  switch (rec_num) {
+    case biff::kDimensions:
+      if (sheet != nullptr) ReserveCells(*sheet, data);
       return true;
-    }
+    case biff::kFeatHeadr:
+      if (sheet != nullptr && ReadFeatHeadr(data, word)) sheet->SetProtectMode(word);
+      return true;
+    case biff::kColInfo:
+      if (options_.ReadColumnFormats) ReadColInfoRecord(data);
+      return true;
+    case biff::kRow:
+      if (options_.ReadRowFormats) ReadRowRecord(data);
+      return true;
+    case biff::kMergedCells:
+      if (sheet != nullptr) AddMergedCells(data, *sheet);
+      return true;
     default:
       return false;
   }

@@ -699,129 +699,201 @@ std::int32_t TTextTagHandler::AutoMarkSentenceEnds(void* buffer, Word* kinds, st
   });
 }
 
-std::int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandlingOperation operation,
-                                                          bool store_section_starts, void* buffer, Word* kinds,
-                                                          std::int32_t limit, std::int32_t first_valid_char,
-                                                          std::int32_t n) {
+namespace {
+
+// One run of the keep (list 0) or exclude (list 1) list over a buffer: each
+// tag found is kept (its characters marked with its number) or blanked.
+template <class Buf>
+class TagMarkupPass {
+ public:
+  TagMarkupPass(const TTextTagHandler& handler, Buf& b, const void* buffer, Word* kinds, int list,
+                bool store_section_starts, std::int32_t limit, std::int32_t first_valid_char)
+      : h_(handler),
+        b_(b),
+        buffer_(buffer),
+        kinds_(kinds),
+        n_(b.n),
+        list_(list),
+        store_section_starts_(store_section_starts),
+        only_sections_(list == 0 && store_section_starts),
+        limit_(limit),
+        first_valid_char_(first_valid_char),
+        tags_(list == 0 ? handler.ArrayOfTagfileTags : handler.ArrayOfTagFileExcludeTags) {}
+
+  // The tags handled so far.
+  std::int32_t Count() const { return count_; }
+
+  // Each tag without wildcards over the whole buffer, in list order.
+  void FindTagsWithoutWildcards() {
+    for (std::int32_t number : h_.ArrayOfNoWildcards[list_]) {
+      const TextTagRec& t = tags_[static_cast<std::size_t>(number)];
+      if (!Wanted(t)) continue;
+      if (HasOffPart(t))
+        FindPairs(t, number);
+      else
+        FindSingleTags(t, number);
+    }
+  }
+
+  // The tags with wildcards, tried in list order at every starter character.
+  void FindTagsWithWildcards() {
+    const std::vector<std::int32_t>& numbers = h_.ArrayOfHasWildcards[list_];
+    if (numbers.empty()) return;
+    WildcardSearch search;
+    for (std::int32_t number : numbers) {
+      search.ends.emplace_back(tags_[static_cast<std::size_t>(number)].switch_off_wchar);
+      search.closed.push_back(false);
+    }
+    const WideString& starters = h_.ftag_starter_chars[list_];
+    std::int32_t i = 0;
+    while (i < n_ - 1) {
+      if (starters.find(b_.at(i)) == WideString::npos) {
+        ++i;
+        continue;
+      }
+      i = TagAtStarter(i, search);
+    }
+  }
+
+ private:
+  // What the wildcard search keeps from one starter to the next.
+  struct WildcardSearch {
+    std::vector<NextCharCache> ends;
+    std::vector<bool> closed;  // exclude tags whose off part no longer occurs
+    DigitRun digits;
+  };
+
+  bool Wanted(const TextTagRec& t) const { return !only_sections_ || t.is_section_tag || t.FromSwapFile.isMediaTag; }
+  // An exclude tag with an off part reaches to the end of that part.
+  bool HasOffPart(const TextTagRec& t) const { return list_ == 1 && !t.compare_string_restW.empty(); }
+  std::int32_t OffPartLength(const TextTagRec& t) const {
+    return static_cast<std::int32_t>(h_.fUse_Unicode ? t.compare_string_restW.size() : t.compare_string_restA.size());
+  }
+  std::int32_t FindTag(const TextTagRec& t, std::int32_t from) const {
+    return b_.find(t.compare_stringW, t.compare_stringA, t.compare_A_ok, from);
+  }
+
+  // The end of a tag: its closing character at or after `from`, with the
+  // tag (from p) at most limit characters long.
+  std::int32_t TagEnd(NextCharCache& cache, std::int32_t p, std::int32_t from) {
+    const std::int32_t e = cache.Next(b_, from);
+    if (e >= n_ || static_cast<std::int64_t>(e) - p + 1 > limit_) return kNotFound;
+    return e;
+  }
+
+  // An on part to the end of the next off part, until no off part follows
+  // (then no later on part can be closed either).
+  void FindPairs(const TextTagRec& t, std::int32_t number) {
+    const auto len = static_cast<std::int32_t>(h_.fUse_Unicode ? t.compare_stringW.size() : t.compare_stringA.size());
+    const std::int32_t off_len = OffPartLength(t);
+    for (std::int32_t p = FindTag(t, 0); p != kNotFound;) {
+      const std::int32_t q = b_.find(t.compare_string_restW, t.compare_string_restA, t.rest_A_ok, p + len);
+      if (q == kNotFound) return;
+      Handle(t, number, p, q + off_len - p);
+      p = FindTag(t, q + off_len);
+    }
+  }
+
+  // The tag's text to its closing character.
+  void FindSingleTags(const TextTagRec& t, std::int32_t number) {
+    const auto len = static_cast<std::int32_t>(h_.fUse_Unicode ? t.compare_stringW.size() : t.compare_stringA.size());
+    NextCharCache ends(t.switch_off_wchar);
+    for (std::int32_t p = FindTag(t, 0); p != kNotFound; p = FindTag(t, p + len)) {
+      const std::int32_t e = TagEnd(ends, p, p + std::max(len - 1, 0));
+      if (e != kNotFound) Handle(t, number, p, e - p + 1);
+    }
+  }
+
+  // Handles the first wildcard tag that matches at starter i; answers where
+  // the search goes on.
+  std::int32_t TagAtStarter(std::int32_t i, WildcardSearch& search) {
+    const std::vector<std::int32_t>& numbers = h_.ArrayOfHasWildcards[list_];
+    for (std::size_t w = 0; w < numbers.size(); ++w) {
+      const std::int32_t number = numbers[w];
+      const TextTagRec& t = tags_[static_cast<std::size_t>(number)];
+      if (search.closed[w] || !Wanted(t)) continue;
+      if (!b_.matches_at(t.compare_stringW, t.compare_stringA, t.compare_A_ok, i)) continue;
+      const std::int32_t lit_end =
+          i + (h_.fUse_Unicode ? t.tag_comparison_length : static_cast<std::int32_t>(t.compare_stringA.size()));
+      const std::int32_t q = MatchSection(b_, lit_end, t.wildcard_widestring_section, search.digits);
+      if (q == kNotFound) continue;
+      if (HasOffPart(t)) {
+        const std::int32_t r = b_.find(t.compare_string_restW, t.compare_string_restA, t.rest_A_ok, q);
+        if (r == kNotFound) {
+          search.closed[w] = true;
+          continue;
+        }
+        const std::int32_t off_len = OffPartLength(t);
+        Handle(t, number, i, r + off_len - i);
+        return r + off_len;
+      }
+      const std::int32_t e = TagEnd(search.ends[w], i, q);
+      if (e == kNotFound) continue;
+      Handle(t, number, i, e - i + 1);
+      return e + 1;
+    }
+    return i + 1;
+  }
+
+  // A found tag of length l at p; the found-tag callback may change its
+  // length or refuse it (UTF-16 text only).
+  void Handle(const TextTagRec& t, std::int32_t number, std::int32_t p, std::int32_t l) {
+    if (h_.fTagFoundHandler && h_.fUse_Unicode) {
+      l = h_.fTagFoundHandler(t, WideView(static_cast<const char16_t*>(buffer_) + p, static_cast<std::size_t>(l)));
+      if (l <= 0) return;
+      l = std::min(l, n_ - p);
+    }
+    ++count_;
+    if (list_ == 1) {
+      Blank(b_, kinds_, p, p + l, kKindTagBase);
+      return;
+    }
+    for (std::int32_t i = p; i < p + l; ++i) kinds_[i] = static_cast<Word>(kKindTagBase + number + 1);
+    if (store_section_starts_ && (t.is_section_tag || t.FromSwapFile.isMediaTag) && h_.BufsSectionStarts)
+      RecordSectionStart(p, l);
+  }
+
+  // The tag's text and where it starts in the file.
+  void RecordSectionStart(std::int32_t p, std::int32_t l) {
+    const void* at = h_.fUse_Unicode ? static_cast<const void*>(static_cast<const char16_t*>(buffer_) + p)
+                                     : static_cast<const void*>(static_cast<const unsigned char*>(buffer_) + p);
+    WideString text = h_.Above32PointerToWide(at, l);
+    const std::int64_t position =
+        h_.FileBytePos + (static_cast<std::int64_t>(p) + first_valid_char_) * (h_.fUse_Unicode ? 2 : 1);
+    Log(text + u" at " + IntToStr(position));
+    h_.BufsSectionStarts->Add(text, position);
+  }
+
+  const TTextTagHandler& h_;
+  Buf& b_;
+  const void* buffer_;
+  Word* kinds_;
+  std::int32_t n_;
+  int list_;
+  bool store_section_starts_;
+  bool only_sections_;
+  std::int32_t limit_;
+  std::int32_t first_valid_char_;
+  const std::vector<TextTagRec>& tags_;
+  std::int32_t count_ = 0;
+};
+
+}  // namespace
+
+std::int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandlingOperation operation, bool store_section_starts,
+                                                          void* buffer, Word* kinds, std::int32_t limit,
+                                                          std::int32_t first_valid_char, std::int32_t n) {
   const int k = operation == ttho_keep ? 0 : 1;
   Log(u"tag starter : \"" + ftag_starter_chars[k] + u"\"");
   if (ftag_starter_chars[k].empty() || !buffer || !kinds || n <= 0) return 0;
-  const std::vector<TextTagRec>& tags = k == 0 ? ArrayOfTagfileTags : ArrayOfTagFileExcludeTags;
-  const bool only_sections = k == 0 && store_section_starts;
-  auto wanted = [&](const TextTagRec& t) {
-    return !only_sections || t.is_section_tag || t.FromSwapFile.isMediaTag;
-  };
-  std::int32_t count = 0;
-
-  WithBuffer(buffer, n, fUse_Unicode, SingleByteMap(), [&](auto& b) {
-    // A found tag of length l at p: kept (marked with its number) or blanked.
-    auto handle = [&](const TextTagRec& t, std::int32_t number, std::int32_t p, std::int32_t l) {
-      if (fTagFoundHandler && fUse_Unicode) {
-        l = fTagFoundHandler(t, WideView(reinterpret_cast<const char16_t*>(buffer) + p, static_cast<std::size_t>(l)));
-        if (l <= 0) return;
-        l = std::min(l, n - p);
-      }
-      ++count;
-      if (k == 1) {
-        Blank(b, kinds, p, p + l, kKindTagBase);
-        return;
-      }
-      for (std::int32_t i = p; i < p + l; ++i) kinds[i] = static_cast<Word>(kKindTagBase + number + 1);
-      if (store_section_starts && (t.is_section_tag || t.FromSwapFile.isMediaTag) && BufsSectionStarts) {
-        const void* at = fUse_Unicode ? static_cast<const void*>(static_cast<const char16_t*>(buffer) + p)
-                                      : static_cast<const void*>(static_cast<const unsigned char*>(buffer) + p);
-        WideString text = Above32PointerToWide(at, l);
-        const std::int64_t position =
-            FileBytePos + (static_cast<std::int64_t>(p) + first_valid_char) * (fUse_Unicode ? 2 : 1);
-        Log(text + u" at " + IntToStr(position));
-        BufsSectionStarts->Add(text, position);
-      }
-    };
-    // The end of a tag: its closing character at or after `from`, with the
-    // tag (from p) at most limit characters long.
-    auto tag_end = [&](NextCharCache& cache, std::int32_t p, std::int32_t from) {
-      const std::int32_t e = cache.Next(b, from);
-      if (e >= n || static_cast<std::int64_t>(e) - p + 1 > limit) return kNotFound;
-      return e;
-    };
-
-    // 1. Tags without wildcards, each over the whole buffer in list order.
-    for (std::int32_t number : ArrayOfNoWildcards[k]) {
-      const TextTagRec& t = tags[static_cast<std::size_t>(number)];
-      if (!wanted(t)) continue;
-      const std::int32_t len = static_cast<std::int32_t>(fUse_Unicode ? t.compare_stringW.size()
-                                                                      : t.compare_stringA.size());
-      const bool has_off_part = k == 1 && !t.compare_string_restW.empty();
-      const std::int32_t off_len = static_cast<std::int32_t>(
-          fUse_Unicode ? t.compare_string_restW.size() : t.compare_string_restA.size());
-      NextCharCache ends(t.switch_off_wchar);
-      std::int32_t p = b.find(t.compare_stringW, t.compare_stringA, t.compare_A_ok, 0);
-      while (p != kNotFound) {
-        if (has_off_part) {
-          const std::int32_t q = b.find(t.compare_string_restW, t.compare_string_restA, t.rest_A_ok, p + len);
-          if (q == kNotFound) break;  // no later on part can be closed either
-          handle(t, number, p, q + off_len - p);
-          p = b.find(t.compare_stringW, t.compare_stringA, t.compare_A_ok, q + off_len);
-          continue;
-        }
-        const std::int32_t e = tag_end(ends, p, p + std::max(len - 1, 0));
-        if (e != kNotFound) handle(t, number, p, e - p + 1);
-        p = b.find(t.compare_stringW, t.compare_stringA, t.compare_A_ok, p + len);
-      }
-    }
-
-    // 2. Tags with wildcards, tried at every starter character.
-    if (!ArrayOfHasWildcards[k].empty()) {
-      std::vector<NextCharCache> ends;
-      std::vector<bool> closed;  // exclude tags whose off part no longer occurs
-      for (std::int32_t number : ArrayOfHasWildcards[k]) {
-        ends.emplace_back(tags[static_cast<std::size_t>(number)].switch_off_wchar);
-        closed.push_back(false);
-      }
-      const WideString& starters = ftag_starter_chars[k];
-      DigitRun digits;
-      std::int32_t i = 0;
-      while (i < n - 1) {
-        if (starters.find(b.at(i)) == WideString::npos) {
-          ++i;
-          continue;
-        }
-        std::int32_t next = i + 1;
-        for (std::size_t w = 0; w < ArrayOfHasWildcards[k].size(); ++w) {
-          const std::int32_t number = ArrayOfHasWildcards[k][w];
-          const TextTagRec& t = tags[static_cast<std::size_t>(number)];
-          if (closed[w] || !wanted(t)) continue;
-          if (!b.matches_at(t.compare_stringW, t.compare_stringA, t.compare_A_ok, i)) continue;
-          const std::int32_t lit_end = i + (fUse_Unicode ? t.tag_comparison_length
-                                                         : static_cast<std::int32_t>(t.compare_stringA.size()));
-          const std::int32_t q = MatchSection(b, lit_end, t.wildcard_widestring_section, digits);
-          if (q == kNotFound) continue;
-          if (k == 1 && !t.compare_string_restW.empty()) {
-            const std::int32_t r = b.find(t.compare_string_restW, t.compare_string_restA, t.rest_A_ok, q);
-            if (r == kNotFound) {
-              closed[w] = true;
-              continue;
-            }
-            const std::int32_t off_len = static_cast<std::int32_t>(
-                fUse_Unicode ? t.compare_string_restW.size() : t.compare_string_restA.size());
-            handle(t, number, i, r + off_len - i);
-            next = r + off_len;
-            break;
-          }
-          const std::int32_t e = tag_end(ends[w], i, q);
-          if (e == kNotFound) continue;
-          handle(t, number, i, e - i + 1);
-          next = e + 1;
-          break;
-        }
-        i = next;
-      }
-    }
-    return 0;
+  const std::int32_t count = WithBuffer(buffer, n, fUse_Unicode, SingleByteMap(), [&](auto& b) {
+    TagMarkupPass pass(*this, b, buffer, kinds, k, store_section_starts, limit, first_valid_char);
+    pass.FindTagsWithoutWildcards();
+    pass.FindTagsWithWildcards();
+    return pass.Count();
   });
-
   Log(IntToStr(count) + u" blanked");
-  if (only_sections && BufsSectionStarts) BufsSectionStarts->SortByPosition();
+  if (k == 0 && store_section_starts && BufsSectionStarts) BufsSectionStarts->SortByPosition();
   return 0;
 }
 

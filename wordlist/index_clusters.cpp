@@ -311,29 +311,92 @@ bool TIndexHandler::ComputeClusters() {
   return ok;
 }
 
-bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
-                                   std::int32_t walk_position, std::int32_t selected) {
-  const TIndexTypeRec& t = types_.recs[k];
-  const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
-  const std::int32_t size_min = IndexSettings.MinClusterSize();
-  const std::int32_t size_max = IndexSettings.MaxClusterSize();
-  const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
-  const bool per_text = IndexSettings.ClustersPerText();
-  const bool process_all = IndexSettings.ProcessAll();
-  const auto n_trees = static_cast<std::int32_t>(trees.size());
-  for (TNeighbourTree& tree : trees) tree.Reset();
+namespace {
 
-  const std::uint32_t* cells = tokens.Cells();
-  const std::int64_t count = tokens.Count();
+// Counts the clusters around the occurrences of one word type into the trees
+// (one for each text, or one for all).
+class TTypeClusterCounter {
+ public:
+  TTypeClusterCounter(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees,
+                      const TWordlistIndexSettingsRec32& settings)
+      : tokens_(tokens),
+        trees_(trees),
+        cells_(tokens.Cells()),
+        count_(tokens.Count()),
+        n_trees_(static_cast<std::int32_t>(trees.size())),
+        size_min_(settings.MinClusterSize()),
+        size_max_(settings.MaxClusterSize()),
+        per_text_(settings.ClustersPerText()),
+        process_all_(settings.ProcessAll()),
+        limit_(settings.TimeLimitSeconds()) {}
+
+  // With every cluster counted from each occurrence (no start counted twice
+  // to spare), and one tree: the places are known ahead, so the tokens of
+  // later ones are fetched while earlier ones are counted; nearer ones,
+  // whose tokens have come, have their words read and the places of their
+  // prefixes in the tree fetched in turn, and are counted from what was
+  // read then.
+  bool CanCountAhead() const { return process_all_ && n_trees_ == 1; }
+  void CountAhead(std::span<const std::uint32_t> at) {
+    TNeighbourTree& tree = trees_.front();
+    for (std::size_t i = 0; i < std::min(kTreeAhead, at.size()); ++i) ReadAhead(tree, at, i);
+    // Every start is an occurrence of k: its first word is k.
+    TNeighbourTree::TPlace first;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i + kTokensAhead < at.size()) tokens_.Prefetch(at[i + kTokensAhead]);
+      if (i + kTreeAhead < at.size()) ReadAhead(tree, at, i + kTreeAhead);
+      if (!GoOn()) break;
+      ClustersFrom(at[i], 1, starts_[i % kStartsAhead], &first);
+    }
+  }
+
+  // The occurrences at the places gathered, one at a time.
+  void CountAtPlaces(std::span<const std::uint32_t> at) {
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i + kTokensAhead < at.size()) tokens_.Prefetch(at[i + kTokensAhead]);
+      if (!CountOccurrence(at[i])) break;
+    }
+  }
+
+  // The clusters that reach the occurrence at `at`; false to stop.
+  bool CountOccurrence(std::int64_t at) {
+    if (!GoOn()) return false;
+    TStartWords& words = starts_[0];
+    if (process_all_) {
+      ReadStart(at, words);
+      ClustersFrom(at, 1, words, nullptr);
+      return true;
+    }
+    // Each start once, for the first occurrence at or after it.
+    for (std::int64_t s = std::max<std::int64_t>({at - size_max_ + 1, next_start_, 0}); s <= at; ++s) {
+      ReadStart(s, words);
+      ClustersFrom(s, static_cast<std::int32_t>(at - s + 1), words, nullptr);
+    }
+    next_start_ = at + 1;
+    return true;
+  }
+
+ private:
+  bool GoOn() const {
+    if (panic_mode >= 2) return false;
+    return !(limit_ > 0 && std::chrono::steady_clock::now() - started_ > std::chrono::seconds(limit_));
+  }
+
+  void ReadAhead(TNeighbourTree& tree, std::span<const std::uint32_t> at, std::size_t i) {
+    TStartWords& w = starts_[i % kStartsAhead];
+    ReadStart(at[i], w);
+    tree.PrefetchHashes(std::span<const std::uint64_t>(w.hashes.data(), static_cast<std::size_t>(w.longest)));
+  }
+
   // The words from start s up to the largest size, ending on a barrier or
   // at the last token (a cluster may end on a barrier but not run past
   // one), with the tree's hash of each of their prefixes.
-  const auto read_start = [&](std::int64_t s, TStartWords& w) {
-    const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(size_max, count - s));
+  void ReadStart(std::int64_t s, TStartWords& w) const {
+    const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(size_max_, count_ - s));
     std::uint64_t hash = TNeighbourTree::kFirstHash;
     w.longest = room;
     for (std::int32_t i = 0; i < room; ++i) {
-      const std::uint32_t c = cells[s + i];
+      const std::uint32_t c = cells_[s + i];
       const std::uint32_t word = c & kIndexTypeMask;
       hash = TNeighbourTree::NextHash(hash, word);
       w.words[static_cast<std::size_t>(i)] = word;
@@ -343,46 +406,47 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
         break;
       }
     }
-  };
-  // The run of texts of the start before, [run_from, run_to) and its text:
-  // starts come in text order, so the next one mostly lies in the same run
-  // and is placed by two comparisons.
-  std::size_t run_hint = 0;
-  std::int64_t run_from = 0, run_to = 0;
-  std::int32_t run_text = 0;
+  }
+
   // The clusters from start s (its words w) of at least `needed` tokens (a
   // cluster must reach the occurrence it was found from), all within the
-  // text of s. The sizes are nested, so one walk down the tree counts them
-  // all. first, when given, keeps the node of the first word, the same for
-  // every start of the caller's: a walk that counts no one-word cluster
-  // begins below it.
-  const auto clusters_from = [&](std::int64_t s, std::int32_t needed, const TStartWords& w,
-                                 TNeighbourTree::TPlace* first) {
+  // text of s. first, when given, keeps the node of the first word, the
+  // same for every start of the caller's: a walk that counts no one-word
+  // cluster begins below it.
+  void ClustersFrom(std::int64_t s, std::int32_t needed, const TStartWords& w, TNeighbourTree::TPlace* first) {
     MyYieldProcess();
-    const std::int32_t longest = w.longest;
-    const std::int32_t shortest = std::max(size_min, needed);
-    if (longest < shortest) return;
-    if (s < run_from || s >= run_to) {
-      const std::size_t run = tokens.RunOf(s, run_hint);
-      run_hint = run;
-      run_from = run == 0 ? 0 : tokens.RunEnd(run - 1);
-      run_to = tokens.RunEnd(run);
-      run_text = tokens.RunText(run);
-    }
-    const std::int32_t text = run_text;
-    const std::int64_t run_end = run_to;
-    const auto within_text = [&](std::int32_t n) {
-      const std::int64_t last = s + n - 1;
-      return last < run_end || tokens.RunText(tokens.RunOf(last)) == text;
-    };
-    const std::int32_t tree_index = per_text ? text - 1 : 0;
-    if (tree_index < 0 || tree_index >= n_trees) {
-      for (std::int32_t n = shortest; n <= longest; ++n)
-        if (within_text(n)) throw std::runtime_error(kClusterProblem);
+    const std::int32_t shortest = std::max(size_min_, needed);
+    if (w.longest < shortest) return;
+    if (s < run_from_ || s >= run_to_) EnterRunOf(s);
+    const std::int32_t tree_index = per_text_ ? run_text_ - 1 : 0;
+    if (tree_index < 0 || tree_index >= n_trees_) {
+      for (std::int32_t n = shortest; n <= w.longest; ++n)
+        if (WithinText(s, n)) throw std::runtime_error(kClusterProblem);
       return;
     }
-    TNeighbourTree& tree = trees[static_cast<std::size_t>(tree_index)];
-    const std::int32_t byte_place = tokens.BytePlace(s);
+    CountInTree(trees_[static_cast<std::size_t>(tree_index)], s, shortest, w, first);
+  }
+
+  // Starts come in text order, so the next one mostly lies in the run of
+  // texts of the one before and is placed by two comparisons.
+  void EnterRunOf(std::int64_t s) {
+    const std::size_t run = tokens_.RunOf(s, run_hint_);
+    run_hint_ = run;
+    run_from_ = run == 0 ? 0 : tokens_.RunEnd(run - 1);
+    run_to_ = tokens_.RunEnd(run);
+    run_text_ = tokens_.RunText(run);
+  }
+
+  // Whether the n tokens from s lie in the text of s.
+  bool WithinText(std::int64_t s, std::int32_t n) const {
+    const std::int64_t last = s + n - 1;
+    return last < run_to_ || tokens_.RunText(tokens_.RunOf(last)) == run_text_;
+  }
+
+  // The sizes are nested, so one walk down the tree counts them all.
+  void CountInTree(TNeighbourTree& tree, std::int64_t s, std::int32_t shortest, const TStartWords& w,
+                   TNeighbourTree::TPlace* first) {
+    const std::int32_t byte_place = tokens_.BytePlace(s);
     TNeighbourTree::TPlace place;
     std::int32_t n = 1;
     if (first != nullptr && shortest > 1) {
@@ -392,78 +456,68 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
       place.node = first->node;
       n = 2;
     }
-    for (; n <= longest; ++n) {
+    for (; n <= w.longest; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       place = tree.Step(place, w.words[i], w.hashes[i]);
-      if (n >= shortest && within_text(n)) tree.CountAt(place, text, byte_place);
+      if (n >= shortest && WithinText(s, n)) tree.CountAt(place, run_text_, byte_place);
     }
-  };
-
-  const auto started = std::chrono::steady_clock::now();
-  const std::uint32_t limit = IndexSettings.TimeLimitSeconds();
-  const auto go_on = [&] {
-    if (panic_mode >= 2) return false;
-    return !(limit > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(limit));
-  };
-  std::int64_t next_start = 0;
-  std::array<TStartWords, kStartsAhead> starts;
-  TStartWords& words = starts[0];
-  const auto occurrence = [&](std::int64_t at) {
-    if (!go_on()) return false;
-    if (process_all) {
-      read_start(at, words);
-      clusters_from(at, 1, words, nullptr);
-    } else {
-      // Each start once, for the first occurrence at or after it.
-      for (std::int64_t s = std::max<std::int64_t>({at - size_max + 1, next_start, 0}); s <= at; ++s) {
-        read_start(s, words);
-        clusters_from(s, static_cast<std::int32_t>(at - s + 1), words, nullptr);
-      }
-      next_start = at + 1;
-    }
-    return true;
-  };
-  if (tokens.Linked(k) && process_all && n_trees == 1) {
-    // The places are known ahead, so the tokens of later ones are fetched
-    // while earlier ones are counted; nearer ones, whose tokens have come,
-    // have their words read and the places of their prefixes in the tree
-    // fetched in turn, and are counted from what was read then.
-    const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
-    TNeighbourTree& tree = trees.front();
-    const auto read_ahead = [&](std::size_t i) {
-      TStartWords& w = starts[i % kStartsAhead];
-      read_start(at[i], w);
-      tree.PrefetchHashes(std::span<const std::uint64_t>(w.hashes.data(), static_cast<std::size_t>(w.longest)));
-    };
-    for (std::size_t i = 0; i < std::min(kTreeAhead, at.size()); ++i) read_ahead(i);
-    // Every start is an occurrence of k: its first word is k.
-    TNeighbourTree::TPlace first;
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      if (i + kTokensAhead < at.size()) tokens.Prefetch(at[i + kTokensAhead]);
-      if (i + kTreeAhead < at.size()) read_ahead(i + kTreeAhead);
-      if (!go_on()) break;
-      clusters_from(at[i], 1, starts[i % kStartsAhead], &first);
-    }
-  } else if (tokens.Linked(k)) {
-    const std::span<const std::uint32_t> at = tokens.PlacesOf(k);
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      if (i + kTokensAhead < at.size()) tokens.Prefetch(at[i + kTokensAhead]);
-      if (!occurrence(at[i])) break;
-    }
-  } else if (!WalkChainInFile(reader_, t, k, occurrence)) {
-    return false;
   }
+
+  const TClusterTokens& tokens_;
+  std::vector<TNeighbourTree>& trees_;
+  const std::uint32_t* cells_;
+  std::int64_t count_;
+  std::int32_t n_trees_;
+  std::int32_t size_min_;
+  std::int32_t size_max_;
+  bool per_text_;
+  bool process_all_;
+  std::uint32_t limit_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  // The run of texts of the start before, [run_from_, run_to_), and its text.
+  std::size_t run_hint_ = 0;
+  std::int64_t run_from_ = 0, run_to_ = 0;
+  std::int32_t run_text_ = 0;
+  std::int64_t next_start_ = 0;
+  std::array<TStartWords, kStartsAhead> starts_;
+};
+
+// Hands the type's clusters of at least min_freq occurrences to the word
+// list, tree by tree.
+void ReportTypeClusters(TIndexHandler& handler, const TIndexTypeRec& t, std::vector<TNeighbourTree>& trees,
+                        std::int32_t min_freq, std::int32_t selected, std::int32_t walk_position, float share) {
+  const auto n_trees = static_cast<std::int32_t>(trees.size());
   for (std::int32_t i = 0; i < n_trees; ++i) {
     TNeighbourTree& tree = trees[static_cast<std::size_t>(i)];
     if (tree.Count() == 0) continue;
     const std::span<const std::int32_t> kept = tree.Walk();
-    fMost_frequent_cluster = std::max(fMost_frequent_cluster, tree.MostFrequentCluster());
-    if (!fOnClusterAddToWordlist) continue;
+    handler.fMost_frequent_cluster = std::max(handler.fMost_frequent_cluster, tree.MostFrequentCluster());
+    if (!handler.fOnClusterAddToWordlist) continue;
     for (std::int32_t c : kept) {
       const TNeighbourRec& r = tree.Record(c);
-      if (r.freq >= min_freq) fOnClusterAddToWordlist(*this, t, n_trees, i, selected, walk_position, r, p);
+      if (r.freq >= min_freq)
+        handler.fOnClusterAddToWordlist(handler, t, n_trees, i, selected, walk_position, r, share);
     }
   }
+}
+
+}  // namespace
+
+bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
+                                   std::int32_t walk_position, std::int32_t selected) {
+  const TIndexTypeRec& t = types_.recs[k];
+  const auto p = static_cast<float>(t.freq * 100.0 / std::max<double>(1.0, TotalTokensInIndex));
+  const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
+  for (TNeighbourTree& tree : trees) tree.Reset();
+  TTypeClusterCounter counter(tokens, trees, IndexSettings);
+  if (tokens.Linked(k) && counter.CanCountAhead()) {
+    counter.CountAhead(tokens.PlacesOf(k));
+  } else if (tokens.Linked(k)) {
+    counter.CountAtPlaces(tokens.PlacesOf(k));
+  } else if (!WalkChainInFile(reader_, t, k, [&counter](std::int64_t at) { return counter.CountOccurrence(at); })) {
+    return false;
+  }
+  ReportTypeClusters(*this, t, trees, min_freq, selected, walk_position, p);
   return true;
 }
 

@@ -19,33 +19,18 @@
 #include <vector>
 
 #include "api_loader.h"
-#include "../support/test_folder.h"
+#include "tests/support/api_library_test.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using cv7::ReadTestFileText;
+using cv7test::AsciiOf;
+using cv7test::Utf16;
+using cv7test::WriteFileMakingFolders;
 
-std::u16string W(const std::string& ascii_or_path) {
-  // Paths and texts in these tests are ASCII.
-  return std::u16string(ascii_or_path.begin(), ascii_or_path.end());
-}
-std::u16string W(const fs::path& path) { return W(path.string()); }
-std::string A(const char16_t* w) {
-  std::string out;
-  for (; w && *w; ++w) out += *w < 0x80 ? static_cast<char>(*w) : '?';
-  return out;
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   std::error_code ec;
@@ -76,8 +61,9 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
   return os << r.word << " " << r.freq << " " << r.texts;
 }
 
-class ApiWordListTest : public ::testing::Test {
+class ApiWordListTest : public cv7test::ApiLibraryTest {
  protected:
+  ApiWordListTest() : ApiLibraryTest("wl") {}
   void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
@@ -85,7 +71,7 @@ class ApiWordListTest : public ::testing::Test {
     // the count of a fresh library: a list of a text without words sets it
     // to 0.
     const fs::path empty = Text("blank.txt", " \n");
-    CV7_API_FN(AddAFileToProcess)(W(empty).c_str());
+    CV7_API_FN(AddAFileToProcess)(Utf16(empty).c_str());
     EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
     EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
     Reset();
@@ -97,24 +83,16 @@ class ApiWordListTest : public ::testing::Test {
     // value), so a test that named a stop list would leave it in force for
     // the tests after it in this process: an empty one is named instead.
     const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
-    WriteFile(empty, "");
+    WriteFileMakingFolders(empty, "");
     ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
   }
-  // Writes the general settings file and has the library read it.
-  static void ReadSettings(const std::string& ini) {
-    const fs::path file = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
-    WriteFile(file, ini);
-    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  void Add(const fs::path& file) {
+    ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(Utf16(file).c_str()), CV7_API_TRUE) << file;
   }
-  fs::path Text(const std::string& name, const std::string& content) {
-    WriteFile(dir_ / name, content);
-    return dir_ / name;
-  }
-  void Add(const fs::path& file) { ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file; }
   static Row RowAt(int32_t row, bool by_frequency) {
     TAPIWordlistEntryRec rec;
     CV7_API_FN(GetWordListDetails)(&rec, row, by_frequency ? 1 : 0);
-    return Row{A(rec.word), rec.frequency, rec.number_of_texts};
+    return Row{AsciiOf(rec.word), rec.frequency, rec.number_of_texts};
   }
   static std::vector<Row> Rows(bool by_frequency) {
     std::vector<Row> rows;
@@ -122,11 +100,8 @@ class ApiWordListTest : public ::testing::Test {
     return rows;
   }
   static int16_t Compute(int32_t per_text, int32_t as_text, const fs::path& folder) {
-    return CV7_API_FN(ComputeWordList)(per_text, as_text, W(folder).c_str());
+    return CV7_API_FN(ComputeWordList)(per_text, as_text, Utf16(folder).c_str());
   }
-
-  cv7::TestFolder folder_{"wl", cv7test::ApiLibrary::Sandbox()};
-  fs::path dir_ = folder_.Path();
 };
 
 // --- computing a merged list and reading it -------------------------------------------------
@@ -145,7 +120,7 @@ TEST_F(ApiWordListTest, MergedListReadsInListAndFrequencyOrder) {
   EXPECT_EQ(RowAt(0, false), (Row{"AND", 1, 1}));
   TAPIWordlistEntryRec rec;
   CV7_API_FN(GetWordListDetails)(&rec, 0, 0x100);
-  EXPECT_EQ(A(rec.word), "AND");
+  EXPECT_EQ(AsciiOf(rec.word), "AND");
 }
 
 TEST_F(ApiWordListTest, RowsOutsideTheListAndWithoutAListAreZeros) {
@@ -186,7 +161,7 @@ TEST_F(ApiWordListTest, WordsLongerThan199UnitsArriveCut) {
   CV7_API_FN(GetWordListDetails)(&rec, long_row, 0);
   std::string upper;
   for (char c : long_word) upper += static_cast<char>(c - 'a' + 'A');
-  const std::string got = A(rec.word);
+  const std::string got = AsciiOf(rec.word);
   ASSERT_GT(got.size(), 50u) << "the settings' word length did not apply";
   EXPECT_EQ(got.size(), 199u);
   EXPECT_EQ(got, upper.substr(0, 199));
@@ -202,7 +177,7 @@ TEST_F(ApiWordListTest, NoTextsOrAToolOutsideTheTableComputeNothing) {
     CV7_API_FN(SetCurrentTool)(tool);
     EXPECT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_FALSE);
     EXPECT_EQ(Compute(1, 0, dir_ / "out"), CV7_API_FALSE);
-    EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "x.lst").c_str(), 0), CV7_API_FALSE);
+    EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "out" / "x.lst").c_str(), 0), CV7_API_FALSE);
     EXPECT_FALSE(fs::exists(dir_ / "out"));
   }
   CV7_API_FN(SetCurrentTool)(0);
@@ -213,48 +188,48 @@ TEST_F(ApiWordListTest, NoTextsOrAToolOutsideTheTableComputeNothing) {
 
 TEST_F(ApiWordListTest, SavingAsListAndAsTextAndTheSavedName) {
   Add(Text("a.txt", "b a b"));
-  EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "none.lst").c_str(), 0), CV7_API_FALSE);  // no list yet
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "none.lst").c_str(), 0), CV7_API_FALSE);  // no list yet
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   char16_t* const name = CV7_API_FN(GetSavedWordlistFilename)();
   ASSERT_NE(name, nullptr);
 
   // A list file; a name without extension gets ".lst"; the folder is made.
-  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "new" / "deeper" / "mine").c_str(), 0), CV7_API_TRUE);
-  EXPECT_EQ(A(name), (dir_ / "new" / "deeper" / "mine.lst").string());
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "new" / "deeper" / "mine").c_str(), 0), CV7_API_TRUE);
+  EXPECT_EQ(AsciiOf(name), (dir_ / "new" / "deeper" / "mine.lst").string());
   EXPECT_GT(fs::file_size(dir_ / "new" / "deeper" / "mine.lst"), 57u);
 
   // As text: the extension becomes ".txt", and the getter's pointer shows
   // the file actually written.
-  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "mine.lst").c_str(), -1), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "out" / "mine.lst").c_str(), -1), CV7_API_TRUE);
   EXPECT_EQ(CV7_API_FN(GetSavedWordlistFilename)(), name);
-  EXPECT_EQ(A(name), (dir_ / "out" / "mine.txt").string());
-  EXPECT_EQ(ReadFile(dir_ / "out" / "mine.txt"), Utf16File("A\t1\r\nB\t2\r\n"));
+  EXPECT_EQ(AsciiOf(name), (dir_ / "out" / "mine.txt").string());
+  EXPECT_EQ(ReadTestFileText(dir_ / "out" / "mine.txt"), Utf16File("A\t1\r\nB\t2\r\n"));
   EXPECT_FALSE(fs::exists(dir_ / "out" / "mine.lst"));
 
   // The as-text flag is the low 16 bits of its argument.
-  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "out" / "second.lst").c_str(), 0x10000), CV7_API_TRUE);
-  EXPECT_EQ(A(name), (dir_ / "out" / "second.lst").string());
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "out" / "second.lst").c_str(), 0x10000), CV7_API_TRUE);
+  EXPECT_EQ(AsciiOf(name), (dir_ / "out" / "second.lst").string());
   EXPECT_TRUE(fs::exists(dir_ / "out" / "second.lst"));
 }
 
 TEST_F(ApiWordListTest, FailedSavesAnswerFalseAndKeepTheSavedName) {
   Add(Text("a.txt", "b a b"));
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
-  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "good.lst").c_str(), 0), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "good.lst").c_str(), 0), CV7_API_TRUE);
   const std::string good = (dir_ / "good.lst").string();
-  WriteFile(dir_ / "plain", "a file, not a folder");
-  const std::u16string bad[] = {u"", u"nofolder.lst", W(dir_ / "plain" / "x.lst"), W(dir_ / "plain" / "x.lst")};
+  WriteFileMakingFolders(dir_ / "plain", "a file, not a folder");
+  const std::u16string bad[] = {u"", u"nofolder.lst", Utf16(dir_ / "plain" / "x.lst"), Utf16(dir_ / "plain" / "x.lst")};
   for (const auto& n : bad) {
     for (int32_t as_text : {0, 1}) {
-      EXPECT_EQ(CV7_API_FN(SaveWordList)(n.c_str(), as_text), CV7_API_FALSE) << A(n.c_str());
-      EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), good);
+      EXPECT_EQ(CV7_API_FN(SaveWordList)(n.c_str(), as_text), CV7_API_FALSE) << AsciiOf(n.c_str());
+      EXPECT_EQ(AsciiOf(CV7_API_FN(GetSavedWordlistFilename)()), good);
     }
   }
   EXPECT_EQ(CV7_API_FN(SaveWordList)(nullptr, 0), CV7_API_FALSE);
   // A folder standing where the text file would go: the text save fails.
   fs::create_directories(dir_ / "t" / "clash.txt");
-  EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "t" / "clash.lst").c_str(), 1), CV7_API_FALSE);
-  EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), good);
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "t" / "clash.lst").c_str(), 1), CV7_API_FALSE);
+  EXPECT_EQ(AsciiOf(CV7_API_FN(GetSavedWordlistFilename)()), good);
   EXPECT_FALSE(fs::exists(dir_ / "nofolder.lst"));
 }
 
@@ -268,7 +243,7 @@ TEST_F(ApiWordListTest, OneListPerTextSavesEachTextUnderItsOwnName) {
   ASSERT_EQ(Compute(1, 0, out), CV7_API_TRUE);
   EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 3);
   EXPECT_EQ(Names(out), (std::set<std::string>{"story.lst", "story(1).lst", "other.lst"}));
-  EXPECT_EQ(A(CV7_API_FN(GetSavedWordlistFilename)()), (out / "other.lst").string());
+  EXPECT_EQ(AsciiOf(CV7_API_FN(GetSavedWordlistFilename)()), (out / "other.lst").string());
   // The last text's list stays to be read (the count is of texts here).
   EXPECT_EQ(RowAt(0, false), (Row{"ALPHA", 1, 1}));
   EXPECT_EQ(RowAt(3, false), (Row{"GAMMA", 1, 1}));
@@ -277,8 +252,8 @@ TEST_F(ApiWordListTest, OneListPerTextSavesEachTextUnderItsOwnName) {
   const fs::path out_text = dir_ / "texts";
   ASSERT_EQ(Compute(1, 1, out_text), CV7_API_TRUE);
   EXPECT_EQ(Names(out_text), (std::set<std::string>{"story.txt", "story(1).txt", "other.txt"}));
-  EXPECT_EQ(ReadFile(out_text / "story.txt"), Utf16File("BLUE\t1\r\nRED\t2\r\n"));
-  EXPECT_EQ(ReadFile(out_text / "story(1).txt"), Utf16File("GREEN\t1\r\n"));
+  EXPECT_EQ(ReadTestFileText(out_text / "story.txt"), Utf16File("BLUE\t1\r\nRED\t2\r\n"));
+  EXPECT_EQ(ReadTestFileText(out_text / "story(1).txt"), Utf16File("GREEN\t1\r\n"));
 }
 
 TEST_F(ApiWordListTest, OneListPerTextNeverReplacesAChosenText) {
@@ -288,10 +263,10 @@ TEST_F(ApiWordListTest, OneListPerTextNeverReplacesAChosenText) {
   Add(a);
   Add(b);
   ASSERT_EQ(Compute(1, 1, dir_), CV7_API_TRUE);
-  EXPECT_EQ(ReadFile(a), "x y z");
-  EXPECT_EQ(ReadFile(b), "p q");
-  EXPECT_EQ(ReadFile(dir_ / "a(1).txt"), Utf16File("X\t1\r\nY\t1\r\nZ\t1\r\n"));
-  EXPECT_EQ(ReadFile(dir_ / "b(1).txt"), Utf16File("P\t1\r\nQ\t1\r\n"));
+  EXPECT_EQ(ReadTestFileText(a), "x y z");
+  EXPECT_EQ(ReadTestFileText(b), "p q");
+  EXPECT_EQ(ReadTestFileText(dir_ / "a(1).txt"), Utf16File("X\t1\r\nY\t1\r\nZ\t1\r\n"));
+  EXPECT_EQ(ReadTestFileText(dir_ / "b(1).txt"), Utf16File("P\t1\r\nQ\t1\r\n"));
 }
 
 TEST_F(ApiWordListTest, OneListPerTextWithoutAFolderSavesNothing) {
@@ -299,7 +274,7 @@ TEST_F(ApiWordListTest, OneListPerTextWithoutAFolderSavesNothing) {
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   EXPECT_EQ(CV7_API_FN(ComputeWordList)(1, 0, nullptr), CV7_API_FALSE);
   EXPECT_EQ(CV7_API_FN(ComputeWordList)(1, 1, u""), CV7_API_FALSE);
-  WriteFile(dir_ / "plain", "x");
+  WriteFileMakingFolders(dir_ / "plain", "x");
   EXPECT_EQ(Compute(1, 0, dir_ / "plain" / "sub"), CV7_API_FALSE);
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"a.txt", "plain"}));
 }
@@ -312,7 +287,8 @@ struct ProgressLog {
   std::vector<int> flags;
 };
 void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
-  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " + A(msg));
+  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " +
+                                                   AsciiOf(msg));
 }
 void RecordBar(void* data, int32_t percent, uint8_t flag) {
   auto* log = static_cast<ProgressLog*>(data);
@@ -469,10 +445,10 @@ struct Meddler {
     answers.insert(CV7_API_FN(FreeUpWordlist)());
     answers.insert(CV7_API_FN(FreeUpKeywords)());
     answers.insert(CV7_API_FN(FreeFilesToProcess)());
-    answers.insert(CV7_API_FN(AddAFileToProcess)(W(extra_text).c_str()));
+    answers.insert(CV7_API_FN(AddAFileToProcess)(Utf16(extra_text).c_str()));
     answers.insert(CV7_API_FN(ComputeWordList)(0, 0, nullptr));
-    answers.insert(CV7_API_FN(SaveWordList)(W(save_to).c_str(), 0));
-    CV7_API_FN(AddAllFiles)(W(extra_text.parent_path() / "*.txt").c_str(), 0);
+    answers.insert(CV7_API_FN(SaveWordList)(Utf16(save_to).c_str(), 0));
+    CV7_API_FN(AddAllFiles)(Utf16(extra_text.parent_path() / "*.txt").c_str(), 0);
     CV7_API_FN(SetCurrentTool)(5);
     --depth;
   }
@@ -560,10 +536,10 @@ TEST_F(ApiWordListTest, ASaveNameWithALoneSurrogateIsReportedAsWritten) {
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   for (int32_t as_text : {0, 1}) {
     SCOPED_TRACE(as_text);
-    const std::u16string name = W(dir_ / "odd") + u'\xD800' + u"name.lst";
+    const std::u16string name = Utf16(dir_ / "odd") + u'\xD800' + u"name.lst";
     ASSERT_EQ(CV7_API_FN(SaveWordList)(name.c_str(), as_text), CV7_API_TRUE);
     const std::string ext = as_text ? ".txt" : ".lst";
-    const std::u16string written = W(dir_ / "odd") + u'\xFFFD' + u"name" + W(ext);
+    const std::u16string written = Utf16(dir_ / "odd") + u'\xFFFD' + u"name" + Utf16(ext);
     EXPECT_EQ(std::u16string(CV7_API_FN(GetSavedWordlistFilename)()), written);
     EXPECT_TRUE(fs::exists(dir_ / ("odd\xEF\xBF\xBDname" + ext)));
   }
@@ -576,7 +552,7 @@ std::vector<std::string> Words() {
   for (int32_t i = 0; i < CV7_API_FN(GetWordlistCount)(); ++i) {
     TAPIWordlistEntryRec rec;
     CV7_API_FN(GetWordListDetails)(&rec, i, 0);
-    words.push_back(A(rec.word));
+    words.push_back(AsciiOf(rec.word));
   }
   return words;
 }
@@ -614,7 +590,7 @@ TEST_F(ApiWordListTest, TheStopListTheSettingsNameIsAppliedWhileWanted) {
   }
   // An empty stop list named: nothing is stopped any more.
   const fs::path empty = cv7test::ApiLibrary::Sandbox() / "empty_stop.txt";
-  WriteFile(empty, "");
+  WriteFileMakingFolders(empty, "");
   ReadSettings("[WORDLIST]\r\nstop list file=" + empty.string() + "\r\n");
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   EXPECT_EQ(Words(), all);
@@ -629,7 +605,7 @@ fs::path CompileLibrary(const fs::path& dir, const std::string& source) {
       break;
     }
   if (compiler.empty()) return {};
-  WriteFile(dir / "filter.c", source);
+  WriteFileMakingFolders(dir / "filter.c", source);
   const fs::path out = dir / "libfilter.so";
   std::vector<std::string> args = {compiler, "-shared", "-fPIC", "-o", out.string(), (dir / "filter.c").string()};
   std::vector<char*> argv;

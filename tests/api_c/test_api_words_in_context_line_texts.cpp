@@ -13,43 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "../support/test_folder.h"
 #include "api_loader.h"
-#include "utf8_to_utf16.h"
+#include "tests/support/api_library_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using cv7::ReadTestFileText;
+using cv7test::Utf16;
+using cv7test::Utf8Of;
+using cv7test::WriteFileMakingFolders;
 
-std::u16string W(const std::string& utf8) { return cv7tools::Utf8ToUtf16(utf8); }
-std::u16string W(const fs::path& path) { return W(path.string()); }
-// UTF-8 of UTF-16 (the names here hold no surrogates); "<null>" for null.
-std::string U(const char16_t* w) {
-  if (!w) return "<null>";
-  std::string out;
-  for (std::size_t i = 0; w[i]; ++i) {
-    const char32_t c = w[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 // UTF-16 little-endian bytes of ASCII text.
 std::string Utf16Le(const std::string& ascii) {
   std::string out;
@@ -65,41 +39,34 @@ struct ProgressLog {
   std::vector<int32_t> bars;
 };
 void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
-  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " + U(msg));
+  static_cast<ProgressLog*>(data)->shows.push_back(std::to_string(n) + "/" + std::to_string(out_of) + " " +
+                                                   Utf8Of(msg));
 }
 void RecordBar(void* data, int32_t percent, uint8_t) { static_cast<ProgressLog*>(data)->bars.push_back(percent); }
 
-class ApiConcordanceLineTextTest : public ::testing::Test {
+class ApiConcordanceLineTextTest : public cv7test::ApiLibraryTest {
  protected:
+  ApiConcordanceLineTextTest() : ApiLibraryTest("conc_line_texts") {}
   void SetUp() override {
     cv7test::ResetLibraryToStart();
-    const fs::path ini = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
-    WriteFile(ini, "[GENERAL]\r\nlogging=1\r\nlog file=" + (dir_ / "log.txt").string() + "\r\n");
-    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+    ReadSettings("[GENERAL]\r\nlogging=1\r\nlog file=" + (dir_ / "log.txt").string() + "\r\n");
     CV7_API_FN(SetCurrentTool)(1);
   }
   void TearDown() override { cv7test::ResetLibraryToStart(); }
 
-  fs::path Text(const std::string& name, const std::string& content) {
-    WriteFile(dir_ / name, content);
-    return dir_ / name;
-  }
   static void Add(const fs::path& file) {
-    ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file;
+    ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(Utf16(file).c_str()), CV7_API_TRUE) << file;
   }
   static void SearchFor(const std::string& word) {
     CV7_API_FN(SetupSearchWords)(0);
-    ASSERT_EQ(CV7_API_FN(AddASearchWord)(W(word).c_str(), 0), CV7_API_TRUE) << word;
+    ASSERT_EQ(CV7_API_FN(AddASearchWord)(Utf16(word).c_str(), 0), CV7_API_TRUE) << word;
   }
   static std::vector<std::string> ChosenNames() {
     std::vector<std::string> names;
     for (int32_t i = 0; i < CV7_API_FN(GetFilesToProcessCount)(); ++i)
-      names.push_back(U(CV7_API_FN(GetAFileToProcess)(i)));
+      names.push_back(Utf8Of(CV7_API_FN(GetAFileToProcess)(i)));
     return names;
   }
-
-  cv7::TestFolder folder_{"conc_line_texts", cv7test::ApiLibrary::Sandbox()};
-  fs::path dir_ = folder_.Path();
 };
 
 #ifdef CV7_SAMPLE_CORPUS
@@ -127,11 +94,11 @@ TEST_F(ApiConcordanceLineTextTest, EachLineNamesTheFileHoldingItsHit) {
   std::multiset<std::string> named;
   for (int32_t i = 0; i < count; ++i) {
     CV7_API_FN(ConcordanceLine)(rec.get(), i);
-    const std::string name = U(CV7_API_FN(GetConcordanceLineFilename)(i));
+    const std::string name = Utf8Of(CV7_API_FN(GetConcordanceLineFilename)(i));
     SCOPED_TRACE(name);
     named.insert(name);
     EXPECT_NE(std::find(chosen.begin(), chosen.end(), name), chosen.end());
-    const std::string bytes = ReadFile(name);
+    const std::string bytes = ReadTestFileText(name);
     const bool wide = name == utf16.string();
     const std::string hit = bytes.substr(static_cast<std::size_t>(rec->byte_position), wide ? 8 : 4);
     EXPECT_TRUE(hit == (wide ? Utf16Le("lamp") : "lamp") || hit == (wide ? Utf16Le("LAMP") : "LAMP")) << hit;
@@ -148,7 +115,7 @@ TEST_F(ApiConcordanceLineTextTest, AZippedTextIsNamedByItsArchiveAndEntry) {
   const std::vector<std::string> chosen = ChosenNames();
   ASSERT_GT(CV7_API_FN(GetConcordanceCount)(), 0);
   for (int32_t i = 0; i < CV7_API_FN(GetConcordanceCount)(); ++i) {
-    const std::string name = U(CV7_API_FN(GetConcordanceLineFilename)(i));
+    const std::string name = Utf8Of(CV7_API_FN(GetConcordanceLineFilename)(i));
     EXPECT_EQ(name.rfind(zip.string() + "|", 0), 0u) << name;
     EXPECT_NE(std::find(chosen.begin(), chosen.end(), name), chosen.end()) << name;
   }
@@ -165,7 +132,7 @@ TEST_F(ApiConcordanceLineTextTest, NoLineNoName) {
   SearchFor("lamp");
   ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
   ASSERT_EQ(CV7_API_FN(GetConcordanceCount)(), 1);
-  EXPECT_EQ(U(name(0)), (dir_ / "a.txt").string());
+  EXPECT_EQ(Utf8Of(name(0)), (dir_ / "a.txt").string());
   for (int32_t row : {-1, 1, 1 << 30}) EXPECT_EQ(name(row), nullptr) << row;
   ASSERT_EQ(CV7_API_FN(FreeUpConc)(), CV7_API_TRUE);
   EXPECT_EQ(name(0), nullptr);

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "grid/cv_adv_string_grid.h"
 #include "grid_test_list.h"
 #include "platform/message_bus.h"
 #include "platform/ui/recording_canvas.h"
 #include "platform/ui/ui_services.h"
-#include "suite/general/mykpsmall.h"
 #include "suite/general/my_types.h"
+#include "suite/general/mykpsmall.h"
 
 namespace cv7 {
 namespace {
@@ -335,6 +337,155 @@ TEST_F(GridTest, ShrinkingARowNeverGoesBelowOneLine) {
   grid_.HandleCommand(5199);
   EXPECT_EQ(grid_.Model().RowHeight(2), 2 * line);
   EXPECT_EQ(grid_.Model().OddRowHeights().count(1), 0u);
+}
+
+// Every command that calls an event, with the arguments it passes: the
+// current cell is column 2 of grid row 3 (entry 2), the selection columns 1
+// to 3 of rows 2 to 4.
+TEST_F(GridTest, EachCommandCallsItsEventsWithTheirArguments) {
+  Fill(5);
+  Bind();
+  grid_.Model().SetCurrent(TGridCoord{2, 3});
+  std::vector<std::string> log;
+  const auto num = [](std::int64_t v) { return std::to_string(v); };
+  const auto rect = [&](TGridRect r) {
+    return num(r.Left) + "," + num(r.Top) + "," + num(r.Right) + "," + num(r.Bottom);
+  };
+  const auto notify = [&](const char* name) { return [&log, name](TCVAdvStringGrid&) { log.emplace_back(name); }; };
+  const auto tag = [&](const char* name) {
+    return [&log, &num, name](TCVAdvStringGrid&, std::int32_t v) { log.push_back(name + num(v)); };
+  };
+  bool save_dialog_answer = true;
+  grid_.fOnSave = [&](TCVAdvStringGrid&, bool& ok) { log.push_back("save" + num(ok)); };
+  grid_.fOnSaveDlg = [&](TCVAdvStringGrid&, bool& ok) {
+    log.push_back("savedlg" + num(ok));
+    ok = save_dialog_answer;
+  };
+  grid_.fOnRequestSaveAs = [&](TCVAdvStringGrid&, std::int32_t kind) {
+    log.push_back("saveas" + num(kind));
+    return true;
+  };
+  grid_.fOnFindFiles = [&](TCVAdvStringGrid&, TGridRect r) { log.push_back("findfiles" + rect(r)); };
+  grid_.fOnSourceTexts = [&](TCVAdvStringGrid&, TGridRect r) { log.push_back("sourcetexts" + rect(r)); };
+  grid_.fOnGrowOrShrink = [&](TCVAdvStringGrid&, TGridRect r, bool grow) {
+    log.push_back("grow" + rect(r) + "/" + num(grow));
+  };
+  grid_.fOnMatch = tag("match");
+  grid_.fOnModifySourceTexts = tag("modify");
+  grid_.fOnNewFile = tag("newfile");
+  grid_.fOnSetKeypressMode = tag("keypress");
+  grid_.fOnComputeRelativeEntropy = tag("entropy");
+  grid_.fOnFindNextDeleted = tag("nextdeleted");
+  grid_.FOnDeleteOrRestoreRow = [&](TCVAdvStringGrid&, bool deleting) { log.push_back("row" + num(deleting)); };
+  grid_.FOnDeleteOrRestoreToEnd = [&](TCVAdvStringGrid&, std::int32_t row, bool deleting) {
+    log.push_back("toend" + num(row) + "/" + num(deleting));
+  };
+  grid_.fOnSearch = [&](TCVAdvStringGrid&, std::int32_t row, std::int32_t col) {
+    log.push_back("search" + num(row) + "/" + num(col));
+  };
+  grid_.fOnShowSameFilenameTextFiles = [&](TCVAdvStringGrid&, std::int32_t col, std::int32_t row) {
+    log.push_back("samename" + num(col) + "/" + num(row));
+  };
+  grid_.fOnMarkOrUnmark = [&](TCVAdvStringGrid&, std::int32_t row, bool on) {
+    log.push_back("mark" + num(row) + "/" + num(on));
+  };
+  grid_.fOnJoinOrUnjoin = [&](TCVAdvStringGrid&, std::int32_t row, bool join, bool all) {
+    log.push_back("join" + num(row) + "/" + num(join) + "/" + num(all));
+  };
+  grid_.fOnEditLine = notify("editline");
+  grid_.fOnRefresh = notify("refresh");
+  grid_.fOnUndo = notify("undo");
+  grid_.fOnRedo = notify("redo");
+  grid_.fOnPlotDisplayChange = [&](TCVAdvStringGrid& g) { log.push_back("plotdisplay" + num(g.Uniform_plot)); };
+  grid_.FOnComputeColumnTotals = [&](TCVAdvStringGrid&) {
+    log.emplace_back("totals");
+    return true;
+  };
+  grid_.fOnEditSetColumn = [&](TCVAdvStringGrid&, WideView text) { log.push_back("setcolumn" + num(text.size())); };
+  grid_.fOnZap = notify("zap");
+
+  struct Case {
+    std::int32_t command;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {5011, {"zap"}},
+      {5001, {"save1"}},
+      {5079, {"savedlg1", "save1"}},
+      {5002, {"saveas0"}},
+      {5024, {"saveas1"}},
+      {5028, {"saveas2"}},
+      {5184, {"saveas3"}},
+      {5006, {"findfiles1,2,3,4"}},
+      {5040, {"sourcetexts1,2,3,4"}},
+      {5007, {"match7"}},
+      {5156, {"match156"}},
+      {5157, {"match157"}},
+      {5158, {"match158"}},
+      {5209, {"match209"}},
+      {5141, {"modify141"}},
+      {5142, {"modify142"}},
+      {5143, {"modify143"}},
+      {5009, {"newfile9"}},
+      {5012, {"row1"}},
+      {5014, {"row0"}},
+      {5013, {"toend2/1"}},
+      {5015, {"toend2/0"}},
+      {5016, {"search2/2"}},
+      {5018, {"mark2/1"}},
+      {5167, {"mark2/0"}},
+      {5019, {"join2/1/0"}},
+      {5020, {"join2/0/0"}},
+      {5047, {"join2/0/1"}},
+      {5023, {"editline"}},
+      {5176, {"keypress0"}},
+      {5177, {"keypress1"}},
+      {5178, {"keypress2"}},
+      {5030, {"grow1,2,3,4/1"}},
+      {5031, {"grow1,2,3,4/0"}},
+      {5033, {"refresh"}},
+      {5082, {"undo"}},
+      {5083, {"redo"}},
+      {5055, {"plotdisplay1"}},
+      {5075, {"samename2/2"}},
+      {5114, {"totals"}},
+      {5165, {"nextdeleted-1"}},
+      {5180, {"setcolumn0"}},
+      {5210, {"entropy2"}},
+      {4999, {}},
+      {5211, {}},
+  };
+  for (const Case& c : cases) {
+    grid_.Model().SetCurrent(TGridCoord{2, 3});
+    grid_.Model().SetSelection(TGridRect{1, 2, 3, 4});
+    log.clear();
+    EXPECT_TRUE(grid_.HandleCommand(c.command));
+    EXPECT_EQ(log, c.want) << c.command;
+  }
+  save_dialog_answer = false;
+  log.clear();
+  grid_.HandleCommand(5079);
+  EXPECT_EQ(log, std::vector<std::string>{"savedlg1"});
+  grid_.fOnEditLine = nullptr;
+  log.clear();
+  grid_.HandleCommand(5023);
+  EXPECT_EQ(log, std::vector<std::string>{"keypress2"});
+  grid_.fOnSaveDlg = nullptr;
+  log.clear();
+  grid_.HandleCommand(5079);
+  EXPECT_EQ(log, std::vector<std::string>{"save1"});
+}
+
+// Without events every command is harmless.
+TEST_F(GridTest, CommandsWithoutTheirEventsDoNothing) {
+  Fill(3);
+  Bind();
+  grid_.Model().SetCurrent(TGridCoord{1, 1});
+  for (std::int32_t command = 5000; command <= 5211; ++command) {
+    if (command == 5004 || command == 5005 || command == 5022 || command == 5029 || command == 5052) continue;
+    EXPECT_TRUE(grid_.HandleCommand(command)) << command;
+  }
+  EXPECT_EQ(grid_.Model().Row(), 1);
 }
 
 TEST_F(GridTest, CtrlClickOnARowNumberMarksTheRowCommand5018Marks) {

@@ -1,8 +1,6 @@
 // Compared word lists: a word-list holder takes over the key words of one
 // saved word list against another, with captions and the Dice note, and
 // keeps its own key-word list when the comparison fails.
-#include "keywords/compared_wordlists.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "keywords/compared_wordlists.h"
 #include "keywords/keywords_holder.h"
 #include "list_foundation/headings_u.h"
 #include "platform/temp_folder.h"
@@ -19,6 +18,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/keywords/saved_word_lists.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -77,16 +77,8 @@ class ComparedWordlistsTest : public ::testing::Test {
   }
   // The word-list file of a text, as the word-list tool saves it.
   fs::path MakeList(const std::string& name, const std::string& text) {
-    const fs::path txt = dir_ / (name + ".txt");
-    std::ofstream(txt, std::ios::binary) << text;
-    SetCurrentTool(tool_wordlist);
-    TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
-    T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
-    std::int32_t converted = 0;
-    EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
+    kwtest::SaveWordListOfText(dir_ / (name + ".txt"), text, lst);
     return lst;
   }
   // The key words a key-words holder of its own computes for the same files.

@@ -29,6 +29,7 @@
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/keywords/saved_word_lists.h"
 #include "tests/platform/test_zip_archive_bomb.h"
 #include "tests/support/peak_memory.h"
 #include "text_input/chosen_files.h"
@@ -129,15 +130,8 @@ class KeyWordsFiles : public ::testing::Test {
   }
   // The same for a text at txt, saved as lists/<list_name>.lst.
   fs::path MakeListOf(const fs::path& txt, const std::string& name, const std::string& text) {
-    std::ofstream(txt, std::ios::binary) << text;
-    SetCurrentTool(0);
-    TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
-    T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
-    std::int32_t converted = 0;
-    EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / "lists" / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
+    kwtest::SaveWordListOfText(txt, text, lst);
     return lst;
   }
 

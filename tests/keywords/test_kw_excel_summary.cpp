@@ -21,6 +21,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/keywords/saved_word_lists.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -94,15 +95,8 @@ class KWExcelSummaryTest : public ::testing::Test {
   }
 
   fs::path MakeList(const fs::path& txt, const std::string& name, const std::string& text) {
-    std::ofstream(txt, std::ios::binary) << text;
-    SetCurrentTool(0);
-    TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(WideFromPath(txt)));
-    T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
-    std::int32_t converted = 0;
-    EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     const fs::path lst = dir_ / "lists" / (name + ".lst");
-    EXPECT_TRUE(holder.SaveToFile(WideFromPath(lst), 0, 0, 0));
+    kwtest::SaveWordListOfText(txt, text, lst);
     return lst;
   }
 

@@ -26,6 +26,7 @@
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
+#include "tests/keywords/saved_word_lists.h"
 #include "tests/support/test_folder.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
@@ -425,16 +426,9 @@ TEST_F(KeyWordPlotsCompute, AMissingSourceTextIsReportedOncePerHolder) {
 class KeyWordPlotsEndToEnd : public KeyWordPlotsCompute {
  protected:
   fs::path MakeList(const fs::path& txt, const std::string& text) {
-    std::ofstream(txt, std::ios::binary) << text;
-    SetCurrentTool(0);
-    TSharedChosenFilesClass chosen(false, tool_wordlist);
-    EXPECT_TRUE(chosen.ToolAddAFile(W(txt)));
-    T_WholeWordlistHolder holder(lt_word_list, nullptr, nullptr, false, false);
-    std::int32_t converted = 0;
-    EXPECT_TRUE(holder.MakeWordlist(chosen, 0, converted));
     fs::path lst = txt;
     lst.replace_extension(".lst");
-    EXPECT_TRUE(holder.SaveToFile(W(lst), 0, 0, 0));
+    kwtest::SaveWordListOfText(txt, text, lst);
     SetCurrentTool(2);
     return lst;
   }

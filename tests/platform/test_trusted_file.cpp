@@ -163,5 +163,52 @@ TEST_F(TrustedFileTest, AFolderIsJudgedWithEveryFolderAboveIt) {
   }
 }
 
+// The refusals word for word, for a file and a folder given the same kind
+// of bad name, and the root folder, which has no folder above it.
+TEST_F(TrustedFileTest, RefusalsOfFilesAndFoldersSayTheSameThings) {
+  const fs::path root = dir_.Path();
+  const fs::path file = MakeChain("closed/lib.so", {kClosed});
+  fs::create_directory(root / "open");
+  fs::permissions(root / "open", kOpen);
+  fs::create_directory(root / "open" / "in");
+  fs::permissions(root / "open" / "in", kClosed);
+  WriteTestFile(root / "open" / "in" / "lib.so", "x");
+  fs::permissions(root / "open" / "in" / "lib.so", kFile);
+  fs::create_symlink(root / "open" / "in" / "lib.so", root / "closed" / "link.so");
+  fs::create_directory_symlink(root / "open" / "in", root / "closed" / "link");
+  const std::string open_folder =
+      "the folder " + (root / "open").string() + " is writable by group or others and not sticky";
+  const std::string missing = (root / "missing").string() + " cannot be examined: No such file or directory";
+
+  struct Case {
+    fs::path name;
+    bool folder;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {fs::path(), false, "no file name"},
+      {fs::path(), true, "no folder name"},
+      {"closed/lib.so", false, "closed/lib.so is not an absolute path"},
+      {"closed", true, "closed is not an absolute path"},
+      {root / "missing", false, missing},
+      {root / "missing", true, missing},
+      {root / "closed", false, (root / "closed").string() + " is not a regular file"},
+      {file, true, file.string() + " is not a folder"},
+      {root / "open" / "in" / "lib.so", false, open_folder},
+      {root / "open" / "in", true, open_folder},
+      {root / "closed" / "link.so", false,
+       open_folder + " (reached from " + (root / "closed" / "link.so").string() + ")"},
+      {root / "closed" / "link", true, open_folder + " (reached from " + (root / "closed" / "link").string() + ")"},
+      {file, false, ""},
+      {root / "closed", true, ""},
+      {"/", true, ""},
+  };
+  for (const Case& c : cases) {
+    const TTrustedFileCheck check = c.folder ? CheckTrustedFolder(c.name) : CheckTrustedFile(c.name);
+    EXPECT_EQ(check.refusal, c.refusal) << c.name << (c.folder ? " as a folder" : " as a file");
+    EXPECT_EQ(check.real_path, c.refusal.empty() ? c.name : fs::path()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cv7

@@ -112,6 +112,83 @@ TEST_F(XlsReaderTest, AWrittenWorkbookReadsBackAsWritten) {
   EXPECT_EQ(read.Sheets().GetItem(1).Cells().GetItem(0, 0).Value(), TCellValue(7.0));
 }
 
+// Every page-setup and window field a sheet's records carry comes back,
+// each set away from its default so that a record read into the wrong field
+// shows.
+TEST_F(XlsReaderTest, PageSetupAndWindowFieldsReadBackAsWritten) {
+  TWorkbook source(1);
+  source.Sheets().Add(u"Other");
+  TSheet& written = source.Sheets().GetItem(0);
+  TPageSetup& setup = written.PageSetup();
+  setup.TopMargin = 1.25;
+  setup.BottomMargin = 1.5;
+  setup.LeftMargin = 0.25;
+  setup.RightMargin = 0.375;
+  setup.PrintGrid = true;
+  setup.PrintRowColLabels = true;
+  setup.CenterHorizontally = true;
+  setup.CenterVertically = true;
+  setup.Zoom = false;
+  setup.FitPagesWidth = 2;
+  setup.FitPagesHeight = 3;
+  setup.HeaderTextLeft = u"hl";
+  setup.HeaderText = u"hc";
+  setup.HeaderTextRight = u"hr";
+  setup.FooterTextLeft = u"fl";
+  setup.FooterText = u"fc";
+  setup.FooterTextRight = u"fr";
+  written.WindowOptions.DisplayGrids = false;
+  written.WindowOptions.DisplayRowColHeaders = false;
+  written.WindowOptions.DisplayZero = false;
+  written.WindowOptions.DisplayRightToLeft = true;
+  written.WindowOptions.PageBreakPreview = true;
+  written.WindowOptions.ZoomPercent = 150;
+  written.Freeze(0, 2);
+  written.Cells().GetItem(4, 3).SetValue(1.0);
+  source.Sheets().GetItem(1).Selected = false;
+
+  std::vector<std::uint8_t> document = Save(source);
+  TWorkbook read(0);
+  TXLSReader reader(read);
+  reader.ReadFromBytes(document, u"");
+  ASSERT_EQ(read.Sheets().Count(), 2);
+  TSheet& sheet = read.Sheets().GetItem(0);
+  const TPageSetup& got = sheet.PageSetup();
+  EXPECT_EQ(got.TopMargin, 1.25);
+  EXPECT_EQ(got.BottomMargin, 1.5);
+  EXPECT_EQ(got.LeftMargin, 0.25);
+  EXPECT_EQ(got.RightMargin, 0.375);
+  EXPECT_TRUE(got.PrintGrid);
+  EXPECT_TRUE(got.PrintRowColLabels);
+  EXPECT_TRUE(got.CenterHorizontally);
+  EXPECT_TRUE(got.CenterVertically);
+  EXPECT_FALSE(got.Zoom);
+  EXPECT_EQ(got.FitPagesWidth, 2);
+  EXPECT_EQ(got.FitPagesHeight, 3);
+  EXPECT_EQ(got.HeaderTextLeft, u"hl");
+  EXPECT_EQ(got.HeaderText, u"hc");
+  EXPECT_EQ(got.HeaderTextRight, u"hr");
+  EXPECT_EQ(got.FooterTextLeft, u"fl");
+  EXPECT_EQ(got.FooterText, u"fc");
+  EXPECT_EQ(got.FooterTextRight, u"fr");
+  EXPECT_FALSE(sheet.WindowOptions.DisplayGrids);
+  EXPECT_FALSE(sheet.WindowOptions.DisplayRowColHeaders);
+  EXPECT_FALSE(sheet.WindowOptions.DisplayZero);
+  EXPECT_TRUE(sheet.WindowOptions.DisplayRightToLeft);
+  EXPECT_TRUE(sheet.WindowOptions.PageBreakPreview);
+  EXPECT_EQ(sheet.WindowOptions.ZoomPercent, 150);
+  EXPECT_EQ(sheet.WindowOptions.FreezePoint.Row, 0);
+  EXPECT_EQ(sheet.WindowOptions.FreezePoint.Column, 2);
+  EXPECT_TRUE(sheet.Selected);
+  EXPECT_FALSE(read.Sheets().GetItem(1).Selected);
+  // The second sheet keeps the defaults: nothing of the first leaks into it.
+  TPageSetup& other = read.Sheets().GetItem(1).PageSetup();
+  EXPECT_EQ(other.TopMargin, 1.0);
+  EXPECT_FALSE(other.PrintGrid);
+  EXPECT_TRUE(other.HeaderText.empty());
+  EXPECT_TRUE(read.Sheets().GetItem(1).WindowOptions.DisplayGrids);
+}
+
 // Many cells of a few texts read back with their texts kept once each, 8-bit
 // and 16-bit ones apart.
 TEST_F(XlsReaderTest, CellsOfFewTextsReadBackSharingTheirTexts) {

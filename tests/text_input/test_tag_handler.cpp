@@ -482,5 +482,127 @@ TEST_F(TagHandlerTest, OtherRoutines) {
   EXPECT_EQ(u.text, u"a b_c");
 }
 
+// What the tag step did to each character: '.' untouched, '-' blanked,
+// otherwise the kept tag's number (1-based, as a letter from 'a').
+std::string MarkupPicture(const std::vector<Word>& kinds, const std::vector<Word>& plain, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kinds[i] == plain[i])
+      out += '.';
+    else if (kinds[i] == kKindTagBase)
+      out += '-';
+    else
+      out += static_cast<char>('a' + (kinds[i] - kKindTagBase - 1));
+  }
+  return out;
+}
+
+// Pins the tag step's whole result (text, kinds, section starts) over the
+// paths of both lists, both text modes and the found-tag callback.
+TEST_F(TagHandlerTest, TagMarkupResultsAcrossListsModesAndCallback) {
+  TTextTagHandler h(0, 1252);
+  for (WideView t : {u"<b>", u"<s n=#>", u"<p*>"}) h.AddRecord(Tag(t));
+  h.AddRecord(Tag(u"<div>", u"section"));
+  h.PrepareTags(0);
+  for (WideView line : {u"<head>*</head>", u"<note #>*</note>", u"<x *>", u"<br/>"})
+    h.FExcludeTagList->ParseTagFileLine(line);
+  h.PrepareTags(1);
+
+  struct Case {
+    TTagHandlingOperation operation;
+    bool unicode;
+    bool sections;
+    std::int32_t limit;
+    std::u16string text;
+    std::u16string want_text;
+    std::string want_kinds;
+  };
+  const Case cases[] = {
+      {ttho_keep, true, false, 200, u"<b>a<s n=1>b<s n=>c<p x=1><div>", u"<b>a<s n=1>b<s n=>c<p x=1><div>",
+       "aaa.bbbbbbb........cccccccddddd"},
+      {ttho_keep, false, false, 200, u"<b>a<s n=1>b<s n=>c<p x=1><div>", u"<b>a<s n=1>b<s n=>c<p x=1><div>",
+       "aaa.bbbbbbb........cccccccddddd"},
+      // Tags longer than the limit are left alone.
+      {ttho_keep, true, false, 4, u"<b>a<s n=1>b<p x=1><p>", u"<b>a<s n=1>b<p x=1><p>", "aaa................ccc"},
+      {ttho_keep, true, true, 200, u"<b>a<div>b<p>", u"<b>a<div>b<p>", "....ddddd...."},
+      {ttho_exclude, true, false, 200, u"a<note 12>q</note>b<note x>c</note><x y>d<br/>",
+       u"a                 b<note x>c</note><x y>d     ", ".-----------------.......................-----"},
+      {ttho_exclude, false, false, 200, u"a<note 12>q</note>b<note x>c</note><x y>d<br/>",
+       u"a                 b<note x>c</note><x y>d     ", ".-----------------.......................-----"},
+      // The off part closes the first on part; none closes the second.
+      {ttho_exclude, true, false, 200, u"<note 1>open <note 2>x</note><x >", u"                             <x >",
+       "-----------------------------...."},
+      {ttho_exclude, true, false, 200, u"a<note 1>b<note 2>c", u"a<note 1>b<note 2>c", "..................."},
+      {ttho_exclude, true, false, 3, u"<x abc> <head>zz</head>", u"<x abc>                ", "........---------------"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.text));
+    h.fUse_Unicode = c.unicode;
+    TSectionStartsList sections;
+    h.BufsSectionStarts = &sections;
+    std::string got_text;
+    std::string got_kinds;
+    if (c.unicode) {
+      Chunk ch(c.text);
+      EXPECT_EQ(h.CheckBufferForTagFileMarkup(c.operation, c.sections, ch.buf(), ch.kinds.data(), c.limit, 0, ch.n()),
+                0);
+      got_text = Utf16ToUtf8(ch.text);
+      got_kinds = MarkupPicture(ch.kinds, ch.Plain(), ch.text.size());
+    } else {
+      ByteChunk b(c.text);
+      std::vector<Word> plain = b.kinds;
+      EXPECT_EQ(h.CheckBufferForTagFileMarkup(c.operation, c.sections, b.buf(), b.kinds.data(), c.limit, 0, b.n()), 0);
+      got_text = b.bytes;
+      got_kinds = MarkupPicture(b.kinds, plain, b.bytes.size());
+    }
+    EXPECT_EQ(got_text, Utf16ToUtf8(c.want_text));
+    EXPECT_EQ(got_kinds, c.want_kinds);
+    EXPECT_EQ(sections.Count(), c.sections ? 1 : 0);
+  }
+  h.BufsSectionStarts = nullptr;
+}
+
+TEST_F(TagHandlerTest, FoundTagCallbackDecidesEachTagsLength) {
+  TTextTagHandler h(0, 1252);
+  for (WideView t : {u"<b>", u"<p*>"}) h.AddRecord(Tag(t));
+  h.PrepareTags(0);
+  h.FExcludeTagList->ParseTagFileLine(u"<head>*</head>");
+  h.PrepareTags(1);
+  std::vector<std::string> seen;
+  h.fTagFoundHandler = [&](const TextTagRec& tag, WideView text) -> std::int32_t {
+    seen.push_back(Utf16ToUtf8(tag.compare_stringW) + "=" + Utf16ToUtf8(WideString(text)));
+    if (text == u"<b>") return 0;                        // refused
+    if (text == u"<p x>") return 2;                      // shortened
+    return static_cast<std::int32_t>(text.size()) + 50;  // longer than the buffer: cut at its end
+  };
+  h.fUse_Unicode = true;
+  Chunk keep(u"<b>a<p x>b<p>");
+  h.CheckBufferForTagFileMarkup(ttho_keep, false, keep.buf(), keep.kinds.data(), 200, 0, keep.n());
+  EXPECT_EQ(MarkupPicture(keep.kinds, keep.Plain(), keep.text.size()), "....bb....bbb");
+  Chunk drop(u"a<head>b</head>c");
+  h.CheckBufferForTagFileMarkup(ttho_exclude, false, drop.buf(), drop.kinds.data(), 200, 0, drop.n());
+  EXPECT_EQ(Utf16ToUtf8(drop.text), "a               ");
+  EXPECT_EQ(seen, (std::vector<std::string>{"<b>=<b>", "<p=<p x>", "<p=<p>", "<head>=<head>b</head>"}));
+
+  // Single-byte text is never shown to the callback.
+  seen.clear();
+  h.fUse_Unicode = false;
+  ByteChunk bytes(u"<b>a");
+  std::vector<Word> plain = bytes.kinds;
+  h.CheckBufferForTagFileMarkup(ttho_keep, false, bytes.buf(), bytes.kinds.data(), 200, 0, bytes.n());
+  EXPECT_EQ(MarkupPicture(bytes.kinds, plain, bytes.bytes.size()), "aaa.");
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(TagHandlerTest, TagMarkupWithoutStartersLeavesTheBufferAlone) {
+  TTextTagHandler h(0, 1252);
+  h.fUse_Unicode = true;
+  Chunk ch(u"<b>a");
+  EXPECT_EQ(h.CheckBufferForTagFileMarkup(ttho_keep, false, ch.buf(), ch.kinds.data(), 200, 0, ch.n()), 0);
+  EXPECT_EQ(ch.kinds, ch.Plain());
+  EXPECT_EQ(h.CheckBufferForTagFileMarkup(ttho_exclude, false, ch.buf(), ch.kinds.data(), 200, 0, ch.n()), 0);
+  EXPECT_EQ(ch.text, u"<b>a");
+}
+
 }  // namespace
 }  // namespace cv7

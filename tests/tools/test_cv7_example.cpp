@@ -17,25 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "../support/test_folder.h"
 #include "keywords/keywords_holder.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
+#include "tests/support/caller_texts.h"
+#include "tests/support/test_folder.h"
 
 namespace cv7 {
 namespace {
 
 namespace fs = std::filesystem;
+using cv7test::WriteFileMakingFolders;
 
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 std::string Quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -76,14 +70,14 @@ class ExampleCallerTest : public ::testing::Test {
                                 CV7_EXAMPLE_PROGRAM + " --library " + Quoted(CV7_API_LIBRARY) + " " + args + " >" +
                                 Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadTestFileText(out), ReadTestFileText(err)};
   }
 
   // The example's settings, copied beside the test's files: with --settings
   // the log that the file switches on is written beside the file.
   fs::path Settings() const {
     const fs::path copy = dir_ / "settings" / "example_settings.ini";
-    if (!fs::exists(copy)) WriteFile(copy, ReadFile(CV7_EXAMPLE_SETTINGS));
+    if (!fs::exists(copy)) WriteFileMakingFolders(copy, ReadTestFileText(CV7_EXAMPLE_SETTINGS));
     return copy;
   }
 
@@ -163,7 +157,7 @@ TEST_F(ExampleCallerTest, TablesOpenInPythonWithTheirColumnsAndTraceToTheirTexts
   // the file's keyness (single precision).
   const std::map<std::string, float> saved = KeyWordsOfFile(out / "keys.kws");
   ASSERT_FALSE(saved.empty());
-  const std::vector<std::string> lines = Split(ReadFile(tables / "keywords.tsv"), '\n');
+  const std::vector<std::string> lines = Split(ReadTestFileText(tables / "keywords.tsv"), '\n');
   std::size_t rows = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
@@ -180,13 +174,13 @@ TEST_F(ExampleCallerTest, TablesOpenInPythonWithTheirColumnsAndTraceToTheirTexts
 // into its cells; tabs in a text become spaces.
 TEST_F(ExampleCallerTest, ACellWithAQuoteIsQuoted) {
   const fs::path text = dir_ / "quotes.txt";
-  WriteFile(text, "He said \"lamp\" twice:\tlamp.\n");
+  WriteFileMakingFolders(text, "He said \"lamp\" twice:\tlamp.\n");
   const fs::path tables = dir_ / "tables";
   const ExampleRun run =
       Example(Args({"--settings", Settings().string(), "--out", (dir_ / "out").string(), "--tsv", tables.string(),
                     "--no-wordlist", "--concordance", "lamp", "--lines", "0", text.string()}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const std::string table = ReadFile(tables / "concordance.tsv");
+  const std::string table = ReadTestFileText(tables / "concordance.tsv");
   EXPECT_EQ(table.substr(0, table.find('\n')), "file\tbyte position\tword number\tleft\tnode\tright");
   EXPECT_NE(table.find(text.string() + "\t9\t3\t\"He said \"\"\"\tlamp\t\"\"\" twice: lamp.\"\n"), std::string::npos)
       << table;
@@ -218,7 +212,7 @@ TEST_F(ExampleCallerTest, HelpShowsTheSettingsThatHideRows) {
         "[KEYWORDS] min. BIC score = 2.5 (default)", "[KEYWORDS] min. log ratio = 1.5 (default)"})
     EXPECT_NE(defaults.out.find(line), std::string::npos) << line << "\n" << defaults.out;
 
-  WriteFile(UserSettings(), "[concordance]\nMin. Collocate Length = 3\n");
+  WriteFileMakingFolders(UserSettings(), "[concordance]\nMin. Collocate Length = 3\n");
   EXPECT_NE(Example("--help").out.find("[CONCORDANCE] min. collocate length = 3\n"), std::string::npos);
 
   const ExampleRun given = Example("--help --settings " + Quoted(Settings().string()));
@@ -232,7 +226,7 @@ TEST_F(ExampleCallerTest, HelpShowsTheSettingsThatHideRows) {
 // (which would hide every collocate) are not read, and nothing is written
 // beside either file.
 TEST_F(ExampleCallerTest, SettingsFileIsUsedInPlaceOfTheUsers) {
-  WriteFile(UserSettings(), "[CONCORDANCE]\nmin. collocate frequency=1000\n");
+  WriteFileMakingFolders(UserSettings(), "[CONCORDANCE]\nmin. collocate frequency=1000\n");
   const std::string args = Args(
       {"--out", (dir_ / "out").string(), "--no-wordlist", "--concordance", "from", "--lines", "0", kCorpus.string()});
   const ExampleRun users = Example(args);
@@ -256,10 +250,10 @@ TEST_F(ExampleCallerTest, SettingsFileIsUsedInPlaceOfTheUsers) {
 TEST_F(ExampleCallerTest, AFailedStepPrintsTheReasonNamingTheFile) {
   const fs::path out = dir_ / "out";
   const fs::path damaged = dir_ / "damaged.lst";
-  const std::string reference = ReadFile(kReference);
-  WriteFile(damaged, reference.substr(0, reference.size() / 2));
+  const std::string reference = ReadTestFileText(kReference);
+  WriteFileMakingFolders(damaged, reference.substr(0, reference.size() / 2));
   const fs::path garbage = dir_ / "garbage.lst";
-  WriteFile(garbage, "this is no word list at all\n");
+  WriteFileMakingFolders(garbage, "this is no word list at all\n");
   const fs::path missing = dir_ / "missing.lst";
   const fs::path text = kCorpus / "harbour.txt";
   struct Case {
@@ -316,11 +310,11 @@ TEST_F(ExampleCallerTest, AFailedStepPrintsTheReasonNamingTheFile) {
 
 TEST_F(ExampleCallerTest, ATextThatLooksBinaryIsLeftOutAndNamedOnce) {
   const fs::path corpus = dir_ / "corpus";
-  WriteFile(corpus / "a.txt", "the lamp was lit\n");
+  WriteFileMakingFolders(corpus / "a.txt", "the lamp was lit\n");
   const char elf[] = {'\x7F', 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 'l', 'a', 'm', 'p', 0, 0};
-  WriteFile(corpus / "b.bin", std::string(elf, sizeof elf));
-  WriteFile(corpus / "c.txt", "another lamp\n");
-  WriteFile(corpus / "d.txt", "\xFF\xFE" + std::string("l\0a\0m\0p\0", 8));  // UTF-16: no binary
+  WriteFileMakingFolders(corpus / "b.bin", std::string(elf, sizeof elf));
+  WriteFileMakingFolders(corpus / "c.txt", "another lamp\n");
+  WriteFileMakingFolders(corpus / "d.txt", "\xFF\xFE" + std::string("l\0a\0m\0p\0", 8));  // UTF-16: no binary
   const std::string args =
       Args({"--out", (dir_ / "out").string(), "--top", "0", "--concordance", "lamp", "--lines", "0", corpus.string()});
   const ExampleRun run = Example(args);
