@@ -100,9 +100,8 @@ class ConcordSortOrder : public wlhtest::HolderTest {
   // and without case, each sort starting from the order the one before left.
   static void ExpectEveryOrder(T_WholeConcordHolder& holder) {
     const std::vector<std::pair<concordance_sort_type, bool>> sorts = {
-        {kSortNode, true},          {kSortNode - 1, false},         {kSortNode + 1, true},
-        {kSortNode + 2, false},     {kSortFirstPosition, false},    {kSortLastPosition, true},
-        {kSortNode, false},         {kSortNode + 1, false},
+        {kSortNode, true},           {kSortNode - 1, false},    {kSortNode + 1, true}, {kSortNode + 2, false},
+        {kSortFirstPosition, false}, {kSortLastPosition, true}, {kSortNode, false},    {kSortNode + 1, false},
     };
     for (const auto& [code, case_sensitive] : sorts) ExpectTheCollatorsOrder(holder, code, case_sensitive);
   }
