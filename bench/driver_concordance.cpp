@@ -11,8 +11,9 @@
 // without the analyses the holder otherwise computes over them.
 // Prints "lines<TAB>N<TAB>seconds<TAB>S<TAB>bytes_per_line<TAB>B" on
 // standard error, seconds from the start of the search to the last line
-// written, bytes per line the list's memory (entry, record, parts and
-// characters) divided by its lines. Exit status 0 on success, 1 when the
+// written, bytes per line the list's memory (entry, record, parts, and
+// characters whether the line's own or in the list's line store) divided
+// by its lines. Exit status 0 on success, 1 when the
 // text could not be read or the search words not parsed, 2 on bad usage.
 #include <chrono>
 #include <cstdio>
@@ -33,15 +34,11 @@ namespace {
 
 // What one line holds in memory: its entry (the 224-byte record and the
 // parts' bookkeeping inside it), the characters and the position records
-// the parts own, and the list's pointer to it.
+// the parts own, and the list's pointer to it. The characters the list's
+// line store keeps for the lines are added once for the list.
 std::size_t LineBytes(const cv7::TConcordanceEntry& e) {
   const cv7::TConcordEntryRec& d = e.fData;
-  const std::size_t unit = d.conc_line.Unicode() ? 2 : 1;
-  auto text = [unit](const cv7::TConcordText& t) {
-    const std::size_t cap = t.Unicode() ? t.Wide().capacity() : t.Narrow().capacity();
-    return cap > 15 / unit ? (cap + 1) * unit : 0;  // short texts live inside the string
-  };
-  return sizeof(cv7::TConcordanceEntry) + sizeof(void*) + text(d.conc_line) + text(d.tag_context) +
+  return sizeof(cv7::TConcordanceEntry) + sizeof(void*) + d.conc_line.OwnBytes() + d.tag_context.OwnBytes() +
          (d.other_context_words.items.capacity() + d.other_left_collocs.items.capacity() +
           d.other_right_collocs.items.capacity()) *
              sizeof(cv7::TSortInfoRec) +
@@ -93,7 +90,7 @@ int main(int argc, char** argv) {
   if (out == nullptr) return 1;
   static char buffer[1 << 20];
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-  std::size_t bytes = 0;
+  std::size_t bytes = list.LineStoreBytes();
   std::string utf8;
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     const cv7::TConcordanceEntry& e = *list.Entry(i);

@@ -24,9 +24,13 @@
 # left out when NLTK is missing. CORE (default 0) is the core every run is
 # pinned to; CPU seconds (user + system) are shown beside wall time, as a
 # loaded machine stretches the wall time.
+# BEFORE_BUILD (optional) names a second build of ours, e.g. of the commit
+# before a change: its driver and example caller then run in the same
+# rounds, right after ours, and their figures and the after / before
+# ratios (medians) are printed beside them; the counts must agree.
 # Prints per word and tool: lines, best and median seconds, peak MB; then
 # ours and the example caller against grep (LC_ALL=C), CQP and NLTK,
-# medians.
+# medians. The machine's load (uptime) is printed before and after.
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 BUILD_DIR TEXT WORKDIR [ROUNDS] [WORDS...]" >&2
@@ -43,6 +47,11 @@ CWB_BIN="$(bash "$here/../../shared/peers/cwb/setup.sh" 2>/dev/null || true)"
 DRIVER="$BUILD/bin/driver_concordance"
 [ -x "$DRIVER" ] || { echo "error: $DRIVER is missing" >&2; exit 1; }
 EXAMPLE="$BUILD/bin/cv7_example"
+BEFORE=${BEFORE_BUILD:-}
+if [ -n "$BEFORE" ]; then
+  [ -x "$BEFORE/bin/driver_concordance" ] || { echo "error: $BEFORE/bin/driver_concordance is missing" >&2; exit 1; }
+fi
+echo "load before: $(uptime)"
 NLTK_ROUNDS=${NLTK_ROUNDS:-1}
 NLTK_PYTHON=/usr/bin/python3
 "$NLTK_PYTHON" -c 'import nltk' 2>/dev/null || NLTK_ROUNDS=0
@@ -120,10 +129,22 @@ for word in "${WORDS[@]}"; do
   rm -f "$WORK"/*_"$word".times
   for ((r = 0; r < ROUNDS; r++)); do
     measure "ours_$word" /dev/null "$DRIVER" "$TEXT" "$word" --width 80 --out "$out"
+    if [ -n "$BEFORE" ]; then
+      measure "before_$word" /dev/null "$BEFORE/bin/driver_concordance" "$TEXT" "$word" --width 80 --out /dev/null
+    fi
     if [ -x "$EXAMPLE" ]; then
       measure "example_$word" "$WORK/example_$word.out" env HOME="$EXAMPLE_HOME" XDG_CONFIG_HOME="$EXAMPLE_HOME" \
         "$EXAMPLE" --out "$WORK/example_out" --no-wordlist --concordance "$word" --lines 2000000000 \
         --collocates 0 "$TEXT"
+      grep -E 'of [0-9]+ lines' "$WORK/example_$word.out" | tail -1 >"$WORK/example_$word.count_line" || true
+      : >"$WORK/example_$word.out"
+    fi
+    if [ -n "$BEFORE" ] && [ -x "$BEFORE/bin/cv7_example" ]; then
+      measure "example_before_$word" "$WORK/example_before_$word.out" env HOME="$EXAMPLE_HOME" \
+        XDG_CONFIG_HOME="$EXAMPLE_HOME" "$BEFORE/bin/cv7_example" --out "$WORK/example_out" --no-wordlist \
+        --concordance "$word" --lines 2000000000 --collocates 0 "$TEXT"
+      grep -E 'of [0-9]+ lines' "$WORK/example_before_$word.out" | tail -1 >"$WORK/example_before_$word.count_line" || true
+      : >"$WORK/example_before_$word.out"
     fi
     measure "grep_C_$word" "$WORK/grep_C_$word.count" bash -c "LC_ALL=C grep -oiw '$word' '$TEXT' | wc -l"
     measure "grep_UTF8_$word" "$WORK/grep_UTF8_$word.count" \
@@ -146,11 +167,23 @@ for word in "${WORDS[@]}"; do
   echo "== \"$word\" ($(awk -F'\t' '{ print $6 }' "$WORK/ours_$word.err") bytes per line at width 80)"
   report "ours_$word" "$ours"
   if [ -x "$EXAMPLE" ]; then
-    example=$(grep -oE 'of [0-9]+ lines' "$WORK/example_$word.out" | awk '{ print $2 }' | tail -1)
+    example=$(grep -oE 'of [0-9]+ lines' "$WORK/example_$word.count_line" | awk '{ print $2 }' | tail -1)
     report "example_$word" "${example:-?}"
     ratio "example_$word" "grep_C_$word"
     ratio "example_$word" "cqp_$word"
-    : >"$WORK/example_$word.out"  # the table of every line is large
+  fi
+  if [ -n "$BEFORE" ]; then
+    before=$(awk -F'\t' '{ print $2 }' "$WORK/before_$word.err")
+    [ "$before" = "$ours" ] || { echo "error: \"$word\": ours $ours lines, before $before" >&2; exit 1; }
+    report "before_$word" "$before"
+    ratio "ours_$word" "before_$word"
+    ratio "before_$word" "cqp_$word"
+    if [ -s "$WORK/example_before_$word.count_line" ]; then
+      example_before=$(grep -oE 'of [0-9]+ lines' "$WORK/example_before_$word.count_line" | awk '{ print $2 }' | tail -1)
+      report "example_before_$word" "${example_before:-?}"
+      [ -x "$EXAMPLE" ] && ratio "example_$word" "example_before_$word"
+      ratio "example_before_$word" "cqp_$word"
+    fi
   fi
   report "grep_C_$word" "$grep_c"
   report "grep_UTF8_$word" "$grep_u"
@@ -166,3 +199,4 @@ for word in "${WORDS[@]}"; do
     [ -x "$EXAMPLE" ] && ratio "example_$word" "nltk_$word"
   fi
 done
+echo "load after: $(uptime)"

@@ -128,8 +128,41 @@ TConcordText TConcordText::FromWide(WideView text, bool unicode, std::uint16_t c
   return t;
 }
 
+void TConcordText::UseShared(std::shared_ptr<const void> keeper, const void* at, std::int32_t length) {
+  // Swapped out, not cleared: a cleared or assigned-over string keeps its
+  // buffer, the very copy the sharing is meant to save.
+  WideUnits().swap(wide_);
+  NarrowUnits().swap(narrow_);
+  keeper_.reset();
+  shared_at_ = nullptr;
+  shared_length_ = 0;
+  if (at == nullptr || length <= 0) return;
+  keeper_ = std::move(keeper);
+  shared_at_ = at;
+  shared_length_ = length;
+}
+
+void TConcordText::Unshare() {
+  if (shared_at_ == nullptr) return;
+  const auto n = static_cast<std::size_t>(shared_length_);
+  if (unicode_)
+    wide_.assign(static_cast<const char16_t*>(shared_at_), n);
+  else
+    narrow_.assign(static_cast<const char*>(shared_at_), n);
+  shared_at_ = nullptr;
+  shared_length_ = 0;
+  keeper_.reset();
+}
+
+std::size_t TConcordText::OwnBytes() const {
+  if (shared_at_ != nullptr) return 0;
+  const std::size_t unit = unicode_ ? 2 : 1;
+  const std::size_t capacity = unicode_ ? wide_.capacity() : narrow_.capacity();
+  return capacity > 15 / unit ? (capacity + 1) * unit : 0;  // short texts live inside the string
+}
+
 WideString TConcordText::ToWide(std::uint16_t code_page) const {
-  return unicode_ ? WideString(wide_) : CodePageToWide(code_page, narrow_);
+  return unicode_ ? WideString(Wide()) : CodePageToWide(code_page, Narrow());
 }
 
 // ---------------------------------------------------------------------------
@@ -280,14 +313,30 @@ WideString TConcordanceEntry::ConcordanceCharactersAroundMidpoint(std::int32_t n
   return line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n));
 }
 
+namespace {
+
+// A text as its characters up to the first zero (a shared text runs on
+// into the next line's characters, an owned one ends at its zero).
+void WriteModeText(TStream& Stream, const TConcordText& text) {
+  if (text.Unicode()) {
+    const WideView units = text.Wide();
+    WriteUnknownLengthWide(Stream, units.substr(0, units.find(u'\0')));
+  } else {
+    const std::string_view bytes = text.Narrow();
+    WriteUnknownLengthAnsi(Stream, bytes.substr(0, bytes.find('\0')));
+  }
+}
+
+}  // namespace
+
 bool TConcordanceEntry::SaveToStream(TStream& Stream, bool) {
   return GuardedCall("TConcordanceEntry.SaveToStream", false, [&] {
     fData.sentinel = kConcordSentinel;
     fData.ExtraConcordEntryDatNum = kExtraConcordEntryDatNum;
     const TConcordEntryRecBase::Bytes b = fData.Base().ToBytes();
     Stream.WriteBuffer(b.data(), static_cast<std::int64_t>(b.size()));
-    WriteUnknownLengthPointer(Stream, fData.conc_line.Data(), fData.conc_line.Unicode());
-    WriteUnknownLengthPointer(Stream, fData.tag_context.Data(), fData.tag_context.Unicode());
+    WriteModeText(Stream, fData.conc_line);
+    WriteModeText(Stream, fData.tag_context);
     Stream.WriteInt32(fData.other_context_words.Count());
     if (!fData.other_context_words.SaveToStream(Stream)) return false;
     Stream.WriteInt32(-fData.tag_positions_in_line.Count());
@@ -306,9 +355,9 @@ namespace {
 bool ReadModeText(TStream& Stream, TConcordText& text, std::int32_t& chars) {
   try {
     if (text.Unicode())
-      text.Wide() = ReadUnknownLengthWide(Stream);
+      text.EditWide() = ReadUnknownLengthWide(Stream);
     else
-      text.Narrow() = ReadUnknownLengthAnsi(Stream);
+      text.EditNarrow() = ReadUnknownLengthAnsi(Stream);
     chars = text.Length();
     return true;
   } catch (const EReadError&) {

@@ -36,7 +36,9 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "concordance/concord_tagging.h"
 #include "list_foundation/work_cv_base.h"
@@ -142,46 +144,93 @@ static_assert(offsetof(TConcordEntryRecBase, textfile_date) == 152);
 static_assert(offsetof(TConcordEntryRecBase, extras) == 160);
 static_assert(sizeof(TConcordEntryRecBase) == TConcordEntryRecBase::kByteSize);
 
-// Zero-terminated characters in one text mode: UTF-16 units, or single bytes
-// of the owning list's code page. Units are read as char16_t either way.
+// Characters in one text mode: UTF-16 units, or single bytes of the owning
+// list's code page. Units are read as char16_t either way.
+//
+// A text either owns its characters or shares them: a line of a concordance
+// lies, character for character, in storage its list keeps for the lines
+// of a text (concord_line_store.h), where the lines of a frequent word
+// overlap one another as their stretches of the text do. A shared text is
+// never changed in place: editing it (EditWide / EditNarrow) first gives it
+// its own copy. Either way the text reads the same, compares the same and
+// is written the same.
 class TConcordText {
  public:
   TConcordText() = default;
   explicit TConcordText(bool unicode) : unicode_(unicode) {}
   static TConcordText FromWide(WideView text, bool unicode, std::uint16_t code_page);
+  // From now on the text is the length units of its mode from at, which
+  // keeper keeps alive and nobody changes; its own characters are freed.
+  void UseShared(std::shared_ptr<const void> keeper, const void* at, std::int32_t length);
 
   bool Unicode() const { return unicode_; }
+  bool IsShared() const { return shared_at_ != nullptr; }
   std::int32_t Length() const {
+    if (shared_at_ != nullptr) return shared_length_;
     return static_cast<std::int32_t>(unicode_ ? wide_.size() : narrow_.size());
   }
   bool Empty() const { return Length() == 0; }
   // Unit i (0 <= i < Length()); a byte is widened as it is (0..255).
   char16_t At(std::int32_t i) const {
-    return unicode_ ? wide_[static_cast<std::size_t>(i)]
-                    : static_cast<char16_t>(static_cast<unsigned char>(narrow_[static_cast<std::size_t>(i)]));
+    return unicode_ ? Wide()[static_cast<std::size_t>(i)]
+                    : static_cast<char16_t>(static_cast<unsigned char>(Narrow()[static_cast<std::size_t>(i)]));
   }
   // The characters as UTF-16 (single bytes converted from code_page).
   WideString ToWide(std::uint16_t code_page) const;
-  // Zero-terminated characters of the mode.
-  const void* Data() const { return unicode_ ? static_cast<const void*>(wide_.c_str()) : narrow_.c_str(); }
+  // The first character of the mode. Only a text that owns its characters
+  // is zero-terminated: a shared one runs on into the next line's.
+  const void* Data() const {
+    if (shared_at_ != nullptr) return shared_at_;
+    return unicode_ ? static_cast<const void*>(wide_.c_str()) : narrow_.c_str();
+  }
   void Clear() {
+    Unshare();
     wide_.clear();
     narrow_.clear();
   }
-  // The storage of each mode, for the loops that build a line in place.
-  // A concordance keeps up to hundreds of thousands of lines thousands of
-  // characters wide: their characters lie in the shared text blocks
-  // (platform/text_blocks.h), on huge pages.
-  using WideUnits = TTextBlockString<char16_t>;
-  using NarrowUnits = TTextBlockString<char>;
-  WideUnits& Wide() { return wide_; }
-  NarrowUnits& Narrow() { return narrow_; }
-  const WideUnits& Wide() const { return wide_; }
-  const NarrowUnits& Narrow() const { return narrow_; }
-  friend bool operator==(const TConcordText&, const TConcordText&) = default;
+  // The characters of each mode (the other mode's are empty).
+  WideView Wide() const {
+    if (shared_at_ != nullptr)
+      return unicode_ ? WideView(static_cast<const char16_t*>(shared_at_), static_cast<std::size_t>(shared_length_))
+                      : WideView();
+    return wide_;
+  }
+  std::string_view Narrow() const {
+    if (shared_at_ != nullptr)
+      return unicode_
+                 ? std::string_view()
+                 : std::string_view(static_cast<const char*>(shared_at_), static_cast<std::size_t>(shared_length_));
+    return narrow_;
+  }
+  // The storage of each mode, for the loops that build a line in place; a
+  // shared text takes its own copy first. An owned text's characters come
+  // from the general allocator, not the shared text blocks: a line is built
+  // owned and freed as soon as the list's store has its characters, and a
+  // small text of another row allocated beside it would keep its block,
+  // and so every line's copy, alive.
+  using WideUnits = std::u16string;
+  using NarrowUnits = std::string;
+  WideUnits& EditWide() {
+    Unshare();
+    return wide_;
+  }
+  NarrowUnits& EditNarrow() {
+    Unshare();
+    return narrow_;
+  }
+  // Bytes of its own beyond the object: owned characters, none when shared.
+  std::size_t OwnBytes() const;
+  friend bool operator==(const TConcordText& a, const TConcordText& b) {
+    return a.unicode_ == b.unicode_ && a.Wide() == b.Wide() && a.Narrow() == b.Narrow();
+  }
 
  private:
+  void Unshare();
+
   bool unicode_ = true;
+  std::int32_t shared_length_ = 0;
+  const void* shared_at_ = nullptr;
+  std::shared_ptr<const void> keeper_;
   WideUnits wide_;
   NarrowUnits narrow_;
 };

@@ -246,6 +246,7 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
     return out;
   }
   const auto count = static_cast<std::int32_t>(end - start);
+  out.cut_start = static_cast<std::int32_t>(start);
   // The line's kinds are copied over the first count entries; the rest are
   // zero, which ends the line for the walks.
   std::fill(kinds_.begin() + count, kinds_.end(), 0);
@@ -253,10 +254,10 @@ TBuiltConcordLine TConcordLineAssembler::BuildConcordanceLine(std::int32_t space
   const std::int32_t hit_end = hit_start + std::max(hit.length, 0);
   std::int32_t spaces = 0;
   if (buffer.unicode) {
-    out.midpoint = CutAndClean(out.line.Wide(), kinds_, static_cast<const char16_t*>(buffer.text) + start,
+    out.midpoint = CutAndClean(out.line.EditWide(), kinds_, static_cast<const char16_t*>(buffer.text) + start,
                                buffer.kinds + start, count, width_, marking_ignore_tags, hit_start, hit_end, spaces);
   } else {
-    out.midpoint = CutAndClean(out.line.Narrow(), kinds_, static_cast<const char*>(buffer.text) + start,
+    out.midpoint = CutAndClean(out.line.EditNarrow(), kinds_, static_cast<const char*>(buffer.text) + start,
                                buffer.kinds + start, count, width_, marking_ignore_tags, hit_start, hit_end, spaces);
   }
   out.spaces_in_hit = spaces - spaces_in_search_word;

@@ -81,6 +81,7 @@ struct TBuiltConcordLine {
   std::int32_t left_padding = 0;  // characters missing before the text's start
   std::int32_t midpoint = 0;      // index of the hit's first character in line
   std::int32_t spaces_in_hit = 0; // blanks inside the hit beyond the search word's own
+  std::int32_t cut_start = 0;     // the buffer index of the line's first character before cleaning
 };
 
 class TConcordLineAssembler {

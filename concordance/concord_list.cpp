@@ -88,7 +88,8 @@ const TConcSettingsRec32& TConcordanceList::Settings() const {
 // Lines
 // ---------------------------------------------------------------------------
 
-std::int32_t TConcordanceList::AddLine(TConcordEntryRec d) {
+std::int32_t TConcordanceList::AddLine(TConcordEntryRec d, std::int64_t position) {
+  line_store_.Share(d.conc_line, d.filename_num_original, position);
   return Add(std::make_unique<TConcordanceEntry>(this, std::move(d), OperatingInUnicode()));
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "concordance/concord_entry.h"
+#include "concordance/concord_line_store.h"
 #include "concordance/concord_tagging.h"
 #include "concordance/source_text_edits.h"
 #include "list_foundation/owning_list.h"
@@ -136,8 +137,12 @@ class TConcordanceList : public TOwningList<> {
   void AfterConstruction() override;
 
   // --- lines -------------------------------------------------------------------
-  // Appends a line (the entry takes the record); answers its index.
-  std::int32_t AddLine(TConcordEntryRec d);
+  // Appends a line (the entry takes the record); answers its index. Its
+  // characters go to the list's line store (concord_line_store.h);
+  // position: where the line's cut begins in its text (-1 unknown).
+  std::int32_t AddLine(TConcordEntryRec d, std::int64_t position = -1);
+  // Bytes the line store holds (the lines' characters).
+  std::size_t LineStoreBytes() const { return line_store_.Bytes(); }
   TConcordanceEntry* Entry(std::int32_t i) const { return static_cast<TConcordanceEntry*>(GetEntry(i)); }
   // The record of a row (a copy, parts included). Lines are not read again
   // from their texts here: that needs the search over buffers.
@@ -288,6 +293,7 @@ class TConcordanceList : public TOwningList<> {
                            std::int64_t& inserted);
 
   IConcordanceListOwner* owner_ = nullptr;
+  TConcordLineStore line_store_;
   std::array<concordance_sort_type, kSortLevels> sort_codes_{};
   TSortKey base_key_;
 };

@@ -1,6 +1,7 @@
 // Sorting and finding of the concordance list. Every key is computed once
-// per line and level before a sort (collation keys for words and texts), and
-// the lines are ordered by a stable sort over the levels in use.
+// per line and level before a sort (collation keys for words and texts, one
+// per distinct word), and the lines are ordered by a stable sort over the
+// levels in use.
 #include <algorithm>
 #include <bit>
 #include <string_view>
@@ -28,6 +29,44 @@ TConcordanceEntry* AsLine(TCVBaseListObject* e) { return static_cast<TConcordanc
 template <class T>
 std::int32_t Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// What the key of a word level depends on besides the level: the word's
+// code units as stored, led by 1; 0 alone when no word stands at the
+// position (an empty key, told apart from a word whose stretch lies
+// outside the line: the key of an empty text). False for the levels whose
+// key is made line by line.
+bool WordKeyTextOf(const TConcordEntryRec& d, concordance_sort_type code, std::string& text) {
+  TSortInfoRec r;
+  if (code <= kSortLastPosition)
+    r = SortInfoAtPosition(d, SpanOfSortCode(code));
+  else if (code == kSortContextWord)
+    r = GetSortInfo(d.other_context_words, 0);
+  else
+    return false;
+  if (r.coll_length <= 0) {
+    text.assign(1, '\0');
+    return true;
+  }
+  // The stretch CollationKeyOf takes.
+  const TConcordText& line = d.conc_line;
+  const std::int32_t from = d.midpoint + r.start_position;
+  const std::int32_t first = std::clamp(from, 0, line.Length());
+  const std::int32_t last = std::clamp(from + std::int32_t{r.coll_length}, first, line.Length());
+  const auto f = static_cast<std::size_t>(first);
+  const auto n = static_cast<std::size_t>(last - first);
+  text.assign(1, '\1');
+  if (line.Unicode())
+    text.append(reinterpret_cast<const char*>(line.Wide().data() + f), n * sizeof(char16_t));
+  else
+    text.append(line.Narrow().data() + f, n);
+  return true;
+}
+
+// The same for a file-name level: the row of the line's text, led by 2.
+void TextRowKeyText(std::int32_t text_row, std::string& text) {
+  text.assign(1, '\2');
+  text.append(reinterpret_cast<const char*>(&text_row), sizeof text_row);
 }
 
 }  // namespace
@@ -270,57 +309,81 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
     kinds.push_back(KeyKindOf(sort_codes_[level]));
     ascending.push_back(CVSortSettings.ascending_orders[level]);
   }
-  // The keys are held packed: a key object per line and level cost a few
-  // hundred bytes a line, the bulk of a large concordance's peak. Per line
-  // and level one 8-byte value (the number, the real's bits, or where the
-  // collation key starts in one shared buffer) and the key's length.
+  // Per line and level one 8-byte value: the number, the real's bits, or
+  // for a text key its rank among the level's distinct keys (equal keys,
+  // equal ranks), so that the sort itself compares integers only.
   const auto rows = static_cast<std::size_t>(finish - start + 1);
   const std::size_t width = levels.size();
   std::vector<std::uint64_t> values(rows * width);
-  std::vector<std::uint32_t> lengths(rows * width);
-  std::string key_bytes;
-  // The keys of the words around the node repeat (a vocabulary's worth of
-  // them): each is kept once.
-  std::vector<bool> of_words;
-  for (Byte level : levels) of_words.push_back(sort_codes_[level] <= kSortLastPosition);
-  std::unordered_map<std::string, std::uint64_t> word_keys;
+  // A text key's collation key is made once per distinct text: the words
+  // around the node repeat (a vocabulary's worth of them across hundreds of
+  // thousands of lines), and a file-name key once per text. Each level
+  // keeps its distinct keys; a word's own characters (its code units as
+  // they are stored) find the key made for it before.
+  struct TLevelKeys {
+    std::vector<std::string> distinct;
+    std::unordered_map<std::string, std::uint32_t> of_key;
+    std::unordered_map<std::string, std::uint32_t> of_text;
+  };
+  std::vector<TLevelKeys> text_keys(width);
+  std::string probe;
+  const auto id_of_key = [](TLevelKeys& keys, std::string&& key) {
+    const auto [it, added] = keys.of_key.emplace(std::move(key), static_cast<std::uint32_t>(keys.distinct.size()));
+    if (added) keys.distinct.push_back(it->first);
+    return it->second;
+  };
   for (std::size_t r = 0; r < rows; ++r) {
     MyYieldProcess();
     const auto row = static_cast<std::int32_t>(static_cast<std::size_t>(start) + r);
     TConcordanceEntry& entry = *AsLine(CurrentList[static_cast<std::size_t>(row)]);
     for (std::size_t k = 0; k < width; ++k) {
-      const TSortKey key = KeyOf(row, entry, levels[k]);
       std::uint64_t& value = values[r * width + k];
-      switch (kinds[k]) {
-        case TKeyKind::bytes: {
-          lengths[r * width + k] = static_cast<std::uint32_t>(key.bytes.size());
-          const auto kept =
-              of_words[k] ? word_keys.emplace(key.bytes, key_bytes.size()) : std::pair{word_keys.end(), true};
-          if (!kept.second) {
-            value = kept.first->second;
-            break;
-          }
-          value = key_bytes.size();
-          key_bytes += key.bytes;
-          break;
+      if (kinds[k] == TKeyKind::bytes) {
+        TLevelKeys& keys = text_keys[k];
+        const concordance_sort_type code = sort_codes_[levels[k]];
+        if (code == kSortFileName)
+          TextRowKeyText(TextRowOf(entry.fData), probe);
+        else if (!WordKeyTextOf(entry.fData, code, probe)) {
+          value = id_of_key(keys, std::move(KeyOf(row, entry, levels[k]).bytes));
+          continue;
         }
-        case TKeyKind::number:
-          value = std::bit_cast<std::uint64_t>(key.number);
-          break;
-        case TKeyKind::real:
-        case TKeyKind::date:
-          value = std::bit_cast<std::uint64_t>(key.real);
-          break;
+        const auto found = keys.of_text.find(probe);
+        if (found != keys.of_text.end()) {
+          value = found->second;
+          continue;
+        }
+        value = id_of_key(keys, std::move(KeyOf(row, entry, levels[k]).bytes));
+        keys.of_text.emplace(probe, static_cast<std::uint32_t>(value));
+        continue;
       }
+      const TSortKey key = KeyOf(row, entry, levels[k]);
+      value = kinds[k] == TKeyKind::number ? std::bit_cast<std::uint64_t>(key.number)
+                                           : std::bit_cast<std::uint64_t>(key.real);
     }
+  }
+  // Each distinct key's rank in byte order (the collator's order).
+  for (std::size_t k = 0; k < width; ++k) {
+    if (kinds[k] != TKeyKind::bytes) continue;
+    const std::vector<std::string>& distinct = text_keys[k].distinct;
+    std::vector<std::uint32_t> by_key(distinct.size());
+    for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_key.begin(), by_key.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::uint32_t> rank(distinct.size());
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < by_key.size(); ++i) {
+      if (i > 0 && distinct[by_key[i]] != distinct[by_key[i - 1]]) ++next;
+      rank[by_key[i]] = next;
+    }
+    for (std::size_t r = 0; r < rows; ++r) values[r * width + k] = rank[values[r * width + k]];
+    text_keys[k] = TLevelKeys{};
   }
   const auto compare = [&](std::size_t k, std::size_t a, std::size_t b) -> std::int32_t {
     const std::uint64_t x = values[a * width + k];
     const std::uint64_t y = values[b * width + k];
     switch (kinds[k]) {
       case TKeyKind::bytes:
-        return Sign(std::string_view(key_bytes).substr(x, lengths[a * width + k]),
-                    std::string_view(key_bytes).substr(y, lengths[b * width + k]));
+        return Sign(x, y);
       case TKeyKind::number:
         return Sign(std::bit_cast<std::int64_t>(x), std::bit_cast<std::int64_t>(y));
       case TKeyKind::date:
@@ -353,13 +416,21 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
 // ---------------------------------------------------------------------------
 
 std::int32_t TConcordanceList::CompareLineText(TCVBaseListObject* entry) {
-  return comparefunct(GetLCID(), Codepage, AsLine(entry)->fData.conc_line.Data(), base_compare_pointer,
-                      CompareFlags());
+  // The comparison reads up to a zero: a shared line's characters do not
+  // end in one.
+  const TConcordText& line = AsLine(entry)->fData.conc_line;
+  if (line.Unicode())
+    return comparefunct(GetLCID(), Codepage, WideString(line.Wide()).c_str(), base_compare_pointer, CompareFlags());
+  return comparefunct(GetLCID(), Codepage, std::string(line.Narrow()).c_str(), base_compare_pointer, CompareFlags());
 }
 
 std::int32_t TConcordanceList::PositionTest(TCVBaseListObject* entry, bool at_start, bool at_end, bool is_number) {
   const TConcordText& line = AsLine(entry)->fData.conc_line;
-  if (comparing_case_sensitively) return PosWordComparison(line.Data(), at_start, at_end, is_number);
+  if (comparing_case_sensitively) {
+    // Read up to a zero, as above.
+    if (line.Unicode()) return PosWordComparison(WideString(line.Wide()).c_str(), at_start, at_end, is_number);
+    return PosWordComparison(std::string(line.Narrow()).c_str(), at_start, at_end, is_number);
+  }
   if (line.Unicode()) {
     const WideString upper = UpperCaseLocale(GetLCID(), line.Wide());
     return PosWordComparison(upper.c_str(), at_start, at_end, is_number);

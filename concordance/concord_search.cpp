@@ -131,6 +131,7 @@ void TConcordBufferProcessor::HandleTextStatsAtEndOfBuffer(std::int32_t chunk, s
 // --- the window -----------------------------------------------------------------------------
 
 void TConcordBufferProcessor::ViewOwned() {
+  view_base_ = window_base_;
   view_text_ = text_.data();
   view_kinds_ = kinds_.data();
   view_length_ = length_;
@@ -186,6 +187,7 @@ void TConcordBufferProcessor::ViewChunk() {
   const std::int64_t tag_base = fTagHandler != nullptr ? fTagHandler->FileBytePos : chunk_at;
   anchors_ = {{0, chunk_at + (chunk_at == 0 ? FileSignatureBytes : 0), tag_base + std::int64_t{signature_chars} * unit}};
   cursor_index_ = -1;
+  view_base_ = chunk_base_;
   view_text_ = static_cast<const std::uint8_t*>(StartOfText);
   view_kinds_ = WChar_Kinds_Start();
   view_length_ = ValidBufferCharacters();
@@ -203,6 +205,7 @@ void TConcordBufferProcessor::KeepTailOfChunk(std::int32_t resume_at) {
   anchors_ = {kept};
   cursor_index_ = -1;
   search_from_ = resume_at - from;
+  window_base_ = chunk_base_ + from;
   ViewOwned();
 }
 
@@ -215,6 +218,7 @@ void TConcordBufferProcessor::KeepTail(std::int32_t resume_at) {
   text_.erase(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(from) * unit));
   kinds_.erase(kinds_.begin(), kinds_.begin() + from);
   length_ -= from;
+  window_base_ += from;
   search_from_ = resume_at - from;
   std::vector<TAnchor> kept{{0, offset, tag_measure}};
   for (const TAnchor& a : anchors_)
@@ -315,6 +319,8 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, st
     return false;
   }
   const std::int32_t n = ValidBufferCharacters();
+  chunk_base_ = units_read_;
+  units_read_ += n;
   const std::int32_t reach = width_ + kConcordWindowMargin;
   // A long chunk in the text's mode is searched where the reader keeps it;
   // only the seam with the tail of the chunk before is copied.
@@ -494,7 +500,7 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine& sender, const TS
       !setup_.user_line->Keeps(line.conc_line.Data(), line.midpoint, line.hit_characters, at, list.GetLCID(),
                                line.conc_line.Unicode(), fFullFilename))
     return false;
-  return StoreConcordanceLine(std::move(line), sw);
+  return StoreConcordanceLine(std::move(line), sw, view_base_ + built.cut_start);
 }
 
 bool TConcordBufferProcessor::FoundInHorizon(const TConcordEntryRec& line, std::int32_t lo, std::int32_t hi,
@@ -666,7 +672,7 @@ bool TConcordBufferProcessor::DoTagContextWordFound(TSearchAndDoEngine& sender, 
   return true;
 }
 
-bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw) {
+bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw, std::int64_t position) {
   TConcordanceList& list = *setup_.list;
   last_hit_word_num_ = line.word_num;
   auto& counter = list.sws_found_counter;
@@ -693,7 +699,7 @@ bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std:
     line.sw_finishes = static_cast<std::int16_t>(line.sw_starts + line.Node().coll_length);
   }
   if (line.tag_positions_in_line.Count() > 0) list.fHasTagFileData = true;
-  const std::int32_t row = list.AddLine(std::move(line));
+  const std::int32_t row = list.AddLine(std::move(line), position);
   if (items.Count() > 1 || setup_.one_at_a_time) list.Entry(row)->SetCategoryString(items.GetSWR(sw).text, 2);
   ++lines_stored_;
   return true;

@@ -196,7 +196,8 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::int64_t TagMeasureOfWindowIndex(std::int32_t index) const;
   // Gives the lines of this text whose units closed their sizes.
   void ApplyUnitSizes();
-  bool StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw);
+  // position: where the line's cut begins in the text (units as read).
+  bool StoreConcordanceLine(TConcordEntryRec&& line, std::int32_t sw, std::int64_t position);
   void RemoveTooCloseAcrossSearchWords(std::int32_t first_of_chunk, std::int32_t first_of_word);
 
   TConcordSearchSetup setup_;
@@ -224,6 +225,13 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::int32_t search_from_ = 0;  // the first window character not yet searched
   // What the search reads (the anchors describe it): the window, or the
   // middle of a long chunk in the reader's own memory.
+  // Units of the text before the view's, the window's and the chunk's
+  // first character, and all the chunks' so far: a line's place in its
+  // text, for the line store.
+  std::int64_t view_base_ = 0;
+  std::int64_t window_base_ = 0;
+  std::int64_t chunk_base_ = 0;
+  std::int64_t units_read_ = 0;
   const std::uint8_t* view_text_ = nullptr;
   const Word* view_kinds_ = nullptr;
   std::int32_t view_length_ = 0;
