@@ -22,7 +22,7 @@ const char* const kAssociationNames[] = {"Dice", "MI", "MI3", "Z", "log-likeliho
 bool WriteClusters(const cv7::TConcordanceClusterList& list, const fs::path& file) {
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   table.Row({"cluster", "frequency", "length", "related"});
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     const cv7::TClusterEntryRec r = list.ClusterData(i);
@@ -39,7 +39,7 @@ std::string PatternPosition(std::int32_t p) {
 bool WritePatterns(const cv7::TPatternsList& list, const fs::path& file) {
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   table.Cell("rank");
   for (std::int32_t p = 0; p < cv7::kPatternPositions; ++p) {
     table.Cell(PatternPosition(p));
@@ -79,7 +79,7 @@ bool WriteCollocates(const cv7::T_WholeConcordHolder& holder, bool with_values, 
   for (std::int32_t i = 0; i < list.Count(); ++i) positions = std::max(positions, list.CollocateData(i).freqs.size());
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   for (const char* h : {"word", "search word", "texts", "total", "left", "right"}) table.Cell(h);
   for (const std::string& h : PositionHeadings(positions, holder.ConcSettings().CollocateHorizonLeft(),
                                                holder.ConcSettings().CollocateHorizonRight()))
@@ -111,6 +111,8 @@ int RunWordList(const Args& args) {
   if (!MadeFolder(file.parent_path())) return 1;
   fs::path table = file;
   table.replace_extension(".tsv");
+  // A list named .tsv keeps its own name: the table goes beside it.
+  if (table == file) table += ".tsv";
   const std::vector<std::string> inputs(args.positional.begin() + 1, args.positional.end());
   return SaveWordList(inputs, file, table) ? 0 : 1;
 }

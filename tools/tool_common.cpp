@@ -45,11 +45,11 @@ bool ReadSettings(const std::string& file) {
     path = cv7::PathFromWide(folder) / cv7::PathFromWide(name + u".ini");
     if (folder.empty() || !fs::is_regular_file(path, ec)) return true;
   } else if (!fs::is_regular_file(path, ec)) {
-    return Fail("the settings file " + file + " does not exist") == 0;
+    return Failed("the settings file " + file + " does not exist");
   }
   cv7::WideString name = Wide(fs::absolute(path, ec));
   if (!cv7::ReadWriteGeneralIni(name, cv7::kIniRead))
-    return Fail("the settings file " + path.string() + " could not be read") == 0;
+    return Failed("the settings file " + path.string() + " could not be read");
   return true;
 }
 
@@ -57,6 +57,11 @@ int Fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "error: %s\n", message.c_str());
   return 1;
+}
+
+bool Failed(const std::string& message) {
+  Fail(message);
+  return false;
 }
 
 std::string Utf8(cv7::WideView text) { return cv7::Utf16ToUtf8(text); }
@@ -88,8 +93,7 @@ bool MadeFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (fs::is_directory(folder, ec)) return true;
-  Fail("the folder " + folder.string() + " could not be made");
-  return false;
+  return Failed("the folder " + folder.string() + " could not be made");
 }
 
 bool Finished(cv7tools::TsvTable& table, const fs::path& file) {
@@ -133,17 +137,17 @@ bool SaveWordList(const std::vector<std::string>& inputs, const fs::path& file, 
   cv7::SetCurrentTool(cv7::tool_wordlist);
   cv7::TSharedChosenFilesClass chosen(false, cv7::tool_wordlist);
   std::string why;
-  if (!ChooseTexts(chosen, inputs, why)) return Fail(why) == 0;
+  if (!ChooseTexts(chosen, inputs, why)) return Failed(why);
   cv7::T_WholeWordlistHolder holder(cv7::lt_word_list, nullptr, nullptr, false, false);
   std::int32_t converted = 0;
-  if (!holder.MakeWordlist(chosen, 0, converted)) return Fail("no word list could be made of the texts") == 0;
-  if (!holder.SaveToFile(Wide(file), 0, 0, 0)) return Fail("the word list could not be saved as " + file.string()) == 0;
+  if (!holder.MakeWordlist(chosen, 0, converted)) return Failed("no word list could be made of the texts");
+  if (!holder.SaveToFile(Wide(file), 0, 0, 0)) return Failed("the word list could not be saved as " + file.string());
   std::printf("word list saved: %s\n", file.c_str());
   if (table_file.empty()) return true;
   cv7::TCVWordList* list = holder.GetWordList(cv7::lt_word_list);
-  if (list == nullptr) return Fail("the word list has no rows") == 0;
+  if (list == nullptr) return Failed("the word list has no rows");
   cv7tools::TsvTable table(table_file.string());
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   table.Row({"word", "frequency", "texts"});
   for (std::int32_t r = 0; r < list->Count(); ++r) {
     std::int32_t row = r;

@@ -42,6 +42,8 @@ bool ReadSettings(const std::string& file);
 // Prints "error: " and the message on standard error; answers 1 (the exit
 // status of a failure).
 int Fail(const std::string& message);
+// The same, answering false (for the steps that answer whether they worked).
+bool Failed(const std::string& message);
 
 std::string Utf8(cv7::WideView text);
 cv7::WideString Wide(const fs::path& path);

@@ -43,10 +43,10 @@ bool WriteClusters(const fs::path& index, const ClusterSizes& sizes, const fs::p
   s.SetClustersPerText(false);
   s.SetTimeLimitSeconds(0);
   holder->SetupIndexClusterProcess(0);
-  if (!handler.ComputeClusters()) return Fail("no clusters could be computed from the index") == 0;
+  if (!handler.ComputeClusters()) return Failed("no clusters could be computed from the index");
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   table.Row({"cluster", "frequency", "texts"});
   std::int64_t rows = 0;
   for (std::int32_t l = 0; l < holder->ClusterWordlistCount(); ++l) {
@@ -65,11 +65,11 @@ bool WriteRelationships(const fs::path& index, const fs::path& file) {
   auto holder = OpenIndex(index);
   if (!holder) return false;
   holder->IndexHandler()->IndexSettings.SetProcessAll(true);
-  if (!holder->IndexHandler()->ComputeMIAssociation()) return Fail("no relationships could be computed") == 0;
+  if (!holder->IndexHandler()->ComputeMIAssociation()) return Failed("no relationships could be computed");
   const cv7::TMutualInfoList& list = *holder->IndexHandler()->fMutualInfoList;
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   for (const char* h : {"word 1", "word 2", "joint", "texts", "distance"}) table.Cell(h);
   for (const char* h : kScoreNames) table.Cell(h);
   table.EndRow();

@@ -1,7 +1,8 @@
 // Dispersion plots drawn by the result grid through its cairo back end:
 // the concordance plot (where each search word's hits fall in each text)
 // and the key-word plot (where each key word falls in its text), each as a
-// PNG picture of the whole grid, as a PDF printed from it (A4 landscape
+// PNG picture of the whole grid (when it fits one: cairo draws at most
+// 32,000 pixels a side), as a PDF printed from it (A4 landscape
 // pages) and as a table of the rows with their hit positions and where
 // their plot cell lies in the picture.
 #include <algorithm>
@@ -37,13 +38,15 @@ bool WritePng(cv7::TCVAdvStringGrid& grid, const fs::path& file) {
   const cv7::GridModel& m = grid.Model();
   const std::int64_t width = m.ColLeftOffset(m.ColCount());
   const std::int64_t height = m.RowTopOffset(m.RowCount());
-  if (width > kMostPixels || height > kMostPixels)
-    return Fail("the plot is too large for one picture (" + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels); the PDF holds it all") == 0;
+  if (width > kMostPixels || height > kMostPixels) {
+    std::fprintf(stderr, "note: the plot is too large for one picture (%lld x %lld pixels): no %s; the PDF holds it\n",
+                 static_cast<long long>(width), static_cast<long long>(height), file.c_str());
+    return true;
+  }
   auto canvas = cv7::TCairoCanvas::ForImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-  if (!canvas) return Fail("no picture could be made") == 0;
+  if (!canvas) return Failed("no picture could be made");
   grid.Paint(*canvas, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-  if (!canvas->SavePng(file)) return Fail("the picture " + file.string() + " could not be written") == 0;
+  if (!canvas->SavePng(file)) return Failed("the picture " + file.string() + " could not be written");
   std::printf("picture written: %s\n", file.c_str());
   return true;
 }
@@ -63,7 +66,7 @@ bool WritePdf(cv7::TCVAdvStringGrid& grid, const fs::path& folder, const std::st
       grid.PrintTotalPages() > 0 && grid.PrintPages(0, grid.PrintTotalPages() - 1, cv7::Utf8ToUtf16(title));
   cv7::SetPrintTargetFactory(before);
   const fs::path file = folder / (title + ".pdf");
-  if (!printed) return Fail("the plot could not be printed to " + file.string()) == 0;
+  if (!printed) return Failed("the plot could not be printed to " + file.string());
   std::printf("document written: %s\n", file.c_str());
   return true;
 }
@@ -76,7 +79,7 @@ bool WritePlotTable(cv7::TCVAdvStringGrid& grid, std::int32_t plot_column, std::
   const cv7::GridModel& m = grid.Model();
   cv7tools::TsvTable table(file.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   table.Row({"row", "name", "range", "largest range", "hits", "positions", "left", "top", "width", "height"});
   for (std::int32_t r = m.FixedRows(); r < m.RowCount(); ++r) {
     const cv7::drawgrid_data_rec d = grid.CellRecord(plot_column, r);
@@ -108,7 +111,7 @@ bool WritePlot(cv7::TCVBaseDataClass& list, cv7::Byte list_type, const fs::path&
   cv7::TCVAdvStringGrid grid(nullptr, u"Plot");
   grid.MatchGridToListType(list_type, 0, &list);
   const std::int32_t plot_column = ColumnShowing(grid, 6);
-  if (plot_column < 0) return Fail("the plot has no rows to draw") == 0;
+  if (plot_column < 0) return Failed("the plot has no rows to draw");
   grid.Model().SetColWidth(plot_column, kPlotWidth);
   return WritePlotTable(grid, plot_column, ColumnShowing(grid, 1), out / (stem + ".tsv")) &&
          WritePng(grid, out / (stem + ".png")) && WritePdf(grid, out, stem);

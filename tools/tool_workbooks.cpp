@@ -58,7 +58,7 @@ const char* const kLineHeadings[] = {"file", "byte position", "word number", "le
 bool WriteConcordance(const cv7::TConcordanceList& list, const fs::path& tsv, const fs::path& xls) {
   cv7tools::TsvTable table(tsv.string());
   std::string why;
-  if (!table.Opened(why)) return Fail(why) == 0;
+  if (!table.Opened(why)) return Failed(why);
   cv7::TWorkbook workbook(1);
   cv7::TSheet& sheet = workbook.Sheets().GetItem(0);
   sheet.SetName(u"Concordance");
@@ -86,7 +86,7 @@ bool WriteConcordance(const cv7::TConcordanceList& list, const fs::path& tsv, co
   try {
     cv7::TXLSWriter(workbook).SaveAs(xls);
   } catch (const std::exception& e) {
-    return Fail("the workbook " + xls.string() + " could not be written: " + e.what()) == 0;
+    return Failed("the workbook " + xls.string() + " could not be written: " + e.what());
   }
   if (sheet_lines < list.Count())
     std::printf("the workbook holds the first %d lines of %d (a sheet's rows)\n", sheet_lines, list.Count());
@@ -116,9 +116,9 @@ bool WriteKeyWordsWorkbook(const std::vector<cv7::WideString>& lists, const fs::
   holder->AttachExcelFile(std::make_unique<cv7::TXLSFile>(), Wide(xls));
   bool zip_failure = false;
   if (!holder->ComputeKWs(lists, Wide(reference), u"", 1, 0, 1, false, zip_failure))
-    return Fail("the key-word batch failed") == 0;
+    return Failed("the key-word batch failed");
   std::error_code ec;
-  if (!fs::is_regular_file(xls, ec)) return Fail("the workbook " + xls.string() + " was not written") == 0;
+  if (!fs::is_regular_file(xls, ec)) return Failed("the workbook " + xls.string() + " was not written");
   std::printf("workbook written: %s\n", xls.c_str());
   return true;
 }
