@@ -62,7 +62,8 @@ bool WritePatterns(const cv7::TPatternsList& list, const fs::path& file) {
 // row has as many as the horizons give, else P1 .. Pn.
 std::vector<std::string> PositionHeadings(std::size_t positions, std::int32_t left, std::int32_t right) {
   std::vector<std::string> out;
-  const bool horizons = left >= 0 && right >= 0 && static_cast<std::size_t>(left) + static_cast<std::size_t>(right) + 1 == positions;
+  const bool horizons =
+      left >= 0 && right >= 0 && static_cast<std::size_t>(left) + static_cast<std::size_t>(right) + 1 == positions;
   for (std::size_t p = 0; p < positions; ++p) {
     const auto at = static_cast<std::int32_t>(p);
     if (!horizons)
