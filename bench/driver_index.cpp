@@ -11,13 +11,11 @@
 //                                                holder's cluster word lists;
 //                                                one row per cluster:
 //                                                words<TAB>freq<TAB>texts
-//   driver_index relationships INDEX [OUT.tsv]   every type's relationships,
+//   driver_index relationships INDEX             every type's relationships,
 //                                                otherwise at the default
-//                                                settings; with OUT.tsv one
-//                                                row a pair in list order:
-//                                                word1<TAB>word2<TAB>joint
-//                                                <TAB>texts<TAB>distance and
-//                                                the seven scores (%a)
+//                                                settings (timed only: the
+//                                                pairs themselves are written
+//                                                by `cv7_tool index`)
 //
 // build and add print "tokens<TAB>N<TAB>types<TAB>N<TAB>seconds<TAB>S";
 // window prints "runs<TAB>N<TAB>report<TAB>NAME<TAB>seconds<TAB>S";
@@ -273,31 +271,7 @@ int Clusters(const std::string& index, int min, int max, int min_freq, int level
   return 0;
 }
 
-// One row a pair in list order: word1, word2, joint, texts, distance and
-// the seven scores (exactly, as hexadecimal floats).
-bool WritePairs(cv7::TMutualInfoList& list, const std::string& out) {
-  std::FILE* f = std::fopen(out.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool written = true;
-  for (std::int32_t i = 0; i < list.Count() && written; ++i) {
-    const cv7::TMutualInfoEntry* e = list.Entry(i);
-    std::string line = cv7::Utf16ToUtf8(e->word1) + "\t" + cv7::Utf16ToUtf8(e->word2);
-    char number[64];
-    for (std::int32_t v : {e->data.joint, e->data.n_texts, e->data.distance}) {
-      std::snprintf(number, sizeof number, "\t%d", v);
-      line += number;
-    }
-    for (float score : e->data.scores) {
-      std::snprintf(number, sizeof number, "\t%a", static_cast<double>(score));
-      line += number;
-    }
-    line += '\n';
-    written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  }
-  return std::fclose(f) == 0 && written;
-}
-
-int Relationships(const std::string& index, const char* out) {
+int Relationships(const std::string& index) {
   const auto t0 = std::chrono::steady_clock::now();
   auto holder = OpenIndex(index);
   // Every type is a base word: left alone, the handler takes only the words
@@ -308,10 +282,6 @@ int Relationships(const std::string& index, const char* out) {
     return 1;
   }
   cv7::TMutualInfoList& list = *holder->IndexHandler()->fMutualInfoList;
-  if (out != nullptr && !WritePairs(list, out)) {
-    std::cerr << "driver_index: the pairs could not be written\n";
-    return 1;
-  }
   std::printf("pairs\t%d\tseconds\t%.3f\n", list.Count(), Since(t0));
   LeaveForTheExit(std::move(holder));
   return 0;
@@ -322,7 +292,7 @@ int Relationships(const std::string& index, const char* out) {
 int main(int argc, char** argv) {
   const std::string usage =
       "usage: driver_index build|add INDEX TEXT_OR_FOLDER... | driver_index window INDEX SIZE RUNS\n"
-      "       driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv | driver_index relationships INDEX [OUT.tsv]\n";
+      "       driver_index clusters INDEX MIN MAX MIN_FREQ LEVEL OUT.tsv | driver_index relationships INDEX\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;
@@ -334,7 +304,7 @@ int main(int argc, char** argv) {
   if (verb == "build" || verb == "add") return Build(argv[2], argc - 3, argv + 3, verb == "add");
   if (verb == "clusters" && argc == 8)
     return Clusters(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
-  if (verb == "relationships" && (argc == 3 || argc == 4)) return Relationships(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (verb == "relationships" && argc == 3) return Relationships(argv[2]);
   if (argc < 4) {
     std::cerr << usage;
     return 2;

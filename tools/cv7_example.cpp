@@ -40,6 +40,7 @@
 #include "example_settings_file.h"
 #include "example_text.h"
 #include "example_tsv.h"
+#include "tsv_table.h"
 #include "utf8_to_utf16.h"
 
 namespace {
@@ -47,6 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using cv7tools::Api;
 using cv7tools::AppendUtf8;
+using cv7tools::CellCodePointsInto;
 using cv7tools::Library;
 using cv7tools::ToUtf8;
 
@@ -631,25 +633,7 @@ bool KeyWordStep(const Api& api, const Options& o, const std::string& study) {
 
 // --- the concordance ------------------------------------------------------------------------
 
-// Code points of a UTF-16 stretch into out (lone surrogates become
-// U+FFFD); line breaks and tabs become spaces, so a line stays on one row.
-// The buffer is the caller's, so that a table of many rows reuses it.
-void CodePointsInto(const char16_t* w, std::size_t n, std::u32string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    if (cp == '\t' || cp == '\r' || cp == '\n') cp = ' ';
-    out += cp;
-  }
-}
-
-// How many code points CodePointsInto gives for the stretch.
+// How many code points CellCodePointsInto gives for the stretch.
 std::size_t CodePointCount(const char16_t* w, std::size_t n) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i, ++count)
@@ -692,7 +676,7 @@ std::string LineTextName(const Api& api, int32_t row) {
 void Stretch(const char16_t* line, std::size_t from, std::size_t to, std::size_t keep, bool at_end,
              std::u32string& out, std::size_t* first) {
   const std::size_t units = std::min(to - from, 2 * keep);
-  CodePointsInto(line + (at_end ? to - units : from), units, out);
+  CellCodePointsInto(line + (at_end ? to - units : from), units, out);
   *first = 0;
   if (out.size() > keep) {
     if (at_end)
@@ -769,7 +753,7 @@ void PrintConcordance(const Api& api, const Options& o) {
     const NodeSpan at = NodeOf(rec, 2 * side);
     std::size_t left_from = 0, right_from = 0;
     Stretch(rec.conc_line, 0, at.mid, side, true, left, &left_from);
-    CodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
+    CellCodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
     Stretch(rec.conc_line, at.end, at.length, side, false, right, &right_from);
     const std::string& name = names[static_cast<std::size_t>(i)];
     const std::size_t name_chars = std::min(name.size(), name_width);

@@ -1,125 +1,22 @@
 #include "example_tsv.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
+#include <memory>
 
 #include "example_text.h"
+#include "tsv_table.h"
 
 namespace cv7tools {
 namespace {
 
-namespace fs = std::filesystem;
+// The text as one cell (the table makes tabs and line breaks spaces).
+std::string CellText(const char16_t* w) { return ToUtf8(w); }
 
-// One table being written: rows are collected in a buffer flushed now and
-// then, the file written beside its name and renamed once whole.
-class Table {
- public:
-  explicit Table(std::string file) : file_(std::move(file)), temporary_(file_ + ".part") {
-    out_.open(temporary_, std::ios::binary | std::ios::trunc);
-  }
-  ~Table() {
-    if (!done_) {
-      out_.close();
-      std::error_code ec;
-      fs::remove(temporary_, ec);
-    }
-  }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-
-  void Cell(const std::string& text) {
-    if (!first_in_row_) row_ += '\t';
-    first_in_row_ = false;
-    if (text.find('"') == std::string::npos) {
-      row_ += text;
-      return;
-    }
-    row_ += '"';
-    for (char c : text) {
-      if (c == '"') row_ += '"';
-      row_ += c;
-    }
-    row_ += '"';
-  }
-  void Cell(std::int64_t n) { Cell(std::to_string(n)); }
-  void EndRow() {
-    row_ += '\n';
-    first_in_row_ = true;
-    if (row_.size() >= (1u << 16)) Flush();
-  }
-
-  bool Finish(std::string& why) {
-    Flush();
-    out_.close();
-    if (!out_) {
-      why = "cannot write " + temporary_ + ": " + std::strerror(errno);
-      return false;
-    }
-    std::error_code ec;
-    fs::rename(temporary_, file_, ec);
-    if (ec) {
-      why = "cannot rename " + temporary_ + " to " + file_ + ": " + ec.message();
-      return false;
-    }
-    done_ = true;
-    return true;
-  }
-  bool Opened(std::string& why) const {
-    if (out_.is_open()) return true;
-    why = "cannot write " + temporary_ + ": " + std::strerror(errno);
-    return false;
-  }
-
- private:
-  void Flush() {
-    out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
-    row_.clear();
-  }
-
-  std::string file_, temporary_;
-  std::ofstream out_;
-  std::string row_;
-  bool first_in_row_ = true;
-  bool done_ = false;
-};
-
-// The text as one cell: tabs and line breaks become spaces.
-std::string CellText(const char16_t* w) {
-  std::string s = ToUtf8(w);
-  std::replace_if(
-      s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-  return s;
-}
-
-// Code points of UTF-16 units [from, to); a lone surrogate is U+FFFD.
+// Code points of UTF-16 units [from, to).
 std::u32string CodePoints(const char16_t* w, std::size_t from, std::size_t to) {
   std::u32string out;
-  for (std::size_t i = from; i < to; ++i) {
-    char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < to && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    if (cp == '\t' || cp == '\r' || cp == '\n') cp = ' ';
-    out += cp;
-  }
-  return out;
-}
-
-std::string Utf8Trimmed(const std::u32string& text, std::size_t from, std::size_t to) {
-  while (from < to && text[from] == ' ') ++from;
-  while (to > from && text[to - 1] == ' ') --to;
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) AppendUtf8(text[i], out);
+  CellCodePointsInto(w + from, to - from, out);
   return out;
 }
 
@@ -129,23 +26,10 @@ std::string Printed(const char* format, double value) {
   return buffer;
 }
 
-// The fewest significant digits that read back as the value: as a float
-// when the value is one (a list's keyness is stored so), else as a double.
-std::string ShortestDigits(double value) {
-  const bool single = static_cast<double>(static_cast<float>(value)) == value;
-  char buffer[64];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (single ? std::strtof(buffer, nullptr) == static_cast<float>(value) : std::strtod(buffer, nullptr) == value)
-      break;
-  }
-  return buffer;
-}
-
 }  // namespace
 
 bool WriteWordListTable(const Api& api, const std::string& file, bool by_frequency, std::string& why) {
-  Table table(file);
+  TsvTable table(file);
   if (!table.Opened(why)) return false;
   const int32_t count = api.wordlist_count();
   std::int64_t sum = 0;
@@ -168,7 +52,7 @@ bool WriteWordListTable(const Api& api, const std::string& file, bool by_frequen
 }
 
 bool WriteKeyWordTable(const Api& api, const std::string& file, std::string& why) {
-  Table table(file);
+  TsvTable table(file);
   if (!table.Opened(why)) return false;
   for (const char* heading : {"word", "frequency", "reference frequency", "keyness"}) table.Cell(heading);
   table.EndRow();
@@ -186,7 +70,7 @@ bool WriteKeyWordTable(const Api& api, const std::string& file, std::string& why
 }
 
 bool WriteConcordanceTable(const Api& api, const std::string& file, std::size_t context_chars, std::string& why) {
-  Table table(file);
+  TsvTable table(file);
   if (!table.Opened(why)) return false;
   for (const char* heading : {"file", "byte position", "word number", "left", "node", "right"}) table.Cell(heading);
   table.EndRow();
@@ -218,7 +102,7 @@ bool WriteConcordanceTable(const Api& api, const std::string& file, std::size_t 
 }
 
 bool WriteCollocateTable(const Api& api, const std::string& file, long left_horizon, std::string& why) {
-  Table table(file);
+  TsvTable table(file);
   if (!table.Opened(why)) return false;
   const int32_t count = api.collocate_count();
   TAPICollocateEntryRec rec;
