@@ -12,14 +12,14 @@
 # and the speed against wc -w (above 1: faster than wc). The machine's load
 # (uptime) is printed before and after: on a shared machine the figures mean
 # little without it. The word lists of 1 and 8 workers are compared byte for
-# byte first. Builds the driver in build-bench (-DCV7_BUILD_BENCH=ON) with
+# byte first. Builds the driver in build-bench, or CV7_BENCH_BUILD, (-DCV7_BUILD_BENCH=ON) with
 # CV7_BENCH_JOBS (default 2) jobs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 corpus="${1:-/tmp/kjv}"
 runs="${CV7_PAR_RUNS:-5}"
-build="$root/build-bench"
+build="${CV7_BENCH_BUILD:-$root/build-bench}"
 
 [[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
 cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null

@@ -708,17 +708,18 @@ const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) 
   for (int i = 0; i < 20000; ++i) words += "alpha beta gamma ";
   for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", words));
   ThreadCount threads;
-  CV7_API_FN(SetProcessMessages)(&CountThreads, &threads);
   const std::string filter = "User .dll filename=" + lib.string() + "\r\nuse it to lemmatise in word lists=";
   // Without the filter the texts are read by workers, seen from the
   // callback; with it, by the caller's thread alone.
   ReadSettings("[ADVANCED]\r\nworker threads=4\r\n" + filter + "0\r\n");
+  CV7_API_FN(SetProcessMessages)(&CountThreads, &threads);
   CountThreads(&threads);
   const int alone = threads.most;
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   EXPECT_GT(threads.most, alone);
   threads.most = 0;
   ReadSettings("[ADVANCED]\r\nworker threads=4\r\n" + filter + "1\r\n");
+  CV7_API_FN(SetProcessMessages)(&CountThreads, &threads);
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   EXPECT_EQ(threads.most, alone);
   EXPECT_EQ(Rows(false), (std::vector<Row>{{"ALPHA", 120000, 6}, {"BETA", 120000, 6}, {"GAMMA", 120000, 6}}));

@@ -91,6 +91,16 @@ std::string Words(std::size_t bytes, std::uint32_t seed) {
   }
   return out;
 }
+// A saved list's notes say when it was made: the time is masked.
+std::string WithoutMadeTime(std::string bytes) {
+  const std::string made("M\0a\0d\0e\0 \0b\0y\0 \0", 16);
+  const std::string with(" \0w\0i\0t\0h\0", 10);
+  for (std::size_t at = bytes.find(made); at != std::string::npos; at = bytes.find(made, at + 1)) {
+    const std::size_t end = bytes.find(with, at);
+    if (end != std::string::npos) bytes.replace(at, end - at, "when");
+  }
+  return bytes;
+}
 std::string Utf16(const std::string& ascii) {
   std::string out = "\xFF\xFE";
   for (char c : ascii) out += c, out += '\0';
@@ -109,8 +119,11 @@ class ApiParallelWordListTest : public ::testing::Test {
     CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
     cv7test::ResetLibraryToStart();
   }
-  // The settings of a run: its worker threads, the log kept in log_.
+  // The settings of a run: its worker threads, the log kept in log_ (which
+  // the library starts when missing). Reading the settings drops the
+  // callbacks.
   void Settings(int workers, const std::string& more = "") {
+    fs::create_directories(log_.parent_path());
     WriteFile(ini_, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() +
                         "\r\n[ADVANCED]\r\nworker threads=" + std::to_string(workers) + "\r\n" + more);
     CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
@@ -154,8 +167,8 @@ class ApiParallelWordListTest : public ::testing::Test {
     std::string log;
   };
   Outcome Run(int workers) {
-    Settings(workers);
     fs::remove(log_);
+    Settings(workers);
     Outcome o;
     CallLog calls;
     CV7_API_FN(SetProgressShowProc)(&RecordShow, &calls);
@@ -165,13 +178,14 @@ class ApiParallelWordListTest : public ::testing::Test {
     o.merged_calls = std::move(calls.calls);
     const fs::path saved = out_ / ("merged" + std::to_string(workers) + ".lst");
     EXPECT_EQ(CV7_API_FN(SaveWordList)(W(saved).c_str(), 0), CV7_API_TRUE);
-    o.saved = ReadFile(saved);
+    o.saved = WithoutMadeTime(ReadFile(saved));
     calls.calls.clear();
     const fs::path folder = out_ / ("per_text" + std::to_string(workers));
     o.per_text = CV7_API_FN(ComputeWordList)(1, 0, W(folder).c_str());
     o.per_text_calls = std::move(calls.calls);
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) o.lists[e.path().filename().string()] = ReadFile(e.path());
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      o.lists[e.path().filename().string()] = WithoutMadeTime(ReadFile(e.path()));
     CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
     CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
     // Times of day and file names of this run's outputs differ by nature.
@@ -202,12 +216,15 @@ void ExpectSame(const std::string& a, const std::string& b, const char* what) {
 TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
   ChooseMixedTexts();
   ASSERT_GE(CV7_API_FN(GetFilesToProcessCount)(), 16);
+  // A first run leaves a list that the next one frees (and logs): the runs
+  // compared all start alike.
+  Run(1);
   const Outcome one = Run(1);
   ASSERT_EQ(one.merged, CV7_API_TRUE);
   ASSERT_EQ(one.per_text, CV7_API_TRUE);
   ASSERT_GT(one.rows, 1000);
   ASSERT_GE(one.lists.size(), 14u);
-  ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log;
+  ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log.substr(0, 3000);
   ASSERT_NE(one.log.find("e_empty.txt is empty"), std::string::npos) << one.log;
   for (int workers : {2, 3, 8}) {
     SCOPED_TRACE(workers);
@@ -242,7 +259,9 @@ TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeabl
     ASSERT_GE(w.yields, 6);
     // Generous: the stop is seen within a chunk's reading.
     EXPECT_LT(after_stop, std::chrono::seconds(10));
-    EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
+    TAPIWordlistEntryRec rec{};
+    CV7_API_FN(GetWordListDetails)(&rec, 0, 0);
+    EXPECT_EQ(rec.frequency, 0);  // the stopped list is not kept
     EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
   }
   // The next run is whole.
@@ -252,10 +271,10 @@ TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeabl
 
 TEST_F(ApiParallelWordListTest, WorkersLiveOnlyInsideTheComputation) {
   for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", Words(200000, 40 + i)));
+  Settings(4);
   const int before = ThreadsNow();
   ThreadWatch w;
   CV7_API_FN(SetProcessMessages)(&WatchThreads, &w);
-  Settings(4);
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
   EXPECT_GT(w.most, before);  // the workers were there while the caller was called
