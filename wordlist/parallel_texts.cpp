@@ -59,7 +59,7 @@ class TStreamEffects final : public IDeferredEffects {
 // the chunk is left to the caller's thread.
 class TWorkerReader final : public TBufferProcessor {
  public:
-  TWorkerReader(TWorkerHost& host, TReadTextStream& stream, TTextTagHandler* tag_handler,
+  TWorkerReader(TParallelTextReader& reader, TWorkerHost& host, TReadTextStream& stream, TTextTagHandler* tag_handler,
                 const TChosenFileDetailsFullRec& details, const TParallelTextReader::TSetup& setup, bool first)
       : TBufferProcessor(
             &host, {},
@@ -70,6 +70,7 @@ class TWorkerReader final : public TBufferProcessor {
               stream.Push(std::move(e));
             },
             tag_handler, details, 0, setup.precomposed, setup.may_save_cache, first),
+        reader_(reader),
         stream_(stream),
         setup_(setup) {}
 
@@ -85,13 +86,15 @@ class TWorkerReader final : public TBufferProcessor {
     const bool result = panic_mode.load() < 2;
     if (setup_.cut_low_case) CutLowerCaseWords();
     if (!setup_.case_sensitive) Capitalise();
-    auto c = std::make_unique<TReadChunk>();
+    std::unique_ptr<TReadChunk> c = reader_.TakeSpareChunk();
     const std::int32_t n = ValidBufferCharacters();
     const std::size_t unit = IsUnicode() ? 2 : 1;
     c->units.resize((static_cast<std::size_t>(n) + 1) * unit);
     if (n > 0 && StartOfText != nullptr) std::memcpy(c->units.data(), StartOfText, static_cast<std::size_t>(n) * unit);
     c->kinds.resize(static_cast<std::size_t>(n) + 2);
     if (n > 0) std::memcpy(c->kinds.data(), WChar_Kinds_Start(), static_cast<std::size_t>(n) * sizeof(Word));
+    c->units[static_cast<std::size_t>(n) * unit] = 0;
+    if (unit == 2) c->units[static_cast<std::size_t>(n) * unit + 1] = 0;
     c->kinds[static_cast<std::size_t>(n)] = 0;
     c->kinds[static_cast<std::size_t>(n) + 1] = 0;
     c->markers = BufferDetails.Arr_OfTextMarkersFound;
@@ -118,6 +121,7 @@ class TWorkerReader final : public TBufferProcessor {
   bool conversion_withdrawn = false;
 
  private:
+  TParallelTextReader& reader_;
   TReadTextStream& stream_;
   const TParallelTextReader::TSetup& setup_;
 };
@@ -239,7 +243,8 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   auto outcome = std::make_unique<TReadOutcome>();
   std::optional<TWorkerReader> proc;
   try {
-    proc.emplace(host, stream, tag_handler, texts_[static_cast<std::size_t>(text_number)], setup_, text_number == 0);
+    proc.emplace(*this, host, stream, tag_handler, texts_[static_cast<std::size_t>(text_number)], setup_,
+                 text_number == 0);
     outcome->setup_ok = proc->SetupTheBuffer();
     outcome->read_ok = outcome->setup_ok && proc->ReadAndProcess(text_number + 1);
   } catch (...) {
@@ -260,6 +265,24 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   end.kind = TReadEvent::Kind::end;
   end.outcome = std::move(outcome);
   stream.Push(std::move(end));
+}
+
+std::unique_ptr<TReadChunk> TParallelTextReader::TakeSpareChunk() {
+  {
+    std::lock_guard lock(spare_mutex_);
+    if (!spare_chunks_.empty()) {
+      std::unique_ptr<TReadChunk> c = std::move(spare_chunks_.back());
+      spare_chunks_.pop_back();
+      return c;
+    }
+  }
+  return std::make_unique<TReadChunk>();
+}
+
+void TParallelTextReader::GiveBackChunk(std::unique_ptr<TReadChunk> chunk) {
+  if (!chunk) return;
+  std::lock_guard lock(spare_mutex_);
+  spare_chunks_.push_back(std::move(chunk));
 }
 
 std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text_number, bool must_use_unicode) {

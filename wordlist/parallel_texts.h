@@ -142,6 +142,11 @@ class TParallelTextReader {
   // under it.
   void SetMustUseUnicode(bool value);
 
+  // Chunks are handed back once counted and filled again by the workers:
+  // their memory is touched once, not once a chunk.
+  std::unique_ptr<TReadChunk> TakeSpareChunk();
+  void GiveBackChunk(std::unique_ptr<TReadChunk> chunk);
+
  private:
   void Work(std::int32_t worker);
   void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler);
@@ -158,6 +163,8 @@ class TParallelTextReader {
   std::int32_t next_turn_ = 0;
   bool must_use_unicode_ = false;
   bool cancelled_ = false;
+  std::mutex spare_mutex_;
+  std::vector<std::unique_ptr<TReadChunk>> spare_chunks_;
   std::vector<std::thread> workers_;
 };
 

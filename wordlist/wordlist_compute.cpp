@@ -506,6 +506,7 @@ bool T_WholeWordlistHolder::ReplayReadText(TReadTextStream& stream, TWordlistTre
         }
         chunk_failed = !ReplayChunk(*e.chunk, tree);
         chunks_end = chunk_failed;
+        if (parallel_reader_ != nullptr) parallel_reader_->GiveBackChunk(std::move(e.chunk));
         break;
       case TReadEvent::Kind::end:
         outcome = std::move(*e.outcome);
