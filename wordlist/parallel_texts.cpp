@@ -177,7 +177,7 @@ bool TParallelTextReader::Possible(const TTextTagHandler* tag_handler) {
 
 TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup,
                                          std::int32_t workers)
-    : texts_(std::move(texts)), setup_(std::move(setup)), window_(2 * workers) {
+    : texts_(std::move(texts)), setup_(setup), window_(2 * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
   streams_.resize(texts_.size());
   // The handlers are made here, on the caller's thread, from the caller's.

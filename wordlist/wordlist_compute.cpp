@@ -476,7 +476,7 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   setup.case_sensitive = fWordlistSettings.CaseSensitive();
   setup.precomposed = precomposed;
   setup.may_save_cache = GetMaySaveCVBufferFile();
-  parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), std::move(setup), workers);
+  parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), setup, workers);
   return true;
 }
 
