@@ -104,6 +104,13 @@ bool PerTextWordLists(T_WholeWordlistHolder& holder, TCVFileDetails& files, bool
   WideString base = WideString(folder);
   if (base.back() != u'/') base += u'/';
   bool result = true;
+  // The texts are read ahead on worker threads; each is counted and saved
+  // here, in order, and the first save that fails ends the run.
+  struct TReadingEnd {
+    T_WholeWordlistHolder& holder;
+    ~TReadingEnd() { holder.EndParallelReading(); }
+  } reading_end{holder};
+  holder.StartParallelReading(files, precomposed);
   for (std::int32_t i = 0; i < n && result; ++i) {
     progress.TextStarts(i);
     MyYieldProcessNow();

@@ -31,6 +31,7 @@
 #include "suite/general/resource_strings.h"
 #include "suite/general/setting_ranges.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
 
@@ -1008,6 +1009,7 @@ void AdvancedSection(Pass& p) {
          [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
          [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
   p.Bool(u"huge page advice", kHugePageAdviceDefault, HugePageAdviceSetting, SetHugePageAdvice);
+  p.Int<std::int32_t>(u"worker threads", 0, {0, kMaxWorkerThreads}, WorkerThreadsSetting, SetWorkerThreadsSetting);
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");

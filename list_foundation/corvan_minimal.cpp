@@ -17,6 +17,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 
 namespace cv7 {
@@ -74,12 +75,24 @@ namespace {
 // Never destroyed: a computation that outlasts the process's end on another
 // thread still names its activity while the static objects go.
 TBugRec& BugRec() {
+  // A worker thread names its own activity; the caller's thread sees it when
+  // the worker's text has its turn.
+  if (ThreadDeferredEffects() != nullptr) {
+    thread_local TBugRec worker_rec;
+    return worker_rec;
+  }
   static TBugRec& rec = *new TBugRec;
   return rec;
 }
 }  // namespace
 
 void SetBugRec(WideView caption, WideView routine) {
+  if (ThreadDeferredEffects() != nullptr) {
+    BugRec().caption = WideString(caption);
+    BugRec().routine = WideString(routine);
+    RunOrDefer([c = WideString(caption), r = WideString(routine)] { SetBugRec(c, r); });
+    return;
+  }
   if (keeping_log) AddToLogFile(Format(u"%s: %s", {caption, routine}));
   BugRec().caption = WideString(caption);
   BugRec().routine = WideString(routine);

@@ -30,6 +30,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chunk_encoding.h"
 #include "text_input/chunk_stream.h"
@@ -39,7 +40,7 @@
 
 namespace cv7 {
 
-std::int64_t Global_LowestJumpTo = 0;
+thread_local std::int64_t Global_LowestJumpTo = 0;
 
 // --- enciphered texts ----------------------------------------------------------------
 
@@ -234,7 +235,9 @@ bool TBufferProcessor::SetupTheBuffer() {
 
 bool TBufferProcessor::ReadAndProcess(std::int32_t file_number) {
   fStream = std::make_unique<TMyMemoryStream>(*this);
-  if (TProgressClass* progress = ProgressObject()) progress->ProgressLongMessage(fFullFilename);
+  RunOrDefer([name = fFullFilename] {
+    if (TProgressClass* progress = ProgressObject()) progress->ProgressLongMessage(name);
+  });
   if (keeping_log)
     AddToLogFile(u"TEXT FILE = " + fFullFilename + u" at " + FormatDateTime(u"hh:nn:ss", Now()));
   MyYieldProcessNow();  // every text, whatever the hook's interval

@@ -83,8 +83,10 @@ inline constexpr std::u16string_view kPreparsedExtension = u".CVpreparsed";
 inline constexpr std::u16string_view kEncryptedExtension = u".CVencrypted";
 
 // The first jump-to position of the text in process, made relative to the
-// chunk in hand (0: none); read by the concordance search.
-extern std::int64_t Global_LowestJumpTo;
+// chunk in hand (0: none); read by the concordance search. Each thread has
+// its own: a worker reading a text sets the worker's, and the caller's
+// thread sees the value of the text whose turn it is.
+extern thread_local std::int64_t Global_LowestJumpTo;
 
 // --- enciphered texts --------------------------------------------------------------
 // Deciphers the text of an enciphered file in place: mark is the 51-character

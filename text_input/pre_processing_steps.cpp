@@ -15,6 +15,7 @@
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/file_buf_handler.h"
 #include "text_input/my_tag_swap_lists.h"
@@ -459,7 +460,7 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t chunk) {
     }
     if (Cutting_Header && chunk == 0) {
       SetBugRec(u"cutting header", u"PreProcessing");
-      if (CutTextHeader()) IncTimesEndOfTextHeaderCut();
+      if (CutTextHeader()) RunOrDefer(IncTimesEndOfTextHeaderCut);
     }
     if (th != nullptr) RunTagSteps(*th, buffer, kinds, n);
     HandleAllowables();

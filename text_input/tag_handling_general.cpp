@@ -207,6 +207,31 @@ TTextTagHandler::TTextTagHandler(LCID locale, Word code_page)
 
 TTextTagHandler::~TTextTagHandler() = default;
 
+std::unique_ptr<TTextTagHandler> TTextTagHandler::CloneForWorker() const {
+  if (typeid(*this) != typeid(TTextTagHandler) || HandlingOnlyPartsOfText || fTagFoundHandler) return nullptr;
+  auto c = std::make_unique<TTextTagHandler>(fLCID, fCodepage);
+  c->fparts_of_text_counts = fparts_of_text_counts;
+  c->fUnwantedTags = fUnwantedTags;
+  c->fUse_Unicode = fUse_Unicode;
+  c->ftext_select_within_contexts = ftext_select_within_contexts;
+  c->ftag_ender_chars = ftag_ender_chars;
+  c->ftag_starter_chars = ftag_starter_chars;
+  c->ArrayOfNoWildcards = ArrayOfNoWildcards;
+  c->ArrayOfHasWildcards = ArrayOfHasWildcards;
+  c->FileBytePos = FileBytePos;
+  c->HandlingOnlyPartsOfText = HandlingOnlyPartsOfText;
+  c->HasMediaTags = HasMediaTags;
+  c->HasSectionTags = HasSectionTags;
+  c->ArrayOfTagFileExcludeTags = ArrayOfTagFileExcludeTags;
+  c->ArrayOfTagfileTags = ArrayOfTagfileTags;
+  c->ArrayOfTextMarkers = ArrayOfTextMarkers;
+  c->ArrayOfTranslationTagfileTags = ArrayOfTranslationTagfileTags;
+  c->translation_A_ = translation_A_;
+  c->own_marker_counts_ = own_marker_counts_;
+  c->loaded_once_ = loaded_once_;
+  return c;
+}
+
 const char16_t* TTextTagHandler::SingleByteMap() const { return SingleByteTable(ResolveCodePage(fCodepage)); }
 
 // --- loading -------------------------------------------------------------------

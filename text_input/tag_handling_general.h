@@ -173,6 +173,13 @@ class TTextTagHandler : public TTagsToKeepList {
   WideString Above32PointerToWide(const void* chars, std::int32_t length) const;
   void ClearArrayOfTagsPresent();
   void ClearBeforeMulti_fileProcessing();
+  // A handler for a worker thread that reads texts as this one would: the
+  // prepared tags, markers, contexts and switches, without the tag-found
+  // callback, the pointers into a buffer processor, or the tag lists
+  // themselves (the steps read only what was prepared from them). Null for
+  // a handler of a derived kind, or one that handles only parts of texts
+  // (its counts run on from text to text), which cannot be shared out.
+  std::unique_ptr<TTextTagHandler> CloneForWorker() const;
   void ClearTextSelectingWithin();
   // Starter and ender of ignore-tag pair 0..5 (0 when unset).
   char16_t UnwantedStarter(int pair) const { return fUnwantedTags[pair]; }

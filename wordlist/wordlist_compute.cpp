@@ -17,8 +17,10 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/chosen_files.h"
+#include "text_input/tag_handling_general.h"
 #include "text_input/text_reader_host.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -162,6 +164,13 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   const std::int32_t files = chosen.FileCount();
   converted = 0;
   const bool precomposed = PrecomposedCharactersWanted(ftextsettings);
+  // A user word filter is called on the caller's thread only: with one
+  // bound, every text is read there too.
+  struct TReadingEnd {
+    T_WholeWordlistHolder& holder;
+    ~TReadingEnd() { holder.EndParallelReading(); }
+  } reading_end{*this};
+  if (list_type == lt_word_list && !tree->UserFilter().Bound()) StartParallelReading(chosen, precomposed);
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
   bool ready = true;
   std::int32_t running_before = 0;
@@ -195,6 +204,7 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
       running_before = RunningWords();
     }
   }
+  EndParallelReading();
 
   if (!(list_type == lt_word_list && batch_mode == 1)) {
     FinishTheList(*tree, list_type, false);
@@ -322,12 +332,59 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   const TTextStart text_start{RunningWords(), overall_file_bytes_done};
   text_kept_ = false;
   bool result = false;
+  // A worker read the text when the run reads in parallel and the text was
+  // read under the text settings in force now.
+  const std::shared_ptr<TReadTextStream> stream =
+      parallel_reader_ != nullptr && list_type == lt_word_list
+          ? parallel_reader_->TakeTurn(text_number, TextSettings().MustUseUnicode())
+          : nullptr;
   std::optional<TKeepTextProcessor> proc;
+  TReadOutcome read;
+  // The reader's own report of the text, made where its processor would
+  // have made it: when the text is done.
+  struct TFileHandledReport {
+    T_WholeWordlistHolder& holder;
+    const TReadOutcome& read;
+    bool first_file;
+    bool due = false;
+    ~TFileHandledReport() {
+      if (!due) return;
+      try {
+        holder.UpdateAllFileHandledInfo(read.info, first_file);
+      } catch (...) {
+        LogCaughtFailure("reporting a text's file-handled record");
+      }
+    }
+  } report{*this, read, text_number == 0};
   try {
-    proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);
-    tree.BeginText();
-    proc->PleaseConvertTheFileToUnicode = false;
-    result = proc->SetupTheBuffer() && proc->ReadAndProcess(text_number + 1);
+    if (stream != nullptr) {
+      tree.file_bytes_done = overall_file_bytes_done;
+      tree.DropOpenToken();
+      tree.ftemp_stats = TOne_text_stats_rec{};
+      tree.ftemp_stats.sttr_basis = StatsTypeTokenBasis();
+      tree.ftemp_stats.file_name = full;
+      Global_LowestJumpTo = 0;
+      tree.BeginText();
+      report.due = true;
+      if (!ReplayReadText(*stream, tree, read)) {
+        // Stopped: nothing of the text stays, and it is no dud.
+        TakeBackText(tree, text_start, false, full);
+        return false;
+      }
+      if (read.failure) std::rethrow_exception(read.failure);
+      if (read.setup_ok)
+        tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
+      result = read.setup_ok && read.read_ok;
+    } else {
+      proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);
+      tree.BeginText();
+      proc->PleaseConvertTheFileToUnicode = false;
+      result = proc->SetupTheBuffer() && proc->ReadAndProcess(text_number + 1);
+      read.file_size = proc->FileHandledInfo.FileSize();
+      read.is_unicode = proc->IsUnicode();
+      read.conversion_withdrawn = proc->conversion_withdrawn;
+      read.info = proc->FileHandledInfo;
+    }
     if (!result) {
       TakeBackText(tree, text_start, index != nullptr, full);
       const bool empty = IsEmptyText(full, details);
@@ -337,18 +394,18 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       dudfiles.Add(full);
       return false;
     }
-    if (proc->conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
+    if (read.conversion_withdrawn) AddToLogFile(Format(kLeftAsItIs, {full}));
     contents_kind = kind_single_byte;
     if (details.zip_entry_number > 0)
       contents_kind = kind_zipped;
-    else if (proc->IsUnicode() && !proc->FileHandledInfo.ConvertedToUTF16())
+    else if (read.is_unicode && !read.info.ConvertedToUTF16())
       contents_kind = kind_utf16;
-    if (proc->FileHandledInfo.UTF8Signature()) contents_kind = kind_utf8;
-    wanted = proc->FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
-    EndOfText(*proc, tree, text_number, list_type, date, words);
+    if (read.info.UTF8Signature()) contents_kind = kind_utf8;
+    wanted = read.info.RejectedBySelection() ? fw_not_found : fw_ok;
+    EndOfText(read.file_size, tree, text_number, list_type, date, words);
     ++texts_read_;
     if (index != nullptr) {
-      if (proc->BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc->BufferDetails.SectionStarts);
+      if (proc && proc->BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc->BufferDetails.SectionStarts);
       if (!index->MakeLastEntryEOT()) tree.SetIndexFailed();
     }
     if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
@@ -393,14 +450,99 @@ void T_WholeWordlistHolder::TakeBackText(TWordlistTree& tree, const TTextStart& 
   overall_file_bytes_done = start.file_bytes_done;
 }
 
-void T_WholeWordlistHolder::EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number,
+// ---------------------------------------------------------------------------
+// Texts read on worker threads
+// ---------------------------------------------------------------------------
+
+bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed) {
+  EndParallelReading();
+  const std::int32_t files = chosen.FileCount();
+  const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
+  if (workers < 2 || fIndexHandler != nullptr || GetUseUserFilter(0) || !TParallelTextReader::Possible(TextTagHandler))
+    return false;
+  // The details are taken here, on the caller's thread; taking them moves
+  // the chosen set's folder flags, which the caller's own turn sets again.
+  const bool starting = chosen.starting_a_folder;
+  const bool finishing = chosen.finishing_a_folder;
+  std::vector<TChosenFileDetailsFullRec> texts;
+  texts.reserve(static_cast<std::size_t>(files));
+  for (std::int32_t i = 0; i < files; ++i) texts.push_back(chosen.GetFullFileDetails(i));
+  chosen.starting_a_folder = starting;
+  chosen.finishing_a_folder = finishing;
+  TParallelTextReader::TSetup setup;
+  setup.text_settings = TextSettings();
+  setup.tag_handler = TextTagHandler;
+  setup.cut_low_case = GetCutLowCase();
+  setup.case_sensitive = fWordlistSettings.CaseSensitive();
+  setup.precomposed = precomposed;
+  setup.may_save_cache = GetMaySaveCVBufferFile();
+  parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), setup, workers);
+  return true;
+}
+
+void T_WholeWordlistHolder::EndParallelReading() noexcept { parallel_reader_.reset(); }
+
+bool T_WholeWordlistHolder::ReplayReadText(TReadTextStream& stream, TWordlistTree& tree, TReadOutcome& outcome) {
+  TReadEvent e;
+  bool chunks_end = false;
+  bool chunk_failed = false;
+  while (stream.Pop(e)) {
+    switch (e.kind) {
+      case TReadEvent::Kind::effect:
+        e.effect();
+        break;
+      case TReadEvent::Kind::settings_unicode:
+        SetTextSettingsMustUseUnicode(e.unicode);
+        if (parallel_reader_ != nullptr) parallel_reader_->SetMustUseUnicode(TextSettings().MustUseUnicode());
+        break;
+      case TReadEvent::Kind::unicode_change:
+        tree.ConvertToUnicode(e.unicode);
+        break;
+      case TReadEvent::Kind::chunk:
+        // The reader takes no chunk after a failed one, nor after a stop.
+        if (chunks_end || panic_mode.load() != 0) {
+          chunks_end = true;
+          break;
+        }
+        chunk_failed = !ReplayChunk(*e.chunk, tree);
+        chunks_end = chunk_failed;
+        if (parallel_reader_ != nullptr) parallel_reader_->GiveBackChunk(std::move(e.chunk));
+        break;
+      case TReadEvent::Kind::end:
+        outcome = std::move(*e.outcome);
+        if (chunk_failed) outcome.read_ok = false;
+        return true;
+    }
+    e = TReadEvent{};
+  }
+  return false;
+}
+
+bool T_WholeWordlistHolder::ReplayChunk(const TReadChunk& c, TWordlistTree& tree) {
+  Global_LowestJumpTo = c.lowest_jump_to;
+  bool result = panic_mode.load() < 2;
+  const std::int32_t running_before = RunningWords();
+  tree.SetArrayOfTagsFound(c.markers);
+  tree.fOverall_Stats.text_number = c.file_number;
+  if (result)
+    result = tree.Processed_Buffer(c.units.data(), c.kinds.data(), c.characters, c.position, c.unicode, c.goes_on);
+  if (result) {
+    const std::int32_t added = RunningWords() - running_before;
+    tree.ftemp_stats.tokens += added;
+    tree.fOverall_Stats.tokens += added;
+    tree.fOverall_Stats.text_number = c.file_number;
+  }
+  return result;
+}
+
+void T_WholeWordlistHolder::EndOfText(std::int64_t file_size, TWordlistTree& tree, std::int32_t text_number,
                                       Byte /*list_type*/, double date, std::int32_t& words) {
   TOne_text_stats_rec& t = tree.ftemp_stats;
   TOne_text_stats_rec& o = tree.fOverall_Stats;
   const auto& wd = tree.Clearables.wd_contagems;
 
   t.text_number = text_number;
-  const std::int64_t size = proc.FileHandledInfo.FileSize();
+  const std::int64_t size = file_size;
   t.text_size = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size));
   overall_file_bytes_done += size;
   t.tokens_used = wd[0];

@@ -47,6 +47,7 @@
 #include "wordlist/detailed_consistency.h"
 #include "wordlist/index_handler.h"
 #include "wordlist/moving_window.h"
+#include "wordlist/parallel_texts.h"
 #include "wordlist/per_text_names.h"
 #include "wordlist/phrase_frames.h"
 #include "wordlist/word_list.h"
@@ -116,6 +117,18 @@ class T_WholeWordlistHolder : public TCorvantisholder,
                            bool starting_a_folder, TMyStreamableStringlist* batch_zip_list, TWordlistTree& tree,
                            Byte list_type, const TChosenFileDetailsFullRec& details,
                            std::int32_t running_words_before);
+
+  // Reads the chosen texts on worker threads from here on (as many as the
+  // "worker threads" setting or CV7_WORKERS say), for MadeOneFileWordlist to
+  // count in the chosen order; the results are those of one thread. False,
+  // and every text read on the caller's thread, when one thread is asked
+  // for, there are fewer than two texts, an index is being made, a user
+  // word filter is in use, or reading might ask the user a question.
+  // EndParallelReading (or the holder's end) joins the workers; a caller
+  // that drives the texts itself brackets its loop with the two.
+  bool StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed);
+  void EndParallelReading() noexcept;
+  bool ReadingInParallel() const { return parallel_reader_ != nullptr; }
 
   // A seeded tree for a run over texts whose bytes are divided by
   // byte_divisions (see ComputedByteDivisions).
@@ -311,8 +324,13 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   void TakeBackText(TWordlistTree& tree, const TTextStart& start, bool indexing, WideView full) noexcept;
   // After a text was read: statistics, the statistics row (which keeps the
   // text: text_kept_), the message.
-  void EndOfText(TWordlistBufferProcessor& proc, TWordlistTree& tree, std::int32_t text_number, Byte list_type,
-                 double date, std::int32_t& words);
+  void EndOfText(std::int64_t file_size, TWordlistTree& tree, std::int32_t text_number, Byte list_type, double date,
+                 std::int32_t& words);
+  // Counts a text a worker read: its events in order, each chunk into the
+  // tree as the word list's buffer processor would. False when the run
+  // stopped before the text's end (outcome then says nothing).
+  bool ReplayReadText(TReadTextStream& stream, TWordlistTree& tree, TReadOutcome& outcome);
+  bool ReplayChunk(const TReadChunk& chunk, TWordlistTree& tree);
   // Saves the batch unit that ends with text i; false when saving failed.
   bool SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i, const TChosenFileDetailsFullRec& details,
                      TMyStreamableStringlist& batch_zip_list);
@@ -344,6 +362,8 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool text_kept_ = false;
   // A failed text's words could not be taken back: the run has no list.
   bool counts_lost_ = false;
+  // The workers reading the texts of the current run, when there are any.
+  std::unique_ptr<TParallelTextReader> parallel_reader_;
 };
 
 }  // namespace cv7

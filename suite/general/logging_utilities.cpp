@@ -12,6 +12,7 @@
 #include "platform/log_sink.h"
 #include "platform/unicode.h"
 #include "suite/general/log_entries.h"
+#include "suite/general/worker_effects.h"
 
 namespace cv7 {
 
@@ -148,11 +149,17 @@ std::filesystem::path CurrentLogFilename() {
 
 void AddToLogFile(WideView text, bool new_line_flag) {
   if (!keeping_log) return;
-  Append(Utf16ToUtf8(text), new_line_flag);
+  AddToLogFile(std::string_view(Utf16ToUtf8(text)), new_line_flag);
 }
 
 void AddToLogFile(std::string_view utf8_text, bool new_line_flag) {
   if (!keeping_log) return;
+  // A worker's lines reach the log on the caller's thread, in the order of
+  // the texts.
+  if (IDeferredEffects* sink = ThreadDeferredEffects()) {
+    sink->Defer([line = std::string(utf8_text), new_line_flag] { Append(line, new_line_flag); });
+    return;
+  }
   Append(utf8_text, new_line_flag);
 }
 

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "suite/general/worker_effects.h"
+
 namespace cv7 {
 
 std::atomic<std::uint8_t> panic_mode{0};
@@ -61,6 +63,9 @@ namespace yield_detail {
 std::atomic<const TInstalledHook*> current_hook{nullptr};
 
 void RunHookWhenDue(const TInstalledHook* hook) {
+  // The hook belongs to the caller's thread, which keeps its rhythm while
+  // the workers read.
+  if (ThreadDeferredEffects() != nullptr) return;
   const std::int32_t interval = hook->proc.interval_ms;
   if (interval > 0) {
     const std::int64_t now = g_clock.load(std::memory_order_relaxed)();
@@ -71,6 +76,11 @@ void RunHookWhenDue(const TInstalledHook* hook) {
 }
 
 void RunHookNow(const TInstalledHook* hook) {
+  // A worker's "a text starts" reaches the hook when the text's turn comes.
+  if (IDeferredEffects* sink = ThreadDeferredEffects()) {
+    sink->Defer([] { MyYieldProcessNow(); });
+    return;
+  }
   const std::int32_t interval = hook->proc.interval_ms;
   if (interval > 0) g_next_due.store(g_clock.load(std::memory_order_relaxed)() + interval, std::memory_order_relaxed);
   hook->proc.code(hook->proc.data);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "api_loader.h"
 #include "tests/support/api_library_test.h"
+#include "tests/support/test_folder.h"
 
 extern char** environ;
 
@@ -655,6 +657,51 @@ const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) 
   words.clear();
   for (const Row& r : Rows(false)) words.push_back(r.word);
   EXPECT_EQ(words, (std::vector<std::string>{"CAT", "DOG"}));
+}
+
+// The threads of this process, most of them seen at any yield.
+struct ThreadCount {
+  int most = 0;
+};
+void CountThreads(void* data) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+  auto* t = static_cast<ThreadCount*>(data);
+  t->most = std::max(t->most, n);
+}
+
+TEST_F(ApiWordListTest, AUserWordFilterKeepsEveryTextOnTheCallersThread) {
+  const fs::path lib = CompileLibrary(dir_ / "plugin", R"(
+#include <stdint.h>
+const uint16_t* WordlistChangeWord(const uint16_t* w, uint32_t lcid, int16_t u) { (void)lcid; (void)u; return w; })");
+  if (lib.empty()) GTEST_SKIP() << "no C compiler to build the filter library";
+  if (void* probe = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    ::dlclose(probe);
+  } else {
+    GTEST_SKIP() << "the system does not load libraries from " << lib.parent_path();
+  }
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "alpha beta gamma ";
+  for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", words));
+  ThreadCount threads;
+  const std::string filter = "User .dll filename=" + lib.string() + "\r\nuse it to lemmatise in word lists=";
+  // Without the filter the texts are read by workers, seen from the
+  // callback; with it, by the caller's thread alone.
+  ReadSettings("[ADVANCED]\r\nworker threads=4\r\n" + filter + "0\r\n");
+  CV7_API_FN(SetProcessMessages)(&CountThreads, &threads);
+  CountThreads(&threads);
+  const int alone = threads.most;
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_GT(threads.most, alone);
+  threads.most = 0;
+  ReadSettings("[ADVANCED]\r\nworker threads=4\r\n" + filter + "1\r\n");
+  CV7_API_FN(SetProcessMessages)(&CountThreads, &threads);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_EQ(threads.most, alone);
+  EXPECT_EQ(Rows(false), (std::vector<Row>{{"ALPHA", 120000, 6}, {"BETA", 120000, 6}, {"GAMMA", 120000, 6}}));
+  ReadSettings("[ADVANCED]\r\nworker threads=0\r\n" + filter + "0\r\n");
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
 }
 
 TEST(ApiWordListExports, EveryWordListAndKeyWordFunctionIsExported) {

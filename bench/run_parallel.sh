@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The word list of many texts read by 1, 2, 4 and 8 worker threads, against
+# `wc -w` over the same files.
+#
+#   bench/run_parallel.sh [CORPUS_DIR]     # default /tmp/kjv
+#
+# The texts are the 1,320 files of CORPUS_DIR/books20 (bench/make_kjv_corpus.sh
+# makes them when missing). Each round times wc -w and the library's merged
+# word list (bench/driver_wordlist, CV7_WORKERS=1, 2, 4, 8) one after the
+# other, so that a change of load touches every entry alike; the table gives
+# the median of CV7_PAR_RUNS rounds (default 5), the speed-up over one worker
+# and the speed against wc -w (above 1: faster than wc). The machine's load
+# (uptime) is printed before and after: on a shared machine the figures mean
+# little without it. The word lists of 1 and 8 workers are compared byte for
+# byte first. Builds the driver in build-bench, or CV7_BENCH_BUILD, (-DCV7_BUILD_BENCH=ON) with
+# CV7_BENCH_JOBS (default 2) jobs.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+corpus="${1:-/tmp/kjv}"
+runs="${CV7_PAR_RUNS:-5}"
+build="${CV7_BENCH_BUILD:-$root/build-bench}"
+
+[[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target driver_wordlist -j"${CV7_BENCH_JOBS:-2}" >/dev/null
+bin="$build/bin/driver_wordlist"
+
+shopt -s nullglob
+files=("$corpus"/books20/*.txt)
+((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
+cat "${files[@]}" >/dev/null  # into the page cache
+bytes="$(cat "${files[@]}" | wc -c)"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+CV7_WORKERS=1 "$bin" "$corpus/books20" --list "$tmp/one.tsv" >/dev/null 2>&1
+CV7_WORKERS=8 "$bin" "$corpus/books20" --list "$tmp/eight.tsv" >/dev/null 2>&1
+if cmp -s "$tmp/one.tsv" "$tmp/eight.tsv"; then same="identical"; else same="DIFFERENT"; fi
+
+# Nanoseconds one command took.
+time_ns() {
+  local start end
+  start="$(date +%s%N)"
+  "$@" >/dev/null 2>&1
+  end="$(date +%s%N)"
+  echo $((end - start))
+}
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+echo "load before: $(uptime)"
+declare -A times
+for ((r = 0; r < runs; r++)); do
+  times[wc]+="$(time_ns env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
+  for w in 1 2 4 8; do times[$w]+="$(time_ns env CV7_WORKERS="$w" "$bin" "$corpus/books20") "; done
+done
+echo "load after:  $(uptime)"
+
+wc_ns="$(median <<<"${times[wc]}")"
+one_ns="$(median <<<"${times[1]}")"
+echo "texts: ${#files[@]}, bytes: $bytes, cores: $(nproc), rounds: $runs; lists of 1 and 8 workers: $same"
+printf '%-10s %10s %9s %12s %10s\n' "entry" "median ms" "MB/s" "vs 1 worker" "vs wc -w"
+printf '%-10s %10.1f %9.1f %12s %10s\n' "wc -w" "$(awk -v n="$wc_ns" 'BEGIN { print n / 1e6 }')" \
+  "$(awk -v b="$bytes" -v n="$wc_ns" 'BEGIN { print b / 1e6 / (n / 1e9) }')" "" "1.00"
+for w in 1 2 4 8; do
+  ns="$(median <<<"${times[$w]}")"
+  printf '%-10s %10.1f %9.1f %12.2f %10.2f\n' "$w worker$([[ $w == 1 ]] || echo s)" \
+    "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')" "$(awk -v b="$bytes" -v n="$ns" 'BEGIN { print b / 1e6 / (n / 1e9) }')" \
+    "$(awk -v a="$one_ns" -v n="$ns" 'BEGIN { print a / n }')" "$(awk -v a="$wc_ns" -v n="$ns" 'BEGIN { print a / n }')"
+done

@@ -1,0 +1,52 @@
+#include "suite/general/worker_effects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace cv7 {
+
+namespace {
+thread_local IDeferredEffects* tls_sink = nullptr;
+std::atomic<std::int32_t> g_worker_threads{0};
+}  // namespace
+
+IDeferredEffects* ThreadDeferredEffects() noexcept { return tls_sink; }
+
+TScopedDeferredEffects::TScopedDeferredEffects(IDeferredEffects* sink) noexcept : previous_(tls_sink) {
+  tls_sink = sink;
+}
+
+TScopedDeferredEffects::~TScopedDeferredEffects() { tls_sink = previous_; }
+
+void RunOrDefer(std::function<void()> effect) {
+  if (IDeferredEffects* sink = tls_sink) {
+    sink->Defer(std::move(effect));
+    return;
+  }
+  effect();
+}
+
+std::int32_t WorkerThreadsSetting() noexcept { return g_worker_threads.load(std::memory_order_relaxed); }
+
+void SetWorkerThreadsSetting(std::int32_t threads) noexcept {
+  g_worker_threads.store(std::clamp(threads, 0, kMaxWorkerThreads), std::memory_order_relaxed);
+}
+
+std::int32_t WorkerThreadsToUse() {
+  std::int32_t threads = WorkerThreadsSetting();
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read only, nobody here sets the environment
+  if (const char* env = std::getenv("CV7_WORKERS"); env != nullptr && *env != '\0') {
+    char* end = nullptr;
+    const long v = std::strtol(env, &end, 10);
+    if (end != nullptr && *end == '\0' && v >= 0 && v <= kMaxWorkerThreads) threads = static_cast<std::int32_t>(v);
+  }
+  if (threads == 0)
+    threads = static_cast<std::int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxWorkerThreads));
+  return std::max(threads, 1);
+}
+
+}  // namespace cv7

@@ -1,0 +1,284 @@
+// Word lists whose texts are read on worker threads give what one thread
+// gives, byte for byte: the saved list (with its statistics), the lists of
+// one list per text, the log's lines and the progress calls, for 1, 2, 3 and
+// 8 workers over texts of very different sizes and kinds. A stop during such
+// a list ends it; a user word filter keeps every text on the caller's thread.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../support/test_folder.h"
+#include "api_loader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string W(const fs::path& path) { return W(path.string()); }
+std::string A(const char16_t* w) {
+  std::string out;
+  for (; w && *w; ++w) out += *w < 0x80 ? static_cast<char>(*w) : '?';
+  return out;
+}
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every progress call of a run, in order, with its arguments.
+struct CallLog {
+  std::vector<std::string> calls;
+};
+void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
+  static_cast<CallLog*>(data)->calls.push_back("show " + std::to_string(n) + "/" + std::to_string(out_of) + " " +
+                                               A(msg));
+}
+void RecordBar(void* data, int32_t percent, uint8_t flag) {
+  static_cast<CallLog*>(data)->calls.push_back("bar " + std::to_string(percent) + " " + std::to_string(flag));
+}
+
+// The threads of this process, as the system counts them.
+int ThreadsNow() {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+struct ThreadWatch {
+  int most = 0;
+  int yields = 0;
+  int stop_at = 0;  // 0: never
+  std::chrono::steady_clock::time_point stopped_at{};
+};
+void WatchThreads(void* data) {
+  auto* w = static_cast<ThreadWatch*>(data);
+  w->most = std::max(w->most, ThreadsNow());
+  if (++w->yields == w->stop_at) {
+    w->stopped_at = std::chrono::steady_clock::now();
+    CV7_API_FN(StopProcessing)();
+  }
+}
+
+// Words of a made-up language: many types, Zipf-like repeats.
+std::string Words(std::size_t bytes, std::uint32_t seed) {
+  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po", "fe", "gu", "da", "zo"};
+  std::string out;
+  std::uint32_t x = seed;
+  std::size_t words = 0;
+  while (out.size() < bytes) {
+    x = x * 1664525u + 1013904223u;
+    const std::uint32_t r = x >> 8;
+    const int syllables = 1 + static_cast<int>(r % 4);
+    for (int s = 0; s < syllables; ++s) out += kSyllables[(r >> (3 * s + 2)) % (r % 7 == 0 ? 12 : 4)];
+    ++words;
+    out += words % 17 == 0 ? ".\n" : (words % 5 == 0 ? ", " : " ");
+    if (words % 400 == 0) out += "<p>\n";
+  }
+  return out;
+}
+// A saved list's notes say when it was made: the time is masked.
+std::string WithoutMadeTime(std::string bytes) {
+  const std::string made("M\0a\0d\0e\0 \0b\0y\0 \0", 16);
+  const std::string with(" \0w\0i\0t\0h\0", 10);
+  for (std::size_t at = bytes.find(made); at != std::string::npos; at = bytes.find(made, at + 1)) {
+    const std::size_t end = bytes.find(with, at);
+    if (end != std::string::npos) bytes.replace(at, end - at, "when");
+  }
+  return bytes;
+}
+std::string Utf16(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += c, out += '\0';
+  return out;
+}
+
+class ApiParallelWordListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cv7test::ResetLibraryToStart();
+    Settings(1);
+  }
+  void TearDown() override {
+    Settings(0);
+    WriteFile(ini_, "[GENERAL]\r\nlogging=0\r\n");
+    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+    cv7test::ResetLibraryToStart();
+  }
+  // The settings of a run: its worker threads, the log kept in log_ (which
+  // the library starts when missing). Reading the settings drops the
+  // callbacks.
+  void Settings(int workers, const std::string& more = "") {
+    fs::create_directories(log_.parent_path());
+    WriteFile(ini_, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() +
+                        "\r\n[ADVANCED]\r\nworker threads=" + std::to_string(workers) + "\r\n" + more);
+    CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
+  }
+  fs::path Text(const std::string& name, const std::string& content) {
+    WriteFile(texts_ / name, content);
+    return texts_ / name;
+  }
+  void Add(const fs::path& file) { ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file; }
+  // Texts of every kind the reader meets, from 2.5 MB (more than one chunk)
+  // down to none; a UTF-8 text with its signature part-way switches the run
+  // to UTF-16, so the texts read ahead of it are read again.
+  void ChooseMixedTexts() {
+    Add(Text("a_big.txt", Words(2500000, 1)));
+    Add(Text("b_small.txt", "the cat sat on the mat. <b>the</b> dog"));
+    Add(Text("c_utf16.txt", Utf16(Words(40000, 2))));
+    Add(Text("d_medium.txt", Words(300000, 3)));
+    Add(Text("e_empty.txt", ""));
+    const fs::path gone = Text("f_gone.txt", "not there when read");
+    Add(gone);
+    fs::remove(gone);
+    Add(Text("g_tags.html", "<html><body><p>caf\xC3\xA9 au lait</p><!-- aside --> <i>ka</i> lo mi</body></html>"));
+    fs::copy_file(CV7_SAMPLE_CORPUS "/town_texts.zip", texts_ / "h_town.zip");
+    Add(texts_ / "h_town.zip");
+    Add(Text("i_small2.txt", Words(2000, 4)));
+    Add(Text("j_bom_utf8.txt", "\xEF\xBB\xBF" + Words(50000, 5) + " na\xC3\xAFve"));
+    Add(Text("k_latin1.txt", "caf\xE9 cr\xE8me " + Words(100000, 6)));
+    Add(Text("l_big2.txt", Words(1200000, 7)));
+    for (int i = 0; i < 6; ++i) Add(Text("m_tiny" + std::to_string(i) + ".txt", Words(300, 10 + i)));
+  }
+
+  // Everything a caller sees of one merged and one per-text run.
+  struct Outcome {
+    int16_t merged = 0;
+    int32_t rows = 0;
+    std::string saved;
+    std::vector<std::string> merged_calls;
+    int16_t per_text = 0;
+    std::map<std::string, std::string> lists;
+    std::vector<std::string> per_text_calls;
+    std::string log;
+  };
+  Outcome Run(int workers) {
+    fs::remove(log_);
+    Settings(workers);
+    Outcome o;
+    CallLog calls;
+    CV7_API_FN(SetProgressShowProc)(&RecordShow, &calls);
+    CV7_API_FN(SetProgressBarPositionProc)(&RecordBar, &calls);
+    o.merged = CV7_API_FN(ComputeWordList)(0, 0, nullptr);
+    o.rows = CV7_API_FN(GetWordlistCount)();
+    o.merged_calls = std::move(calls.calls);
+    const fs::path saved = out_ / ("merged" + std::to_string(workers) + ".lst");
+    EXPECT_EQ(CV7_API_FN(SaveWordList)(W(saved).c_str(), 0), CV7_API_TRUE);
+    o.saved = WithoutMadeTime(ReadFile(saved));
+    calls.calls.clear();
+    const fs::path folder = out_ / ("per_text" + std::to_string(workers));
+    o.per_text = CV7_API_FN(ComputeWordList)(1, 0, W(folder).c_str());
+    o.per_text_calls = std::move(calls.calls);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      o.lists[e.path().filename().string()] = WithoutMadeTime(ReadFile(e.path()));
+    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
+    // Times of day and file names of this run's outputs differ by nature.
+    const std::string folder_name = "per_text" + std::to_string(workers);
+    const std::string merged_name = "merged" + std::to_string(workers);
+    o.log = std::regex_replace(ReadFile(log_), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:nn:ss");
+    o.log = std::regex_replace(o.log, std::regex(folder_name), "per_textN");
+    o.log = std::regex_replace(o.log, std::regex(merged_name), "mergedN");
+    return o;
+  }
+
+  cv7::TestFolder folder_{"wlp", cv7test::ApiLibrary::Sandbox()};
+  fs::path texts_ = folder_.Path() / "texts";
+  fs::path out_ = folder_.Path() / "out";
+  fs::path log_ = folder_.Path() / "logs" / "cv7.log";
+  fs::path ini_ = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+};
+
+void ExpectSame(const std::string& a, const std::string& b, const char* what) {
+  if (a == b) return;
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  ADD_FAILURE() << what << " differ at byte " << at << " of " << a.size() << " / " << b.size() << ":\n"
+                << a.substr(at > 200 ? at - 200 : 0, 400) << "\n----\n"
+                << b.substr(at > 200 ? at - 200 : 0, 400);
+}
+
+TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
+  ChooseMixedTexts();
+  ASSERT_GE(CV7_API_FN(GetFilesToProcessCount)(), 16);
+  // A first run leaves a list that the next one frees (and logs): the runs
+  // compared all start alike.
+  Run(1);
+  const Outcome one = Run(1);
+  ASSERT_EQ(one.merged, CV7_API_TRUE);
+  ASSERT_EQ(one.per_text, CV7_API_TRUE);
+  ASSERT_GT(one.rows, 1000);
+  ASSERT_GE(one.lists.size(), 14u);
+  ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log.substr(0, 3000);
+  ASSERT_NE(one.log.find("e_empty.txt is empty"), std::string::npos) << one.log;
+  for (int workers : {2, 3, 8}) {
+    SCOPED_TRACE(workers);
+    const Outcome many = Run(workers);
+    EXPECT_EQ(many.merged, one.merged);
+    EXPECT_EQ(many.rows, one.rows);
+    ExpectSame(many.saved, one.saved, "saved lists");
+    EXPECT_EQ(many.merged_calls, one.merged_calls);
+    EXPECT_EQ(many.per_text, one.per_text);
+    EXPECT_EQ(many.per_text_calls, one.per_text_calls);
+    ASSERT_EQ(many.lists.size(), one.lists.size());
+    for (const auto& [name, bytes] : one.lists) {
+      SCOPED_TRACE(name);
+      ExpectSame(many.lists.count(name) ? many.lists.at(name) : std::string(), bytes, "per-text lists");
+    }
+    ExpectSame(many.log, one.log, "logs");
+  }
+}
+
+TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeable) {
+  for (int i = 0; i < 8; ++i) Add(Text("big" + std::to_string(i) + ".txt", Words(1500000, 20 + i)));
+  Settings(3);
+  for (int32_t per_text : {0, 1}) {
+    SCOPED_TRACE(per_text);
+    ThreadWatch w;
+    w.stop_at = 6;
+    CV7_API_FN(SetProcessMessages)(&WatchThreads, &w);
+    const fs::path folder = out_ / ("stopped" + std::to_string(per_text));
+    EXPECT_EQ(CV7_API_FN(ComputeWordList)(per_text, 0, W(folder).c_str()), CV7_API_FALSE);
+    const auto after_stop = std::chrono::steady_clock::now() - w.stopped_at;
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    ASSERT_GE(w.yields, 6);
+    // Generous: the stop is seen within a chunk's reading.
+    EXPECT_LT(after_stop, std::chrono::seconds(10));
+    TAPIWordlistEntryRec rec{};
+    CV7_API_FN(GetWordListDetails)(&rec, 0, 0);
+    EXPECT_EQ(rec.frequency, 0);  // the stopped list is not kept
+    EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
+  }
+  // The next run is whole.
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  EXPECT_GT(CV7_API_FN(GetWordlistCount)(), 100);
+}
+
+TEST_F(ApiParallelWordListTest, WorkersLiveOnlyInsideTheComputation) {
+  for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", Words(200000, 40 + i)));
+  Settings(4);
+  const int before = ThreadsNow();
+  ThreadWatch w;
+  CV7_API_FN(SetProcessMessages)(&WatchThreads, &w);
+  ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
+  CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+  EXPECT_GT(w.most, before);  // the workers were there while the caller was called
+  EXPECT_EQ(ThreadsNow(), before);
+}
+
+}  // namespace
