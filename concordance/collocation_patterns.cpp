@@ -83,6 +83,7 @@ bool TPatternEntry::ReadFromStream(TStream& Stream, bool) {
     if (v >= kFirstVersionWithSearchWord) data_.sw_number = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TPatternEntry.ReadFromStream");
     ResetData();
     return false;

@@ -152,6 +152,7 @@ bool TConcordancePlotEntry::ReadFromStream(TStream& Stream, bool) {
     data.general_PlotEntryList.SortByPosition();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TConcordancePlotEntry.ReadFromStream");
     ResetData();
     return false;

@@ -113,7 +113,7 @@ bool TTimeLineEntry::ReadFromStream(TStream& Stream, bool) {
     Stream.ReadBuffer(b.data(), static_cast<std::int64_t>(b.size()));
     TakeFixedBytes(b, data);
     data.row_caption = ReadAString(Stream);
-    Stream.CheckCount(n, 8);
+    Stream.CheckCount(n, 8, "count of timeline points");
     data.period_counts.resize(static_cast<std::size_t>(n));
     for (TTimelinePeriod& p : data.period_counts) {
       p.hits = Stream.ReadValue<std::uint32_t>();
@@ -121,6 +121,7 @@ bool TTimeLineEntry::ReadFromStream(TStream& Stream, bool) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TTimeLineEntry.ReadFromStream");
     Clear();
     return false;

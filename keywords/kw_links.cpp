@@ -107,7 +107,7 @@ bool TKWLinkEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     const std::int32_t stored_hits = Stream.ReadInt32();
     data.w = ReadWord(Stream, use_Unicode, cp);
     const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, trusted ? 8 : 4)) return false;
+    if (!Stream.CountFits(n, trusted ? 8 : 4, "count of link positions")) return false;
     data.linked_words_info.resize(static_cast<std::size_t>(n));
     if (trusted) {
       for (auto& l : data.linked_words_info) {
@@ -117,13 +117,14 @@ bool TKWLinkEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     } else {
       for (auto& l : data.linked_words_info) l.link_wordtype_nums_1based = Stream.ReadInt32();
       if (stored_hits < 0) {
-        if (!Stream.CountFits(n, 4)) return false;
+        if (!Stream.CountFits(n, 4, "count of linked words")) return false;
         for (auto& l : data.linked_words_info) l.freq = Stream.ReadInt32();
       }
     }
     data.hits = stored_hits == INT32_MIN ? INT32_MAX : std::abs(stored_hits);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWLink_entry_rec{};
     return false;
   }
@@ -367,6 +368,7 @@ bool TKWLinkClusterEntry::ReadFromStream(TStream& Stream, bool) {
     data.freq = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWLinkClusterRec{};
     return false;
   }

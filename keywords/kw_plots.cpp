@@ -162,6 +162,7 @@ bool TKWPlotEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TKWPlotEntry.ReadFromStream");
     ResetData();
     return false;

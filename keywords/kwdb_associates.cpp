@@ -90,11 +90,12 @@ bool TKWDBAssociateEntry::ReadFromStream(TStream& Stream, bool) {
     data.n_text_files = Stream.ReadInt32();
     data.association_strength = Stream.ReadValue<float>();
     const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, 4)) return false;
+    if (!Stream.CountFits(n, 4, "count of associate texts")) return false;
     data.linked_file_numbers.resize(static_cast<std::size_t>(n));
     for (std::int32_t& t : data.linked_file_numbers) t = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWDBAssociate_rec{};
     return false;
   }

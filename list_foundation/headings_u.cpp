@@ -432,7 +432,7 @@ bool TGridHeaderList::ReadFromStream(TStream& stream) {
     count = stream.ReadInt32();
   }
   // Every heading holds at least its raw record.
-  stream.CheckCount(count, static_cast<std::int64_t>(grid_head_type32::kRawSize));
+  stream.CheckCount(count, static_cast<std::int64_t>(grid_head_type32::kRawSize), "count of headings");
   fCVVersion_ = version;
   for (std::int32_t i = 0; i < count; ++i) {
     grid_head_type32 h = ReadOneHeading(stream, version);

@@ -285,6 +285,7 @@ bool TKeyWordEntry::ReadFromStream(TStream& Stream, bool use_unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -313,6 +314,7 @@ bool TKeyWordEntry::SaveToStream(TStream& Stream, bool use_unicode) {
     WriteText(Stream, w, use_unicode, fUnicode, cp);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -448,6 +450,7 @@ bool TKeyWordList::SaveToStream(TStream& Stream) {
     if (!fKWStats) return false;
     return fKWStats->SaveToStream(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -456,7 +459,7 @@ bool TKeyWordList::ReadFromStream(TStream& Stream) {
   n_texts_identified = false;
   try {
     std::uint8_t reserved = 0;
-    if (!Stream.TryReadBuffer(&reserved, 1)) return false;
+    if (!Stream.TryReadBuffer(&reserved, 1, "reserved byte")) return false;
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
     if (!fKWStats || !fKWStats->ReadFromStream(Stream)) return false;
     const std::int32_t texts = fKWStats->Count();
@@ -470,6 +473,7 @@ bool TKeyWordList::ReadFromStream(TStream& Stream) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

@@ -164,10 +164,11 @@ bool DiskSignatureISOKForToolAndList(TStream& Stream, Byte list_type, int mode) 
       Stream.WriteBytes(check.bytes);
       return true;
     }
-    if (!Stream.TryReadBuffer(check.data(), static_cast<std::int64_t>(check.size()))) return false;
+    if (!Stream.TryReadBuffer(check.data(), static_cast<std::int64_t>(check.size()), "check record")) return false;
     return check.Signature() == CurrentSignature(current_tool_var) &&
            check.ListTypeName() == list_signature32(list_type);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -279,6 +280,7 @@ bool TStatsEntry::SaveToStream(TStream& Stream, bool) {
     WriteAString(Stream, fdata.file_name);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -291,6 +293,7 @@ bool TStatsEntry::ReadFromStream(TStream& Stream, bool) {
     fdata.file_name = ReadStatsName(Stream, version, Parent ? Parent->Codepage : SystemCodePage());
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -673,6 +676,7 @@ bool TCVStatsList::SaveToStream(TStream& Stream) {
     WriteAString(Stream, Overall_stats.file_name);
     return ok;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -685,6 +689,7 @@ bool TCVStatsList::ReadFromStream(TStream& Stream) {
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
     return ReadOverallAndFolders(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -694,7 +699,7 @@ bool TCVStatsList::ReadOverallAndFolders(TStream& Stream) {
   static_cast<TOneTextStatsRaw&>(Overall_stats) = ReadStatsRaw(Stream, version);
   const std::int32_t n = Stream.ReadInt32();
   // Every folder takes at least its length field.
-  if (!Stream.CountFits(n, version >= kAStringVersion ? 4 : 1)) return false;
+  if (!Stream.CountFits(n, version >= kAStringVersion ? 4 : 1, "count of folders")) return false;
   for (std::int32_t i = 0; i < n; ++i) {
     const WideString folder = ReadStatsName(Stream, version, Codepage);
     folderlist.Add(folder.empty() ? folder : ConvertedAppFolderInFilename(folder, false));
