@@ -334,6 +334,8 @@ Extended TCollocateList::ColumnValue(std::int32_t column, std::int32_t row, bool
     try {
       return ParseFormulaHandler()->GetParsedValue(column - kStandardColumns - positions, *this, row, column);
     } catch (const std::exception&) {
+      // A formula that cannot be worked out for this row shows 0: cells are
+      // asked for again at every drawing, so a log line would repeat per cell.
       return 0;
     }
   }

@@ -257,6 +257,8 @@ Extended TKWPlotList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - kStandardColumns, *this, ARow, ACol);
   } catch (const std::exception&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

@@ -212,6 +212,8 @@ Extended TKWDBAssociateList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - 6, *this, ARow, ACol);
   } catch (const EParseError&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "platform/wide_path.h"
 #include "suite/general/resource_strings.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
@@ -342,6 +343,7 @@ bool TGridHeaderList::ReadCustomised(int list_type) {
     // A file saved for another list type is not this type's layout.
     if (ok && flist_type_ != list_type) throw EReadError("customised headings of another list type");
   } catch (const std::exception&) {
+    LogCaughtFailure("TGridHeaderList::ReadCustomised: " + file.string());
     reading_customised_ = false;
     ShowFaultyFileWarning(file);
     Clear();

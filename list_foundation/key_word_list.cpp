@@ -18,6 +18,7 @@
 #include "platform/utf16_text.h"
 #include "platform/wide_path.h"
 #include "suite/general/my_types.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/myunicodenew.h"
 #include "suite/general/stream_forms.h"
@@ -494,6 +495,7 @@ bool TKeyWordList::SaveKeyWordsAsText(WideView FName) {
     }
     return ReplaceFileContents(PathFromWide(FName), text.Bytes());
   } catch (const std::exception&) {
+    LogCaughtFailure("TKeyWordList::SaveKeyWordsAsText: " + Utf16ToUtf8(FName));
     return false;
   }
 }

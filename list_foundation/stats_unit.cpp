@@ -22,6 +22,7 @@
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/stream_forms.h"
@@ -164,9 +165,12 @@ bool DiskSignatureISOKForToolAndList(TStream& Stream, Byte list_type, int mode) 
       Stream.WriteBytes(check.bytes);
       return true;
     }
+    const std::int64_t at = Stream.Position();
     if (!Stream.TryReadBuffer(check.data(), static_cast<std::int64_t>(check.size()), "check record")) return false;
-    return check.Signature() == CurrentSignature(current_tool_var) &&
-           check.ListTypeName() == list_signature32(list_type);
+    if (check.Signature() == CurrentSignature(current_tool_var) && check.ListTypeName() == list_signature32(list_type))
+      return true;
+    Stream.NoteFailure("not a list of this tool and type", at, "check record");
+    return false;
   } catch (const std::exception&) {
     Stream.NoteCaughtFailure();
     return false;
@@ -714,6 +718,7 @@ bool TCVStatsList::SaveToFile(WideView filename) {
       return DiskSignatureISOKForToolAndList(s, lt_statistics, 0) && SaveToStream(s);
     });
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::SaveToFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }
@@ -721,9 +726,11 @@ bool TCVStatsList::SaveToFile(WideView filename) {
 bool TCVStatsList::ReadFromFile(WideView filename) {
   try {
     TFileStream file(PathFromWide(filename), TFileStream::Mode::OpenRead);
-    if (!DiskSignatureISOKForToolAndList(file, lt_statistics, 1)) return false;
-    return ReadFromStream(file);
+    if (DiskSignatureISOKForToolAndList(file, lt_statistics, 1) && ReadFromStream(file)) return true;
+    LogStreamFailure("TCVStatsList::ReadFromFile", file);
+    return false;
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::ReadFromFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }
@@ -767,6 +774,7 @@ bool TCVStatsList::SaveToTextFile(WideView filename, std::span<const WideString>
     if (lines.empty()) return false;
     return SaveUtf16TextFile(PathFromWide(filename), lines);
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::SaveToTextFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }

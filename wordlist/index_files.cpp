@@ -130,10 +130,10 @@ bool FailAt(WideString& reason, const char* field, std::int64_t offset, const st
 }
 
 // A stream's recorded failure, without its name (the caller logs the file).
-bool FailFromStream(WideString& reason, const TStream& stream, std::int64_t base, WideView fallback) {
+bool FailFromStream(WideString& reason, const TStream& stream, WideView fallback) {
   const TStreamFailure& f = stream.Failure();
   if (!f.failed) return Fail(reason, fallback);
-  return FailAt(reason, f.field.empty() ? "?" : f.field.c_str(), base + std::max<std::int64_t>(f.offset, 0), f.what);
+  return FailAt(reason, f.field.empty() ? "?" : f.field.c_str(), f.offset, f.what);
 }
 
 bool CheckTypeRec(const TIndexTypeRec& r, std::uint32_t k, std::int64_t token_count) {
@@ -196,7 +196,10 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
     }
     got.recs[static_cast<std::size_t>(k)] = r;
   }
-  TMemoryStream rest(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end()));
+  // The tail is read where it lies, so that a failure in it gives the
+  // file's own offset.
+  TMemoryStream rest(std::move(bytes));
+  rest.SetPosition(static_cast<std::int64_t>(pos));
   // The heading list raises on a count its bytes cannot hold.
   bool tail_read = false;
   try {
@@ -211,7 +214,7 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
     tail_read = false;
   }
   if (!tail_read)
-    return FailFromStream(reason, rest, static_cast<std::int64_t>(pos), u"headings or notes cannot be read");
+    return FailFromStream(reason, rest, u"headings or notes cannot be read");
   out = std::move(got);
   return true;
 }
@@ -261,7 +264,7 @@ bool TTokenFileReader::Open(const std::filesystem::path& file, WideString& reaso
   }
   std::array<std::uint8_t, kIndexHeaderSize> head{};
   if (!file_->TryReadBuffer(head.data(), kIndexHeaderSize, "index header"))
-    return FailFromStream(reason, *file_, 0, u"too short");
+    return FailFromStream(reason, *file_, u"too short");
   const TIndexHeader h = ParseIndexHeader(head);
   if (!h.of_this_tool) return Fail(reason, u"not a word-list index of this tool");
   const std::int64_t size = file_->Size();
@@ -271,7 +274,7 @@ bool TTokenFileReader::Open(const std::filesystem::path& file, WideString& reaso
   count_ = h.count;
   file_->Seek(kIndexHeaderSize + kTokenRecSize * count_, SeekOrigin::Begin);
   if (!file_->TryReadBuffer(settings_.data(), kIndexSettingsSize, "index settings"))
-    return FailFromStream(reason, *file_, 0, u"settings cut short");
+    return FailFromStream(reason, *file_, u"settings cut short");
   return true;
 }
 

@@ -504,6 +504,8 @@ void TCVWordList::RemoveAllRows() {
     wide.reserve(3 * kBatch);
     ansi.reserve(3 * kBatch);
   } catch (const std::bad_alloc&) {
+    // No room for the batches: the rows are freed one by one instead, which
+    // needs no memory; nothing is lost, so there is nothing to report.
     TCVBaseLemmaMatchCapableList::RemoveAllRows();
     return;
   }
