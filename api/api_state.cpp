@@ -480,6 +480,7 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
     } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
+      // Not a standard exception: it has no text, "unknown exception" says so.
     }
     AddToLogFile(std::string(export_name ? export_name : "?") + ": " + what, true);
   } catch (...) {

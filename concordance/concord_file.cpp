@@ -100,7 +100,8 @@ bool ReadSavedTagsBlock(TStream& stream, TSavedTagsBlock& out) {
     if (!stream.TryReadBuffer(&first, 4, "saved tags head")) return false;
     std::int32_t count = first;
     if (first == kSavedTagsMarker) {
-      if (!stream.TryReadBuffer(&count, 4, "count of saved tags") || !stream.TryReadBuffer(&read.version, 4)) return false;
+      if (!stream.TryReadBuffer(&count, 4, "count of saved tags") || !stream.TryReadBuffer(&read.version, 4))
+        return false;
     }
     if (count < 0 || !stream.CountFits(count, SmallestSavedTag(read.version), "count of saved tags")) return false;
     const TTagStyleColours style = GetTagStyleColours();
@@ -244,7 +245,8 @@ bool T_WholeConcordHolder::ReadSettingsBlocks(TStream& Stream) {
   if (!Stream.TryReadBuffer(read.data(), TConcSettingsRec32::kSize, "concordance settings")) return false;
   fSettings = read;
   WorkDoneFromSettings(work_done);
-  if (!ReadNamed(Stream, "texts with the search word", [&] { return fTextFilesWithSearchWord->ReadFromStream(Stream); }))
+  if (!ReadNamed(Stream, "texts with the search word",
+                 [&] { return fTextFilesWithSearchWord->ReadFromStream(Stream); }))
     return false;
   SetAtLeastOneTextFileInPlace(static_cast<Byte>(fTextFilesWithSearchWord->fTextFilesStillInPlace));
   Yikes();
@@ -323,19 +325,19 @@ bool T_WholeConcordHolder::ReadWholeFromStream(TStream& Stream) {
   bool result = false;
   try {
     result = [&] {
-    if (!TCorvantisholder::ReadWholeFromStream(Stream)) return false;
-    if (HolderListType() != kListType) {
-      Stream.NoteFailure("its check record names another kind of list", 0, "check record");
-      return false;
-    }
-    const bool ok = ReadSettingsBlocks(Stream) && ReadSearchWordsBlock(Stream) && ReadLineBlocks(Stream) &&
-                    ReadAnalysisBlocks(Stream);
-    MarkAllListsUnmodified();
-    for (TCVBaseDataClass* list : std::initializer_list<TCVBaseDataClass*>{
-             fConcordanceList.get(), fTextFilesWithSearchWord.get(), fCollocateList.get(), fClusterList.get(),
-             fPatternsList.get(), fConcPlotList.get(), fTimeLineList.get()})
-      list->ListModified = 0;
-    return ok;
+      if (!TCorvantisholder::ReadWholeFromStream(Stream)) return false;
+      if (HolderListType() != kListType) {
+        Stream.NoteFailure("its check record names another kind of list", 0, "check record");
+        return false;
+      }
+      const bool ok = ReadSettingsBlocks(Stream) && ReadSearchWordsBlock(Stream) && ReadLineBlocks(Stream) &&
+                      ReadAnalysisBlocks(Stream);
+      MarkAllListsUnmodified();
+      for (TCVBaseDataClass* list : std::initializer_list<TCVBaseDataClass*>{
+               fConcordanceList.get(), fTextFilesWithSearchWord.get(), fCollocateList.get(), fClusterList.get(),
+               fPatternsList.get(), fConcPlotList.get(), fTimeLineList.get()})
+        list->ListModified = 0;
+      return ok;
     }();
   } catch (...) {
     Stream.NoteCaughtFailure();

@@ -85,7 +85,8 @@ bool TSortInfoRecList::ReadFromStream(std::int32_t n, std::int32_t, TStream& Str
   try {
     if (!Stream.CountFits(n, TSortInfoRec::kByteSize, "count of sort records")) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * TSortInfoRec::kByteSize);
-    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "sort records")) return false;
+    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "sort records"))
+      return false;
     items.reserve(items.size() + static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < bytes.size(); i += TSortInfoRec::kByteSize) items.push_back(SortInfoFromBytes(&bytes[i]));
     return true;
@@ -133,7 +134,8 @@ bool TTagPositionsList::ReadFromStream(std::int32_t n, TStream& Stream) {
       extra = TagExtraFromBytes(b.data());
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * TTagPositionRec::kByteSize);
-    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "tag positions")) return false;
+    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "tag positions"))
+      return false;
     std::vector<TTagPositionRec> read;
     read.reserve(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < bytes.size(); i += TTagPositionRec::kByteSize) {

@@ -22,8 +22,8 @@
 #include "list_foundation/work_cv_base.h"
 #include "platform/collation.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
-#include "suite/general/mykpsmall.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/mykpsmall.h"
 
 namespace cv7 {
 

@@ -104,6 +104,7 @@ bool TStoredListInfoHolder::ReadFromStream(TStream& Stream) {
   Clear();
   try {
     std::array<std::uint8_t, TStoredListInfo::kHeadSize> b{};
+    const std::int64_t head_at = Stream.Position();
     if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "stored-list information")) return false;
     TStoredListInfo d;
     d.version_number = GetInt32(&b[0]);
@@ -118,10 +119,16 @@ bool TStoredListInfoHolder::ReadFromStream(TStream& Stream) {
         !ReadShortString(Stream, d.stoplist_filename))
       return false;
     if (d.has_overspill_data &&
-        !Stream.TryReadBuffer(d.OverSpillData.data(), static_cast<std::int64_t>(d.OverSpillData.size()), "overspill data"))
+        !Stream.TryReadBuffer(d.OverSpillData.data(), static_cast<std::int64_t>(d.OverSpillData.size()),
+                              "overspill data"))
       return false;
     // Entry counts that cannot be.
-    if (d.entries < 0 || d.not_for_saving_entries < 0 || d.not_for_saving_entries > d.entries) return false;
+    if (d.entries < 0 || d.not_for_saving_entries < 0 || d.not_for_saving_entries > d.entries) {
+      Stream.NoteFailure("count of entries " + std::to_string(d.entries) + " with " +
+                             std::to_string(d.not_for_saving_entries) + " not for saving cannot be",
+                         head_at + 12, "stored-list information");
+      return false;
+    }
     data = std::move(d);
     return true;
   } catch (const std::exception&) {
@@ -462,7 +469,8 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
   bool ok = true;
   try {
     TSortSettings::Bytes b{};
-    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "sort settings")) throw EReadError("sort settings");
+    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "sort settings"))
+      throw EReadError("sort settings");
     CVSortSettings = TSortSettings::FromBytes(b);
     if (CVSortSettings.Version_Num == 0) SetSortSettingsToDefault(false);
     RebindSortComparers();

@@ -194,8 +194,8 @@ TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(
     failing_ = std::make_unique<TRefusingStream>();
     // The save that follows fails without a word of its own: the reason
     // (the folder refused the file, with the system's text) is logged here.
-    PlatformLog(Utf8ToUtf16(target.string() + ": cannot be written: " +
-                            (failure.empty() ? std::string("no file name") : failure)));
+    PlatformLog(Utf8ToUtf16(target.string() +
+                            ": cannot be written: " + (failure.empty() ? std::string("no file name") : failure)));
   }
 }
 

@@ -140,8 +140,13 @@ void TStream::NoteFailure(std::string_view what, std::int64_t offset, const char
 
 void TStream::NoteCaughtFailure() noexcept {
   if (failure_.failed) return;
+  const std::exception_ptr error = std::current_exception();
+  if (!error) {
+    NoteFailure("failed");
+    return;
+  }
   try {
-    throw;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     NoteFailure(e.what());
   } catch (...) {
@@ -244,8 +249,7 @@ bool TStream::CountFits(std::int64_t count, std::int64_t element_size, const cha
   if (element_size == 0) element_size = 1;  // a count is never trusted beyond the bytes left
   const std::int64_t left = Remaining();
   if (count <= left / element_size) return true;  // division, so count * size cannot overflow
-  NoteFailure("count " + std::to_string(count) + " exceeds the " + std::to_string(left) + " bytes left", -1,
-              field);
+  NoteFailure("count " + std::to_string(count) + " exceeds the " + std::to_string(left) + " bytes left", -1, field);
   return false;
 }
 

@@ -3,8 +3,8 @@
 // helpers write and read field by field, never whole structs.
 #pragma once
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -93,9 +93,7 @@ class TStream {
   // string literal).
   class TFieldScope {
    public:
-    TFieldScope(TStream& stream, const char* name) : stream_(stream), previous_(stream.field_) {
-      stream.field_ = name;
-    }
+    TFieldScope(TStream& stream, const char* name) : stream_(stream), previous_(stream.field_) { stream.field_ = name; }
     ~TFieldScope() { stream_.field_ = previous_; }
     TFieldScope(const TFieldScope&) = delete;
     TFieldScope& operator=(const TFieldScope&) = delete;

@@ -759,7 +759,8 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
     DetConsistSettings = TDetailedConsistencySettingsRec{};
     std::int32_t n = 0;
     // Each text has a frequency in every row and a column total.
-    if (!Stream.TryReadBuffer(&n, 4, "count of text names") || n < 0 || !Stream.CountFits(n, 1, "count of text names")) return false;
+    if (!Stream.TryReadBuffer(&n, 4, "count of text names") || n < 0 || !Stream.CountFits(n, 1, "count of text names"))
+      return false;
     DetConsistSettings.SetNumberOfTexts(n);
     global_DetailedConsistency_files = n;
     lowest_freq = 2147483647;

@@ -150,9 +150,9 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(file, bytes, kInt32Max)) return Fail(reason, u"cannot be read");
   if (bytes.size() < static_cast<std::size_t>(kIndexHeaderSize))
-    return FailAt(reason, "index header", 0,
-                  "too short: " + std::to_string(bytes.size()) + " bytes, " + std::to_string(kIndexHeaderSize) +
-                      " wanted");
+    return FailAt(
+        reason, "index header", 0,
+        "too short: " + std::to_string(bytes.size()) + " bytes, " + std::to_string(kIndexHeaderSize) + " wanted");
   const TIndexHeader h = ParseIndexHeader(std::span<const std::uint8_t, kIndexHeaderSize>(bytes.data(), 61));
   if (!h.of_this_tool) return Fail(reason, u"not a word-list index of this tool");
   const std::int64_t n = h.count;
@@ -190,7 +190,8 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
       if (!ParseWidePchar(all, pos, got.words[static_cast<std::size_t>(k)]))
         return FailAt(reason, "word", static_cast<std::int64_t>(pos), "word cut short");
     } else {
-      if (!ParseAnsiPchar(all, pos, ansi)) return FailAt(reason, "word", static_cast<std::int64_t>(pos), "word cut short");
+      if (!ParseAnsiPchar(all, pos, ansi))
+        return FailAt(reason, "word", static_cast<std::int64_t>(pos), "word cut short");
       got.words[static_cast<std::size_t>(k)].assign(ansi.begin(), ansi.end());
       for (char16_t& c : got.words[static_cast<std::size_t>(k)]) c = static_cast<char16_t>(c & 0xFF);
     }
@@ -213,8 +214,7 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
     rest.NoteCaughtFailure();
     tail_read = false;
   }
-  if (!tail_read)
-    return FailFromStream(reason, rest, u"headings or notes cannot be read");
+  if (!tail_read) return FailFromStream(reason, rest, u"headings or notes cannot be read");
   out = std::move(got);
   return true;
 }
@@ -386,7 +386,8 @@ bool FillTokenChains(TStream& stream, std::int64_t tokens, std::uint32_t types) 
       const std::int64_t n = end - from;
       block.resize(static_cast<std::size_t>(n * kTokenRecSize));
       stream.Seek(kIndexHeaderSize + from * kTokenRecSize, SeekOrigin::Begin);
-      if (!stream.TryReadBuffer(block.data(), static_cast<std::int64_t>(block.size()), "token chain block")) return false;
+      if (!stream.TryReadBuffer(block.data(), static_cast<std::int64_t>(block.size()), "token chain block"))
+        return false;
       for (std::int64_t i = n - 1; i >= 0; --i) {
         std::uint8_t* p = block.data() + i * kTokenRecSize;
         const std::uint32_t t = TypeRecWithoutTextMarker(Get32(p));

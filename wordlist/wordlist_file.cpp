@@ -110,10 +110,10 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
           fStats->DoASort(-1, 0, fStats->Count() - 1, false);
         }
         if (result && fWLWords->VersionNumber() > 0) {
-          result = ReadNamed(Stream, "key-word list", [&] { return fKeywordsList->ReadFromStream(Stream); }) &&
-                   ReadNamed(Stream, "key-word settings",
-                             [&] { return KWSettingsRead(Stream, fKeywordsList->Settings); }) &&
-                   ReadNamed(Stream, "colours", [&] { return ReadColours(Stream, CorvantisHolderVersionNumber()); });
+          result =
+              ReadNamed(Stream, "key-word list", [&] { return fKeywordsList->ReadFromStream(Stream); }) &&
+              ReadNamed(Stream, "key-word settings", [&] { return KWSettingsRead(Stream, fKeywordsList->Settings); }) &&
+              ReadNamed(Stream, "colours", [&] { return ReadColours(Stream, CorvantisHolderVersionNumber()); });
         }
         if (result) {
           WordlistCounts[kWLCountTypes] = fWLWords->Count();

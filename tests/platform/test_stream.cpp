@@ -165,7 +165,8 @@ TEST(Stream, TheFirstFailureIsKeptWithItsFieldAndOffset) {
          s.ReadBuffer(b, 5);
        },
        10, "settings record", "short read: wanted 5 bytes at offset 10, got 2"},
-      {"unnamed try", [](TStream& s) {
+      {"unnamed try",
+       [](TStream& s) {
          s.SetPosition(11);
          std::uint8_t b[2];
          if (!s.TryReadBuffer(b, 2)) throw EReadError("refused");

@@ -391,9 +391,9 @@ TEST_F(IndexDamageTest, ADamagedFileLogsItsFieldAndOffset) {
   struct Damage {
     const char* name;
     const char* file;
-    std::size_t at;       // where a 32-bit value is put, or npos
+    std::size_t at;  // where a 32-bit value is put, or npos
     std::int32_t value;
-    std::size_t cut;      // bytes cut from the end
+    std::size_t cut;  // bytes cut from the end
     const char* field;
     std::int64_t offset;
     std::string what;
@@ -421,8 +421,8 @@ TEST_F(IndexDamageTest, ADamagedFileLogsItsFieldAndOffset) {
     Put(d.file, b);
     fs::remove(log);
     EXPECT_FALSE(OpensReadOnly()) << d.name;
-    const std::string expected = Base().string() + d.file + ": field \"" + d.field + "\" at offset " +
-                                 std::to_string(d.offset) + ": " + d.what;
+    const std::string expected =
+        Base().string() + d.file + ": field \"" + d.field + "\" at offset " + std::to_string(d.offset) + ": " + d.what;
     const std::string text = damage::FileText(log);
     EXPECT_NE(text.find(expected), std::string::npos) << d.name << "\n" << text;
     Put(".tokens", tokens_);
