@@ -104,10 +104,9 @@ bool TKWLinkEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     auto* list = dynamic_cast<TKWLinkList*>(Parent);
     const bool trusted = !list || !list->fPlots || list->fPlots->ReliableNumbers();
     const std::uint16_t cp = Parent ? Parent->Codepage : 0;
-    const std::int32_t stored_hits = Stream.ReadInt32();
+    const auto stored_hits = Stream.ReadField<std::int32_t>("hits");
     data.w = ReadWord(Stream, use_Unicode, cp);
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, trusted ? 8 : 4, "count of link positions")) return false;
+    const std::int32_t n = Stream.ReadCount("count of link positions", trusted ? 8 : 4);
     data.linked_words_info.resize(static_cast<std::size_t>(n));
     if (trusted) {
       for (auto& l : data.linked_words_info) {

@@ -86,9 +86,9 @@ bool TKWDBEntry::ReadFromStream(TStream& Stream, bool) {
   TKWDBList* db = Database();
   if (!db) return false;
   try {
-    data.base_word_entry_number = Stream.ReadInt32();
-    data.n_files = Stream.ReadInt32();
-    data.overall_freq = Stream.ReadInt32();
+    data.base_word_entry_number = Stream.ReadField<std::int32_t>("base word entry number");
+    data.n_files = Stream.ReadField<std::int32_t>("count of texts");
+    data.overall_freq = Stream.ReadField<std::int32_t>("overall frequency");
     const std::int32_t n = data.n_files;
     if (!Stream.CountFits(n, 4, "count of texts")) return false;
     data.KWDB_file_numbers_1Based.resize(static_cast<std::size_t>(n));

@@ -189,8 +189,7 @@ void XSaveToStream(const TExtraFontList& list, TStream& Stream, std::int32_t) {
 bool XReadFromStream(TExtraFontList& list, TStream& Stream, std::int32_t) {
   list.Clear();
   try {
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, kFontMinBytes, "count of extra fonts")) return false;
+    const std::int32_t n = Stream.ReadCount("count of extra fonts", kFontMinBytes);
     std::vector<TExtraFontRec> fonts;
     for (std::int32_t i = 0; i < n; ++i) {
       TExtraFontRec f;
@@ -222,8 +221,7 @@ void SaveAnnotationsToStream(const TStringColumnAndColourList& list, TStream& St
 bool ReadAnnotationsFromStream(TStringColumnAndColourList& list, TStream& Stream) {
   list.Clear();
   try {
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, kAnnotationMinBytes, "count of annotations")) return false;
+    const std::int32_t n = Stream.ReadCount("count of annotations", kAnnotationMinBytes);
     TStringColumnAndColourList read;
     for (std::int32_t i = 0; i < n; ++i) {
       TStringTrueColumnAndColourRec r;
@@ -409,9 +407,8 @@ TCVBaseListObject* TCVBaseDataClass::ReadEntryRecordGroup(TStream& Stream) {
     const std::uint8_t has_joins = Stream.ReadByte();
     if (has_joins > 1) throw EReadError("join flag");
     if (has_joins == 1) {
-      const std::int32_t n = Stream.ReadInt32();
       // Every joined record takes at least one byte.
-      if (!Stream.CountFits(n, 1, "count of joined entries")) throw EReadError("joined count");
+      const std::int32_t n = Stream.ReadCount("count of joined entries", 1);
       for (std::int32_t k = 0; k < n; ++k) {
         std::unique_ptr<TCVBaseListObject> joined(fEntriesClass(this, u));
         if (!joined->ReadFromStream(Stream, u)) throw EReadError("joined entry");
