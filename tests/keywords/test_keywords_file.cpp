@@ -270,7 +270,7 @@ TEST_F(KeyWordsFile, ADamagedFileLogsItsFieldAndOffset) {
   const std::vector<std::uint8_t> empty_notes = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   ASSERT_EQ(std::vector<std::uint8_t>(whole.begin() + notes_at, whole.begin() + notes_at + 8), empty_notes);
   std::vector<damage::TDamageCase> cases = damage::SharedListDamages(whole, notes_at, 8);
-  const auto end_cut = static_cast<std::int64_t>(whole.size() - 2);
+  const auto end_cut = static_cast<std::int64_t>(whole.size() - 4);
   cases.push_back({"words in file cut", damage::Bytes(whole.begin(), whole.end() - 2), "words in file", end_cut,
                    "a part of its 4 bytes (2 left)"});
   const fs::path log = dir_ / "program.log";

@@ -4,6 +4,7 @@
 // damaged or foreign files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -399,7 +400,12 @@ TEST_F(IndexDamageTest, ADamagedFileLogsItsFieldAndOffset) {
     std::string what;
   };
   constexpr std::size_t npos = std::string::npos;
-  const auto types_end = static_cast<std::int64_t>(types_.size());
+  // The file ends with the notes: their layout mark -1, then their count.
+  const Bytes mark = {0xFF, 0xFF, 0xFF, 0xFF};
+  const auto notes =
+      static_cast<std::int64_t>(std::find_end(types_.begin(), types_.end(), mark.begin(), mark.end()) - types_.begin());
+  ASSERT_LT(notes, static_cast<std::int64_t>(types_.size()));
+  const auto cut_notes = static_cast<std::size_t>(static_cast<std::int64_t>(types_.size()) - notes - 6);
   const Damage cases[] = {
       {"token count huge", ".tokens", 57, 1000, 0, "count of tokens", 57,
        "token count out of range: 1000 in " + std::to_string(tokens_.size()) + " bytes"},
@@ -407,9 +413,8 @@ TEST_F(IndexDamageTest, ADamagedFileLogsItsFieldAndOffset) {
        "type count out of range: 100000 in " + std::to_string(types_.size()) + " bytes"},
       {"type record out of range", ".types", 61 + 12 + 8, 2, 0, "type record", 61 + 12,
        "type record out of range (type 0)"},
-      // The file ends with the notes, an empty list: its count cut short.
-      {"notes count cut", ".types", npos, 0, 2, "notes", types_end - 4,
-       "short read: wanted 4 bytes at offset " + std::to_string(types_end - 4) + ", got 2"},
+      {"notes count cut", ".types", npos, 0, cut_notes, "notes", notes + 4,
+       "short read: wanted 4 bytes at offset " + std::to_string(notes + 4) + ", got 2"},
   };
   const fs::path log = dir_ / "program.log";
   SetLogFilename(log);

@@ -216,24 +216,32 @@ TEST_F(HolderTest, ACutOrForeignListFileIsRefused) {
 // A damaged list file is refused with its reason in the log: the file, the
 // field and where it lies.
 TEST_F(HolderTest, ADamagedListFileLogsItsFieldAndOffset) {
-  const std::vector<std::uint8_t> whole = SavedBytes(*TinyHolder());
+  auto holder = TinyHolder();
+  const std::vector<std::uint8_t> whole = SavedBytes(*holder);
   const std::size_t settings_at = 57 + 464 + 4;
   const std::size_t notes_at = settings_at + 24;
-  ASSERT_EQ(I32At(whole, notes_at), -1);     // the notes' layout mark
-  ASSERT_EQ(I32At(whole, notes_at + 4), 0);  // and no notes
-  std::vector<damage::TDamageCase> cases = damage::SharedListDamages(whole, notes_at, 8);
+  TMemoryStream notes;
+  holder->MainNotes().SaveToStream(notes);
+  ASSERT_EQ(std::vector<std::uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(notes_at),
+                                      whole.begin() + static_cast<std::ptrdiff_t>(notes_at) + notes.Size()),
+            notes.Bytes());
+  std::vector<damage::TDamageCase> cases =
+      damage::SharedListDamages(whole, notes_at, static_cast<std::size_t>(notes.Size()));
   cases.push_back({"settings cut",
                    damage::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(settings_at + 10)),
                    "word-list settings", static_cast<std::int64_t>(settings_at),
                    "short read: wanted 24 bytes at offset 525, got 10"});
   const fs::path log = dir_ / "program.log";
-  SetLogFilename(log);
-  keeping_log = true;
   for (const damage::TDamageCase& c : cases) {
     const fs::path file = dir_ / "damaged.lst";
     damage::WriteBytes(file, c.bytes);
     fs::remove(log);
-    EXPECT_FALSE(NewHolder()->ReadWholeFromFile(W(file), tool_wordlist)) << c.name;
+    // A new holder takes the logging switch from the settings: it is
+    // turned on after.
+    auto reader = NewHolder();
+    SetLogFilename(log);
+    keeping_log = true;
+    EXPECT_FALSE(reader->ReadWholeFromFile(W(file), tool_wordlist)) << c.name;
     const std::string text = damage::FileText(log);
     EXPECT_NE(text.find(damage::ExpectedReason(file, c)), std::string::npos) << c.name << "\n" << text;
   }
