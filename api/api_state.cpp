@@ -285,7 +285,11 @@ bool SaveFolderReady(WideView file_name) {
   if (folder.empty() || !target.has_filename()) return false;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  return !ec && fs::is_directory(folder, ec);
+  if (!ec && fs::is_directory(folder, ec)) return true;
+  if (keeping_log)
+    AddToLogFile(target.string() + ": not saved: its folder " + folder.string() + " cannot be made" +
+                 (ec ? ": " + ec.message() : std::string()));
+  return false;
 }
 
 // --- files the caller names -------------------------------------------------------------------
@@ -476,6 +480,7 @@ void LogExportFailure(const char* export_name, std::exception_ptr error) noexcep
     } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
+      // Not a standard exception: it has no text, "unknown exception" says so.
     }
     AddToLogFile(std::string(export_name ? export_name : "?") + ": " + what, true);
   } catch (...) {

@@ -77,6 +77,7 @@ fs::path ChooseReportFolder() {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return MakeFolderPrivate(folder) ? folder : fs::path();
   } catch (...) {
+    LogCaughtFailure("crash reports: no private report folder");
     return {};
   }
 }
@@ -145,6 +146,7 @@ bool RunStep(const TCrashReporter& reporter, const TExceptionRecord& r, int acti
     try {
       ok = step();
     } catch (...) {
+      LogCaughtFailure("crash report step " + std::to_string(action));
       ok = false;
     }
     if (ok) return true;
@@ -174,6 +176,7 @@ void OnErrorNoticed(TExceptionRecord& record, bool& handle) noexcept {
     Log("Corvantis Error noticed");
     Log("Outputpath = " + g_report_folder.string());
   } catch (...) {
+    // Logging never stops the report it records.
   }
   handle = true;
 }
@@ -202,6 +205,7 @@ void OnErrorAction(const TExceptionRecord& record, int action, bool& execute) no
       default: break;
     }
   } catch (...) {
+    // Logging never stops the report it records.
   }
 }
 
@@ -222,6 +226,7 @@ void OnErrorActionFailed(const TExceptionRecord&, int action, bool&) noexcept {
     Log("***", false);
     if (line != nullptr) Log(line);
   } catch (...) {
+    // Logging never stops the report it records.
   }
 }
 
@@ -292,6 +297,7 @@ bool ReportException(std::exception_ptr error, bool quitting) noexcept {
     if (quitting) RunStep(reporter, record, ea_quit, [] { return true; });
     return saved;
   } catch (...) {
+    LogCaughtFailure("ReportException");
     return false;
   }
 }

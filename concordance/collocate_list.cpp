@@ -82,7 +82,7 @@ void TakeLemmaAndValueBytes(const std::array<std::uint8_t, 220>& b, TCollocateEn
 
 std::vector<std::int32_t> ReadCounts(TStream& Stream) {
   const std::int32_t n = Stream.ReadInt32();
-  Stream.CheckCount(n, 4);
+  Stream.CheckCount(n, 4, "count of collocate positions");
   std::vector<std::int32_t> counts(static_cast<std::size_t>(n));
   for (auto& c : counts) c = Stream.ReadInt32();
   return counts;
@@ -247,6 +247,7 @@ bool TCollocateEntry::ReadFromStream(TStream& Stream, bool) {
     }
     return ok;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TCollocateEntry.ReadFromStream");
     ResetData();
     return false;
@@ -333,6 +334,8 @@ Extended TCollocateList::ColumnValue(std::int32_t column, std::int32_t row, bool
     try {
       return ParseFormulaHandler()->GetParsedValue(column - kStandardColumns - positions, *this, row, column);
     } catch (const std::exception&) {
+      // A formula that cannot be worked out for this row shows 0: cells are
+      // asked for again at every drawing, so a log line would repeat per cell.
       return 0;
     }
   }

@@ -83,6 +83,7 @@ bool TPatternEntry::ReadFromStream(TStream& Stream, bool) {
     if (v >= kFirstVersionWithSearchWord) data_.sw_number = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TPatternEntry.ReadFromStream");
     ResetData();
     return false;
@@ -140,6 +141,8 @@ Extended TPatternsList::NumericalData(int ACol, int aRow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - kStandardColumns, *this, aRow, ACol);
   } catch (const std::exception&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

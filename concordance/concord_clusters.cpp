@@ -122,6 +122,7 @@ bool TConcordanceClusterEntry::ReadFromStream(TStream& Stream, bool) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -134,6 +135,7 @@ bool TConcordanceClusterEntry::SaveToStream(TStream& Stream, bool) {
     WriteAString(Stream, related_line);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

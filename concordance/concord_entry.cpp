@@ -361,13 +361,14 @@ bool ReadModeText(TStream& Stream, TConcordText& text, std::int32_t& chars) {
     chars = text.Length();
     return true;
   } catch (const EReadError&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
 
 bool ReadCount(TStream& Stream, std::int32_t& n) {
   std::uint8_t b[4];
-  if (!Stream.TryReadBuffer(b, 4)) return false;
+  if (!Stream.TryReadBuffer(b, 4, "entry sentinel")) return false;
   n = concord_bytes::Get<std::int32_t>(b);
   return true;
 }
@@ -391,7 +392,7 @@ bool TConcordanceEntry::ReadFromStream(TStream& Stream, bool) {
     }
     if (sentinel != kConcordSentinel && sentinel != -kConcordSentinel) return false;
     TConcordEntryRecBase::Bytes b{};
-    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()))) return false;
+    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "concordance line record")) return false;
     fData.Base() = TConcordEntryRecBase::FromBytes(b.data());
     if (version < kFirstVersionWithPercent) fData.percent_of_file = fData.spare_percent_of_file;
     return ReadParts(Stream, version);

@@ -50,6 +50,14 @@ class TFileOfKnownSize final : public TStream {
   std::int64_t size_;
 };
 
+// Reads one block of the file with its name given to the stream, so that a
+// failure inside it that names no field of its own names the block.
+template <typename Body>
+bool ReadNamed(TStream& stream, const char* block, Body&& body) {
+  const TStream::TFieldScope scope(stream, block);
+  return body();
+}
+
 // The smallest item of a saved-tags block: the fixed record, two empty
 // AStrings and the colouring byte.
 std::int64_t SmallestSavedTag(std::int32_t version) {
@@ -60,12 +68,12 @@ std::int64_t SmallestSavedTag(std::int32_t version) {
 bool ReadOneSavedTag(TStream& stream, std::int32_t version, TVisibleTagRec& out) {
   const std::size_t record = version >= 1 ? TStoredTagRec::kFixedSize : TStoredTagRec::kFixedSizeV0;
   std::array<Byte, TStoredTagRec::kFixedSize> bytes{};
-  if (!stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(record))) return false;
+  if (!stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(record), "saved tag record")) return false;
   out = TVisibleTagRec{};
   out.stored.SetFixedBytes(bytes.data(), record);
   if (!ReadAString(stream, out.stored.tag) || !ReadAString(stream, out.stored.description)) return false;
   Byte colouring = 0;
-  if (!stream.TryReadBuffer(&colouring, 1)) return false;
+  if (!stream.TryReadBuffer(&colouring, 1, "saved tag colouring")) return false;
   out.sem_colorir = colouring != 0;
   return true;
 }
@@ -89,12 +97,13 @@ bool ReadSavedTagsBlock(TStream& stream, TSavedTagsBlock& out) {
   return GuardedCall("ReadSavedTagsBlock", false, [&] {
     TSavedTagsBlock read;
     std::int32_t first = 0;
-    if (!stream.TryReadBuffer(&first, 4)) return false;
+    if (!stream.TryReadBuffer(&first, 4, "saved tags head")) return false;
     std::int32_t count = first;
     if (first == kSavedTagsMarker) {
-      if (!stream.TryReadBuffer(&count, 4) || !stream.TryReadBuffer(&read.version, 4)) return false;
+      if (!stream.TryReadBuffer(&count, 4, "count of saved tags") || !stream.TryReadBuffer(&read.version, 4))
+        return false;
     }
-    if (count < 0 || !stream.CountFits(count, SmallestSavedTag(read.version))) return false;
+    if (count < 0 || !stream.CountFits(count, SmallestSavedTag(read.version), "count of saved tags")) return false;
     const TTagStyleColours style = GetTagStyleColours();
     for (std::int32_t i = 0; i < count; ++i) {
       TVisibleTagRec tag;
@@ -233,17 +242,19 @@ bool T_WholeConcordHolder::SaveWholeListAsText(WideView fname) {
 
 bool T_WholeConcordHolder::ReadSettingsBlocks(TStream& Stream) {
   TConcSettingsRec32 read;
-  if (!Stream.TryReadBuffer(read.data(), TConcSettingsRec32::kSize)) return false;
+  if (!Stream.TryReadBuffer(read.data(), TConcSettingsRec32::kSize, "concordance settings")) return false;
   fSettings = read;
   WorkDoneFromSettings(work_done);
-  if (!fTextFilesWithSearchWord->ReadFromStream(Stream)) return false;
+  if (!ReadNamed(Stream, "texts with the search word",
+                 [&] { return fTextFilesWithSearchWord->ReadFromStream(Stream); }))
+    return false;
   SetAtLeastOneTextFileInPlace(static_cast<Byte>(fTextFilesWithSearchWord->fTextFilesStillInPlace));
   Yikes();
-  if (!fNotes.LoadFromStream(Stream)) return false;
+  if (!ReadNamed(Stream, "notes", [&] { return fNotes.LoadFromStream(Stream); })) return false;
   Yikes();
-  if (!ReadTextSettings(Stream)) return false;
+  if (!ReadNamed(Stream, "text settings", [&] { return ReadTextSettings(Stream); })) return false;
   Yikes();
-  if (!ReadSavedTags(Stream)) return false;
+  if (!ReadNamed(Stream, "saved tags", [&] { return ReadSavedTags(Stream); })) return false;
   SetConcSaveRec(fSettings);
   fCollocateList->ComputeLeftAndRightSpan();
   search_words_saved = fSettings.SearchWordsSaved();
@@ -255,7 +266,7 @@ bool T_WholeConcordHolder::ReadSettingsBlocks(TStream& Stream) {
 bool T_WholeConcordHolder::ReadSearchWordsBlock(TStream& Stream) {
   if (search_words_saved != 0) {
     search_words_with_tag_info = fSettings.SearchWordsWithTagInfo();
-    return fSWs->ReadFromStream(Stream);
+    return ReadNamed(Stream, "search words", [&] { return fSWs->ReadFromStream(Stream); });
   }
   // The oldest files keep only the typed text; a text that no longer
   // parses leaves no search words (a line's search-word number is checked
@@ -284,37 +295,54 @@ void T_WholeConcordHolder::TakeLineTagFlagsFromSearchWords() {
 
 bool T_WholeConcordHolder::ReadLineBlocks(TStream& Stream) {
   TConcordanceList& lines = *fConcordanceList;
-  if (!lines.ReadFromStream(Stream)) return false;
+  if (!ReadNamed(Stream, "concordance lines", [&] { return lines.ReadFromStream(Stream); })) return false;
   if (search_words_with_tag_info == 0) TakeLineTagFlagsFromSearchWords();
   if (lines.VersionNumber() <= 14) return true;
-  return fTextFilesWithoutSearchWord.ReadFromStream(Stream, lines.OperatingInUnicode());
+  return ReadNamed(Stream, "texts without the search word",
+                   [&] { return fTextFilesWithoutSearchWord.ReadFromStream(Stream, lines.OperatingInUnicode()); });
 }
 
 bool T_WholeConcordHolder::ReadAnalysisBlocks(TStream& Stream) {
   if (work_done.Clusters_computed) {
-    if (!fClusterList->ReadFromStream(Stream)) return false;
+    if (!ReadNamed(Stream, "clusters", [&] { return fClusterList->ReadFromStream(Stream); })) return false;
     if (fClusterList->VersionNumber() <= 10) fClusterList->SetClusterLengths();
   }
-  if (work_done.Collocates_computed && !fCollocateList->ReadFromStream(Stream)) return false;
-  if (work_done.Plot_computed && !fConcPlotList->ReadFromStream(Stream)) return false;
-  if (work_done.Patterns_computed && !fPatternsList->ReadFromStream(Stream)) return false;
-  return !work_done.Timeline_computed || fTimeLineList->ReadFromStream(Stream);
+  if (work_done.Collocates_computed &&
+      !ReadNamed(Stream, "collocates", [&] { return fCollocateList->ReadFromStream(Stream); }))
+    return false;
+  if (work_done.Plot_computed && !ReadNamed(Stream, "plot", [&] { return fConcPlotList->ReadFromStream(Stream); }))
+    return false;
+  if (work_done.Patterns_computed &&
+      !ReadNamed(Stream, "patterns", [&] { return fPatternsList->ReadFromStream(Stream); }))
+    return false;
+  return !work_done.Timeline_computed ||
+         ReadNamed(Stream, "timeline", [&] { return fTimeLineList->ReadFromStream(Stream); });
 }
 
 bool T_WholeConcordHolder::ReadWholeFromStream(TStream& Stream) {
   // No data are shown while the lists are being filled.
   const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
-  const bool result = GuardedCall("T_WholeConcordHolder.ReadWholeFromStream", false, [&] {
-    if (!TCorvantisholder::ReadWholeFromStream(Stream) || HolderListType() != kListType) return false;
-    const bool ok = ReadSettingsBlocks(Stream) && ReadSearchWordsBlock(Stream) && ReadLineBlocks(Stream) &&
-                    ReadAnalysisBlocks(Stream);
-    MarkAllListsUnmodified();
-    for (TCVBaseDataClass* list : std::initializer_list<TCVBaseDataClass*>{
-             fConcordanceList.get(), fTextFilesWithSearchWord.get(), fCollocateList.get(), fClusterList.get(),
-             fPatternsList.get(), fConcPlotList.get(), fTimeLineList.get()})
-      list->ListModified = 0;
-    return ok;
-  });
+  bool result = false;
+  try {
+    result = [&] {
+      if (!TCorvantisholder::ReadWholeFromStream(Stream)) return false;
+      if (HolderListType() != kListType) {
+        Stream.NoteFailure("its check record names another kind of list", 0, "check record");
+        return false;
+      }
+      const bool ok = ReadSettingsBlocks(Stream) && ReadSearchWordsBlock(Stream) && ReadLineBlocks(Stream) &&
+                      ReadAnalysisBlocks(Stream);
+      MarkAllListsUnmodified();
+      for (TCVBaseDataClass* list : std::initializer_list<TCVBaseDataClass*>{
+               fConcordanceList.get(), fTextFilesWithSearchWord.get(), fCollocateList.get(), fClusterList.get(),
+               fPatternsList.get(), fConcPlotList.get(), fTimeLineList.get()})
+        list->ListModified = 0;
+      return ok;
+    }();
+  } catch (...) {
+    Stream.NoteCaughtFailure();
+  }
+  if (!result) LogStreamFailure("T_WholeConcordHolder.ReadWholeFromStream", Stream);
   if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");
   return result;
 }
@@ -328,9 +356,23 @@ bool T_WholeConcordHolder::ReadConcordanceFile(WideView path) {
     if (!std::filesystem::is_regular_file(file, ec)) return false;
     TFileStream stream(file, TFileStream::Mode::OpenRead);
     const std::int64_t size = stream.Size();
-    if (size > kMaxConcordanceFileBytes) return false;
+    const std::string where = "T_WholeConcordHolder.ReadConcordanceFile: " + file.string();
+    if (size > kMaxConcordanceFileBytes) {
+      if (keeping_log) AddToLogFile(where + ": larger than a concordance file may be");
+      return false;
+    }
     TFileOfKnownSize m(stream, size);
-    if (!StartReadFromStreamAs(m, tool_concordance) || !ReadWholeFromStream(m)) return false;
+    m.SetSourceName(file.string());
+    if (!StartReadFromStreamAs(m, tool_concordance)) {
+      if (keeping_log) {
+        AddToLogFile(where + ": not read as a list file: " +
+                     (size < static_cast<std::int64_t>(TCheckSignature::kSize)
+                          ? std::string("shorter than its 57-byte check record")
+                          : "its check record " + ForeignSignatureReason(fCheck.Signature(), tool_concordance)));
+      }
+      return false;
+    }
+    if (!ReadWholeFromStream(m)) return false;
     SavedFilename = WideString(path);
     return true;
   });

@@ -167,7 +167,7 @@ bool TConcordFilenameEntry::ReadFromStream(TStream& Stream, bool) {
     ResetData();
     const std::int32_t v = Parent ? Parent->VersionNumber() : TConcordFilenamelist::kLowestVersionWritten;
     std::array<std::uint8_t, TConcordFilenameEntryRecPlus::kHeadBytes> head{};
-    if (!Stream.TryReadBuffer(head.data(), static_cast<std::int64_t>(head.size()))) return false;
+    if (!Stream.TryReadBuffer(head.data(), static_cast<std::int64_t>(head.size()), "file name record")) return false;
     TConcordFilenameEntryRecPlus rec;
     rec.SetHeadBytes(head.data());
     if (v < kFirstVersionWithWideNames) {
@@ -181,12 +181,13 @@ bool TConcordFilenameEntry::ReadFromStream(TStream& Stream, bool) {
     }
     if (v >= kFirstVersionWithAdditional) {
       std::array<std::uint8_t, TConcordFilenameEntryRecPlus::kAdditionalBytes> more{};
-      if (!Stream.TryReadBuffer(more.data(), static_cast<std::int64_t>(more.size()))) return false;
+      if (!Stream.TryReadBuffer(more.data(), static_cast<std::int64_t>(more.size()), "file name record")) return false;
       rec.SetAdditionalBytes(more.data());
     }
     fData = std::move(rec);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -200,6 +201,7 @@ bool TConcordFilenameEntry::SaveToStream(TStream& Stream, bool) {
     Stream.WriteBuffer(more.data(), static_cast<std::int64_t>(more.size()));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

@@ -311,7 +311,8 @@ bool TConcordanceList::SaveToStream(TStream& Stream) {
 bool TConcordanceList::ReadFromStream(TStream& Stream) {
   const bool ok = GuardedCall("TConcordanceList.ReadFromStream", false, [&] {
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
-    return Stream.TryReadBuffer(fSpare_colours.data(), static_cast<std::int64_t>(fSpare_colours.size()));
+    return Stream.TryReadBuffer(fSpare_colours.data(), static_cast<std::int64_t>(fSpare_colours.size()),
+                                "spare colours");
   });
   if (!ok) return false;
   TConcordFilenamelist* names = FilenameList();

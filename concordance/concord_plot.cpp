@@ -152,6 +152,7 @@ bool TConcordancePlotEntry::ReadFromStream(TStream& Stream, bool) {
     data.general_PlotEntryList.SortByPosition();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TConcordancePlotEntry.ReadFromStream");
     ResetData();
     return false;
@@ -312,6 +313,8 @@ Extended TConcPlotList::NumericalData(int ACol, int aRow) {
         // The formula reads the row's own columns: the grid row itself.
         return ParseFormulaHandler()->GetParsedValue(ACol - kStandardColumns, *this, aRow, ACol);
       } catch (const std::exception&) {
+        // A formula that cannot be worked out for this row shows 0: cells are
+        // asked for again at every drawing, so a log line would repeat per cell.
         return 0;
       }
   }

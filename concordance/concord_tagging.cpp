@@ -83,13 +83,15 @@ bool SameTextIgnoringCase(WideView a, WideView b) {
 
 bool TSortInfoRecList::ReadFromStream(std::int32_t n, std::int32_t, TStream& Stream) {
   try {
-    if (!Stream.CountFits(n, TSortInfoRec::kByteSize)) return false;
+    if (!Stream.CountFits(n, TSortInfoRec::kByteSize, "count of sort records")) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * TSortInfoRec::kByteSize);
-    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()))) return false;
+    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "sort records"))
+      return false;
     items.reserve(items.size() + static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < bytes.size(); i += TSortInfoRec::kByteSize) items.push_back(SortInfoFromBytes(&bytes[i]));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -101,6 +103,7 @@ bool TSortInfoRecList::SaveToStream(TStream& Stream) const {
     Stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -127,11 +130,12 @@ bool TTagPositionsList::ReadFromStream(std::int32_t n, TStream& Stream) {
     TTagPositionsExtraRec extra = extrainfo;
     if (n < 0) {
       std::array<std::uint8_t, TTagPositionsExtraRec::kByteSize> b{};
-      if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()))) return false;
+      if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "tag position")) return false;
       extra = TagExtraFromBytes(b.data());
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * TTagPositionRec::kByteSize);
-    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()))) return false;
+    if (!bytes.empty() && !Stream.TryReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), "tag positions"))
+      return false;
     std::vector<TTagPositionRec> read;
     read.reserve(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < bytes.size(); i += TTagPositionRec::kByteSize) {
@@ -143,6 +147,7 @@ bool TTagPositionsList::ReadFromStream(std::int32_t n, TStream& Stream) {
     items.insert(items.end(), read.begin(), read.end());
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -157,6 +162,7 @@ bool TTagPositionsList::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -247,7 +253,7 @@ bool ReadZeroEndedWide(TStream& Stream, WideString& text) {
   text.clear();
   for (;;) {
     std::uint8_t b[2];
-    if (!Stream.TryReadBuffer(b, 2)) return false;
+    if (!Stream.TryReadBuffer(b, 2, "unused file name length")) return false;
     const auto unit = static_cast<char16_t>(b[0] | (b[1] << 8));
     if (unit == 0) return true;
     text.push_back(unit);
@@ -294,13 +300,13 @@ void TUnusedFileList::SortAlphabetically() {
 bool TUnusedFileList::ReadFromStream(TStream& Stream, bool) {
   try {
     std::uint8_t head[4];
-    if (!Stream.TryReadBuffer(head, 4)) return false;
+    if (!Stream.TryReadBuffer(head, 4, "count of unused files")) return false;
     const auto c = Get<std::int32_t>(head);
     std::int32_t version = 0;
     std::int64_t count = 0;
     if (c == kEmptyMark || c < 0) {
       std::uint8_t b[4];
-      if (!Stream.TryReadBuffer(b, 4)) return false;
+      if (!Stream.TryReadBuffer(b, 4, "unused files version")) return false;
       version = c == kEmptyMark ? 0 : Get<std::int32_t>(b);
       count = c == kEmptyMark ? 0 : -static_cast<std::int64_t>(c);
     } else {
@@ -309,11 +315,11 @@ bool TUnusedFileList::ReadFromStream(TStream& Stream, bool) {
     // Each item takes its 56 bytes, and 2 more for the name's end when names
     // follow.
     const std::int64_t least = TUnusedFileRecOLd::kByteSize + (version > 0 ? 2 : 0);
-    if (!Stream.CountFits(count, least)) return false;
+    if (!Stream.CountFits(count, least, "count of unused files")) return false;
     std::vector<TUnusedFileRec> read(static_cast<std::size_t>(count));
     for (TUnusedFileRec& rec : read) {
       std::array<std::uint8_t, TUnusedFileRecOLd::kByteSize> b{};
-      if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()))) return false;
+      if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "unused file record")) return false;
       rec.old = UnusedFromBytes(b.data());
       if (version > 0 && !ReadZeroEndedWide(Stream, rec.filename)) return false;
     }
@@ -321,6 +327,7 @@ bool TUnusedFileList::ReadFromStream(TStream& Stream, bool) {
     items = std::move(read);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -338,6 +345,7 @@ bool TUnusedFileList::SaveToStream(TStream& Stream, bool) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

@@ -113,7 +113,7 @@ bool TTimeLineEntry::ReadFromStream(TStream& Stream, bool) {
     Stream.ReadBuffer(b.data(), static_cast<std::int64_t>(b.size()));
     TakeFixedBytes(b, data);
     data.row_caption = ReadAString(Stream);
-    Stream.CheckCount(n, 8);
+    Stream.CheckCount(n, 8, "count of timeline points");
     data.period_counts.resize(static_cast<std::size_t>(n));
     for (TTimelinePeriod& p : data.period_counts) {
       p.hits = Stream.ReadValue<std::uint32_t>();
@@ -121,6 +121,7 @@ bool TTimeLineEntry::ReadFromStream(TStream& Stream, bool) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TTimeLineEntry.ReadFromStream");
     Clear();
     return false;
@@ -291,6 +292,8 @@ Extended TTimelineList::NumericalData(int ACol, int aRow) {
       try {
         return ParseFormulaHandler()->GetParsedValue(ACol - kStandardColumns, *this, aRow, ACol);
       } catch (const std::exception&) {
+        // A formula that cannot be worked out for this row shows 0: cells are
+        // asked for again at every drawing, so a log line would repeat per cell.
         return 0;
       }
   }

@@ -87,7 +87,7 @@ std::int32_t TCVPlottingList::WordNumFromPlotPixelPosition(const TGeneralPlotDat
 
 bool TCVPlottingList::ReadPlotSettingsFromStream(TStream& Stream) {
   TPlotSettingsRec read;
-  if (!Stream.TryReadBuffer(read.data(), TPlotSettingsRec::kSize)) return false;
+  if (!Stream.TryReadBuffer(read.data(), TPlotSettingsRec::kSize, "plot settings")) return false;
   if (plot_settings) *plot_settings = read;
   return true;
 }

@@ -731,6 +731,7 @@ bool TKeyWordsFileRun::ReadStudyEntry(const std::filesystem::path& archive, cons
                                       T_WholeWordlistHolder& study_holder) {
   const std::string where = "ComputeKWs: reading the word list " + archive.string() + "|" + Utf16ToUtf8(entry.name);
   TZipEntryStream in(archive, entry.index);
+  in.SetSourceName(archive.string() + "|" + Utf16ToUtf8(entry.name));
   if (!study_holder.StartReadFromStreamAs(in, tool_wordlist)) {
     std::string why = "its check record " + ForeignSignatureReason(study_holder.fCheck.Signature(), tool_wordlist);
     if (!in.Ok())

@@ -58,13 +58,28 @@ bool T_WholeKeywordsHolder::SaveToStream(TStream& Stream) {
 
 bool T_WholeKeywordsHolder::ReadFileFrame(TStream& Stream) {
   const std::uint32_t lcid_before = ftextsettings.LocaleId();
-  if (!KWSettingsRead(Stream, fKWList->Settings)) return false;
+  {
+    const TStream::TFieldScope scope(Stream, "key-word settings");
+    if (!KWSettingsRead(Stream, fKWList->Settings)) {
+      Stream.NoteFailure("no known layout of the record fits");
+      return false;
+    }
+  }
   ClampSettingsRead(fKWList->Settings);
   fmin_link_span = fKWList->Settings.MinLinkDistance();
   fmax_link_span = fKWList->Settings.MaxLinkDistance();
-  if (!ReadColours(Stream, fKWList->Settings.Version())) return false;
-  if (!fNotes.LoadFromStream(Stream)) return false;
-  if (!ReadTextSettings(Stream)) return false;
+  {
+    const TStream::TFieldScope scope(Stream, "colours");
+    if (!ReadColours(Stream, fKWList->Settings.Version())) return false;
+  }
+  {
+    const TStream::TFieldScope scope(Stream, "notes");
+    if (!fNotes.LoadFromStream(Stream)) return false;
+  }
+  {
+    const TStream::TFieldScope scope(Stream, "text settings");
+    if (!ReadTextSettings(Stream)) return false;
+  }
   SetCVBaseListsLCIDToTextSettingsLCID();
   if (PrimaryLanguage(ftextsettings.LocaleId()) != PrimaryLanguage(lcid_before))
     if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(ftextsettings.LanguageName());
@@ -73,14 +88,21 @@ bool T_WholeKeywordsHolder::ReadFileFrame(TStream& Stream) {
 
 bool T_WholeKeywordsHolder::ReadKind2Body(TStream& Stream) {
   if (!fKWDBList || !ReadFileFrame(Stream)) return false;
+  const TStream::TFieldScope scope(Stream, "key-word database");
   return fKWDBList->ReadFromStream(Stream);
 }
 
 bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
   Yikes();
   if (!ReadFileFrame(Stream)) return false;
-  bool ok = fKWList->ReadFromStream(Stream) && fClusterList->ReadFromStream(Stream) &&
-            fPlots->ReadFromStream(Stream) && fKWLinks->ReadFromStream(Stream);
+  const auto named = [&Stream](const char* block, auto&& read) {
+    const TStream::TFieldScope scope(Stream, block);
+    return read();
+  };
+  bool ok = named("key-word list", [&] { return fKWList->ReadFromStream(Stream); }) &&
+            named("clusters", [&] { return fClusterList->ReadFromStream(Stream); }) &&
+            named("plots", [&] { return fPlots->ReadFromStream(Stream); }) &&
+            named("links", [&] { return fKWLinks->ReadFromStream(Stream); });
   if (ok) {
     // Older files end before words_in_file: it is 0 then. A part of it is a
     // damaged file.
@@ -88,9 +110,10 @@ bool T_WholeKeywordsHolder::ReadKind1Body(TStream& Stream) {
     const std::int64_t left = Stream.Size() - Stream.Position();
     if (left >= 4) {
       std::int32_t words = 0;
-      ok = Stream.TryReadBuffer(&words, 4);
+      ok = Stream.TryReadBuffer(&words, 4, "words in file");
       if (ok) fPlots->words_in_file = words;
     } else if (left > 0) {
+      Stream.NoteFailure("a part of its 4 bytes (" + std::to_string(left) + " left)", -1, "words in file");
       ok = false;
     }
   }
@@ -118,14 +141,18 @@ bool T_WholeKeywordsHolder::ReadWholeFromStream(TStream& Stream) {
         result = ReadKind2Body(Stream);
       }
       // Any other kind is no key-word file.
+      else {
+        Stream.NoteFailure("its check record names no key-word list", 0, "check record");
+      }
       if (keeping_log) WriteSettingsToLog(result, u"ReadWholeFromStream");
       MarkAllListsUnmodified();
       if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");
     }
   } catch (...) {
-    LogCaughtFailure("T_WholeKeywordsHolder::ReadWholeFromStream");
+    Stream.NoteCaughtFailure();
     result = false;
   }
+  if (!result) LogStreamFailure("T_WholeKeywordsHolder::ReadWholeFromStream", Stream);
   return result;
 }
 

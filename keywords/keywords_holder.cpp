@@ -506,7 +506,7 @@ bool IsADataFileForTool(WideView file_name, Byte tool) {
     }
     TFileStream file(path, TFileStream::Mode::OpenRead);
     std::uint8_t head[TCheckSignature::kSize];
-    if (!file.TryReadBuffer(head, TCheckSignature::kSize)) return false;
+    if (!file.TryReadBuffer(head, TCheckSignature::kSize, "check record")) return false;
     return CheckRecordIsTools(head, sizeof head, tool);
   } catch (...) {
     LogCaughtFailure("IsADataFileForTool");

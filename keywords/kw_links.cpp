@@ -104,10 +104,9 @@ bool TKWLinkEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     auto* list = dynamic_cast<TKWLinkList*>(Parent);
     const bool trusted = !list || !list->fPlots || list->fPlots->ReliableNumbers();
     const std::uint16_t cp = Parent ? Parent->Codepage : 0;
-    const std::int32_t stored_hits = Stream.ReadInt32();
+    const auto stored_hits = Stream.ReadField<std::int32_t>("hits");
     data.w = ReadWord(Stream, use_Unicode, cp);
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, trusted ? 8 : 4)) return false;
+    const std::int32_t n = Stream.ReadCount("count of link positions", trusted ? 8 : 4);
     data.linked_words_info.resize(static_cast<std::size_t>(n));
     if (trusted) {
       for (auto& l : data.linked_words_info) {
@@ -117,13 +116,14 @@ bool TKWLinkEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     } else {
       for (auto& l : data.linked_words_info) l.link_wordtype_nums_1based = Stream.ReadInt32();
       if (stored_hits < 0) {
-        if (!Stream.CountFits(n, 4)) return false;
+        if (!Stream.CountFits(n, 4, "count of linked words")) return false;
         for (auto& l : data.linked_words_info) l.freq = Stream.ReadInt32();
       }
     }
     data.hits = stored_hits == INT32_MIN ? INT32_MAX : std::abs(stored_hits);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWLink_entry_rec{};
     return false;
   }
@@ -232,6 +232,8 @@ Extended TKWLinkList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - 5, *this, ARow, ACol);
   } catch (const EParseError&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }
@@ -367,6 +369,7 @@ bool TKWLinkClusterEntry::ReadFromStream(TStream& Stream, bool) {
     data.freq = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWLinkClusterRec{};
     return false;
   }
@@ -426,6 +429,8 @@ Extended TKWClusterList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - 3, *this, ARow, ACol);
   } catch (const EParseError&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

@@ -162,6 +162,7 @@ bool TKWPlotEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TKWPlotEntry.ReadFromStream");
     ResetData();
     return false;
@@ -256,6 +257,8 @@ Extended TKWPlotList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - kStandardColumns, *this, ARow, ACol);
   } catch (const std::exception&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

@@ -86,15 +86,15 @@ std::int32_t TKWDBAssociateEntry::WordLength(bool) {
 bool TKWDBAssociateEntry::ReadFromStream(TStream& Stream, bool) {
   data = TKWDBAssociate_rec{};
   try {
-    data.parent_base_word_entry_number = Stream.ReadInt32();
-    data.n_text_files = Stream.ReadInt32();
-    data.association_strength = Stream.ReadValue<float>();
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, 4)) return false;
+    data.parent_base_word_entry_number = Stream.ReadField<std::int32_t>("parent entry number");
+    data.n_text_files = Stream.ReadField<std::int32_t>("count of text files");
+    data.association_strength = Stream.ReadField<float>("association strength");
+    const std::int32_t n = Stream.ReadCount("count of associate texts", 4);
     data.linked_file_numbers.resize(static_cast<std::size_t>(n));
     for (std::int32_t& t : data.linked_file_numbers) t = Stream.ReadInt32();
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWDBAssociate_rec{};
     return false;
   }
@@ -211,6 +211,8 @@ Extended TKWDBAssociateList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - 6, *this, ARow, ACol);
   } catch (const EParseError&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

@@ -105,6 +105,7 @@ bool T_WholeKeywordsHolder::AddZipToDatabase(WideView fname, CV_keywords_setting
     // Inflated as it is read: an entry refused for its check record costs
     // no more than that record.
     TZipEntryStream m(archive, entries[k].index);
+    m.SetSourceName(Utf16ToUtf8(current));
     auto temp = TemporaryHolder(*this);
     const std::int64_t head = m.Read(temp->fCheck.data(), TCheckSignature::kSize);
     if (head < static_cast<std::int64_t>(TCheckSignature::kSize)) {

@@ -86,22 +86,23 @@ bool TKWDBEntry::ReadFromStream(TStream& Stream, bool) {
   TKWDBList* db = Database();
   if (!db) return false;
   try {
-    data.base_word_entry_number = Stream.ReadInt32();
-    data.n_files = Stream.ReadInt32();
-    data.overall_freq = Stream.ReadInt32();
+    data.base_word_entry_number = Stream.ReadField<std::int32_t>("base word entry number");
+    data.n_files = Stream.ReadField<std::int32_t>("count of texts");
+    data.overall_freq = Stream.ReadField<std::int32_t>("overall frequency");
     const std::int32_t n = data.n_files;
-    if (!Stream.CountFits(n, 4)) return false;
+    if (!Stream.CountFits(n, 4, "count of texts")) return false;
     data.KWDB_file_numbers_1Based.resize(static_cast<std::size_t>(n));
     for (std::int32_t& t : data.KWDB_file_numbers_1Based) t = Stream.ReadInt32();
     const std::int32_t version = db->VersionNumber();
     if (version >= 11 && !data.related_clusters.LoadFromStream(Stream)) return false;
     data.KW_freqs_0Based.assign(static_cast<std::size_t>(n), 0);
     if (version >= 12 && n > 0) {
-      if (!Stream.CountFits(n, 4)) return false;
+      if (!Stream.CountFits(n, 4, "count of key-word frequencies")) return false;
       for (std::int32_t& f : data.KW_freqs_0Based) f = Stream.ReadInt32();
     }
     return ReadAssociates(*db, data.associates, Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     data = TKWDB_entry_rec{};
     return false;
   }
@@ -387,8 +388,8 @@ bool TKWDBList::ReadFromStream(TStream& Stream) {
   try {
     if (!fStatsFileList) return false;
     std::uint8_t reserved = 0;
-    if (!Stream.TryReadBuffer(&reserved, 1)) return false;
-    if (!Stream.TryReadBuffer(fSettings.data(), TKWDBSettingsRec::kSize)) return false;
+    if (!Stream.TryReadBuffer(&reserved, 1, "reserved byte")) return false;
+    if (!Stream.TryReadBuffer(fSettings.data(), TKWDBSettingsRec::kSize, "database settings")) return false;
     // The words are read after the rows; until then a row's word is empty.
     BaseWords.Clear();
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
@@ -439,6 +440,8 @@ Extended TKWDBList::NumericalData(int ACol, int ARow) {
   try {
     return ParseFormulaHandler()->GetParsedValue(ACol - 8, *this, ARow, ACol);
   } catch (const EParseError&) {
+    // A formula that cannot be worked out for this row shows 0: cells are
+    // asked for again at every drawing, so a log line would repeat per cell.
     return 0;
   }
 }

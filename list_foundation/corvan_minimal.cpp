@@ -296,6 +296,7 @@ bool CopiedSettingsFromTo(WideView from_folder, WideView to_folder) {
       if (answer == mrNoToAll || answer == mrCancel) break;
     }
   } catch (const std::exception&) {
+    LogCaughtFailure("CopiedSettingsFromTo: copying to " + Utf16ToUtf8(target));
     FailedToSave(0, target);
     return false;
   }

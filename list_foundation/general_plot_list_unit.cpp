@@ -21,7 +21,7 @@ namespace {
 // Reads a whole int32; a stream that ends inside it fails.
 bool TryReadInt32(TStream& stream, std::int32_t& value) {
   unsigned char bytes[4];
-  if (!stream.TryReadBuffer(bytes, 4)) return false;
+  if (!stream.TryReadBuffer(bytes, 4, "plot value")) return false;
   value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
                                     (static_cast<std::uint32_t>(bytes[1]) << 8) |
                                     (static_cast<std::uint32_t>(bytes[2]) << 16) |
@@ -148,7 +148,7 @@ bool TGeneralPlotDataList::ReadFromStream(TStream& Stream) {
     version_number = version;
     const bool with_context = version >= 2;
     // Each position takes at least its int32, plus the context's length.
-    if (!Stream.CountFits(count, with_context ? 8 : 4)) return false;
+    if (!Stream.CountFits(count, with_context ? 8 : 4, "count of plot positions")) return false;
     Reserve(count);
     for (std::int64_t i = 0; i < count; ++i) {
       TGeneralPlotDataHolder holder;

@@ -9,8 +9,9 @@
 #include "platform/format.h"
 #include "platform/safe_file.h"
 #include "platform/wide_path.h"
-#include "suite/general/resource_strings.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
@@ -342,6 +343,7 @@ bool TGridHeaderList::ReadCustomised(int list_type) {
     // A file saved for another list type is not this type's layout.
     if (ok && flist_type_ != list_type) throw EReadError("customised headings of another list type");
   } catch (const std::exception&) {
+    LogCaughtFailure("TGridHeaderList::ReadCustomised: " + file.string());
     reading_customised_ = false;
     ShowFaultyFileWarning(file);
     Clear();
@@ -432,7 +434,7 @@ bool TGridHeaderList::ReadFromStream(TStream& stream) {
     count = stream.ReadInt32();
   }
   // Every heading holds at least its raw record.
-  stream.CheckCount(count, static_cast<std::int64_t>(grid_head_type32::kRawSize));
+  stream.CheckCount(count, static_cast<std::int64_t>(grid_head_type32::kRawSize), "count of headings");
   fCVVersion_ = version;
   for (std::int32_t i = 0; i < count; ++i) {
     grid_head_type32 h = ReadOneHeading(stream, version);

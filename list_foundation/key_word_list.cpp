@@ -17,6 +17,7 @@
 #include "platform/unicode.h"
 #include "platform/utf16_text.h"
 #include "platform/wide_path.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/myunicodenew.h"
@@ -285,6 +286,7 @@ bool TKeyWordEntry::ReadFromStream(TStream& Stream, bool use_unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -313,6 +315,7 @@ bool TKeyWordEntry::SaveToStream(TStream& Stream, bool use_unicode) {
     WriteText(Stream, w, use_unicode, fUnicode, cp);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -448,6 +451,7 @@ bool TKeyWordList::SaveToStream(TStream& Stream) {
     if (!fKWStats) return false;
     return fKWStats->SaveToStream(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -456,7 +460,7 @@ bool TKeyWordList::ReadFromStream(TStream& Stream) {
   n_texts_identified = false;
   try {
     std::uint8_t reserved = 0;
-    if (!Stream.TryReadBuffer(&reserved, 1)) return false;
+    if (!Stream.TryReadBuffer(&reserved, 1, "reserved byte")) return false;
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
     if (!fKWStats || !fKWStats->ReadFromStream(Stream)) return false;
     const std::int32_t texts = fKWStats->Count();
@@ -470,6 +474,7 @@ bool TKeyWordList::ReadFromStream(TStream& Stream) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -490,6 +495,7 @@ bool TKeyWordList::SaveKeyWordsAsText(WideView FName) {
     }
     return ReplaceFileContents(PathFromWide(FName), text.Bytes());
   } catch (const std::exception&) {
+    LogCaughtFailure("TKeyWordList::SaveKeyWordsAsText: " + Utf16ToUtf8(FName));
     return false;
   }
 }

@@ -451,7 +451,7 @@ bool TParseFormulaHandler::ReadFromStream(TStream& stream) {
   ClearFormulas();
   const std::int32_t n = stream.ReadInt32();
   // Each formula takes two short strings of at least their length byte.
-  stream.CheckCount(n, 2);
+  stream.CheckCount(n, 2, "formula length");
   std::vector<WideString> translated, original;
   for (std::int32_t i = 0; i < n; ++i)
     translated.push_back(CodePageToWide(SystemCodePage(), ReadShortString(stream)));

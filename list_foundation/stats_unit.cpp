@@ -22,6 +22,7 @@
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/file_routines.h"
 #include "suite/general/julian_date_routines.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/stream_forms.h"
@@ -164,10 +165,14 @@ bool DiskSignatureISOKForToolAndList(TStream& Stream, Byte list_type, int mode) 
       Stream.WriteBytes(check.bytes);
       return true;
     }
-    if (!Stream.TryReadBuffer(check.data(), static_cast<std::int64_t>(check.size()))) return false;
-    return check.Signature() == CurrentSignature(current_tool_var) &&
-           check.ListTypeName() == list_signature32(list_type);
+    const std::int64_t at = Stream.Position();
+    if (!Stream.TryReadBuffer(check.data(), static_cast<std::int64_t>(check.size()), "check record")) return false;
+    if (check.Signature() == CurrentSignature(current_tool_var) && check.ListTypeName() == list_signature32(list_type))
+      return true;
+    Stream.NoteFailure("not a list of this tool and type", at, "check record");
+    return false;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -279,6 +284,7 @@ bool TStatsEntry::SaveToStream(TStream& Stream, bool) {
     WriteAString(Stream, fdata.file_name);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -291,6 +297,7 @@ bool TStatsEntry::ReadFromStream(TStream& Stream, bool) {
     fdata.file_name = ReadStatsName(Stream, version, Parent ? Parent->Codepage : SystemCodePage());
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -673,6 +680,7 @@ bool TCVStatsList::SaveToStream(TStream& Stream) {
     WriteAString(Stream, Overall_stats.file_name);
     return ok;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -685,6 +693,7 @@ bool TCVStatsList::ReadFromStream(TStream& Stream) {
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
     return ReadOverallAndFolders(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -694,7 +703,7 @@ bool TCVStatsList::ReadOverallAndFolders(TStream& Stream) {
   static_cast<TOneTextStatsRaw&>(Overall_stats) = ReadStatsRaw(Stream, version);
   const std::int32_t n = Stream.ReadInt32();
   // Every folder takes at least its length field.
-  if (!Stream.CountFits(n, version >= kAStringVersion ? 4 : 1)) return false;
+  if (!Stream.CountFits(n, version >= kAStringVersion ? 4 : 1, "count of folders")) return false;
   for (std::int32_t i = 0; i < n; ++i) {
     const WideString folder = ReadStatsName(Stream, version, Codepage);
     folderlist.Add(folder.empty() ? folder : ConvertedAppFolderInFilename(folder, false));
@@ -709,6 +718,7 @@ bool TCVStatsList::SaveToFile(WideView filename) {
       return DiskSignatureISOKForToolAndList(s, lt_statistics, 0) && SaveToStream(s);
     });
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::SaveToFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }
@@ -716,9 +726,11 @@ bool TCVStatsList::SaveToFile(WideView filename) {
 bool TCVStatsList::ReadFromFile(WideView filename) {
   try {
     TFileStream file(PathFromWide(filename), TFileStream::Mode::OpenRead);
-    if (!DiskSignatureISOKForToolAndList(file, lt_statistics, 1)) return false;
-    return ReadFromStream(file);
+    if (DiskSignatureISOKForToolAndList(file, lt_statistics, 1) && ReadFromStream(file)) return true;
+    LogStreamFailure("TCVStatsList::ReadFromFile", file);
+    return false;
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::ReadFromFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }
@@ -762,6 +774,7 @@ bool TCVStatsList::SaveToTextFile(WideView filename, std::span<const WideString>
     if (lines.empty()) return false;
     return SaveUtf16TextFile(PathFromWide(filename), lines);
   } catch (const std::exception&) {
+    LogCaughtFailure("TCVStatsList::SaveToTextFile: " + Utf16ToUtf8(filename));
     return false;
   }
 }

@@ -22,6 +22,7 @@
 #include "list_foundation/work_cv_base.h"
 #include "platform/collation.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 
 namespace cv7 {
@@ -283,6 +284,7 @@ struct TListEditing {
     try {
       ok = Run(list, *h, undoing);
     } catch (const std::exception&) {
+      LogCaughtFailure(undoing ? "undoing a change to the list" : "redoing a change to the list");
       list.fListBusy = false;
       ok = false;
     }

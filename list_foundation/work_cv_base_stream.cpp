@@ -104,7 +104,8 @@ bool TStoredListInfoHolder::ReadFromStream(TStream& Stream) {
   Clear();
   try {
     std::array<std::uint8_t, TStoredListInfo::kHeadSize> b{};
-    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()))) return false;
+    const std::int64_t head_at = Stream.Position();
+    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "stored-list information")) return false;
     TStoredListInfo d;
     d.version_number = GetInt32(&b[0]);
     d.not_for_saving_entries = GetInt32(&b[4]);
@@ -118,13 +119,20 @@ bool TStoredListInfoHolder::ReadFromStream(TStream& Stream) {
         !ReadShortString(Stream, d.stoplist_filename))
       return false;
     if (d.has_overspill_data &&
-        !Stream.TryReadBuffer(d.OverSpillData.data(), static_cast<std::int64_t>(d.OverSpillData.size())))
+        !Stream.TryReadBuffer(d.OverSpillData.data(), static_cast<std::int64_t>(d.OverSpillData.size()),
+                              "overspill data"))
       return false;
     // Entry counts that cannot be.
-    if (d.entries < 0 || d.not_for_saving_entries < 0 || d.not_for_saving_entries > d.entries) return false;
+    if (d.entries < 0 || d.not_for_saving_entries < 0 || d.not_for_saving_entries > d.entries) {
+      Stream.NoteFailure("count of entries " + std::to_string(d.entries) + " with " +
+                             std::to_string(d.not_for_saving_entries) + " not for saving cannot be",
+                         head_at + 12, "stored-list information");
+      return false;
+    }
     data = std::move(d);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     Clear();
     return false;
   }
@@ -143,6 +151,7 @@ bool TStoredListInfoHolder::SaveToStream(TStream& Stream) {
     const auto n = static_cast<std::int64_t>(data.OverSpillData.size());
     return Stream.Write(data.OverSpillData.data(), n) == n;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -157,6 +166,7 @@ bool TStoredListInfoHolder::ResaveEntries(TStream& Stream) {
     Stream.Seek(back, SeekOrigin::Begin);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -179,8 +189,7 @@ void XSaveToStream(const TExtraFontList& list, TStream& Stream, std::int32_t) {
 bool XReadFromStream(TExtraFontList& list, TStream& Stream, std::int32_t) {
   list.Clear();
   try {
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, kFontMinBytes)) return false;
+    const std::int32_t n = Stream.ReadCount("count of extra fonts", kFontMinBytes);
     std::vector<TExtraFontRec> fonts;
     for (std::int32_t i = 0; i < n; ++i) {
       TExtraFontRec f;
@@ -194,6 +203,7 @@ bool XReadFromStream(TExtraFontList& list, TStream& Stream, std::int32_t) {
     list.items = std::move(fonts);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     list.Clear();
     return false;
   }
@@ -211,8 +221,7 @@ void SaveAnnotationsToStream(const TStringColumnAndColourList& list, TStream& St
 bool ReadAnnotationsFromStream(TStringColumnAndColourList& list, TStream& Stream) {
   list.Clear();
   try {
-    const std::int32_t n = Stream.ReadInt32();
-    if (!Stream.CountFits(n, kAnnotationMinBytes)) return false;
+    const std::int32_t n = Stream.ReadCount("count of annotations", kAnnotationMinBytes);
     TStringColumnAndColourList read;
     for (std::int32_t i = 0; i < n; ++i) {
       TStringTrueColumnAndColourRec r;
@@ -228,6 +237,7 @@ bool ReadAnnotationsFromStream(TStringColumnAndColourList& list, TStream& Stream
     list = std::move(read);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     list.Clear();
     return false;
   }
@@ -260,6 +270,7 @@ bool TPrivateObj::SaveToStream(TStream& Stream, const TStoredListInfo& info) {
     SaveAnnotationsToStream(annotations, Stream);
     return all;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -280,7 +291,7 @@ bool TPrivateObj::ReadFromStream(TStream& Stream, const TStoredListInfo& info, T
       } else {
         const std::size_t n = version == 2 ? 8 : TPrivateDetailsRec3::kByteSize;
         TPrivateDetailsRec3::Bytes b{};
-        if (Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(n))) {
+        if (Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(n), "private details")) {
           fdetails = TPrivateDetailsRec3::FromBytes(std::span(b).first(n));
           if (fdetails.marcacao != 0 && parent) ++parent->MarcacoesExistentes;
         } else {
@@ -306,6 +317,7 @@ bool TPrivateObj::ReadFromStream(TStream& Stream, const TStoredListInfo& info, T
     fdetails.join_created_in_load = joinlist.OwnsAny() ? 1 : 0;
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -350,7 +362,7 @@ bool TCVBaseDataClass::ReadFromStream(TStream& Stream) {
   if (!StoredListInfo.ReadFromStream(Stream)) return false;
   if (StoredListInfo.data.version_number >= TStoredListInfo::kFirstVersionWithEndMarker) {
     std::uint8_t b[4];
-    if (!Stream.TryReadBuffer(b, 4)) return false;
+    if (!Stream.TryReadBuffer(b, 4, "entry sentinel")) return false;
     return GetInt32(b) == kEndMarker;
   }
   return true;
@@ -395,9 +407,8 @@ TCVBaseListObject* TCVBaseDataClass::ReadEntryRecordGroup(TStream& Stream) {
     const std::uint8_t has_joins = Stream.ReadByte();
     if (has_joins > 1) throw EReadError("join flag");
     if (has_joins == 1) {
-      const std::int32_t n = Stream.ReadInt32();
       // Every joined record takes at least one byte.
-      if (!Stream.CountFits(n, 1)) throw EReadError("joined count");
+      const std::int32_t n = Stream.ReadCount("count of joined entries", 1);
       for (std::int32_t k = 0; k < n; ++k) {
         std::unique_ptr<TCVBaseListObject> joined(fEntriesClass(this, u));
         if (!joined->ReadFromStream(Stream, u)) throw EReadError("joined entry");
@@ -406,6 +417,7 @@ TCVBaseListObject* TCVBaseDataClass::ReadEntryRecordGroup(TStream& Stream) {
     }
     return entry.release();
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     if (counted_mark && MarcacoesExistentes > 0) --MarcacoesExistentes;
     return nullptr;
   }
@@ -437,6 +449,7 @@ bool TCVBaseDataClass::SaveEntriesBlock(TStream& Stream) {
     ReportPercent(0);
     if (ok) ListModified = 0;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     ok = false;
   }
   return ok;
@@ -453,7 +466,8 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
   bool ok = true;
   try {
     TSortSettings::Bytes b{};
-    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()))) throw EReadError("sort settings");
+    if (!Stream.TryReadBuffer(b.data(), static_cast<std::int64_t>(b.size()), "sort settings"))
+      throw EReadError("sort settings");
     CVSortSettings = TSortSettings::FromBytes(b);
     if (CVSortSettings.Version_Num == 0) SetSortSettingsToDefault(false);
     RebindSortComparers();
@@ -462,7 +476,7 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
     const TStoredListInfo& d = StoredListInfo.data;
     RecentreProgressForLongRead(d.entries);
     const std::int64_t n = std::int64_t{d.entries} - d.not_for_saving_entries;
-    if (!Stream.CountFits(n, kRecordGroupMinBytes)) throw EReadError("entry count");
+    if (!Stream.CountFits(n, kRecordGroupMinBytes, "count of entries")) throw EReadError("entry count");
     for (std::int64_t i = 0; i < n && ok; ++i) {
       if (n > 1023 && i % 1024 == 0) ReportPercent(static_cast<std::int32_t>(i * 100 / n));
       MyYieldProcess();
@@ -477,6 +491,7 @@ bool TCVBaseDataClass::ReadEntriesBlock(TStream& Stream) {
     else
       CheckOrderAfterRead();
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     ok = false;
     fOrderValid = false;
   }

@@ -18,6 +18,7 @@
 
 #include "platform/log_sink.h"
 #include "platform/safe_file_batch.h"
+#include "platform/unicode.h"
 
 namespace cv7 {
 
@@ -179,6 +180,7 @@ TNamedFileReplacement ReplaceFileFromNamedFile(const std::filesystem::path& path
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(target) {
+  std::string failure;
   const std::filesystem::path folder = target.parent_path();
   const std::string base = target.filename().string();
   if (!base.empty() && base != "." && base != "..") {
@@ -187,14 +189,21 @@ TSafeFileWriter::TSafeFileWriter(const std::filesystem::path& target) : target_(
       try {
         file_ = std::make_unique<TFileStream>(candidate, TFileStream::Mode::CreateNew);
         temp_ = candidate;
-      } catch (const Exception&) {
+      } catch (const Exception& e) {
         // A clash of names is retried with a new name; any other failure
-        // repeats and ends the loop.
+        // repeats and ends the loop, and the last reason is logged below.
+        failure = e.what();
       }
     }
   }
   ok_ = file_ != nullptr;
-  if (!ok_) failing_ = std::make_unique<TRefusingStream>();
+  if (!ok_) {
+    failing_ = std::make_unique<TRefusingStream>();
+    // The save that follows fails without a word of its own: the reason
+    // (the folder refused the file, with the system's text) is logged here.
+    PlatformLog(Utf8ToUtf16(target.string() +
+                            ": cannot be written: " + (failure.empty() ? std::string("no file name") : failure)));
+  }
 }
 
 TSafeFileWriter::~TSafeFileWriter() {

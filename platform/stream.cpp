@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -113,14 +114,81 @@ std::int64_t TStream::Remaining() {
   return size > pos ? size - pos : 0;
 }
 
-bool TStream::TryReadBuffer(void* buffer, std::int64_t count) {
-  if (count < 0) return false;
+std::int64_t TStream::PositionOrUnknown() noexcept {
+  try {
+    return Position();
+  } catch (...) {
+    // A stream that cannot tell its position still fails cleanly; its
+    // failure is recorded without an offset.
+    return -1;
+  }
+}
+
+void TStream::NoteFailure(std::string_view what, std::int64_t offset, const char* field) noexcept {
+  if (failure_.failed) return;
+  try {
+    failure_.offset = offset >= 0 ? offset : PositionOrUnknown();
+    const char* name = field != nullptr ? field : field_;
+    failure_.field = name != nullptr ? name : "";
+    failure_.what = std::string(what);
+  } catch (...) {
+    // Out of memory while keeping the reason: the failure itself still counts.
+    failure_.what.clear();
+  }
+  failure_.failed = true;
+}
+
+void TStream::NoteCaughtFailure() noexcept {
+  if (failure_.failed) return;
+  const std::exception_ptr error = std::current_exception();
+  if (!error) {
+    NoteFailure("failed");
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    NoteFailure(e.what());
+  } catch (...) {
+    NoteFailure("unknown exception");
+  }
+}
+
+std::string TStream::FailureText() const {
+  if (!failure_.failed) return {};
+  std::string text;
+  if (!source_name_.empty()) text += source_name_ + ": ";
+  if (!failure_.field.empty()) text += "field \"" + failure_.field + "\" ";
+  if (failure_.offset >= 0) text += "at offset " + std::to_string(failure_.offset);
+  if (!text.empty() && text.back() != ' ') text += ": ";
+  text += failure_.what.empty() ? std::string("failed") : failure_.what;
+  return text;
+}
+
+bool TStream::TryReadBuffer(void* buffer, std::int64_t count, const char* field) {
+  if (count < 0) {
+    NoteFailure("negative length " + std::to_string(count), -1, field);
+    return false;
+  }
   auto* p = static_cast<unsigned char*>(buffer);
-  while (count > 0) {
-    const std::int64_t n = Read(p, count);
-    if (n <= 0) return false;
-    p += n;
-    count -= n;
+  std::int64_t got = 0;
+  while (got < count) {
+    std::int64_t n = 0;
+    try {
+      n = Read(p + got, count - got);
+    } catch (...) {
+      NoteCaughtFailure();
+      throw;
+    }
+    if (n <= 0) {
+      const std::int64_t here = PositionOrUnknown();
+      const std::int64_t start = here >= 0 ? here - got : -1;
+      NoteFailure("short read: wanted " + std::to_string(count) + " bytes at offset " + std::to_string(start) +
+                      ", got " + std::to_string(got),
+                  start, field);
+      return false;
+    }
+    got += n;
   }
   return true;
 }
@@ -130,13 +198,29 @@ void TStream::ReadBuffer(void* buffer, std::int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-  if (count < 0) throw EWriteError("Stream write error");
+  if (count < 0) {
+    NoteFailure("negative length " + std::to_string(count));
+    throw EWriteError("Stream write error");
+  }
   const auto* p = static_cast<const unsigned char*>(buffer);
-  while (count > 0) {
-    const std::int64_t n = Write(p, count);
-    if (n <= 0) throw EWriteError("Stream write error");
-    p += n;
-    count -= n;
+  std::int64_t done = 0;
+  while (done < count) {
+    std::int64_t n = 0;
+    try {
+      n = Write(p + done, count - done);
+    } catch (...) {
+      NoteCaughtFailure();
+      throw;
+    }
+    if (n <= 0) {
+      const std::int64_t here = PositionOrUnknown();
+      const std::int64_t start = here >= 0 ? here - done : -1;
+      NoteFailure("short write: wanted " + std::to_string(count) + " bytes at offset " + std::to_string(start) +
+                      ", wrote " + std::to_string(done),
+                  start);
+      throw EWriteError("Stream write error");
+    }
+    done += n;
   }
 }
 
@@ -156,18 +240,34 @@ std::int64_t TStream::CopyFrom(TStream& src, std::int64_t count) {
   return count;
 }
 
-bool TStream::CountFits(std::int64_t count, std::int64_t element_size) {
-  if (count < 0 || element_size < 0) return false;
-  if (count == 0) return true;
+bool TStream::CountFits(std::int64_t count, std::int64_t element_size, const char* field) {
+  if (count == 0 && element_size >= 0) return true;
+  if (count < 0 || element_size < 0) {
+    NoteFailure("count " + std::to_string(count) + " is negative", -1, field);
+    return false;
+  }
   if (element_size == 0) element_size = 1;  // a count is never trusted beyond the bytes left
   const std::int64_t left = Remaining();
-  return count <= left / element_size;  // division, so count * size cannot overflow
+  if (count <= left / element_size) return true;  // division, so count * size cannot overflow
+  NoteFailure("count " + std::to_string(count) + " exceeds the " + std::to_string(left) + " bytes left", -1, field);
+  return false;
 }
 
-void TStream::CheckCount(std::int64_t count, std::int64_t element_size) {
-  if (!CountFits(count, element_size))
-    throw EReadError("Stream read error: count " + std::to_string(count) +
-                     " exceeds the data left");
+void TStream::CheckCount(std::int64_t count, std::int64_t element_size, const char* field) {
+  if (!CountFits(count, element_size, field))
+    throw EReadError("Stream read error: count " + std::to_string(count) + " exceeds the data left");
+}
+
+std::int32_t TStream::ReadCount(const char* field, std::int64_t element_size) {
+  const TFieldScope scope(*this, field);
+  const std::int64_t at = PositionOrUnknown();
+  const auto count = ReadValue<std::int32_t>();
+  const bool recorded_before = failure_.failed;
+  if (!CountFits(count, element_size)) {
+    if (!recorded_before) failure_.offset = at;  // the refusal points at the count itself
+    throw EReadError("Stream read error: count " + std::to_string(count) + " exceeds the data left");
+  }
+  return count;
 }
 
 void TStream::WriteExtended(long double value) {
@@ -253,6 +353,7 @@ bool TMemoryStream::LoadFromFile(const std::filesystem::path& path, std::int64_t
   if (!ReadWholeFile(path, bytes, max_bytes)) return false;
   data_ = std::move(bytes);
   pos_ = 0;
+  SetSourceName(path.string());
   return true;
 }
 
@@ -371,6 +472,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode)
   impl_->fd = fd;
   impl_->writable = mode != Mode::OpenRead;
   impl_->buf.resize(Impl::kBufferSize);
+  SetSourceName(path.string());
 }
 
 TFileStream::~TFileStream() {

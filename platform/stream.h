@@ -3,12 +3,14 @@
 // helpers write and read field by field, never whole structs.
 #pragma once
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +19,16 @@
 namespace cv7 {
 
 enum class SeekOrigin { Begin, Current, End };
+
+// The first failure met on a stream. A reader that refuses its input logs
+// this, not the last thing that went wrong: once a count is bad, every read
+// after it fails too, and only the first failure says why.
+struct TStreamFailure {
+  bool failed = false;
+  std::int64_t offset = -1;  // where the failed transfer or checked value began; -1 unknown
+  std::string field;         // the named field being read or written; empty when unnamed
+  std::string what;          // e.g. "short read: wanted 8 bytes at offset 120, got 3"
+};
 
 class TStream {
  public:
@@ -37,11 +49,13 @@ class TStream {
   // Bytes between the position and the end (never negative).
   std::int64_t Remaining();
 
-  // Exact transfers: a short read raises EReadError, a short write EWriteError.
+  // Exact transfers: a short read raises EReadError, a short write EWriteError
+  // (the reason is recorded, see Failure).
   void ReadBuffer(void* buffer, std::int64_t count);
   void WriteBuffer(const void* buffer, std::int64_t count);
   // Exact read that answers false instead of raising (position undefined then).
-  bool TryReadBuffer(void* buffer, std::int64_t count);
+  // A short read is recorded (see Failure), named field when given.
+  bool TryReadBuffer(void* buffer, std::int64_t count, const char* field = nullptr);
 
   // Copies count bytes from src's position; count 0 copies the whole of src
   // from its start. Answers the bytes copied.
@@ -49,9 +63,57 @@ class TStream {
 
   // Checks a count read from the stream before anything is allocated: raises
   // EReadError when count is negative or count * element_size exceeds the
-  // bytes left.
-  void CheckCount(std::int64_t count, std::int64_t element_size);
-  bool CountFits(std::int64_t count, std::int64_t element_size);
+  // bytes left. CountFits answers false instead, and both record the refusal
+  // ("count of entries 4294967295 exceeds the 812 bytes left").
+  void CheckCount(std::int64_t count, std::int64_t element_size, const char* field = nullptr);
+  bool CountFits(std::int64_t count, std::int64_t element_size, const char* field = nullptr);
+
+  // ---- the first-failure record ----
+  // Short reads and writes, refused counts and the reasons readers note
+  // are kept here; the first one wins and later ones leave it as it is.
+  const TStreamFailure& Failure() const { return failure_; }
+  bool Failed() const { return failure_.failed; }
+  // One line for a log: the stream's name (when it has one), the field, the
+  // offset and what went wrong; empty when nothing failed.
+  std::string FailureText() const;
+  // Records a failure unless one is recorded already. An offset of -1 takes
+  // the current position; field null takes the field being read (if any).
+  void NoteFailure(std::string_view what, std::int64_t offset = -1, const char* field = nullptr) noexcept;
+  // Records the exception being handled (its what()) as the failure, unless
+  // one is recorded already. Call it inside a catch block.
+  void NoteCaughtFailure() noexcept;
+  // Forgets the record, for a reader that recovers from an expected failure.
+  void ClearFailure() noexcept { failure_ = TStreamFailure{}; }
+  // The name a failure text begins with (a file stream's is its file).
+  void SetSourceName(std::string name) { source_name_ = std::move(name); }
+  const std::string& SourceName() const { return source_name_; }
+
+  // Names the field that the transfers within its lifetime are for, so that
+  // a failure met there carries the name. name must outlive the scope (a
+  // string literal).
+  class TFieldScope {
+   public:
+    TFieldScope(TStream& stream, const char* name) : stream_(stream), previous_(stream.field_) { stream.field_ = name; }
+    ~TFieldScope() { stream_.field_ = previous_; }
+    TFieldScope(const TFieldScope&) = delete;
+    TFieldScope& operator=(const TFieldScope&) = delete;
+
+   private:
+    TStream& stream_;
+    const char* previous_;
+  };
+
+  // Reads one named field; a short read raises EReadError and records the
+  // field's name and offset.
+  template <typename T>
+  T ReadField(const char* field) {
+    const TFieldScope scope(*this, field);
+    return ReadValue<T>();
+  }
+  // Reads a 32-bit count named field and checks it against the bytes left
+  // (element_size bytes at least per element): raises EReadError with the
+  // refusal recorded at the count's own offset.
+  std::int32_t ReadCount(const char* field, std::int64_t element_size);
 
   // Little-endian integers and IEEE floats.
   template <typename T>
@@ -95,6 +157,12 @@ class TStream {
   static void ReverseBytes(unsigned char* p, std::size_t n) {
     for (std::size_t i = 0; i < n / 2; ++i) std::swap(p[i], p[n - 1 - i]);
   }
+  // The position, or -1 where the stream cannot tell it.
+  std::int64_t PositionOrUnknown() noexcept;
+
+  TStreamFailure failure_;
+  const char* field_ = nullptr;
+  std::string source_name_;
 };
 
 // A growable stream in memory.

@@ -100,7 +100,7 @@ bool TDetailedConsistencyEntry::ReadFromStream(TStream& Stream, bool use_unicode
     data.lemma_count = Stream.ReadInt32();
     data.n_files = Stream.ReadInt32();
     data.total = Stream.ReadInt32();
-    if (n < 0 || !Stream.CountFits(n, 4)) return false;
+    if (n < 0 || !Stream.CountFits(n, 4, "count of texts")) return false;
     data.freqs.resize(static_cast<std::size_t>(n));
     for (std::int32_t& f : data.freqs) {
       f = Stream.ReadInt32();
@@ -113,6 +113,7 @@ bool TDetailedConsistencyEntry::ReadFromStream(TStream& Stream, bool use_unicode
     data.w = use_unicode ? ReadUnknownLengthWide(Stream) : CodePageToWide(cp, ReadUnknownLengthAnsi(Stream));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -134,6 +135,7 @@ bool TDetailedConsistencyEntry::SaveToStream(TStream& Stream, bool use_unicode) 
       WriteUnknownLengthAnsi(Stream, WideToCodePage(cp, data.w));
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -171,6 +173,7 @@ bool TDetailedConsistencyRelationsEntry::ReadFromStream(TStream& Stream, bool) {
     dcr_data.file2_total = Stream.ReadInt32();
     return ReadAString(Stream, dcr_data.file1_name) && ReadAString(Stream, dcr_data.file2_name);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -185,6 +188,7 @@ bool TDetailedConsistencyRelationsEntry::SaveToStream(TStream& Stream, bool) {
     WriteAString(Stream, dcr_data.file2_name);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -745,6 +749,7 @@ bool TDetailedConsistencyList::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(DetConsistSettings.data(), TDetailedConsistencySettingsRec::kSize);
     return fDetailedConsistencyRelationsList->SaveToStream(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -754,7 +759,8 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
     DetConsistSettings = TDetailedConsistencySettingsRec{};
     std::int32_t n = 0;
     // Each text has a frequency in every row and a column total.
-    if (!Stream.TryReadBuffer(&n, 4) || n < 0 || !Stream.CountFits(n, 1)) return false;
+    if (!Stream.TryReadBuffer(&n, 4, "count of text names") || n < 0 || !Stream.CountFits(n, 1, "count of text names"))
+      return false;
     DetConsistSettings.SetNumberOfTexts(n);
     global_DetailedConsistency_files = n;
     lowest_freq = 2147483647;
@@ -762,7 +768,7 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
     if (!TCVBaseLemmaMatchCapableList::ReadFromStream(Stream)) return false;
     if (VersionNumber() > 10) {
       TDetailedConsistencySettingsRec s;
-      if (!Stream.TryReadBuffer(s.data(), TDetailedConsistencySettingsRec::kSize)) return false;
+      if (!Stream.TryReadBuffer(s.data(), TDetailedConsistencySettingsRec::kSize, "consistency settings")) return false;
       DetConsistSettings = s;
       // The rows were read with the count that came first.
       DetConsistSettings.SetNumberOfTexts(n);
@@ -772,6 +778,7 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
     if (VersionNumber() >= 10) return fDetailedConsistencyRelationsList->ReadFromStream(Stream);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "list_foundation/list_file_check.h"
 #include "platform/safe_file.h"
+#include "platform/unicode.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/pchar_streams.h"
@@ -101,9 +102,11 @@ bool IndexFileHeaderValid(const std::filesystem::path& file) {
   try {
     TFileStream f(file, TFileStream::Mode::OpenRead);
     std::array<std::uint8_t, kIndexHeaderSize> bytes{};
-    if (!f.TryReadBuffer(bytes.data(), kIndexHeaderSize)) return false;
+    if (!f.TryReadBuffer(bytes.data(), kIndexHeaderSize, "index header")) return false;
     return ParseIndexHeader(bytes).of_this_tool;
   } catch (const std::exception&) {
+    // A question, not a read: a file that cannot be opened is no index of
+    // ours, and the caller that goes on to read it logs why it fails.
     return false;
   }
 }
@@ -119,6 +122,20 @@ bool Fail(WideString& reason, WideView why) {
   return false;
 }
 
+// The reason names the field and where it lies, so that a damaged file can
+// be looked at byte by byte.
+bool FailAt(WideString& reason, const char* field, std::int64_t offset, const std::string& why) {
+  reason = Utf8ToUtf16("field \"" + std::string(field) + "\" at offset " + std::to_string(offset) + ": " + why);
+  return false;
+}
+
+// A stream's recorded failure, without its name (the caller logs the file).
+bool FailFromStream(WideString& reason, const TStream& stream, WideView fallback) {
+  const TStreamFailure& f = stream.Failure();
+  if (!f.failed) return Fail(reason, fallback);
+  return FailAt(reason, f.field.empty() ? "?" : f.field.c_str(), f.offset, f.what);
+}
+
 bool CheckTypeRec(const TIndexTypeRec& r, std::uint32_t k, std::int64_t token_count) {
   if (r.word_type_num != k) return false;
   if (r.freq < 1 || r.n_texts < 1 || r.n_texts > r.freq) return false;
@@ -132,7 +149,10 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
                    WideString& reason) {
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(file, bytes, kInt32Max)) return Fail(reason, u"cannot be read");
-  if (bytes.size() < static_cast<std::size_t>(kIndexHeaderSize)) return Fail(reason, u"too short");
+  if (bytes.size() < static_cast<std::size_t>(kIndexHeaderSize))
+    return FailAt(
+        reason, "index header", 0,
+        "too short: " + std::to_string(bytes.size()) + " bytes, " + std::to_string(kIndexHeaderSize) + " wanted");
   const TIndexHeader h = ParseIndexHeader(std::span<const std::uint8_t, kIndexHeaderSize>(bytes.data(), 61));
   if (!h.of_this_tool) return Fail(reason, u"not a word-list index of this tool");
   const std::int64_t n = h.count;
@@ -142,7 +162,8 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
   // Each type takes an offset, a record and at least its word's zero.
   const std::int64_t least_per_type = 4 + rec_size + (unicode ? 2 : 1);
   if (n < 0 || n > kMaxIndexTypes || n > (static_cast<std::int64_t>(size) - kIndexHeaderSize) / least_per_type)
-    return Fail(reason, u"type count out of range");
+    return FailAt(reason, "count of types", 57,
+                  "type count out of range: " + std::to_string(n) + " in " + std::to_string(size) + " bytes");
 
   TIndexTypes got;
   got.version = h.version;
@@ -156,29 +177,44 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
     // the one before ended.
     const std::int64_t offset = GetI32(bytes.data() + kIndexHeaderSize + 4 * k);
     if (offset != static_cast<std::int64_t>(pos) || pos + static_cast<std::size_t>(rec_size) > size)
-      return Fail(reason, u"offset table does not match the records");
+      return FailAt(reason, "offset table", kIndexHeaderSize + 4 * k,
+                    "offset table does not match the records: " + std::to_string(offset) + " for a record at " +
+                        std::to_string(pos));
     TIndexTypeRec r = GetTypeRec(bytes.data() + pos, v0);
-    if (!CheckTypeRec(r, static_cast<std::uint32_t>(k), token_count)) return Fail(reason, u"type record out of range");
+    if (!CheckTypeRec(r, static_cast<std::uint32_t>(k), token_count))
+      return FailAt(reason, "type record", static_cast<std::int64_t>(pos),
+                    "type record out of range (type " + std::to_string(k) + ")");
     pos += static_cast<std::size_t>(rec_size);
     const std::span<const std::uint8_t> all(bytes);
     if (unicode) {
-      if (!ParseWidePchar(all, pos, got.words[static_cast<std::size_t>(k)])) return Fail(reason, u"word cut short");
+      if (!ParseWidePchar(all, pos, got.words[static_cast<std::size_t>(k)]))
+        return FailAt(reason, "word", static_cast<std::int64_t>(pos), "word cut short");
     } else {
-      if (!ParseAnsiPchar(all, pos, ansi)) return Fail(reason, u"word cut short");
+      if (!ParseAnsiPchar(all, pos, ansi))
+        return FailAt(reason, "word", static_cast<std::int64_t>(pos), "word cut short");
       got.words[static_cast<std::size_t>(k)].assign(ansi.begin(), ansi.end());
       for (char16_t& c : got.words[static_cast<std::size_t>(k)]) c = static_cast<char16_t>(c & 0xFF);
     }
     got.recs[static_cast<std::size_t>(k)] = r;
   }
-  TMemoryStream rest(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end()));
+  // The tail is read where it lies, so that a failure in it gives the
+  // file's own offset.
+  TMemoryStream rest(std::move(bytes));
+  rest.SetPosition(static_cast<std::int64_t>(pos));
   // The heading list raises on a count its bytes cannot hold.
   bool tail_read = false;
   try {
-    tail_read = got.headings.ReadFromStream(rest) && got.notes.LoadFromStream(rest);
+    {
+      const TStream::TFieldScope scope(rest, "headings");
+      tail_read = got.headings.ReadFromStream(rest);
+    }
+    const TStream::TFieldScope scope(rest, "notes");
+    tail_read = tail_read && got.notes.LoadFromStream(rest);
   } catch (const std::exception&) {
+    rest.NoteCaughtFailure();
     tail_read = false;
   }
-  if (!tail_read) return Fail(reason, u"headings or notes cannot be read");
+  if (!tail_read) return FailFromStream(reason, rest, u"headings or notes cannot be read");
   out = std::move(got);
   return true;
 }
@@ -223,19 +259,22 @@ bool WriteTypesFile(TStream& stream, TIndexTypes& types, bool unicode) {
 bool TTokenFileReader::Open(const std::filesystem::path& file, WideString& reason) {
   try {
     file_ = std::make_unique<TFileStream>(file, TFileStream::Mode::OpenRead);
-  } catch (const std::exception&) {
-    return Fail(reason, u"cannot be opened");
+  } catch (const std::exception& e) {
+    return Fail(reason, u"cannot be opened: " + Utf8ToUtf16(e.what()));
   }
   std::array<std::uint8_t, kIndexHeaderSize> head{};
-  if (!file_->TryReadBuffer(head.data(), kIndexHeaderSize)) return Fail(reason, u"too short");
+  if (!file_->TryReadBuffer(head.data(), kIndexHeaderSize, "index header"))
+    return FailFromStream(reason, *file_, u"too short");
   const TIndexHeader h = ParseIndexHeader(head);
   if (!h.of_this_tool) return Fail(reason, u"not a word-list index of this tool");
   const std::int64_t size = file_->Size();
   if (h.count < 0 || h.count > (size - kIndexHeaderSize - kIndexSettingsSize) / kTokenRecSize)
-    return Fail(reason, u"token count out of range");
+    return FailAt(reason, "count of tokens", 57,
+                  "token count out of range: " + std::to_string(h.count) + " in " + std::to_string(size) + " bytes");
   count_ = h.count;
   file_->Seek(kIndexHeaderSize + kTokenRecSize * count_, SeekOrigin::Begin);
-  if (!file_->TryReadBuffer(settings_.data(), kIndexSettingsSize)) return Fail(reason, u"settings cut short");
+  if (!file_->TryReadBuffer(settings_.data(), kIndexSettingsSize, "index settings"))
+    return FailFromStream(reason, *file_, u"settings cut short");
   return true;
 }
 
@@ -244,7 +283,7 @@ bool TTokenFileReader::ReadTokenRec(std::int64_t index, TTokensFileRec& r) {
   MyYieldProcess();
   std::uint8_t b[kTokenRecSize];
   file_->Seek(kIndexHeaderSize + kTokenRecSize * index, SeekOrigin::Begin);
-  if (!file_->TryReadBuffer(b, kTokenRecSize)) return false;
+  if (!file_->TryReadBuffer(b, kTokenRecSize, "token record")) return false;
   r = GetTokenRec(b);
   return true;
 }
@@ -271,7 +310,7 @@ bool TTokenFileReader::ReadBlock(std::int64_t from, std::span<TTokensFileRec> ou
   // zero-filled, for a block.
   auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
   file_->Seek(kIndexHeaderSize + kTokenRecSize * from, SeekOrigin::Begin);
-  if (!file_->TryReadBuffer(bytes, n * kTokenRecSize)) {
+  if (!file_->TryReadBuffer(bytes, n * kTokenRecSize, "token records")) {
     std::fill(out.begin(), out.end(), TTokensFileRec{});
     return false;
   }
@@ -292,6 +331,7 @@ bool TTokenFileWriter::Drain(std::size_t keep) {
   try {
     stream_.WriteBuffer(buffer_.data(), static_cast<std::int64_t>(out));
   } catch (const std::exception&) {
+    stream_.NoteCaughtFailure();  // the stream keeps the reason for the caller
     failed_ = true;
     return false;
   }
@@ -316,6 +356,7 @@ bool TTokenFileWriter::AppendRaw(std::span<const std::uint8_t> bytes) {
   try {
     stream_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   } catch (const std::exception&) {
+    stream_.NoteCaughtFailure();  // the stream keeps the reason for the caller
     failed_ = true;
   }
   return !failed_;
@@ -345,7 +386,8 @@ bool FillTokenChains(TStream& stream, std::int64_t tokens, std::uint32_t types) 
       const std::int64_t n = end - from;
       block.resize(static_cast<std::size_t>(n * kTokenRecSize));
       stream.Seek(kIndexHeaderSize + from * kTokenRecSize, SeekOrigin::Begin);
-      if (!stream.TryReadBuffer(block.data(), static_cast<std::int64_t>(block.size()))) return false;
+      if (!stream.TryReadBuffer(block.data(), static_cast<std::int64_t>(block.size()), "token chain block"))
+        return false;
       for (std::int64_t i = n - 1; i >= 0; --i) {
         std::uint8_t* p = block.data() + i * kTokenRecSize;
         const std::uint32_t t = TypeRecWithoutTextMarker(Get32(p));
@@ -358,6 +400,7 @@ bool FillTokenChains(TStream& stream, std::int64_t tokens, std::uint32_t types) 
       end = from;
     }
   } catch (const std::exception&) {
+    stream.NoteCaughtFailure();
     return false;
   }
   return true;

@@ -68,7 +68,9 @@ void TConcordJumpToList::SaveToStream(TStream& stream) const {
 
 bool TConcordJumpToList::ReadFromStream(TStream& stream) {
   std::int32_t n = 0;
-  if (!stream.TryReadBuffer(&n, 4) || n < 0 || !stream.CountFits(n, 8)) return false;
+  if (!stream.TryReadBuffer(&n, 4, "count of jump positions") || n < 0 ||
+      !stream.CountFits(n, 8, "count of jump positions"))
+    return false;
   std::vector<TConcordJumpTo> got(static_cast<std::size_t>(n));
   try {
     for (TConcordJumpTo& j : got) {
@@ -76,6 +78,7 @@ bool TConcordJumpToList::ReadFromStream(TStream& stream) {
       j.byte_position = stream.ReadValue<std::uint32_t>();
     }
   } catch (const std::exception&) {
+    stream.NoteCaughtFailure();
     return false;
   }
   items_ = std::move(got);

@@ -34,15 +34,15 @@ void WriteFloats(TStream& s, const std::vector<float>& v) {
 // beyond the bytes left.
 bool ReadFloats(TStream& s, std::vector<float>& v) {
   std::int32_t n = 0;
-  if (!s.TryReadBuffer(&n, 4)) return false;
+  if (!s.TryReadBuffer(&n, 4, "count of window frequencies")) return false;
   if (n <= 0) {
     v.clear();
     return true;
   }
-  if (!s.CountFits(n, 4)) return false;
+  if (!s.CountFits(n, 4, "count of window frequencies")) return false;
   v.assign(static_cast<std::size_t>(n), 0.0f);
   for (float& f : v)
-    if (!s.TryReadBuffer(&f, 4)) return false;
+    if (!s.TryReadBuffer(&f, 4, "window frequency")) return false;
   return true;
 }
 
@@ -108,14 +108,14 @@ void TMovingWindowPlotDataHolder::SavePlotDataToStream(TStream& s) const {
 bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(TStream& s) {
   Sections_Info.clear();
   std::int32_t head[3];
-  if (!s.TryReadBuffer(head, sizeof head)) return false;
+  if (!s.TryReadBuffer(head, sizeof head, "moving-window head")) return false;
   // Each run stores at least its count.
-  if (head[0] < 0 || !s.CountFits(head[0], 4)) return false;
+  if (head[0] < 0 || !s.CountFits(head[0], 4, "count of window frequencies")) return false;
   PlannedRuns = head[0];
   window_size = head[1];
   Total_Tokens = head[2];
   float f4[4];
-  if (!s.TryReadBuffer(f4, sizeof f4)) return false;
+  if (!s.TryReadBuffer(f4, sizeof f4, "moving-window settings")) return false;
   mean_section_near_overlaps = f4[0];
   mean_section_far_overlaps = f4[1];
   sd_section_near_overlaps = f4[2];
@@ -127,10 +127,10 @@ bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(TStream& s) {
   for (auto& v : OverlapValues)
     if (!ReadFloats(s, v)) return false;
   std::int32_t n = 0;
-  if (!s.TryReadBuffer(&n, 4) || n < 0 || !s.CountFits(n, 8)) return false;
+  if (!s.TryReadBuffer(&n, 4, "count of sections") || n < 0 || !s.CountFits(n, 8, "count of sections")) return false;
   for (std::int32_t i = 0; i < n; ++i) {
     TMovingWindowSection sec;
-    if (!ReadAString(s, sec.name) || !s.TryReadBuffer(&sec.first_token, 4)) return false;
+    if (!ReadAString(s, sec.name) || !s.TryReadBuffer(&sec.first_token, 4, "section first token")) return false;
     Sections_Info.push_back(std::move(sec));
   }
   return true;

@@ -106,6 +106,7 @@ bool TMutualInfoEntry::ReadFromStream(TStream& Stream, bool use_unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -126,6 +127,7 @@ bool TMutualInfoEntry::SaveToStream(TStream& Stream, bool use_unicode) {
     Stream.WriteValue<std::uint32_t>(data.type2);
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
@@ -401,13 +403,14 @@ bool TMutualInfoList::SaveToStream(TStream& Stream) {
     WriteAString(Stream, fSourceIndexFilename);
     return TCVBaseLemmaMatchCapableList::SaveToStream(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }
 
 bool TMutualInfoList::ReadFromStream(TStream& Stream) {
   std::uint8_t b[4];
-  if (!Stream.TryReadBuffer(b, 4)) return false;
+  if (!Stream.TryReadBuffer(b, 4, "relationships head")) return false;
   try {
     if ((b[2] == ':' || b[2] == '\\') && b[3] == '\\') {
       Stream.Seek(-4, SeekOrigin::Current);
@@ -423,12 +426,14 @@ bool TMutualInfoList::ReadFromStream(TStream& Stream) {
       fSourceIndexFilename = ReadAString(Stream);
     }
   } catch (const EReadError&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
   // Only a start of another kind raises; a stream cut short is a failure.
   try {
     return TCVBaseLemmaMatchCapableList::ReadFromStream(Stream);
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     return false;
   }
 }

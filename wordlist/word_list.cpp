@@ -378,7 +378,7 @@ bool TWordlistEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     std::uint8_t head[kWordlistRowHeadBytes] = {};
     const std::int64_t n =
         version >= kWordlistFirstVersionWithDispersion ? kWordlistRowHeadBytes : kWordlistOldRowHeadBytes;
-    if (!Stream.TryReadBuffer(head, n)) return false;
+    if (!Stream.TryReadBuffer(head, n, "word-list entry head")) return false;
     auto get32 = [&head](int at) {
       std::uint32_t v = 0;
       for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(head[at + i]) << (8 * i);
@@ -418,6 +418,7 @@ bool TWordlistEntry::ReadFromStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TWordlistEntry::ReadFromStream");
     ResetData();
     return false;
@@ -437,6 +438,7 @@ bool TWordlistEntry::SaveToStream(TStream& Stream, bool use_Unicode) {
     }
     return true;
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TWordlistEntry::SaveToStream");
     return false;
   }
@@ -502,6 +504,8 @@ void TCVWordList::RemoveAllRows() {
     wide.reserve(3 * kBatch);
     ansi.reserve(3 * kBatch);
   } catch (const std::bad_alloc&) {
+    // No room for the batches: the rows are freed one by one instead, which
+    // needs no memory; nothing is lost, so there is nothing to report.
     TCVBaseLemmaMatchCapableList::RemoveAllRows();
     return;
   }
@@ -731,15 +735,16 @@ bool TCVWordList::ReadFromStream(TStream& Stream) {
   std::int32_t n = 0;
   try {
     std::uint8_t reserved = 0;
-    if (!Stream.TryReadBuffer(&reserved, 1)) return false;
+    if (!Stream.TryReadBuffer(&reserved, 1, "reserved byte")) return false;
     std::uint8_t count[4];
-    if (!Stream.TryReadBuffer(count, 4)) return false;
+    if (!Stream.TryReadBuffer(count, 4, "count of frequency numbers")) return false;
     n = static_cast<std::int32_t>(count[0] | (count[1] << 8) | (count[2] << 16) |
                                   (static_cast<std::uint32_t>(count[3]) << 24));
-    if (!Stream.CountFits(n, 4)) return false;
+    if (!Stream.CountFits(n, 4, "count of frequency numbers")) return false;
     fFreqNums.assign(static_cast<std::size_t>(n), 0);
     for (std::int32_t k = 0; k < n; ++k) fFreqNums[static_cast<std::size_t>(k)] = Stream.ReadInt32();
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TCVWordList::ReadFromStream");
     fFreqNums.clear();
     return false;
@@ -819,6 +824,7 @@ bool TCVWordList::SaveToStream(TStream& Stream) {
       for (std::int32_t v : WrittenFrequencyOrder(written)) Stream.WriteInt32(v);
     }
   } catch (const std::exception&) {
+    Stream.NoteCaughtFailure();
     LogCaughtFailure("TCVWordList::SaveToStream");
     return false;
   }

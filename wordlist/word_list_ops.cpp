@@ -557,6 +557,8 @@ Extended TCVWordList::NumericalData(int ACol, int aRow) {
     try {
       return ParseFormulaHandler()->GetParsedValue(ACol - standard, *this, aRow, ACol);
     } catch (const std::exception&) {
+      // A formula that cannot be worked out for this row shows 0: cells are
+      // asked for again at every drawing, so a log line would repeat per cell.
       return 0;
     }
   }

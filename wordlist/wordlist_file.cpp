@@ -22,6 +22,14 @@ namespace {
 constexpr std::int32_t kFirstVersionOfWordlistInFile = 11;
 constexpr std::size_t kLanguageNameShown = 51;
 
+// Reads one block of the file with its name given to the stream, so that a
+// failure inside it that names no field of its own names the block.
+template <typename Body>
+bool ReadNamed(TStream& stream, const char* block, Body&& body) {
+  const TStream::TFieldScope scope(stream, block);
+  return body();
+}
+
 }  // namespace
 
 bool T_WholeWordlistHolder::SaveToStream(TStream& Stream) {
@@ -66,13 +74,13 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
       TMutualInfoList* relationships = fIndexHandler ? fIndexHandler->fMutualInfoList.get() : nullptr;
       if (HolderListType() == lt_relationships && relationships != nullptr) {
         wordlist_settings_rec ws;
-        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize, "word-list settings");
         if (result) fWordlistSettings = ws;
         result = result && fNotes.LoadFromStream(Stream) && ReadTextSettings(Stream) &&
                  relationships->ReadFromStream(Stream);
       } else if (HolderListType() == lt_detailed_consistency) {
         wordlist_settings_rec ws;
-        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize, "word-list settings");
         if (result) fWordlistSettings = ws;
         result = result && fNotes.LoadFromStream(Stream) && ReadTextSettings(Stream);
         if (result) SetCVBaseListsLCIDToTextSettingsLCID();
@@ -86,24 +94,26 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
       } else if (HolderListType() == lt_word_list) {
         // The whole 24-byte settings record must be there.
         wordlist_settings_rec ws;
-        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize);
+        result = Stream.TryReadBuffer(ws.data(), wordlist_settings_rec::kSize, "word-list settings");
         if (result) fWordlistSettings = ws;
-        result = result && fNotes.LoadFromStream(Stream);
-        result = result && ReadTextSettings(Stream);
+        result = result && ReadNamed(Stream, "notes", [&] { return fNotes.LoadFromStream(Stream); });
+        result = result && ReadNamed(Stream, "text settings", [&] { return ReadTextSettings(Stream); });
         if (result) {
           SetCVBaseListsLCIDToTextSettingsLCID();
           if (TProgressClass* progress = ProgressObject())
             progress->ProgressShortMessage(WideString(ftextsettings.LanguageName()).substr(0, kLanguageNameShown));
         }
-        result = result && fWLWords->ReadFromStream(Stream);
-        result = result && fStats->ReadFromStream(Stream);
+        result = result && ReadNamed(Stream, "word list", [&] { return fWLWords->ReadFromStream(Stream); });
+        result = result && ReadNamed(Stream, "statistics", [&] { return fStats->ReadFromStream(Stream); });
         if (result) {
           fStats->SetSortToFNameSort();
           fStats->DoASort(-1, 0, fStats->Count() - 1, false);
         }
         if (result && fWLWords->VersionNumber() > 0) {
-          result = fKeywordsList->ReadFromStream(Stream) && KWSettingsRead(Stream, fKeywordsList->Settings) &&
-                   ReadColours(Stream, CorvantisHolderVersionNumber());
+          result =
+              ReadNamed(Stream, "key-word list", [&] { return fKeywordsList->ReadFromStream(Stream); }) &&
+              ReadNamed(Stream, "key-word settings", [&] { return KWSettingsRead(Stream, fKeywordsList->Settings); }) &&
+              ReadNamed(Stream, "colours", [&] { return ReadColours(Stream, CorvantisHolderVersionNumber()); });
         }
         if (result) {
           WordlistCounts[kWLCountTypes] = fWLWords->Count();
@@ -114,9 +124,10 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(TStream& Stream) {
       }
     }
   } catch (...) {
-    LogCaughtFailure("T_WholeWordlistHolder::ReadWholeFromStream");
+    Stream.NoteCaughtFailure();
     result = false;
   }
+  if (!result) LogStreamFailure("T_WholeWordlistHolder::ReadWholeFromStream", Stream);
   MarkAllListsUnmodified();
   if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(u"");
   if (keeping_log) WriteSettingsToLog(result, u"ReadWholeFromStream");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/log_sink.h"
+#include "platform/stream.h"
 #include "platform/unicode.h"
 #include "suite/general/log_entries.h"
 #include "suite/general/worker_effects.h"
@@ -176,6 +177,27 @@ void LogCaughtFailure(std::string_view where) noexcept {
     std::string line(where);
     line += ": ";
     line += what;
+    AddToLogFile(std::string_view(line), true);
+  } catch (...) {
+    // Logging never disturbs the work it records.
+  }
+}
+
+void LogStreamFailure(std::string_view where, const TStream& stream) noexcept {
+  if (!keeping_log) return;
+  try {
+    if (!stream.Failed() && std::current_exception()) {
+      LogCaughtFailure(where);
+      return;
+    }
+    std::string line(where);
+    line += ": ";
+    if (stream.Failed()) {
+      line += stream.FailureText();
+    } else {
+      if (!stream.SourceName().empty()) line += stream.SourceName() + ": ";
+      line += "refused";
+    }
     AddToLogFile(std::string_view(line), true);
   } catch (...) {
     // Logging never disturbs the work it records.

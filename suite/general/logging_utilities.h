@@ -11,6 +11,8 @@
 
 namespace cv7 {
 
+class TStream;
+
 // Logging is on. Entries are written only while this is set and a log file
 // name has been given.
 extern bool keeping_log;
@@ -32,6 +34,13 @@ void AddToLogFile(std::string_view utf8_text, bool new_line_flag = true);
 // a failure is turned into false, so that the reason is not lost. Never
 // raises.
 void LogCaughtFailure(std::string_view where) noexcept;
+
+// Writes "<where>: <the stream's first failure>" to the log: its name, the
+// field, the offset and what went wrong (TStream::FailureText). With no
+// failure recorded, inside a catch block the exception's reason is written
+// as LogCaughtFailure does, and elsewhere "<where>: <name>: refused". For a
+// reader that refuses its input, where it gives up. Never raises.
+void LogStreamFailure(std::string_view where, const TStream& stream) noexcept;
 
 // Runs body and answers its result; an exception is logged with where
 // (LogCaughtFailure) and answered as failure.

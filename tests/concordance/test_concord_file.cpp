@@ -20,6 +20,7 @@
 #include "suite/general/colours.h"
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/support/list_file_damage.h"
 #include "tests/support/write_faults.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
@@ -254,6 +255,37 @@ TEST_F(ConcordanceFile, AFileCutAnywhereFails) {
   EXPECT_FALSE(ReadBytes(*part, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(collocates + 10))));
   EXPECT_EQ(part->ConcordanceList().Count(), 5);
   EXPECT_EQ(part->ClusterList().Count(), holder->ClusterList().Count());
+}
+
+// A damaged concordance file is refused with its reason in the log: the
+// file, the field and where it lies.
+TEST_F(ConcordanceFile, ADamagedFileLogsItsFieldAndOffset) {
+  auto holder = Run();
+  const Bytes whole = Saved(*holder);
+  const Blocks b = BlocksOf(*holder);
+  const std::size_t notes_at = Find(whole, b.notes);
+  const std::size_t names_at = Find(whole, b.names);
+  ASSERT_NE(notes_at, std::string::npos);
+  ASSERT_NE(names_at, std::string::npos);
+  std::vector<damage::TDamageCase> cases = damage::SharedListDamages(whole, notes_at, b.notes.size());
+  // The settings record comes just before the names of the texts.
+  const std::size_t settings_at = names_at - TConcSettingsRec32::kSize;
+  const auto at = static_cast<std::int64_t>(settings_at);
+  cases.push_back({"settings cut", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(settings_at + 10)),
+                   "concordance settings", at,
+                   "short read: wanted " + std::to_string(TConcSettingsRec32::kSize) + " bytes at offset " +
+                       std::to_string(at) + ", got 10"});
+  const fs::path log = dir_ / "program.log";
+  SetLogFilename(log);
+  keeping_log = true;
+  for (const damage::TDamageCase& c : cases) {
+    const fs::path file = dir_ / "damaged.cnc";
+    damage::WriteBytes(file, c.bytes);
+    fs::remove(log);
+    EXPECT_FALSE(NewHolder()->ReadConcordanceFile(wlhtest::W(file))) << c.name;
+    const std::string text = damage::FileText(log);
+    EXPECT_NE(text.find(damage::ExpectedReason(file, c)), std::string::npos) << c.name << "\n" << text;
+  }
 }
 
 TEST_F(ConcordanceFile, OtherListTypesAndToolsAreRefused) {

@@ -23,6 +23,7 @@
 #include "suite/general/stream_forms.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
+#include "tests/support/list_file_damage.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/write_faults.h"
 
@@ -256,6 +257,32 @@ TEST_F(KeyWordsFile, CutFilesKeepWhatWasRead) {
   for (std::size_t n = 0; n + 4 < bytes.size(); n += 97) {
     auto any = NewHolder();
     EXPECT_FALSE(ReadBytes(*any, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n))) << n;
+  }
+}
+
+// A damaged key-word file is refused with its reason in the log: the file,
+// the field and where it lies.
+TEST_F(KeyWordsFile, ADamagedFileLogsItsFieldAndOffset) {
+  std::vector<std::uint8_t> whole;
+  ASSERT_TRUE(Filled()->SaveWholeToBytes(whole));
+  // The settings, the colours, then the notes (an empty list).
+  const std::size_t notes_at = 57 + 464 + 4 + 2664 + 192;
+  const std::vector<std::uint8_t> empty_notes = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  ASSERT_EQ(std::vector<std::uint8_t>(whole.begin() + notes_at, whole.begin() + notes_at + 8), empty_notes);
+  std::vector<damage::TDamageCase> cases = damage::SharedListDamages(whole, notes_at, 8);
+  const auto end_cut = static_cast<std::int64_t>(whole.size() - 4);
+  cases.push_back({"words in file cut", damage::Bytes(whole.begin(), whole.end() - 2), "words in file", end_cut,
+                   "a part of its 4 bytes (2 left)"});
+  const fs::path log = dir_ / "program.log";
+  SetLogFilename(log);
+  keeping_log = true;
+  for (const damage::TDamageCase& c : cases) {
+    const fs::path file = dir_ / "damaged.kws";
+    damage::WriteBytes(file, c.bytes);
+    fs::remove(log);
+    EXPECT_FALSE(NewHolder()->ReadWholeFromFile(Utf8ToUtf16(file.string()), 2)) << c.name;
+    const std::string text = damage::FileText(log);
+    EXPECT_NE(text.find(damage::ExpectedReason(file, c)), std::string::npos) << c.name << "\n" << text;
   }
 }
 

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log_sink.h"
 #include "platform/safe_file.h"
 #include "platform/safe_file_batch.h"
 #include "platform/temp_folder.h"
+#include "platform/unicode.h"
 #include "tests/support/platform_log_lines.h"
 #include "tests/support/test_folder.h"
 
@@ -51,6 +53,23 @@ class SafeFileTest : public testing::Test {
 };
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A writer that cannot make its file says why before the save fails: the
+// target's name and the system's text.
+TEST_F(SafeFileTest, AWriterThatCannotMakeItsFileLogsWhy) {
+  std::vector<std::string> lines;
+  const LogSink previous = SetLogSink([&lines](WideView line) { lines.push_back(Utf16ToUtf8(line)); });
+  const fs::path target = dir_ / "no such folder" / "list.lst";
+  {
+    TSafeFileWriter w(target);
+    EXPECT_FALSE(w.Ok());
+    EXPECT_FALSE(w.Commit());
+  }
+  SetLogSink(previous);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(target.string() + ": cannot be written: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("No such file or directory"), std::string::npos) << lines[0];
+}
 
 TEST_F(SafeFileTest, CommitReplacesAndKeepsThePermissions) {
   const fs::path target = dir_ / "list.txt";

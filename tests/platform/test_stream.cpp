@@ -128,6 +128,85 @@ TEST(Stream, CountsAreCheckedAgainstTheBytesLeft) {
   }
 }
 
+// The first failure names the field, the offset and what went wrong; what
+// fails after it (every read past a bad count does) leaves it as it was.
+TEST(Stream, TheFirstFailureIsKeptWithItsFieldAndOffset) {
+  struct Case {
+    const char* name;
+    std::function<void(TStream&)> damage;
+    std::int64_t offset;
+    const char* field;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"short read",
+       [](TStream& s) {
+         s.SetPosition(9);
+         (void)s.ReadField<std::int64_t>("total tokens");
+       },
+       9, "total tokens", "short read: wanted 8 bytes at offset 9, got 3"},
+      {"huge count",
+       [](TStream& s) {
+         s.SetPosition(4);
+         (void)s.ReadCount("count of entries", 4);
+       },
+       4, "count of entries", "count 50462976 exceeds the 4 bytes left"},
+      {"negative count",
+       [](TStream& s) {
+         s.SetPosition(8);
+         (void)s.ReadCount("count of words", 1);
+       },
+       8, "count of words", "count -1 is negative"},
+      {"scope",
+       [](TStream& s) {
+         const TStream::TFieldScope scope(s, "settings record");
+         s.SetPosition(10);
+         std::uint8_t b[5];
+         s.ReadBuffer(b, 5);
+       },
+       10, "settings record", "short read: wanted 5 bytes at offset 10, got 2"},
+      {"unnamed try",
+       [](TStream& s) {
+         s.SetPosition(11);
+         std::uint8_t b[2];
+         if (!s.TryReadBuffer(b, 2)) throw EReadError("refused");
+       },
+       11, "", "short read: wanted 2 bytes at offset 11, got 1"},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream m(Bytes{1, 2, 3, 4, 0, 1, 2, 3, 0xFF, 0xFF, 0xFF, 0xFF});
+    m.SetSourceName("list.lst");
+    EXPECT_THROW(c.damage(m), EReadError) << c.name;
+    // Later failures do not overwrite the first.
+    EXPECT_FALSE(m.CountFits(100, 1, "later count")) << c.name;
+    EXPECT_TRUE(m.Failed()) << c.name;
+    EXPECT_EQ(m.Failure().offset, c.offset) << c.name;
+    EXPECT_EQ(m.Failure().field, c.field) << c.name;
+    EXPECT_EQ(m.Failure().what, c.what) << c.name;
+    const std::string text = m.FailureText();
+    EXPECT_EQ(text.rfind("list.lst: ", 0), 0U) << text;
+    EXPECT_NE(text.find("at offset " + std::to_string(c.offset)), std::string::npos) << text;
+    m.ClearFailure();
+    EXPECT_FALSE(m.Failed());
+    EXPECT_EQ(m.FailureText(), "");
+  }
+}
+
+TEST(Stream, AWriteFaultIsKeptAsTheFailure) {
+  // A stream whose writes raise keeps the raised reason as its failure.
+  struct TFullDisk : TMemoryStream {
+    std::int64_t Write(const void*, std::int64_t) override { throw EWriteError("No space left on device"); }
+  } full;
+  EXPECT_THROW(full.WriteInt32(7), EWriteError);
+  EXPECT_EQ(full.Failure().what, "No space left on device");
+  EXPECT_EQ(full.Failure().offset, 0);
+  struct TNoRoom : TMemoryStream {
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  } no_room;
+  EXPECT_THROW(no_room.WriteInt32(7), EWriteError);
+  EXPECT_EQ(no_room.Failure().what, "short write: wanted 4 bytes at offset 0, wrote 0");
+}
+
 TEST(Stream, CopyFromZeroTakesTheWholeSourceFromItsStart) {
   const Bytes data = Pattern(200000);
   TMemoryStream src(data);

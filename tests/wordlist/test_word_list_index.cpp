@@ -4,6 +4,7 @@
 // damaged or foreign files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/dialog_service.h"
 #include "platform/safe_file.h"
 #include "suite/general/index_backup.h"
+#include "tests/support/list_file_damage.h"
 #include "tests/wordlist/test_index_support.h"
 #include "text_input/tag_handling_general.h"
 #include "wordlist/index_files.h"
@@ -381,6 +383,58 @@ TEST_F(IndexDamageTest, OutOfRangeFieldsAreRefused) {
     Put(".tokens", tokens_);
     Put(".types", types_);
   }
+  EXPECT_TRUE(OpensReadOnly());
+}
+
+// A damaged index is refused with its reason in the log: the file, the
+// field and where it lies.
+TEST_F(IndexDamageTest, ADamagedFileLogsItsFieldAndOffset) {
+  struct Damage {
+    const char* name;
+    const char* file;
+    std::size_t at;  // where a 32-bit value is put, or npos
+    std::int32_t value;
+    std::size_t cut;  // bytes cut from the end
+    const char* field;
+    std::int64_t offset;
+    std::string what;
+  };
+  constexpr std::size_t npos = std::string::npos;
+  // The file ends with the notes: their layout mark -1, then their count.
+  const Bytes mark = {0xFF, 0xFF, 0xFF, 0xFF};
+  const auto notes =
+      static_cast<std::int64_t>(std::find_end(types_.begin(), types_.end(), mark.begin(), mark.end()) - types_.begin());
+  ASSERT_LT(notes, static_cast<std::int64_t>(types_.size()));
+  const auto cut_notes = static_cast<std::size_t>(static_cast<std::int64_t>(types_.size()) - notes - 6);
+  const Damage cases[] = {
+      {"token count huge", ".tokens", 57, 1000, 0, "count of tokens", 57,
+       "token count out of range: 1000 in " + std::to_string(tokens_.size()) + " bytes"},
+      {"type count huge", ".types", 57, 100000, 0, "count of types", 57,
+       "type count out of range: 100000 in " + std::to_string(types_.size()) + " bytes"},
+      {"type record out of range", ".types", 61 + 12 + 8, 2, 0, "type record", 61 + 12,
+       "type record out of range (type 0)"},
+      {"notes count cut", ".types", npos, 0, cut_notes, "notes", notes + 4,
+       "short read: wanted 4 bytes at offset " + std::to_string(notes + 4) + ", got 2"},
+  };
+  const fs::path log = dir_ / "program.log";
+  SetLogFilename(log);
+  keeping_log = true;
+  for (const Damage& d : cases) {
+    Bytes b = std::string(d.file) == ".tokens" ? tokens_ : types_;
+    if (d.at != npos) std::memcpy(b.data() + d.at, &d.value, 4);
+    b.resize(b.size() - d.cut);
+    Put(d.file, b);
+    fs::remove(log);
+    EXPECT_FALSE(OpensReadOnly()) << d.name;
+    const std::string expected =
+        Base().string() + d.file + ": field \"" + d.field + "\" at offset " + std::to_string(d.offset) + ": " + d.what;
+    const std::string text = damage::FileText(log);
+    EXPECT_NE(text.find(expected), std::string::npos) << d.name << "\n" << text;
+    Put(".tokens", tokens_);
+    Put(".types", types_);
+  }
+  keeping_log = false;
+  SetLogFilename(fs::path());
   EXPECT_TRUE(OpensReadOnly());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "list_foundation/headings_u.h"
+#include "tests/support/list_file_damage.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 
 namespace cv7 {
@@ -210,6 +211,40 @@ TEST_F(HolderTest, ACutOrForeignListFileIsRefused) {
   std::vector<std::uint8_t> other = whole;
   other[0] ^= 0x20;
   EXPECT_FALSE(ReadBytes(*NewHolder(), other));
+}
+
+// A damaged list file is refused with its reason in the log: the file, the
+// field and where it lies.
+TEST_F(HolderTest, ADamagedListFileLogsItsFieldAndOffset) {
+  auto holder = TinyHolder();
+  const std::vector<std::uint8_t> whole = SavedBytes(*holder);
+  const std::size_t settings_at = 57 + 464 + 4;
+  const std::size_t notes_at = settings_at + 24;
+  TMemoryStream notes;
+  holder->MainNotes().SaveToStream(notes);
+  ASSERT_EQ(std::vector<std::uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(notes_at),
+                                      whole.begin() + static_cast<std::ptrdiff_t>(notes_at) + notes.Size()),
+            notes.Bytes());
+  std::vector<damage::TDamageCase> cases =
+      damage::SharedListDamages(whole, notes_at, static_cast<std::size_t>(notes.Size()));
+  cases.push_back({"settings cut",
+                   damage::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(settings_at + 10)),
+                   "word-list settings", static_cast<std::int64_t>(settings_at),
+                   "short read: wanted 24 bytes at offset 525, got 10"});
+  const fs::path log = dir_ / "program.log";
+  for (const damage::TDamageCase& c : cases) {
+    const fs::path file = dir_ / "damaged.lst";
+    damage::WriteBytes(file, c.bytes);
+    fs::remove(log);
+    // A new holder takes the logging switch from the settings: it is
+    // turned on after.
+    auto reader = NewHolder();
+    SetLogFilename(log);
+    keeping_log = true;
+    EXPECT_FALSE(reader->ReadWholeFromFile(W(file), tool_wordlist)) << c.name;
+    const std::string text = damage::FileText(log);
+    EXPECT_NE(text.find(damage::ExpectedReason(file, c)), std::string::npos) << c.name << "\n" << text;
+  }
 }
 
 TEST_F(HolderTest, AFailedSaveLeavesTheOldListFile) {
