@@ -195,7 +195,7 @@ TEST_F(ApiWordListTest, FailedCallsLeaveTheirReasonInTheProgramLog) {
   const fs::path log = dir_ / "logs" / "cv7.log";
   fs::create_directories(log.parent_path());
   ReadSettings("[GENERAL]\r\nlogging=1\r\nlog file=" + log.string() + "\r\n");
-  ASSERT_EQ(std::u16string(CV7_API_FN(GetProgramLogFilename)()), W(log));
+  ASSERT_EQ(std::u16string(CV7_API_FN(GetProgramLogFilename)()), Utf16(log));
   const auto logged = [&log] {
     std::ifstream in(log, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -204,9 +204,9 @@ TEST_F(ApiWordListTest, FailedCallsLeaveTheirReasonInTheProgramLog) {
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
 
   // A folder that cannot be made: a file stands where it should be.
-  WriteFile(dir_ / "plain", "x");
+  WriteFileMakingFolders(dir_ / "plain", "x");
   const fs::path blocked = dir_ / "plain" / "sub" / "list.lst";
-  EXPECT_EQ(CV7_API_FN(SaveWordList)(W(blocked).c_str(), 0), CV7_API_FALSE);
+  EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(blocked).c_str(), 0), CV7_API_FALSE);
   EXPECT_NE(logged().find(blocked.string() + ": not saved: its folder " + blocked.parent_path().string() +
                           " cannot be made: Not a directory"),
             std::string::npos)
@@ -215,7 +215,7 @@ TEST_F(ApiWordListTest, FailedCallsLeaveTheirReasonInTheProgramLog) {
   if (::geteuid() != 0) {
     fs::create_directories(dir_ / "ro");
     fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(CV7_API_FN(SaveWordList)(W(dir_ / "ro" / "list.lst").c_str(), 0), CV7_API_FALSE);
+    EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(dir_ / "ro" / "list.lst").c_str(), 0), CV7_API_FALSE);
     fs::permissions(dir_ / "ro", fs::perms::owner_all);
     const std::string text = logged();
     const std::size_t at = text.find((dir_ / "ro" / "list.lst").string() + ": cannot be written: ");
@@ -226,13 +226,13 @@ TEST_F(ApiWordListTest, FailedCallsLeaveTheirReasonInTheProgramLog) {
   // A saved list cut inside its 24-byte settings row, after the 57-byte
   // check record and the 468 bytes of the list-file header.
   const fs::path good = dir_ / "good.lst";
-  ASSERT_EQ(CV7_API_FN(SaveWordList)(W(good).c_str(), 0), CV7_API_TRUE);
+  ASSERT_EQ(CV7_API_FN(SaveWordList)(Utf16(good).c_str(), 0), CV7_API_TRUE);
   std::ifstream in(good, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   const fs::path cut = dir_ / "cut.lst";
-  WriteFile(cut, bytes.substr(0, 525 + 10));
+  WriteFileMakingFolders(cut, bytes.substr(0, 525 + 10));
   CV7_API_FN(SetCurrentTool)(2);
-  EXPECT_EQ(CV7_API_FN(ComputeKeyWords)(0, 0, W(cut).c_str(), W(good).c_str()), CV7_API_FALSE);
+  EXPECT_EQ(CV7_API_FN(ComputeKeyWords)(0, 0, Utf16(cut).c_str(), Utf16(good).c_str()), CV7_API_FALSE);
   EXPECT_NE(logged().find(cut.string() +
                           ": field \"word-list settings\" at offset 525: short read: wanted 24 bytes at offset 525, "
                           "got 10"),
