@@ -17,28 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "../support/test_folder.h"
 #include "api_loader.h"
+#include "tests/support/caller_texts.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-std::u16string W(const fs::path& path) { return W(path.string()); }
-std::string A(const char16_t* w) {
-  std::string out;
-  for (; w && *w; ++w) out += *w < 0x80 ? static_cast<char>(*w) : '?';
-  return out;
-}
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using cv7::ReadTestFileText;
+using cv7test::AsciiOf;
+using cv7test::Utf16;
+using cv7test::WriteFileMakingFolders;
 
 // Every progress call of a run, in order, with its arguments.
 struct CallLog {
@@ -46,7 +36,7 @@ struct CallLog {
 };
 void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
   static_cast<CallLog*>(data)->calls.push_back("show " + std::to_string(n) + "/" + std::to_string(out_of) + " " +
-                                               A(msg));
+                                               AsciiOf(msg));
 }
 void RecordBar(void* data, int32_t percent, uint8_t flag) {
   static_cast<CallLog*>(data)->calls.push_back("bar " + std::to_string(percent) + " " + std::to_string(flag));
@@ -101,7 +91,7 @@ std::string WithoutMadeTime(std::string bytes) {
   }
   return bytes;
 }
-std::string Utf16(const std::string& ascii) {
+std::string Utf16FileBytes(const std::string& ascii) {
   std::string out = "\xFF\xFE";
   for (char c : ascii) out += c, out += '\0';
   return out;
@@ -115,7 +105,7 @@ class ApiParallelWordListTest : public ::testing::Test {
   }
   void TearDown() override {
     Settings(0);
-    WriteFile(ini_, "[GENERAL]\r\nlogging=0\r\n");
+    WriteFileMakingFolders(ini_, "[GENERAL]\r\nlogging=0\r\n");
     CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
     cv7test::ResetLibraryToStart();
   }
@@ -124,22 +114,24 @@ class ApiParallelWordListTest : public ::testing::Test {
   // callbacks.
   void Settings(int workers, const std::string& more = "") {
     fs::create_directories(log_.parent_path());
-    WriteFile(ini_, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() +
-                        "\r\n[ADVANCED]\r\nworker threads=" + std::to_string(workers) + "\r\n" + more);
+    WriteFileMakingFolders(ini_, "[GENERAL]\r\nlogging=1\r\nlog file=" + log_.string() +
+                                     "\r\n[ADVANCED]\r\nworker threads=" + std::to_string(workers) + "\r\n" + more);
     CV7_API_FN(ReadSettingsAndSetupWindowMessaging)(0, nullptr, nullptr);
   }
   fs::path Text(const std::string& name, const std::string& content) {
-    WriteFile(texts_ / name, content);
+    WriteFileMakingFolders(texts_ / name, content);
     return texts_ / name;
   }
-  void Add(const fs::path& file) { ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(W(file).c_str()), CV7_API_TRUE) << file; }
+  void Add(const fs::path& file) {
+    ASSERT_EQ(CV7_API_FN(AddAFileToProcess)(Utf16(file).c_str()), CV7_API_TRUE) << file;
+  }
   // Texts of every kind the reader meets, from 2.5 MB (more than one chunk)
   // down to none; a UTF-8 text with its signature part-way switches the run
   // to UTF-16, so the texts read ahead of it are read again.
   void ChooseMixedTexts() {
     Add(Text("a_big.txt", Words(2500000, 1)));
     Add(Text("b_small.txt", "the cat sat on the mat. <b>the</b> dog"));
-    Add(Text("c_utf16.txt", Utf16(Words(40000, 2))));
+    Add(Text("c_utf16.txt", Utf16FileBytes(Words(40000, 2))));
     Add(Text("d_medium.txt", Words(300000, 3)));
     Add(Text("e_empty.txt", ""));
     const fs::path gone = Text("f_gone.txt", "not there when read");
@@ -177,21 +169,21 @@ class ApiParallelWordListTest : public ::testing::Test {
     o.rows = CV7_API_FN(GetWordlistCount)();
     o.merged_calls = std::move(calls.calls);
     const fs::path saved = out_ / ("merged" + std::to_string(workers) + ".lst");
-    EXPECT_EQ(CV7_API_FN(SaveWordList)(W(saved).c_str(), 0), CV7_API_TRUE);
-    o.saved = WithoutMadeTime(ReadFile(saved));
+    EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(saved).c_str(), 0), CV7_API_TRUE);
+    o.saved = WithoutMadeTime(ReadTestFileText(saved));
     calls.calls.clear();
     const fs::path folder = out_ / ("per_text" + std::to_string(workers));
-    o.per_text = CV7_API_FN(ComputeWordList)(1, 0, W(folder).c_str());
+    o.per_text = CV7_API_FN(ComputeWordList)(1, 0, Utf16(folder).c_str());
     o.per_text_calls = std::move(calls.calls);
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-      o.lists[e.path().filename().string()] = WithoutMadeTime(ReadFile(e.path()));
+      o.lists[e.path().filename().string()] = WithoutMadeTime(ReadTestFileText(e.path()));
     CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
     CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
     // Times of day and file names of this run's outputs differ by nature.
     const std::string folder_name = "per_text" + std::to_string(workers);
     const std::string merged_name = "merged" + std::to_string(workers);
-    o.log = std::regex_replace(ReadFile(log_), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:nn:ss");
+    o.log = std::regex_replace(ReadTestFileText(log_), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:nn:ss");
     o.log = std::regex_replace(o.log, std::regex(folder_name), "per_textN");
     o.log = std::regex_replace(o.log, std::regex(merged_name), "mergedN");
     return o;
@@ -253,7 +245,7 @@ TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeabl
     w.stop_at = 6;
     CV7_API_FN(SetProcessMessages)(&WatchThreads, &w);
     const fs::path folder = out_ / ("stopped" + std::to_string(per_text));
-    EXPECT_EQ(CV7_API_FN(ComputeWordList)(per_text, 0, W(folder).c_str()), CV7_API_FALSE);
+    EXPECT_EQ(CV7_API_FN(ComputeWordList)(per_text, 0, Utf16(folder).c_str()), CV7_API_FALSE);
     const auto after_stop = std::chrono::steady_clock::now() - w.stopped_at;
     CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
     ASSERT_GE(w.yields, 6);

@@ -23,6 +23,7 @@
 #include "suite/general/wdef.h"
 #include "tests/support/caller_texts.h"
 #include "tests/support/test_folder.h"
+#include "tests/tools/command_line_text.h"
 
 namespace cv7 {
 namespace {
@@ -30,21 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using cv7test::WriteFileMakingFolders;
 
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> out(1);
-  for (char c : text) {
-    if (c == by)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
+using cv7test::Quoted;
+using cv7test::Split;
 
 struct ExampleRun {
   int status;

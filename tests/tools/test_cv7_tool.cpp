@@ -28,6 +28,7 @@
 #include "suite/general/my_types.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "tests/tools/command_line_text.h"
 #include "text_input/chosen_files.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -45,21 +46,8 @@ std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> out(1);
-  for (char c : text) {
-    if (c == by)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
+using cv7test::Quoted;
+using cv7test::Split;
 
 // A table's rows as maps from its headings (the tables here hold no quotes).
 std::vector<std::map<std::string, std::string>> ReadTable(const fs::path& file) {
