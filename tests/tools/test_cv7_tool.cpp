@@ -40,7 +40,6 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = CV7_SAMPLE_CORPUS;
 const fs::path kReference = kCorpus / "reference" / "sample_reference.lst";
 const std::vector<std::string> kTexts = {"garden.txt", "harbour.txt", "cafe_utf8.txt"};
-constexpr char kSearch[] = "the";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
