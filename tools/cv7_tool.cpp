@@ -76,6 +76,11 @@ bool Parsed(int argc, char** argv, Args& args) {
 
 }  // namespace
 
+// Under the leak checker of a sanitizer build: fontconfig keeps its
+// configuration for the life of the process, as a plain cairo program shows.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker calls
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintHelp(stdout);

@@ -11,7 +11,9 @@ namespace cv7 {
 
 namespace {
 thread_local IDeferredEffects* tls_sink = nullptr;
-std::atomic<std::int32_t> g_worker_threads{0};
+// One thread until the parallel reading pays on its own: the caller's thread
+// still tokenises and counts every text, so more readers gain little yet.
+std::atomic<std::int32_t> g_worker_threads{1};
 }  // namespace
 
 IDeferredEffects* ThreadDeferredEffects() noexcept { return tls_sink; }
