@@ -34,19 +34,22 @@ void PlatformLog(WideView line) {
   if (sink && *sink) (*sink)(line);
 }
 
+std::string CaughtExceptionText() {
+  const std::exception_ptr error = std::current_exception();
+  if (!error) return "no exception";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
 void PlatformLogCaughtFailure(std::string_view what_failed, const std::filesystem::path& file) noexcept {
   try {
-    std::string reason = "unknown exception";
-    try {
-      if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
-      reason = "no exception";
-    } catch (const std::exception& e) {
-      reason = e.what();
-    } catch (...) {
-      // Not one of ours: the fallback text above stands.
-    }
     std::string line = file.empty() ? std::string() : file.string() + ": ";
-    line.append(what_failed).append(": ").append(reason);
+    line.append(what_failed).append(": ").append(CaughtExceptionText());
     PlatformLog(Utf8ToUtf16(line));
   } catch (...) {
     // Logging never disturbs the work it records.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/base_types.h"
@@ -17,6 +18,11 @@ using LogSink = std::function<void(WideView line)>;
 // Thread-safe; the sink is called outside the internal lock, so a sink may
 // itself log or replace the sink.
 void PlatformLog(WideView line);
+
+// The text of the exception being handled: its what(), "unknown exception"
+// for one not derived from std::exception, "no exception" outside a catch
+// block.
+std::string CaughtExceptionText();
 
 // Passes "<file>: <what_failed>: <reason>" (without "<file>: " when file is
 // empty) for the exception being handled: its what(), or "unknown

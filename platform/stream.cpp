@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/log_sink.h"
 #include "platform/safe_file.h"
 
 namespace cv7 {
@@ -140,16 +141,14 @@ void TStream::NoteFailure(std::string_view what, std::int64_t offset, const char
 
 void TStream::NoteCaughtFailure() noexcept {
   if (failure_.failed) return;
-  const std::exception_ptr error = std::current_exception();
-  if (!error) {
+  if (!std::current_exception()) {
     NoteFailure("failed");
     return;
   }
   try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    NoteFailure(e.what());
+    NoteFailure(CaughtExceptionText());
   } catch (...) {
+    // No memory for the text: the failure is kept with a plain one.
     NoteFailure("unknown exception");
   }
 }

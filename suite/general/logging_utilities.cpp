@@ -166,17 +166,9 @@ void AddToLogFile(std::string_view utf8_text, bool new_line_flag) {
 
 void LogCaughtFailure(std::string_view where) noexcept {
   try {
-    std::string what = "unknown exception";
-    try {
-      if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
-      what = "no exception";
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
     std::string line(where);
     line += ": ";
-    line += what;
+    line += CaughtExceptionText();
     AddToLogFile(std::string_view(line), true);
   } catch (...) {
     // Logging never disturbs the work it records.

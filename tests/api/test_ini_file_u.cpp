@@ -22,6 +22,7 @@
 #include "suite/general/my_types.h"
 #include "suite/settings/ravelbank.h"
 #include "suite/settings/setting_names.h"
+#include "tests/api/settings_numbers.h"
 #include "tests/support/test_folder.h"
 
 namespace cv7 {
@@ -261,32 +262,7 @@ TEST_F(GeneralIniTest, ValuesAreClampedOrIgnored) {
   }
 }
 
-// Every line "key=value" of a settings file whose value is a number, or two
-// numbers joined by "," or "-", with each number replaced by extreme.
-std::string WithEveryNumberAt(const std::string& text, const std::string& extreme) {
-  auto is_number = [](const std::string& v) {
-    if (v.empty()) return false;
-    char* end = nullptr;
-    std::strtod(v.c_str(), &end);
-    return end == v.c_str() + v.size();
-  };
-  std::istringstream in(text);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos && line[0] != '[') {
-      const std::string value = line.substr(eq + 1);
-      const std::size_t sep = value.find_first_of(",-", 1);
-      if (is_number(value)) {
-        line = line.substr(0, eq + 1) + extreme;
-      } else if (sep != std::string::npos && is_number(value.substr(0, sep)) && is_number(value.substr(sep + 1))) {
-        line = line.substr(0, eq + 1) + extreme + value[sep] + extreme;
-      }
-    }
-    out += line + "\n";
-  }
-  return out;
-}
+using cv7test::WithEveryNumberAt;
 
 TEST_F(GeneralIniTest, EveryNumberIsHeldToItsDocumentedRange) {
   // A setting whose number sizes work or memory, with the range it is held
