@@ -48,6 +48,11 @@ class ApiLibrary {
     return reinterpret_cast<Function*>(symbol);
   }
 
+  // Whether an earlier call of Get() in this process loaded the library
+  // (a test that needs the library as it stands after start-up checks this
+  // before its first call).
+  static bool IsLoaded() { return loaded_; }
+
   // Whether the library exports a symbol of that name.
   bool Exports(const char* name) const { return ::dlsym(handle_, name) != nullptr; }
 
@@ -68,8 +73,10 @@ class ApiLibrary {
       const char* why = ::dlerror();
       throw std::runtime_error(std::string("dlopen failed: ") + (why ? why : "?"));
     }
+    loaded_ = true;
   }
   // The library stays loaded until the process ends: its unload runs then.
+  static inline bool loaded_ = false;
 
   static std::filesystem::path MakeSandbox() {
     // Made before the library is loaded, so it is removed at process end

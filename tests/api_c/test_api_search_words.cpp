@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 class ApiSearchWordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    fresh_library_ = !cv7test::ApiLibrary::IsLoaded();
     setup_ = CV7_API_FN(SetupSearchWords);
     add_ = CV7_API_FN(AddASearchWord);
     clear_ = CV7_API_FN(ClearSearchWords);
@@ -26,11 +27,14 @@ class ApiSearchWordsTest : public ::testing::Test {
   decltype(&AddASearchWord) add_ = nullptr;
   decltype(&ClearSearchWords) clear_ = nullptr;
   decltype(&LoadSearchWordsFromFile) load_ = nullptr;
+  bool fresh_library_ = false;
 };
 
-// Runs first in this program: no set is made before (the sets live as long
-// as the library).
+// Needs a library in which no set was made yet (the sets live as long as
+// the library): CTest runs each test in a process of its own; in a run of
+// the whole program, where earlier tests made sets, it is skipped.
 TEST_F(ApiSearchWordsTest, AddingBeforeSetUpIsTrueAndAddsNothing) {
+  if (!fresh_library_) GTEST_SKIP() << "the library was used by an earlier test of this process";
   EXPECT_EQ(add_(u"light", 2), CV7_API_TRUE);
   EXPECT_EQ(add_(u"light~", 2), CV7_API_TRUE);  // nothing parsed: there is no set
   EXPECT_EQ(add_(u"light", 7), CV7_API_TRUE);   // no such kind
