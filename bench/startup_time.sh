@@ -10,9 +10,10 @@
 #   - the example caller's word list of TEXT (the cv7_example in bin/ beside
 #     the library's folder, else build/bin/cv7_example; its settings file as
 #     scripts/run_example.sh gives it, in a private home);
-# then the same for `wc -w TEXT`. Each library runs with its own folder
-# first in LD_LIBRARY_PATH, so that a copy of a build's lib/ (and bin/)
-# made before a change loads its own companions. Name two libraries (e.g.
+# then the same for `wc -w TEXT`. Our libraries find each other beside
+# themselves ($ORIGIN), so a copy of a build's lib/ (and bin/) made before a
+# change loads its own companions, and the loader searches no further
+# folders than an installed program's would. Name two libraries (e.g.
 # such copies from before and after a change) to compare them in one run on
 # the same machine load; on a busy machine the processor time is the
 # steadier figure. Needs cc, python3 and a built example caller.
@@ -57,10 +58,7 @@ runs, work, default_example, text = int(sys.argv[1]), sys.argv[2], sys.argv[3], 
 libraries = sys.argv[5:]
 
 def environment(lib):
-    env = dict(os.environ)
-    folder = os.path.dirname(os.path.abspath(lib))
-    env["LD_LIBRARY_PATH"] = folder + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
-    return env
+    return dict(os.environ)
 
 def example_of(lib):
     beside = os.path.join(os.path.dirname(os.path.abspath(lib)), "..", "bin", "cv7_example")
