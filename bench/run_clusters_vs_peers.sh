@@ -12,7 +12,8 @@
 #
 # BUILD_DIR holds bin/driver_index (configure with -DCV7_BUILD_BENCH=ON);
 # TEXT e.g. /tmp/kjv/kjv.txt; WORKDIR (outside the checkout) receives the
-# indexes and the outputs.
+# indexes and the outputs. CV7_BENCH_CORE names the core every timed run is
+# pinned to (default 0).
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 BUILD_DIR TEXT WORKDIR [ROUNDS]" >&2
@@ -41,7 +42,7 @@ rm -rf "$WORK/cwb/data"/* "$WORK/cwb/reg"/*
 measure() {  # label, command...: appends "seconds peak_kb" to $WORK/label.times
   local label=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" taskset -c 0 "$@" >"$WORK/$label.out" 2>"$WORK/$label.err" || {
+  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" taskset -c "${CV7_BENCH_CORE:-0}" "$@" >"$WORK/$label.out" 2>"$WORK/$label.err" || {
     echo "$label failed:" >&2
     cat "$WORK/$label.err" >&2
     exit 1
