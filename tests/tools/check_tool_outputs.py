@@ -7,9 +7,10 @@ against the key-words table (totals summed here, not taken from the tool).
 
     check_tool_outputs.py ROOT
 
-ROOT holds one folder per task run (analyses, index, plot, keyword_plot,
-keywords_xls, concordance_xls); each table found there is checked. Prints
-one line per file read; exits 1 with the faults found.
+ROOT holds one folder per task run (analyses, index, plot, keywords_xls,
+concordance_xls, and keyword_plot_STEM for each text's key-word plot); each
+table found there is checked. Prints one line per file read; exits 1 with
+the faults found.
 """
 import csv
 import sys
@@ -18,6 +19,7 @@ from pathlib import Path
 
 import xlrd
 
+SHEET_ROWS = 65536
 ASSOCIATION = ["Dice", "MI", "MI3", "Z", "log-likelihood", "T", "log ratio"]
 PLOT = ["row", "name", "range", "largest range", "hits", "positions", "left", "top", "width", "height"]
 # Leading columns, the integer columns and the float columns of each table.
@@ -30,7 +32,7 @@ TABLES = {
     "index/relationships.tsv": (["word 1", "word 2", "joint", "texts", "distance"] + ASSOCIATION,
                                 {"joint", "texts", "distance"}, set(ASSOCIATION)),
     "plot/plot.tsv": (PLOT, set(PLOT) - {"name", "positions"}, set()),
-    "keyword_plot/keyword_plot.tsv": (PLOT, set(PLOT) - {"name", "positions"}, set()),
+    "keyword_plot_*/keyword_plot.tsv": (PLOT, set(PLOT) - {"name", "positions"}, set()),
     "keywords_xls/keywords.tsv": (["text", "word", "frequency", "reference frequency", "keyness"],
                                   {"frequency", "reference frequency"}, {"keyness"}),
     "concordance_xls/concordance.tsv": (["file", "byte position", "word number", "left", "node", "right"],
@@ -38,6 +40,10 @@ TABLES = {
 }
 
 faults = []
+# A plot row's positions are one cell: the overall row of a frequent word
+# in a large corpus holds hundreds of thousands of characters, past the
+# csv module's default cap on a field.
+csv.field_size_limit(sys.maxsize)
 
 
 def fault(message):
@@ -84,7 +90,8 @@ def check_contents(tables):
     for row in as_dicts(clusters or [[]]):
         if int(row["length"]) != len(row["cluster"].split()):
             fault(f"clusters.tsv: {row['cluster']!r} is not {row['length']} words long")
-    for name in ("plot/plot.tsv", "keyword_plot/keyword_plot.tsv"):
+    plots = [name for name in tables if name.endswith("plot.tsv")]
+    for name in plots:
         for row in as_dicts(tables.get(name) or [[]]):
             if int(row["hits"]) != len(row["positions"].split()):
                 fault(f"{name}: row {row['row']} has {row['hits']} hits but positions {row['positions']!r}")
@@ -98,7 +105,8 @@ def check_concordance_workbook(root, rows):
     sheet = book.sheet_by_index(0)
     if sheet.name != "Concordance":
         fault(f"concordance.xls: the sheet is named {sheet.name!r}")
-    if sheet.nrows != len(rows):
+    # A sheet holds 65,536 rows: the heading and the table's first lines.
+    if sheet.nrows != min(len(rows), SHEET_ROWS):
         fault(f"concordance.xls: {sheet.nrows} rows, the table {len(rows)}")
     numbers = {1, 2}
     for r, row in enumerate(rows[:sheet.nrows]):
@@ -151,8 +159,12 @@ def check_keywords_workbook(root, rows):
 def main():
     root = Path(sys.argv[1])
     tables = {}
-    for name, (leading, integers, floats) in TABLES.items():
-        tables[name] = check_table(root, name, leading, integers, floats)
+    for pattern, (leading, integers, floats) in TABLES.items():
+        names = sorted(str(p.relative_to(root)) for p in root.glob(pattern)) if "*" in pattern else [pattern]
+        if not names:
+            fault(f"{pattern}: missing")
+        for name in names:
+            tables[name] = check_table(root, name, leading, integers, floats)
     check_contents(tables)
     if tables["concordance_xls/concordance.tsv"]:
         check_concordance_workbook(root, tables["concordance_xls/concordance.tsv"])

@@ -1,14 +1,33 @@
-// cv7_tool as a user runs it, in a private home, on the sample corpus: every
-// task once (the runs are shared by the tests), then its outputs checked
-// against what does not come from the tool's own output code: the tables
-// and workbooks as Python's csv module and xlrd read them, the association
+// cv7_tool as a user runs it, in a private home, on a corpus: every task
+// once (the runs are shared by the tests), then its outputs checked against
+// what does not come from the tool's own output code: the tables and
+// workbooks as Python's csv module and xlrd read them, the association
 // values against the whole-word-list route computed here, and the plot
 // pictures' marks against the hits' word numbers from the concordance table.
+//
+// The corpus is the bundled sample unless the environment names another
+// (by hand, not in CI: a large corpus takes minutes):
+//   CV7_TOOL_TEST_CORPUS  a folder; each of its .txt files is one text
+//   CV7_TOOL_TEST_STUDY   the texts of the key-word runs, by file name,
+//                         separated by spaces (default: the first text); the
+//                         reference is the word list of the other texts,
+//                         made by the tool's own wordlist task
+//   CV7_TOOL_TEST_SEARCH  one search word (default "the")
+// The King James books (bench/make_kjv_corpus.sh), one search word a run:
+//   export CV7_TOOL_TEST_CORPUS=/tmp/kjv/books
+//   export CV7_TOOL_TEST_STUDY="40_Matthew.txt 41_Mark.txt 42_Luke.txt 43_John.txt"
+//   for w in the light lord; do
+//     CV7_TOOL_TEST_SEARCH=$w build/bin/tools_tests --gtest_filter='ToolRuns.*'
+//   done
+// Each test prints what it compared: hits, plot rows, marks, association
+// rows, and the Python check's rows read per table and workbook.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,17 +56,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = CV7_SAMPLE_CORPUS;
-const fs::path kReference = kCorpus / "reference" / "sample_reference.lst";
-const std::vector<std::string> kTexts = {"garden.txt", "harbour.txt", "cafe_utf8.txt"};
+using cv7test::Quoted;
+using cv7test::Split;
+
+// The texts the runs use, the key-word runs' texts among them, the
+// reference those are compared with and the search word.
+struct Corpus {
+  fs::path folder;
+  std::vector<std::string> texts;
+  std::vector<std::string> study;
+  // Empty when the tool makes it from the texts not studied.
+  fs::path reference;
+  std::string search;
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words = Split(text, ' ');
+  words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
+  return words;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+const Corpus& TheCorpus() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    c.search = Environment("CV7_TOOL_TEST_SEARCH");
+    if (c.search.empty()) c.search = "the";
+    const std::string folder = Environment("CV7_TOOL_TEST_CORPUS");
+    if (folder.empty()) {
+      c.folder = CV7_SAMPLE_CORPUS;
+      c.texts = {"garden.txt", "harbour.txt", "cafe_utf8.txt"};
+      c.study = c.texts;
+      c.reference = c.folder / "reference" / "sample_reference.lst";
+      return c;
+    }
+    c.folder = fs::absolute(folder);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(c.folder, ec))
+      if (e.is_regular_file() && e.path().extension() == ".txt") c.texts.push_back(e.path().filename().string());
+    std::sort(c.texts.begin(), c.texts.end());
+    c.study = Words(Environment("CV7_TOOL_TEST_STUDY"));
+    if (c.study.empty() && !c.texts.empty()) c.study = {c.texts.front()};
+    return c;
+  }();
+  return corpus;
+}
+
+std::string Stem(const std::string& text) { return fs::path(text).stem().string(); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-using cv7test::Quoted;
-using cv7test::Split;
-
 // A table's rows as maps from its headings (the tables here hold no quotes).
 std::vector<std::map<std::string, std::string>> ReadTable(const fs::path& file) {
   std::vector<std::string> lines = Split(ReadFile(file), '\n');
@@ -69,11 +133,14 @@ struct ToolRun {
   std::string out, err;
 };
 
-std::string Texts() {
+// The texts as separate arguments (a folder would be taken as its files,
+// but the checks name each text).
+std::string Arguments(const std::vector<std::string>& texts) {
   std::string out;
-  for (const std::string& t : kTexts) out += " " + Quoted((kCorpus / t).string());
+  for (const std::string& t : texts) out += " " + Quoted((TheCorpus().folder / t).string());
   return out;
 }
+std::string Texts() { return Arguments(TheCorpus().texts); }
 
 // Every task run once into a folder of its own under one root.
 class ToolRuns : public ::testing::Test {
@@ -86,18 +153,29 @@ class ToolRuns : public ::testing::Test {
     fs::create_directories(root / "process" / "home" / "corvan7");
     fs::copy_file(CV7_EXAMPLE_SETTINGS, root / "process" / "home" / "corvan7" / "cv7controller.ini");
     const std::string r = root.string() + "/";
-    const std::string ref = Quoted(kReference.string());
-    tasks_ = {
+    const Corpus& corpus = TheCorpus();
+    const std::string search = Quoted(corpus.search) + " ";
+    std::string ref = Quoted(corpus.reference.string());
+    if (corpus.reference.empty()) {
+      std::vector<std::string> others;
+      for (const std::string& t : corpus.texts)
+        if (std::find(corpus.study.begin(), corpus.study.end(), t) == corpus.study.end()) others.push_back(t);
+      ref = Quoted(r + "reference/reference.lst");
+      tasks_.push_back({"reference", "wordlist " + ref + Arguments(others)});
+    }
+    const std::vector<std::pair<std::string, std::string>> tasks = {
         {"wordlist", "wordlist " + Quoted(r + "wordlist/corpus.lst") + Texts()},
-        {"analyses", "analyses the " + Quoted(r + "wordlist/corpus.lst") + " " + Quoted(r + "analyses") + Texts()},
+        {"analyses", "analyses " + search + Quoted(r + "wordlist/corpus.lst") + " " + Quoted(r + "analyses") + Texts()},
         {"index-build", "index-build " + Quoted(r + "built/corpus") + Texts()},
         {"index", "index " + Quoted(r + "built/corpus") + " " + Quoted(r + "index") + " --min-frequency 2"},
-        {"plot", "plot the " + Quoted(r + "plot") + Texts()},
-        {"keyword-plot",
-         "keyword-plot " + ref + " " + Quoted(r + "keyword_plot") + " " + Quoted((kCorpus / "garden.txt").string())},
-        {"keywords-xls", "keywords-xls " + ref + " " + Quoted(r + "keywords_xls") + Texts()},
-        {"concordance-xls", "concordance-xls the " + Quoted(r + "concordance_xls") + Texts()},
+        {"plot", "plot " + search + Quoted(r + "plot") + Texts()},
+        {"keywords-xls", "keywords-xls " + ref + " " + Quoted(r + "keywords_xls") + Arguments(corpus.study)},
+        {"concordance-xls", "concordance-xls " + search + Quoted(r + "concordance_xls") + Texts()},
     };
+    tasks_.insert(tasks_.end(), tasks.begin(), tasks.end());
+    for (const std::string& t : corpus.study)
+      tasks_.push_back({"keyword-plot " + t, "keyword-plot " + ref + " " + Quoted(KeyWordPlotFolder(t).string()) + " " +
+                                                 Quoted((corpus.folder / t).string())});
     for (auto& [name, command] : tasks_) runs_[name] = Tool(command);
   }
   static void TearDownTestSuite() { folder_.reset(); }
@@ -115,6 +193,7 @@ class ToolRuns : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
   }
   static fs::path Root() { return folder_->Path(); }
+  static fs::path KeyWordPlotFolder(const std::string& text) { return Root() / ("keyword_plot_" + Stem(text)); }
 
   static std::unique_ptr<TestFolder> folder_;
   static std::vector<std::pair<std::string, std::string>> tasks_;
@@ -131,7 +210,8 @@ TEST_F(ToolRuns, EveryTaskSucceedsAndHasItsLineInTheHelp) {
   for (const auto& [name, command] : tasks_) {
     const ToolRun& run = runs_[name];
     EXPECT_EQ(run.status, 0) << name << "\n" << run.out << run.err;
-    EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << name;
+    const std::string task = command.substr(0, command.find(' '));
+    EXPECT_NE(help.out.find("\n  " + task + " "), std::string::npos) << task;
   }
 }
 
@@ -146,6 +226,7 @@ TEST_F(ToolRuns, TablesAndWorkbooksReadBackInPython) {
     status = ::pclose(p);
   }
   EXPECT_EQ(status, 0) << output;
+  std::printf("%s", output.c_str());
   for (const char* read : {"collocates.tsv", "relationships.tsv", "plot.tsv", "concordance.xls", "keywords.xls"})
     EXPECT_NE(output.find(read), std::string::npos) << output;
 }
@@ -188,7 +269,8 @@ TEST_F(ToolRuns, AssociationValuesEqualTheWholeWordListRoute) {
   ASSERT_TRUE(ReadWriteGeneralIni(settings, kIniRead));
   SetCurrentTool(tool_wordlist);
   TSharedChosenFilesClass word_texts(false, tool_wordlist);
-  for (const std::string& t : kTexts) ASSERT_TRUE(word_texts.ToolAddAFile((kCorpus / t).u16string()));
+  for (const std::string& t : TheCorpus().texts)
+    ASSERT_TRUE(word_texts.ToolAddAFile((TheCorpus().folder / t).u16string()));
   T_WholeWordlistHolder words(lt_word_list, nullptr, nullptr, false, false);
   std::int32_t converted = 0;
   ASSERT_TRUE(words.MakeWordlist(word_texts, 0, converted));
@@ -197,9 +279,10 @@ TEST_F(ToolRuns, AssociationValuesEqualTheWholeWordListRoute) {
 
   SetCurrentTool(tool_concordance);
   TSearchWordItems search({u'*', u'?', u'^', u'/', u'#', u'~'});
-  ASSERT_TRUE(search.AddedSearchWords(u"the"));
+  ASSERT_TRUE(search.AddedSearchWords(Utf8ToUtf16(TheCorpus().search)));
   TSharedChosenFilesClass conc_texts(false, tool_concordance);
-  for (const std::string& t : kTexts) ASSERT_TRUE(conc_texts.ToolAddAFile((kCorpus / t).u16string()));
+  for (const std::string& t : TheCorpus().texts)
+    ASSERT_TRUE(conc_texts.ToolAddAFile((TheCorpus().folder / t).u16string()));
   T_WholeConcordHolder holder(nullptr, nullptr, nullptr, lt_concordance, false, false, nullptr, nullptr);
   ASSERT_TRUE(holder.MakeConcordance(conc_texts, search, nullptr, nullptr, converted));
   TCollocateList& collocates = holder.CollocateList();
@@ -225,6 +308,7 @@ TEST_F(ToolRuns, AssociationValuesEqualTheWholeWordListRoute) {
   }
   // The comparison means something only when values were computed.
   EXPECT_GT(with_values, 10);
+  std::printf("association rows compared: %zu (%d with values), 7 values each\n", rows.size(), with_values);
 }
 
 // The picture's pixel at (x, y) as 0xRRGGBB.
@@ -258,23 +342,27 @@ class Picture {
 // Each row's marks in the picture: one at every hit, at the cell's left
 // plus the word number scaled by the cell's width over the row's range
 // (rounded half to even, as the canvas's integer pixels take it), and no
-// mark elsewhere in the cell.
-void ExpectMarksAtHits(const fs::path& png, const std::vector<std::map<std::string, std::string>>& rows) {
+// mark elsewhere in the cell. Answers the hits whose marks were looked at.
+std::size_t ExpectMarksAtHits(const fs::path& png, const std::vector<std::map<std::string, std::string>>& rows) {
   Picture picture(png);
-  ASSERT_TRUE(picture.Read()) << png;
-  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(picture.Read()) << png;
+  EXPECT_FALSE(rows.empty());
+  if (!picture.Read()) return 0;
+  std::size_t checked = 0;
   for (const auto& row : rows) {
     const int left = std::stoi(row.at("left")), top = std::stoi(row.at("top"));
     const int width = std::stoi(row.at("width")), height = std::stoi(row.at("height"));
     const double range = std::abs(std::stod(row.at("range")));
-    ASSERT_GT(range, 0) << row.at("name");
-    ASSERT_LE(left + width, picture.Width());
-    ASSERT_LE(top + height, picture.Height());
+    EXPECT_GT(range, 0) << row.at("name");
+    EXPECT_LE(left + width, picture.Width());
+    EXPECT_LE(top + height, picture.Height());
+    if (range <= 0 || left + width > picture.Width() || top + height > picture.Height()) continue;
     const int y = top + height / 2;
     std::set<int> marks;
-    for (const std::string& p : Split(row.at("positions"), ' ')) {
+    for (const std::string& p : Words(row.at("positions"))) {
       const int x = left + static_cast<int>(std::nearbyint(std::stod(p) * (width / range)));
       marks.insert(x);
+      ++checked;
       EXPECT_TRUE(picture.Marked(x, y)) << row.at("name") << " hit at word " << p << " (x " << x << ")";
     }
     for (int x = left + 1; x < left + width; ++x) {
@@ -283,6 +371,7 @@ void ExpectMarksAtHits(const fs::path& png, const std::vector<std::map<std::stri
       }
     }
   }
+  return checked;
 }
 
 TEST_F(ToolRuns, ConcordancePlotMarksEachLineAtItsWordNumber) {
@@ -290,41 +379,67 @@ TEST_F(ToolRuns, ConcordancePlotMarksEachLineAtItsWordNumber) {
   ASSERT_EQ(runs_["concordance-xls"].status, 0) << runs_["concordance-xls"].err;
   // The word numbers of each text's lines, from the concordance's table.
   std::map<std::string, std::multiset<std::string>> words_of_text;
-  for (const auto& line : ReadTable(Root() / "concordance_xls" / "concordance.tsv"))
-    words_of_text[fs::path(line.at("file")).filename().string()].insert(line.at("word number"));
-  ASSERT_EQ(words_of_text.size(), kTexts.size());
+  std::size_t lines = 0;
+  for (const auto& line : ReadTable(Root() / "concordance_xls" / "concordance.tsv")) {
+    words_of_text[Stem(fs::path(line.at("file")).filename().string())].insert(line.at("word number"));
+    ++lines;
+  }
+  ASSERT_FALSE(words_of_text.empty());
+  // A text's row is named after the text, then the search word; the first
+  // row holds every hit.
   const auto rows = ReadTable(Root() / "plot" / "plot.tsv");
-  std::size_t texts_seen = 0;
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].at("hits"), std::to_string(lines));
+  std::set<std::string> texts_seen;
   for (const auto& row : rows)
-    for (const auto& [text, numbers] : words_of_text)
-      if (row.at("name").find(fs::path(text).stem().string()) != std::string::npos) {
-        ++texts_seen;
-        const std::vector<std::string> positions = Split(row.at("positions"), ' ');
-        EXPECT_EQ(std::multiset<std::string>(positions.begin(), positions.end()), numbers) << text;
+    for (const std::string& text : TheCorpus().texts)
+      if (row.at("name").rfind(Stem(text) + " ", 0) == 0) {
+        texts_seen.insert(Stem(text));
+        const std::vector<std::string> positions = Words(row.at("positions"));
+        EXPECT_EQ(std::multiset<std::string>(positions.begin(), positions.end()), words_of_text[Stem(text)]) << text;
       }
-  EXPECT_EQ(texts_seen, kTexts.size());
-  ExpectMarksAtHits(Root() / "plot" / "plot.png", rows);
+  for (const auto& [text, numbers] : words_of_text) EXPECT_EQ(texts_seen.count(text), 1u) << text;
+  // Every text of the sample holds the search word.
+  if (Environment("CV7_TOOL_TEST_CORPUS").empty()) {
+    EXPECT_EQ(texts_seen.size(), TheCorpus().texts.size());
+  }
+  const std::size_t marks = ExpectMarksAtHits(Root() / "plot" / "plot.png", rows);
+  std::printf("concordance lines (hits) %zu in %zu texts; plot rows %zu; marks checked %zu\n", lines,
+              words_of_text.size(), rows.size(), marks);
   const std::string pdf = ReadFile(Root() / "plot" / "plot.pdf");
   EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
   EXPECT_NE(pdf.find("%%EOF", pdf.size() > 16 ? pdf.size() - 16 : 0), std::string::npos);
 }
 
 TEST_F(ToolRuns, KeyWordPlotMarksEachKeyWordsHits) {
-  ASSERT_EQ(runs_["keyword-plot"].status, 0) << runs_["keyword-plot"].err;
   ASSERT_EQ(runs_["keywords-xls"].status, 0) << runs_["keywords-xls"].err;
-  std::map<std::string, std::string> frequency;
-  for (const auto& k : ReadTable(Root() / "keywords_xls" / "keywords.tsv"))
-    if (k.at("text") == "garden.txt") frequency[k.at("word")] = k.at("frequency");
-  const auto rows = ReadTable(Root() / "keyword_plot" / "keyword_plot.tsv");
-  std::size_t words_seen = 0;
-  for (const auto& row : rows)
-    if (frequency.count(row.at("name")) != 0) {
-      ++words_seen;
-      EXPECT_EQ(row.at("hits"), frequency[row.at("name")]) << row.at("name");
-    }
-  EXPECT_GT(words_seen, 2u);
-  ExpectMarksAtHits(Root() / "keyword_plot" / "keyword_plot.png", rows);
-  EXPECT_EQ(ReadFile(Root() / "keyword_plot" / "keyword_plot.pdf").rfind("%PDF-", 0), 0u);
+  const auto key_words = ReadTable(Root() / "keywords_xls" / "keywords.tsv");
+  for (const std::string& text : TheCorpus().study) {
+    ASSERT_EQ(runs_["keyword-plot " + text].status, 0) << runs_["keyword-plot " + text].err;
+    std::map<std::string, std::string> frequency;
+    std::size_t positive = 0;
+    for (const auto& k : key_words)
+      if (k.at("text") == text) {
+        frequency[k.at("word")] = k.at("frequency");
+        positive += std::stod(k.at("keyness")) > 0 ? 1 : 0;
+      }
+    const fs::path folder = KeyWordPlotFolder(text);
+    const auto rows = ReadTable(folder / "keyword_plot.tsv");
+    std::size_t words_seen = 0;
+    for (const auto& row : rows)
+      if (frequency.count(row.at("name")) != 0) {
+        ++words_seen;
+        EXPECT_EQ(row.at("hits"), frequency[row.at("name")]) << text << " " << row.at("name");
+      }
+    // Negative key words have no row; every positive one is found in its
+    // own text.
+    EXPECT_GT(words_seen, 2u) << text;
+    EXPECT_EQ(words_seen, positive) << text;
+    const std::size_t marks = ExpectMarksAtHits(folder / "keyword_plot.png", rows);
+    std::printf("%s: key words %zu, plot rows %zu, of them in the key-word table %zu; marks checked %zu\n",
+                text.c_str(), frequency.size(), rows.size(), words_seen, marks);
+    EXPECT_EQ(ReadFile(folder / "keyword_plot.pdf").rfind("%PDF-", 0), 0u) << text;
+  }
 }
 
 }  // namespace
