@@ -458,8 +458,25 @@ bool TCairoCanvas::SaveRecordingAsSvg(const std::filesystem::path& file, double 
 }
 
 void ReleaseCairoCanvasCaches() {
+  // Cairo's reset asserts that no font is alive, so the font map (which
+  // holds the fonts) must be gone first. Pango reads the font configuration
+  // on a thread of its own, which keeps a reference to the map for a moment
+  // after it is done; on a busy machine that moment can outlast a short
+  // program. So the map is taken from pango and waited for (at most about
+  // two seconds) until it is ours alone; when something else still holds
+  // it, the caches stay (the leak checker may then name them) rather than
+  // the reset aborting the process.
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  g_object_ref(map);
   pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
+  auto* object = G_OBJECT(map);
+  bool alone = g_atomic_int_get(&object->ref_count) == 1;
+  for (int waited_ms = 0; !alone && waited_ms < 2000; ++waited_ms) {
+    g_usleep(1000);
+    alone = g_atomic_int_get(&object->ref_count) == 1;
+  }
+  g_object_unref(map);
+  if (alone) cairo_debug_reset_static_data();
 }
 
 }  // namespace cv7
