@@ -1,12 +1,17 @@
 #include "platform/utf16_text.h"
 
+#include <algorithm>
+
 #include "platform/safe_file.h"
 #include "platform/stream.h"
 
 namespace cv7 {
 
 TUtf16TextBytes& TUtf16TextBytes::Add(WideView text) {
-  bytes_.reserve(bytes_.size() + 2 * text.size());
+  // Room by doubling: a file is built of many short pieces, and room made
+  // to the exact size would copy everything so far for each of them.
+  const std::size_t needed = bytes_.size() + 2 * text.size();
+  if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, 2 * bytes_.capacity()));
   for (const char16_t c : text) {
     bytes_.push_back(static_cast<std::uint8_t>(c & 0xFF));
     bytes_.push_back(static_cast<std::uint8_t>(c >> 8));

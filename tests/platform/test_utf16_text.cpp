@@ -50,6 +50,25 @@ TEST(Utf16Text, FlushingAtAnyPointGivesTheSameStream) {
   }
 }
 
+// A long file is built of many short lines: the builder's room must grow by
+// doubling, not to the exact size each line needs (which copied everything
+// built so far for every line: minutes for a concordance of a frequent
+// word saved as text).
+TEST(Utf16Text, ManyShortLinesMoveTheBytesOnlyAFewTimes) {
+  TUtf16TextBytes b;
+  const std::uint8_t* where = b.Bytes().data();
+  int moves = 0;
+  for (int i = 0; i < 5000; ++i) {
+    b.AddLine(u"and the light shineth in darkness");
+    if (b.Bytes().data() != where) {
+      ++moves;
+      where = b.Bytes().data();
+    }
+  }
+  EXPECT_EQ(b.Size(), 2u + 5000u * 2u * 35u);
+  EXPECT_LT(moves, 30);
+}
+
 TEST(Utf16Text, SignatureAloneOnAStream) {
   TMemoryStream out;
   WriteUtf16LESignature(out);
