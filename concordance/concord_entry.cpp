@@ -121,18 +121,34 @@ TConcordEntryRecBase ConvertOldConcordRecord(const std::uint8_t* old) { return T
 
 TConcordText TConcordText::FromWide(WideView text, bool unicode, std::uint16_t code_page) {
   TConcordText t(unicode);
+  if (text.empty()) return t;
   if (unicode)
-    t.wide_.assign(text);
+    t.Owned().wide.assign(text);
   else
-    t.narrow_.assign(WideToCodePage(code_page, text));
+    t.Owned().narrow.assign(WideToCodePage(code_page, text));
   return t;
 }
 
+TConcordText::TConcordText(const TConcordText& other)
+    : unicode_(other.unicode_),
+      shared_length_(other.shared_length_),
+      shared_at_(other.shared_at_),
+      keeper_(other.keeper_),
+      owned_(other.owned_ ? std::make_unique<TOwnedUnits>(*other.owned_) : nullptr) {}
+
+TConcordText& TConcordText::operator=(const TConcordText& other) {
+  if (this != &other) *this = TConcordText(other);
+  return *this;
+}
+
+TConcordText::TOwnedUnits& TConcordText::Owned() {
+  Unshare();
+  if (!owned_) owned_ = std::make_unique<TOwnedUnits>();
+  return *owned_;
+}
+
 void TConcordText::UseShared(std::shared_ptr<const void> keeper, const void* at, std::int32_t length) {
-  // Swapped out, not cleared: a cleared or assigned-over string keeps its
-  // buffer, the very copy the sharing is meant to save.
-  WideUnits().swap(wide_);
-  NarrowUnits().swap(narrow_);
+  owned_.reset();
   keeper_.reset();
   shared_at_ = nullptr;
   shared_length_ = 0;
@@ -145,20 +161,22 @@ void TConcordText::UseShared(std::shared_ptr<const void> keeper, const void* at,
 void TConcordText::Unshare() {
   if (shared_at_ == nullptr) return;
   const auto n = static_cast<std::size_t>(shared_length_);
+  owned_ = std::make_unique<TOwnedUnits>();
   if (unicode_)
-    wide_.assign(static_cast<const char16_t*>(shared_at_), n);
+    owned_->wide.assign(static_cast<const char16_t*>(shared_at_), n);
   else
-    narrow_.assign(static_cast<const char*>(shared_at_), n);
+    owned_->narrow.assign(static_cast<const char*>(shared_at_), n);
   shared_at_ = nullptr;
   shared_length_ = 0;
   keeper_.reset();
 }
 
 std::size_t TConcordText::OwnBytes() const {
-  if (shared_at_ != nullptr) return 0;
+  if (shared_at_ != nullptr || !owned_) return 0;
   const std::size_t unit = unicode_ ? 2 : 1;
-  const std::size_t capacity = unicode_ ? wide_.capacity() : narrow_.capacity();
-  return capacity > 15 / unit ? (capacity + 1) * unit : 0;  // short texts live inside the string
+  const std::size_t capacity = unicode_ ? owned_->wide.capacity() : owned_->narrow.capacity();
+  // Short texts live inside the string.
+  return sizeof(TOwnedUnits) + (capacity > 15 / unit ? (capacity + 1) * unit : 0);
 }
 
 WideString TConcordText::ToWide(std::uint16_t code_page) const {

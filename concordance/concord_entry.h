@@ -153,11 +153,18 @@ static_assert(sizeof(TConcordEntryRecBase) == TConcordEntryRecBase::kByteSize);
 // overlap one another as their stretches of the text do. A shared text is
 // never changed in place: editing it (EditWide / EditNarrow) first gives it
 // its own copy. Either way the text reads the same, compares the same and
-// is written the same.
+// is written the same. A text keeps its own characters apart, made when it
+// first owns some: a concordance holds a text or two for each of up to
+// millions of lines, nearly all of them shared or empty.
 class TConcordText {
  public:
   TConcordText() = default;
   explicit TConcordText(bool unicode) : unicode_(unicode) {}
+  TConcordText(const TConcordText& other);
+  TConcordText& operator=(const TConcordText& other);
+  TConcordText(TConcordText&&) noexcept = default;
+  TConcordText& operator=(TConcordText&&) noexcept = default;
+  ~TConcordText() = default;
   static TConcordText FromWide(WideView text, bool unicode, std::uint16_t code_page);
   // From now on the text is the length units of its mode from at, which
   // keeper keeps alive and nobody changes; its own characters are freed.
@@ -167,7 +174,8 @@ class TConcordText {
   bool IsShared() const { return shared_at_ != nullptr; }
   std::int32_t Length() const {
     if (shared_at_ != nullptr) return shared_length_;
-    return static_cast<std::int32_t>(unicode_ ? wide_.size() : narrow_.size());
+    if (!owned_) return 0;
+    return static_cast<std::int32_t>(unicode_ ? owned_->wide.size() : owned_->narrow.size());
   }
   bool Empty() const { return Length() == 0; }
   // Unit i (0 <= i < Length()); a byte is widened as it is (0..255).
@@ -181,26 +189,26 @@ class TConcordText {
   // is zero-terminated: a shared one runs on into the next line's.
   const void* Data() const {
     if (shared_at_ != nullptr) return shared_at_;
-    return unicode_ ? static_cast<const void*>(wide_.c_str()) : narrow_.c_str();
+    if (!owned_) return unicode_ ? static_cast<const void*>(u"") : "";
+    return unicode_ ? static_cast<const void*>(owned_->wide.c_str()) : owned_->narrow.c_str();
   }
   void Clear() {
     Unshare();
-    wide_.clear();
-    narrow_.clear();
+    owned_.reset();
   }
   // The characters of each mode (the other mode's are empty).
   WideView Wide() const {
     if (shared_at_ != nullptr)
       return unicode_ ? WideView(static_cast<const char16_t*>(shared_at_), static_cast<std::size_t>(shared_length_))
                       : WideView();
-    return wide_;
+    return owned_ ? WideView(owned_->wide) : WideView();
   }
   std::string_view Narrow() const {
     if (shared_at_ != nullptr)
       return unicode_
                  ? std::string_view()
                  : std::string_view(static_cast<const char*>(shared_at_), static_cast<std::size_t>(shared_length_));
-    return narrow_;
+    return owned_ ? std::string_view(owned_->narrow) : std::string_view();
   }
   // The storage of each mode, for the loops that build a line in place; a
   // shared text takes its own copy first. An owned text's characters come
@@ -210,14 +218,8 @@ class TConcordText {
   // and so every line's copy, alive.
   using WideUnits = std::u16string;
   using NarrowUnits = std::string;
-  WideUnits& EditWide() {
-    Unshare();
-    return wide_;
-  }
-  NarrowUnits& EditNarrow() {
-    Unshare();
-    return narrow_;
-  }
+  WideUnits& EditWide() { return Owned().wide; }
+  NarrowUnits& EditNarrow() { return Owned().narrow; }
   // Bytes of its own beyond the object: owned characters, none when shared.
   std::size_t OwnBytes() const;
   friend bool operator==(const TConcordText& a, const TConcordText& b) {
@@ -225,14 +227,19 @@ class TConcordText {
   }
 
  private:
+  struct TOwnedUnits {
+    WideUnits wide;
+    NarrowUnits narrow;
+  };
   void Unshare();
+  // The text's own characters, made (from the shared ones) when missing.
+  TOwnedUnits& Owned();
 
   bool unicode_ = true;
   std::int32_t shared_length_ = 0;
   const void* shared_at_ = nullptr;
   std::shared_ptr<const void> keeper_;
-  WideUnits wide_;
-  NarrowUnits narrow_;
+  std::unique_ptr<TOwnedUnits> owned_;
 };
 
 struct TConcordEntryRec : TConcordEntryRecBase {

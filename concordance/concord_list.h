@@ -16,7 +16,9 @@
 // every line is computed once per level: the collation key of the word at the
 // position (ICU, the list's locale and the level's case flags) or of the mean
 // word rank's digits, an integer, a float or a text; lines are then ordered
-// by a stable sort, so lines with equal keys keep their order.
+// by a stable sort, so lines with equal keys keep their order. A text made
+// only of ASCII characters is keyed without the collator where the
+// collator's ASCII order allows (ascii_sort_keys.h), in the same order.
 //
 // List stream: the lemma-capable list (entries by concord_entry.h; version
 // 24 at least), then 192 spare bytes.
@@ -273,13 +275,17 @@ class TConcordanceList : public TOwningList<> {
     std::string bytes;  // a collation key: ordered as its texts compare
     std::int64_t number = 0;
     double real = 0;
+    // bytes is a key of ascii_sort_keys.h, comparable only with another.
+    bool ascii = false;
   };
   static TKeyKind KeyKindOf(concordance_sort_type code);
   static std::int32_t CompareKeys(TKeyKind kind, const TSortKey& a, const TSortKey& b);
-  // The key of row's line at a sort level.
-  TSortKey KeyOf(std::int32_t row, TConcordanceEntry& e, Byte level);
-  std::string CollationKeyOf(const TConcordText& text, std::int32_t from, std::int32_t length, LCID lcid,
-                             std::uint32_t flags) const;
+  // The key of row's line at a sort level; with ascii_keys, a text key of
+  // ASCII characters alone is made without the collator (TSortKey::ascii).
+  TSortKey KeyOf(std::int32_t row, TConcordanceEntry& e, Byte level, bool ascii_keys = false);
+  void CollationKeyOf(const TConcordText& text, std::int32_t from, std::int32_t length, LCID lcid, std::uint32_t flags,
+                      bool ascii_keys, TSortKey& key) const;
+  void CollationKeyOf(WideView text, LCID lcid, std::uint32_t flags, bool ascii_keys, TSortKey& key) const;
   void StableSortRange(std::int32_t start, std::int32_t finish);
   std::int32_t CompareByKey(TCVBaseListObject* entry);
   std::int32_t CompareLineText(TCVBaseListObject* entry);

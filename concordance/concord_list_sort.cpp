@@ -1,13 +1,16 @@
 // Sorting and finding of the concordance list. Every key is computed once
 // per line and level before a sort (collation keys for words and texts, one
-// per distinct word), and the lines are ordered by a stable sort over the
-// levels in use.
+// per distinct word; made without the collator for ASCII texts), and the
+// lines are ordered by a stable sort over the levels in use.
 #include <algorithm>
 #include <bit>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "concordance/ascii_sort_keys.h"
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
 #include "platform/code_pages.h"
@@ -67,6 +70,48 @@ bool WordKeyTextOf(const TConcordEntryRec& d, concordance_sort_type code, std::s
 void TextRowKeyText(std::int32_t text_row, std::string& text) {
   text.assign(1, '\2');
   text.append(reinterpret_cast<const char*>(&text_row), sizeof text_row);
+}
+
+// The first byte of a distinct key of a sort level: what follows is a key
+// of ascii_sort_keys.h, or the collator's own key.
+constexpr char kAsciiKey = 'a';
+constexpr char kCollatorKey = 'c';
+
+// The rank of each distinct led key in the collator's order (equal keys,
+// equal ranks). Two ASCII keys compare as they are; a pair with a
+// collator's key compares the collator's keys of both, that of an ASCII
+// text made (once) by collator_key_of when first needed. A key of nothing
+// (no word at the position) sorts first under either kind.
+template <class CollatorKeyOf>
+std::vector<std::uint32_t> RanksOfKeys(const std::vector<std::string>& distinct, CollatorKeyOf&& collator_key_of) {
+  std::vector<std::string> collator_keys(distinct.size());
+  std::vector<bool> made(distinct.size());
+  const auto collator_key = [&](std::uint32_t id) -> std::string_view {
+    const std::string& led = distinct[id];
+    if (led[0] == kCollatorKey) return std::string_view(led).substr(1);
+    if (!made[id]) {
+      collator_keys[id] = collator_key_of(id);
+      made[id] = true;
+    }
+    return collator_keys[id];
+  };
+  const auto less = [&](std::uint32_t a, std::uint32_t b) {
+    const std::string& x = distinct[a];
+    const std::string& y = distinct[b];
+    if (x.size() == 1 || y.size() == 1) return x.size() == 1 && y.size() != 1;
+    if (x[0] == kAsciiKey && y[0] == kAsciiKey) return x < y;
+    return collator_key(a) < collator_key(b);
+  };
+  std::vector<std::uint32_t> by_key(distinct.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_key.begin(), by_key.end(), less);
+  std::vector<std::uint32_t> rank(distinct.size());
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    if (i > 0 && less(by_key[i - 1], by_key[i])) ++next;
+    rank[by_key[i]] = next;
+  }
+  return rank;
 }
 
 }  // namespace
@@ -176,49 +221,67 @@ std::int32_t TConcordanceList::CompareKeys(TKeyKind kind, const TSortKey& a, con
   return Sign(a.real, b.real);
 }
 
-std::string TConcordanceList::CollationKeyOf(const TConcordText& text, std::int32_t from, std::int32_t length,
-                                             LCID lcid, std::uint32_t flags) const {
+void TConcordanceList::CollationKeyOf(const TConcordText& text, std::int32_t from, std::int32_t length, LCID lcid,
+                                      std::uint32_t flags, bool ascii_keys, TSortKey& key) const {
   // A stretch from a file may lie partly outside the line: only what exists
   // is taken.
   const std::int32_t first = std::clamp(from, 0, text.Length());
   const std::int32_t last = std::clamp(from + std::max(length, 0), first, text.Length());
   const auto f = static_cast<std::size_t>(first);
   const auto n = static_cast<std::size_t>(last - first);
-  if (text.Unicode()) return CollationKey(lcid, WideView(text.Wide()).substr(f, n), flags);
-  return CollationKey(lcid, Codepage, std::string_view(text.Narrow()).substr(f, n), flags);
+  if (text.Unicode()) {
+    CollationKeyOf(WideView(text.Wide()).substr(f, n), lcid, flags, ascii_keys, key);
+    return;
+  }
+  const std::string_view bytes = std::string_view(text.Narrow()).substr(f, n);
+  const TAsciiSortKeys* table = ascii_keys ? TAsciiSortKeys::For(lcid, flags) : nullptr;
+  key.bytes.clear();
+  key.ascii = table != nullptr && TAsciiSortKeys::CodePageKeepsAscii(Codepage) && table->AppendKey(bytes, key.bytes);
+  if (!key.ascii) key.bytes = CollationKey(lcid, Codepage, bytes, flags);
 }
 
-TConcordanceList::TSortKey TConcordanceList::KeyOf(std::int32_t row, TConcordanceEntry& e, Byte level) {
+void TConcordanceList::CollationKeyOf(WideView text, LCID lcid, std::uint32_t flags, bool ascii_keys,
+                                      TSortKey& key) const {
+  const TAsciiSortKeys* table = ascii_keys ? TAsciiSortKeys::For(lcid, flags) : nullptr;
+  key.bytes.clear();
+  key.ascii = table != nullptr && table->AppendKey(text, key.bytes);
+  if (!key.ascii) key.bytes = CollationKey(lcid, text, flags);
+}
+
+TConcordanceList::TSortKey TConcordanceList::KeyOf(std::int32_t row, TConcordanceEntry& e, Byte level,
+                                                   bool ascii_keys) {
   const TConcordEntryRec& d = e.fData;
   const concordance_sort_type code = sort_codes_[level];
   const std::uint32_t flags = fSpecialCmpFlags[level];
   TSortKey key;
   if (code <= kSortLastPosition) {
     const TSortInfoRec r = SortInfoAtPosition(d, SpanOfSortCode(code));
-    if (r.coll_length > 0) key.bytes = CollationKeyOf(d.conc_line, d.midpoint + r.start_position, r.coll_length,
-                                                      GetLCID(), flags);
+    if (r.coll_length > 0)
+      CollationKeyOf(d.conc_line, d.midpoint + r.start_position, r.coll_length, GetLCID(), flags, ascii_keys, key);
     return key;
   }
   switch (code) {
     case kSortContextWord: {
       const TSortInfoRec r = GetSortInfo(d.other_context_words, 0);
-      if (r.coll_length > 0) key.bytes = CollationKeyOf(d.conc_line, d.midpoint + r.start_position, r.coll_length,
-                                                        LOCALE_USER_DEFAULT, 0);
+      if (r.coll_length > 0)
+        CollationKeyOf(d.conc_line, d.midpoint + r.start_position, r.coll_length, LOCALE_USER_DEFAULT, 0, ascii_keys,
+                       key);
       break;
     }
     case kSortSet:
-      key.bytes = CollationKey(LOCALE_USER_DEFAULT, CategoryAndColourString(row, kSetColumn), flags);
+      CollationKeyOf(CategoryAndColourString(row, kSetColumn), LOCALE_USER_DEFAULT, flags, ascii_keys, key);
       break;
     case kSortFileName: {
       const std::int32_t text_row = TextRowOf(d);
-      if (text_row >= 0) key.bytes = CollationKey(LOCALE_USER_DEFAULT, FilenameList()->GetFullFilenameOf(text_row, false));
+      if (text_row >= 0)
+        CollationKeyOf(FilenameList()->GetFullFilenameOf(text_row, false), LOCALE_USER_DEFAULT, 0, ascii_keys, key);
       break;
     }
     case kSortDate:
       key.real = d.textfile_date;
       break;
     case kSortTagContext:
-      key.bytes = CollationKeyOf(d.tag_context, 0, d.tag_context.Length(), GetLCID(), CompareFlags());
+      CollationKeyOf(d.tag_context, 0, d.tag_context.Length(), GetLCID(), CompareFlags(), ascii_keys, key);
       break;
     case kSortTagDistance:
       key.number = d.tag_context_distance_from_SW;
@@ -236,7 +299,7 @@ TConcordanceList::TSortKey TConcordanceList::KeyOf(std::int32_t row, TConcordanc
       key.number = HighlightedCollocateCount(row);
       break;
     case kSortWholeLine:
-      key.bytes = CollationKeyOf(d.conc_line, 0, d.conc_line.Length(), GetLCID(), CompareFlags());
+      CollationKeyOf(d.conc_line, 0, d.conc_line.Length(), GetLCID(), CompareFlags(), ascii_keys, key);
       break;
     case kSortBytePosition:
       key.number = d.byte_position;
@@ -318,18 +381,27 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
   // A text key's collation key is made once per distinct text: the words
   // around the node repeat (a vocabulary's worth of them across hundreds of
   // thousands of lines), and a file-name key once per text. Each level
-  // keeps its distinct keys; a word's own characters (its code units as
-  // they are stored) find the key made for it before.
+  // keeps its distinct keys, each led by its kind (kAsciiKey: made from
+  // ASCII characters without the collator); a word's own characters (its
+  // code units as they are stored) find the key made for it before.
   struct TLevelKeys {
     std::vector<std::string> distinct;
+    std::vector<std::int32_t> first_row;
     std::unordered_map<std::string, std::uint32_t> of_key;
     std::unordered_map<std::string, std::uint32_t> of_text;
   };
   std::vector<TLevelKeys> text_keys(width);
   std::string probe;
-  const auto id_of_key = [](TLevelKeys& keys, std::string&& key) {
-    const auto [it, added] = keys.of_key.emplace(std::move(key), static_cast<std::uint32_t>(keys.distinct.size()));
-    if (added) keys.distinct.push_back(it->first);
+  const auto id_of_key = [](TLevelKeys& keys, TSortKey&& key, std::int32_t row) {
+    std::string led;
+    led.reserve(key.bytes.size() + 1);
+    led.push_back(key.ascii ? kAsciiKey : kCollatorKey);
+    led.append(key.bytes);
+    const auto [it, added] = keys.of_key.emplace(std::move(led), static_cast<std::uint32_t>(keys.distinct.size()));
+    if (added) {
+      keys.distinct.push_back(it->first);
+      keys.first_row.push_back(row);
+    }
     return it->second;
   };
   for (std::size_t r = 0; r < rows; ++r) {
@@ -344,7 +416,7 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
         if (code == kSortFileName)
           TextRowKeyText(TextRowOf(entry.fData), probe);
         else if (!WordKeyTextOf(entry.fData, code, probe)) {
-          value = id_of_key(keys, std::move(KeyOf(row, entry, levels[k]).bytes));
+          value = id_of_key(keys, KeyOf(row, entry, levels[k], true), row);
           continue;
         }
         const auto found = keys.of_text.find(probe);
@@ -352,7 +424,7 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
           value = found->second;
           continue;
         }
-        value = id_of_key(keys, std::move(KeyOf(row, entry, levels[k]).bytes));
+        value = id_of_key(keys, KeyOf(row, entry, levels[k], true), row);
         keys.of_text.emplace(probe, static_cast<std::uint32_t>(value));
         continue;
       }
@@ -361,20 +433,13 @@ void TConcordanceList::StableSortRange(std::int32_t start, std::int32_t finish) 
                                            : std::bit_cast<std::uint64_t>(key.real);
     }
   }
-  // Each distinct key's rank in byte order (the collator's order).
+  // Each distinct key's rank in the collator's order.
   for (std::size_t k = 0; k < width; ++k) {
     if (kinds[k] != TKeyKind::bytes) continue;
-    const std::vector<std::string>& distinct = text_keys[k].distinct;
-    std::vector<std::uint32_t> by_key(distinct.size());
-    for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = static_cast<std::uint32_t>(i);
-    std::sort(by_key.begin(), by_key.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
-    std::vector<std::uint32_t> rank(distinct.size());
-    std::uint32_t next = 0;
-    for (std::size_t i = 0; i < by_key.size(); ++i) {
-      if (i > 0 && distinct[by_key[i]] != distinct[by_key[i - 1]]) ++next;
-      rank[by_key[i]] = next;
-    }
+    const std::vector<std::uint32_t> rank = RanksOfKeys(text_keys[k].distinct, [&](std::uint32_t id) {
+      const std::int32_t row = text_keys[k].first_row[id];
+      return KeyOf(row, *AsLine(CurrentList[static_cast<std::size_t>(row)]), levels[k]).bytes;
+    });
     for (std::size_t r = 0; r < rows; ++r) values[r * width + k] = rank[values[r * width + k]];
     text_keys[k] = TLevelKeys{};
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "concordance/concord_file.h"
 #include "concordance/concord_holder.h"
+#include "platform/collation.h"
 #include "platform/stream.h"
 #include "suite/general/colours.h"
 #include "suite/general/stream_forms.h"
@@ -31,6 +33,13 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::array<char16_t, 6> kSyntax = {u'*', u'?', u'^', u'/', u'#', u'~'};
+
+// What LinesOfAFrequentWordSaveAndExportTheBytesPinned writes: sizes and
+// 64-bit FNV-1a hashes of the lines block and of the text export.
+constexpr std::size_t kPinnedLinesSize = 963206;
+constexpr std::uint64_t kPinnedLinesHash = 7580421844474189828u;
+constexpr std::size_t kPinnedExportSize = 1775308;
+constexpr std::uint64_t kPinnedExportHash = 4776406892523308119u;
 
 // The bytes a list or block writes on its own.
 template <typename F>
@@ -497,6 +506,69 @@ TEST_F(ConcordanceFile, TextExportIsEachLineAsShown) {
   EXPECT_EQ(text, expected);
   EXPECT_NE(text.find(u"light"), WideString::npos);
   EXPECT_FALSE(holder->SaveWholeListAsText(u""));
+}
+
+// The lines block and the text export of a frequent word's concordance over
+// two books, sorted on the words beside the node, pinned byte for byte: the
+// way a line is kept in memory never shows in what is written. The texts'
+// dates are fixed so that the lines' records are too.
+TEST_F(ConcordanceFile, LinesOfAFrequentWordSaveAndExportTheBytesPinned) {
+  const fs::path books = fs::path(CV7_TEST_DATA) / "concordance" / "kjv";
+  std::vector<fs::path> copies;
+  for (const char* book : {"08_Ruth.txt", "62_1_John.txt"}) {
+    copies.push_back(dir_ / book);
+    fs::copy_file(books / book, copies.back());
+    fs::last_write_time(copies.back(), fs::file_time_type(std::chrono::hours(24 * 365 * 30)));
+  }
+  settings.SetSearchWords(u"the");
+  SetConcSaveRec(settings);
+  auto holder = NewHolder();
+  TSharedChosenFilesClass chosen(false, tool_concordance);
+  for (const fs::path& p : copies) ASSERT_TRUE(chosen.ToolAddAFile(wlhtest::W(p))) << p;
+  TSearchWordItems words(kSyntax, 1033);
+  ASSERT_TRUE(words.AddedSearchWords(u"the"));
+  std::int32_t converted = -1;
+  ASSERT_TRUE(holder->MakeConcordance(chosen, words, nullptr, nullptr, converted));
+  TConcordanceList& list = holder->ConcordanceList();
+  ASSERT_GT(list.Count(), 300);
+  list.Set3Sorts(kSortNode + 1, kSortNode - 1, kSortWholeLine);
+  list.SetSortDirections();
+  list.CompleteResort(1, false);
+  // The order is the collator's, level by level, for the bytes pinned below.
+  const auto word = [&](std::int32_t row, concordance_sort_type code) {
+    const TConcordEntryRec& d = list.Entry(row)->fData;
+    const TSortInfoRec r = SortInfoAtPosition(d, SpanOfSortCode(code));
+    const WideString line = d.conc_line.ToWide(list.Codepage);
+    const auto n = static_cast<std::int32_t>(line.size());
+    const std::int32_t first = std::clamp(d.midpoint + r.start_position, 0, n);
+    const std::int32_t last = std::clamp(first + std::int32_t{r.coll_length}, first, n);
+    return r.coll_length <= 0 ? WideString()
+                              : line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+  };
+  for (std::int32_t row = 1; row < list.Count(); ++row) {
+    int c = CompareStringLocale(list.GetLCID(), word(row - 1, kSortNode + 1), word(row, kSortNode + 1),
+                                list.fSpecialCmpFlags[0]);
+    if (c == 0)
+      c = CompareStringLocale(list.GetLCID(), word(row - 1, kSortNode - 1), word(row, kSortNode - 1),
+                              list.fSpecialCmpFlags[1]);
+    if (c == 0)
+      c = CompareStringLocale(list.GetLCID(), list.Entry(row - 1)->fData.conc_line.ToWide(list.Codepage),
+                              list.Entry(row)->fData.conc_line.ToWide(list.Codepage), list.CompareFlags());
+    ASSERT_LE(c, 0) << "row " << row;
+  }
+  const Bytes lines = Written([&](TStream& s) { list.SaveToStream(s); });
+  const fs::path exported = dir_ / "lines.txt";
+  ASSERT_TRUE(holder->SaveWholeListAsText(wlhtest::W(exported)));
+  const auto fnv1a = [](const Bytes& b) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (std::uint8_t c : b) h = (h ^ c) * 0x100000001b3u;
+    return h;
+  };
+  const Bytes text = wlhtest::FileBytes(exported);
+  EXPECT_EQ(lines.size(), kPinnedLinesSize);
+  EXPECT_EQ(fnv1a(lines), kPinnedLinesHash);
+  EXPECT_EQ(text.size(), kPinnedExportSize);
+  EXPECT_EQ(fnv1a(text), kPinnedExportHash);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // frequent word ("the") over four books of the King James Bible, sorted on
 // a word around the node with and without case, must come out in exactly
 // the order a stable sort gets by asking the collator to compare the words
-// of each pair of lines. CV7_SORT_ORDER_CORPUS (a text file) runs the same
-// over a larger corpus, such as bench/make_kjv_corpus.sh's kjv20.txt.
+// of each pair of lines. CV7_SORT_ORDER_CORPUS (a text file) runs every
+// position from L5 to R5, with and without case, over a larger corpus, such
+// as bench/make_kjv_corpus.sh's kjv20.txt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "concordance/ascii_sort_keys.h"
 #include "concordance/concord_holder.h"
 #include "platform/collation.h"
 #include "platform/unicode.h"
@@ -105,6 +107,13 @@ class ConcordSortOrder : public wlhtest::HolderTest {
     };
     for (const auto& [code, case_sensitive] : sorts) ExpectTheCollatorsOrder(holder, code, case_sensitive);
   }
+
+  // Every position from L5 to R5, with case and then without.
+  static void ExpectEveryPositionsOrder(T_WholeConcordHolder& holder) {
+    for (const bool case_sensitive : {true, false})
+      for (concordance_sort_type code = kSortFirstPosition; code <= kSortLastPosition; ++code)
+        ExpectTheCollatorsOrder(holder, code, case_sensitive);
+  }
 };
 
 TEST_F(ConcordSortOrder, EveryLineOfAFrequentWordSortsAsTheCollatorOrdersItsWords) {
@@ -119,7 +128,12 @@ TEST_F(ConcordSortOrder, EveryLineOfAFrequentWordOfTheCorpusNamedOutside) {
   auto holder = Run({fs::path(corpus)});
   ASSERT_GT(holder->ConcordanceList().Count(), 0);
   std::printf("%d lines of \"the\" in %s\n", holder->ConcordanceList().Count(), corpus);
-  ExpectEveryOrder(*holder);
+  // Its words are sorted on keys made without the collator wherever they
+  // are ASCII, as an English text's words nearly all are.
+  const LCID lcid = holder->ConcordanceList().GetLCID();
+  ASSERT_NE(TAsciiSortKeys::For(lcid, 0), nullptr);
+  ASSERT_NE(TAsciiSortKeys::For(lcid, NORM_IGNORECASE), nullptr);
+  ExpectEveryPositionsOrder(*holder);
 }
 
 }  // namespace
