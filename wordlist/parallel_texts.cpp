@@ -1,5 +1,7 @@
 #include "wordlist/parallel_texts.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -213,6 +215,8 @@ void TParallelTextReader::SetMustUseUnicode(bool value) {
 }
 
 void TParallelTextReader::Work(std::int32_t worker) {
+  // Named for a profiler's and a debugger's lists of threads.
+  pthread_setname_np(pthread_self(), "cv7 text reader");
   const auto count = static_cast<std::int32_t>(texts_.size());
   for (;;) {
     std::shared_ptr<TReadTextStream> stream;
@@ -248,16 +252,22 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
   try {
-    textsett_rec32 settings = setup_.text_settings;
-    settings.SetMustUseUnicode(stream.must_use_unicode);
-    outcome->count = std::make_unique<TTextCount>(settings, setup_.wordlist_settings, setup_.stats_basis,
-                                                  setup_.using_stop_list);
+    outcome->count = TakeSpareCount();
+    if (outcome->count) {
+      outcome->count->StartAgain(stream.must_use_unicode);
+    } else {
+      textsett_rec32 settings = setup_.text_settings;
+      settings.SetMustUseUnicode(stream.must_use_unicode);
+      outcome->count =
+          std::make_unique<TTextCount>(settings, setup_.wordlist_settings, setup_.stats_basis, setup_.using_stop_list);
+      outcome->count->tree =
+          std::make_unique<TWordlistTree>(*outcome->count, setup_.byte_divisions, TOne_text_stats_rec{});
+    }
     TTextCount& count = *outcome->count;
     count.bytes_before = bytes_before;
     count.started_unicode = tree_unicode;
     // As the run's tree starts a text (MadeOneFileWordlist and the word
     // list's buffer processor).
-    count.tree = std::make_unique<TWordlistTree>(count, setup_.byte_divisions, TOne_text_stats_rec{});
     TWordlistTree& tree = *count.tree;
     tree.keep_overall_steps = true;
     if (tree_unicode) tree.SetUnicode(true);
@@ -287,6 +297,20 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   end.kind = TReadEvent::Kind::end;
   end.outcome = std::move(outcome);
   stream.Push(std::move(end));
+}
+
+std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount() {
+  std::lock_guard lock(spare_mutex_);
+  if (spare_counts_.empty()) return nullptr;
+  std::unique_ptr<TTextCount> count = std::move(spare_counts_.back());
+  spare_counts_.pop_back();
+  return count;
+}
+
+void TParallelTextReader::GiveBackCount(std::unique_ptr<TTextCount> count) {
+  if (!count || !count->tree) return;
+  std::lock_guard lock(spare_mutex_);
+  spare_counts_.push_back(std::move(count));
 }
 
 void TParallelTextReader::TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode) {

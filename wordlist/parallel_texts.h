@@ -81,6 +81,16 @@ class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
   bool AddToExistingRow(const TWordlistTreeRow& /*renamed*/, std::int32_t /*f*/) override { return false; }
   void UpdateCloudExtremes(std::int32_t /*f*/) override {}
   void SetMustUseUnicode(bool value) { text_settings_.SetMustUseUnicode(value); }
+  // Ready for the next text, as new but keeping the tree's memory.
+  void StartAgain(bool must_use_unicode) {
+    text_settings_.SetMustUseUnicode(must_use_unicode);
+    running_words_ = 0;
+    bytes_before = 0;
+    started_unicode = false;
+    stopped = false;
+    lowest_jump_to = 0;
+    if (tree) tree->StartAgainForText();
+  }
 
   std::unique_ptr<TWordlistTree> tree;
   // Bytes of the texts before this one, as the worker expected them.
@@ -189,12 +199,17 @@ class TParallelTextReader {
   // the texts before next_text were counted, and the run's tree is in
   // UTF-16 (tree_unicode). Texts started from now on count from there.
   void TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode);
+  // A text's count once merged (or given up), for a worker to count the
+  // next text into: a tree's memory is reserved and faulted in once, not
+  // once a text.
+  void GiveBackCount(std::unique_ptr<TTextCount> count);
 
  private:
   void Work(std::int32_t worker);
   void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
                std::int64_t bytes_before, bool tree_unicode);
   bool Stopping() const;
+  std::unique_ptr<TTextCount> TakeSpareCount();
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
@@ -212,6 +227,8 @@ class TParallelTextReader {
   std::int32_t done_text_ = 0;
   std::int64_t done_bytes_ = 0;
   bool tree_unicode_ = false;
+  std::mutex spare_mutex_;
+  std::vector<std::unique_ptr<TTextCount>> spare_counts_;
   std::vector<std::thread> workers_;
 };
 

@@ -357,6 +357,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   TReadOutcome read;
   const TTurn turn = stream != nullptr ? AwaitReadText(*stream, tree, events, read) : TTurn::read_here;
   if (turn == TTurn::stopped) return false;
+  if (turn == TTurn::read_here && parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
   // The reader's own report of the text, made where its processor would
   // have made it: when the text is done.
   struct TFileHandledReport {
@@ -395,6 +396,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
         tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
       result = read.setup_ok && read.read_ok;
       if (result) MergeTextCount(*read.count, tree);
+      if (parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
     } else {
       proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);
       tree.BeginText();
@@ -559,14 +561,8 @@ void T_WholeWordlistHolder::ReplayReadText(std::vector<TReadEvent>& events, TWor
 }
 
 void T_WholeWordlistHolder::MergeTextCount(TTextCount& count, TWordlistTree& tree) {
-  const TWordlistTree& text = *count.tree;
-  // What the text's first buffer would have done to the run's tree.
-  if (text.using_Unicode == 1 && tree.using_Unicode != 1)
-    tree.ConvertToUnicode(true);
-  else if (text.using_Unicode == 0 && tree.using_Unicode < 0)
-    tree.SetUnicode(false);
   const std::int32_t running_before = RunningWords();
-  tree.MergeText(text, running_before);
+  tree.MergeText(*count.tree, running_before);
   RunningWords() = running_before + count.RunningWords();
   Global_LowestJumpTo = count.lowest_jump_to;
 }

@@ -271,6 +271,18 @@ void TWordlistParentTree::Clear() {
   mask_ = slots_.size() - 1;
 }
 
+void TWordlistParentTree::ClearKeepingMemory() {
+  nodes_.clear();
+  keys_.clear();
+  key_store_.clear();
+  division_store_.clear();
+  seed_count_ = 0;
+  // A table grown for a large text is not zeroed whole for every small one.
+  constexpr std::size_t kKeptPlaces = std::size_t{1} << 14;
+  slots_.assign(std::min(std::max<std::size_t>(slots_.size(), 1024), kKeptPlaces), Slot{});
+  mask_ = slots_.size() - 1;
+}
+
 void TWordlistParentTree::Seed_Tree() {
   EnsureLookups();
   if (using_Unicode == 1)
@@ -459,12 +471,23 @@ void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
 void TWordlistParentTree::TakeOverallStep(const TOverallStep& step) {
   TOne_text_stats_rec& r = fOverall_Stats;
   switch (step.unit) {
-    case 0: AddToTriple(r.sttr_chunks, r.sttr_mean, r.sttr_sd, step.value); break;
-    case unit_sentence: AddToTriple(r.sentences, r.sentence_mean, r.sentence_sd, step.value); break;
-    case unit_paragraph: AddToTriple(r.paragraphs, r.paragraph_mean, r.paragraph_sd, step.value); break;
-    case unit_heading: AddToTriple(r.headings, r.heading_mean, r.heading_sd, step.value); break;
-    case unit_section: AddToTriple(r.sections, r.section_mean, r.section_sd, step.value); break;
-    default: break;
+    case 0:
+      AddToTriple(r.sttr_chunks, r.sttr_mean, r.sttr_sd, step.value);
+      break;
+    case unit_sentence:
+      AddToTriple(r.sentences, r.sentence_mean, r.sentence_sd, step.value);
+      break;
+    case unit_paragraph:
+      AddToTriple(r.paragraphs, r.paragraph_mean, r.paragraph_sd, step.value);
+      break;
+    case unit_heading:
+      AddToTriple(r.headings, r.heading_mean, r.heading_sd, step.value);
+      break;
+    case unit_section:
+      AddToTriple(r.sections, r.section_mean, r.section_sd, step.value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -652,18 +675,35 @@ bool TWordlistTree::UndoText() noexcept {  // NOLINT(bugprone-exception-escape)
 
 void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_before) {
   Assert(text.divisions_ == divisions_, "a text's counts merged into a tree of other divisions");
+  // What the text's first buffer would have done to this tree.
+  if (text.using_Unicode == 1 && using_Unicode != 1)
+    ConvertToUnicode(true);
+  else if (text.using_Unicode == 0 && using_Unicode < 0)
+    SetUnicode(false);
+  Assert(text.nodes_.size() == 0 || text.using_Unicode == using_Unicode,
+         "a text's counts merged into a tree of another text mode");
   EnsureLookups();
   const auto d = static_cast<std::size_t>(divisions_);
   const auto base = static_cast<std::uint32_t>(running_before);
   // In the text's order of first occurrence: the types new to the run are
-  // made in the order counting them here would have made them.
-  for (std::size_t i = 0; i < text.nodes_.size(); ++i) {
+  // made in the order counting them here would have made them. The table
+  // places and records of types a few ahead are asked for early, as the
+  // tokeniser asks for those of its tokens.
+  constexpr std::size_t kPlaceAhead = 16;
+  constexpr std::size_t kRecordAhead = 8;
+  const std::size_t types = text.nodes_.size();
+  for (std::size_t i = 0; i < types; ++i) {
+    if (i + kPlaceAhead < types) PrefetchPlace(text.keys_[i + kPlaceAhead].hash);
+    if (i + kRecordAhead < types) PrefetchRecordAt(text.keys_[i + kRecordAhead].hash, false);
     const TWordlistTypeKey& key = text.keys_[i];
     const Wordlist_tree_rec& counted = text.nodes_[i].rec;
     const char16_t* k = text.key_store_.data() + key.key;
     const std::span<const char16_t> w(k, key.w_len), prefix(k + key.w_len, key.prefix_len),
         suffix(k + key.w_len + key.prefix_len, key.suffix_len);
-    const std::int64_t found = Lookup(key.hash, w, prefix, suffix);
+    // A short word without affixes is told by its packed units alone (both
+    // trees are in the same text mode, so they pack it alike).
+    const bool packed = counted.units.lo != 0 || counted.units.hi != 0;
+    const std::int64_t found = packed ? LookupShort(key.hash, counted.units) : Lookup(key.hash, w, prefix, suffix);
     std::size_t index;
     if (found < 0) {
       index = Insert(key.hash, w, prefix, suffix, false);
@@ -688,6 +728,21 @@ void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_be
   Clearables = text.Clearables;
   Arr_OfTextMarkersFound = text.Arr_OfTextMarkersFound;
   ftemp_stats = text.ftemp_stats;
+}
+
+void TWordlistTree::StartAgainForText() {
+  ClearKeepingMemory();
+  using_Unicode = -1;
+  fOverall_Stats = TOne_text_stats_rec{};
+  ftemp_stats = TOne_text_stats_rec{};
+  Clearables = TWLTree_rec{};
+  Arr_OfTextMarkersFound = {};
+  has_affixes = false;
+  index_failed_ = false;
+  overall_steps.clear();
+  file_bytes_done = 0;
+  DropOpenToken();
+  KeepText();
 }
 
 bool TWordlistTree::AddAToken(WideView word, WideView tag, std::int64_t byte_position) {

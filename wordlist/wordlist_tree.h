@@ -480,6 +480,9 @@ class TWordlistParentTree {
   // Empties the tree and gives its memory back (it stays usable and must be
   // seeded again if wanted).
   void Clear();
+  // Empties the tree but keeps its memory, for the next text counted on
+  // its own: its pages are not given back and faulted in again.
+  void ClearKeepingMemory();
   // Gives back the look-up table, the largest of the tree's tables, for a
   // walk that ends the tree's use (the records, their texts and division
   // counts stay). The next look-up (counting, Find, seeding) makes it again.
@@ -746,7 +749,8 @@ class TWordlistTree : public TWordlistParentTree {
   std::size_t UndoBytes() const noexcept;
 
   // Adds what `text` counted of one whole text on its own (a tree of the
-  // same divisions and text mode, its running words counted from 0, its
+  // same divisions, in this tree's text mode or one this tree takes on as
+  // the text's first buffer would make it, its running words counted from 0, its
   // records of text number Clearables.file_number) as if its tokens had
   // been counted here, after running_before running words: each type's
   // counts, its text count, last text and running words, its division
@@ -755,6 +759,9 @@ class TWordlistTree : public TWordlistParentTree {
   // BeginText and KeepText, like counting: a failure part-way (a failed
   // allocation) is taken back by UndoText.
   void MergeText(const TWordlistTree& text, std::int32_t running_before);
+  // Makes a tree that counted one text on its own (and was merged) ready
+  // for the next, as new but keeping its memory.
+  void StartAgainForText();
 
   // Counts one token (texts in the tree's units). True when a new word type
   // was made.
