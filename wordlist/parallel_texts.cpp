@@ -1,5 +1,7 @@
 #include "wordlist/parallel_texts.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -19,15 +21,15 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 
 bool Stopped() { return panic_mode.load() > 0; }
 
-// The text settings a worker reads under: the caller's, with the UTF-16
-// switch the text started with. A switch the reader makes reaches the
-// caller's holder when the text's turn comes.
+// The text settings a worker reads and counts under: the caller's, with
+// the UTF-16 switch the text started with. A switch the reader makes
+// reaches the caller's holder when the text's turn comes.
 class TWorkerHost final : public ITextReaderHost {
  public:
-  TWorkerHost(const textsett_rec32& settings, TReadTextStream& stream) : settings_(settings), stream_(stream) {}
-  const textsett_rec32& TextSettings() const override { return settings_; }
+  TWorkerHost(TTextCount& count, TReadTextStream& stream) : count_(count), stream_(stream) {}
+  const textsett_rec32& TextSettings() const override { return count_.TextSettings(); }
   void SetTextSettingsMustUseUnicode(bool value) override {
-    settings_.SetMustUseUnicode(value);
+    count_.SetMustUseUnicode(value);
     TReadEvent e;
     e.kind = TReadEvent::Kind::settings_unicode;
     e.unicode = value;
@@ -35,7 +37,7 @@ class TWorkerHost final : public ITextReaderHost {
   }
 
  private:
-  textsett_rec32 settings_;
+  TTextCount& count_;
   TReadTextStream& stream_;
 };
 
@@ -54,25 +56,27 @@ class TStreamEffects final : public IDeferredEffects {
   TReadTextStream& stream_;
 };
 
-// The word list's reader on a worker: the chunk steps that belong to reading
-// (the capitals, the lower-case cut) are done here; what the tree does with
-// the chunk is left to the caller's thread.
+// The word list's buffer processor on a worker: each chunk is counted into
+// the text's own tree as the run's processor would count it into the run's.
 class TWorkerReader final : public TBufferProcessor {
  public:
-  TWorkerReader(TParallelTextReader& reader, TWorkerHost& host, TReadTextStream& stream, TTextTagHandler* tag_handler,
+  TWorkerReader(TWorkerHost& host, TReadTextStream& stream, TTextCount& count, TTextTagHandler* tag_handler,
                 const TChosenFileDetailsFullRec& details, const TParallelTextReader::TSetup& setup, bool first)
       : TBufferProcessor(
             &host, {},
-            [&stream](bool is_unicode) {
+            [&stream, &count](bool is_unicode) {
+              count.tree->ConvertToUnicode(is_unicode);
               TReadEvent e;
               e.kind = TReadEvent::Kind::unicode_change;
               e.unicode = is_unicode;
               stream.Push(std::move(e));
             },
             tag_handler, details, 0, setup.precomposed, setup.may_save_cache, first),
-        reader_(reader),
         stream_(stream),
-        setup_(setup) {}
+        count_(count),
+        setup_(setup) {
+    count_.tree->ftemp_stats.file_name = fFullFilename;
+  }
 
   bool SetupTheBuffer() override {
     const bool ok = TBufferProcessor::SetupTheBuffer();
@@ -83,33 +87,29 @@ class TWorkerReader final : public TBufferProcessor {
   }
 
   bool ProcessAChunkOfFile(std::int32_t file_number, std::int32_t /*chunk*/, std::int32_t /*chunks*/) override {
-    const bool result = panic_mode.load() < 2;
+    // A text stopped part-way is never merged: any stop ends its counting,
+    // as does the caller giving the text up.
+    if (Stopped() || stream_.Abandoned()) {
+      count_.stopped = true;
+      return false;
+    }
     if (setup_.cut_low_case) CutLowerCaseWords();
     if (!setup_.case_sensitive) Capitalise();
-    std::unique_ptr<TReadChunk> c = reader_.TakeSpareChunk();
-    const std::int32_t n = ValidBufferCharacters();
-    const std::size_t unit = IsUnicode() ? 2 : 1;
-    c->units.resize((static_cast<std::size_t>(n) + 1) * unit);
-    if (n > 0 && StartOfText != nullptr) std::memcpy(c->units.data(), StartOfText, static_cast<std::size_t>(n) * unit);
-    c->kinds.resize(static_cast<std::size_t>(n) + 2);
-    if (n > 0) std::memcpy(c->kinds.data(), WChar_Kinds_Start(), static_cast<std::size_t>(n) * sizeof(Word));
-    c->units[static_cast<std::size_t>(n) * unit] = 0;
-    if (unit == 2) c->units[static_cast<std::size_t>(n) * unit + 1] = 0;
-    c->kinds[static_cast<std::size_t>(n)] = 0;
-    c->kinds[static_cast<std::size_t>(n) + 1] = 0;
-    c->markers = BufferDetails.Arr_OfTextMarkersFound;
-    c->position = ChunkFilePosition();
-    c->lowest_jump_to = Global_LowestJumpTo;
-    c->characters = n;
-    c->file_number = file_number;
-    c->unicode = IsUnicode();
-    c->goes_on = TextGoesOnAfterChunk();
-    TReadEvent e;
-    e.kind = TReadEvent::Kind::chunk;
-    e.chunk = std::move(c);
-    // A text given up stops being read.
-    if (!stream_.Push(std::move(e))) return false;
-    return result;
+    TWordlistTree& tree = *count_.tree;
+    const std::int32_t running_before = count_.RunningWords();
+    tree.SetArrayOfTagsFound(BufferDetails.Arr_OfTextMarkersFound);
+    tree.fOverall_Stats.text_number = file_number;
+    tree.Processed_Buffer(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(), IsUnicode(),
+                          TextGoesOnAfterChunk());
+    if (Stopped()) {
+      count_.stopped = true;
+      return false;
+    }
+    const std::int32_t added = count_.RunningWords() - running_before;
+    tree.ftemp_stats.tokens += added;
+    tree.fOverall_Stats.tokens += added;
+    count_.lowest_jump_to = Global_LowestJumpTo;
+    return true;
   }
 
   void HandleTextStatsAtEndOfBuffer(std::int32_t /*chunk*/, std::int32_t /*chunks*/) override {
@@ -121,8 +121,8 @@ class TWorkerReader final : public TBufferProcessor {
   bool conversion_withdrawn = false;
 
  private:
-  TParallelTextReader& reader_;
   TReadTextStream& stream_;
+  TTextCount& count_;
   const TParallelTextReader::TSetup& setup_;
 };
 
@@ -131,11 +131,8 @@ class TWorkerReader final : public TBufferProcessor {
 // --- TReadTextStream ---------------------------------------------------------------------
 
 bool TReadTextStream::Push(TReadEvent event) {
-  std::unique_lock lock(mutex_);
-  const bool chunk = event.kind == TReadEvent::Kind::chunk;
-  while (chunk && chunks_ >= kChunksAhead && !abandoned_ && !Stopped()) changed_.wait_for(lock, kWaitSlice);
-  if (abandoned_ || (chunk && Stopped())) return false;
-  if (chunk) ++chunks_;
+  std::lock_guard lock(mutex_);
+  if (abandoned_) return false;
   events_.push_back(std::move(event));
   changed_.notify_all();
   return true;
@@ -153,8 +150,6 @@ bool TReadTextStream::Pop(TReadEvent& event) {
   }
   event = std::move(events_.front());
   events_.pop_front();
-  if (event.kind == TReadEvent::Kind::chunk) --chunks_;
-  changed_.notify_all();
   return true;
 }
 
@@ -162,8 +157,12 @@ void TReadTextStream::Abandon() {
   std::lock_guard lock(mutex_);
   abandoned_ = true;
   events_.clear();
-  chunks_ = 0;
   changed_.notify_all();
+}
+
+bool TReadTextStream::Abandoned() {
+  std::lock_guard lock(mutex_);
+  return abandoned_;
 }
 
 // --- TParallelTextReader ---------------------------------------------------------------------
@@ -179,6 +178,7 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
                                          std::int32_t workers)
     : texts_(std::move(texts)), setup_(setup), window_(2 * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
+  done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
   // The handlers are made here, on the caller's thread, from the caller's.
   for (std::int32_t w = 0; w < workers; ++w)
@@ -215,10 +215,14 @@ void TParallelTextReader::SetMustUseUnicode(bool value) {
 }
 
 void TParallelTextReader::Work(std::int32_t worker) {
+  // Named for a profiler's and a debugger's lists of threads.
+  pthread_setname_np(pthread_self(), "cv7 text reader");
   const auto count = static_cast<std::int32_t>(texts_.size());
   for (;;) {
     std::shared_ptr<TReadTextStream> stream;
     std::int32_t text = 0;
+    std::int64_t bytes_before = 0;
+    bool tree_unicode = false;
     {
       std::unique_lock lock(mutex_);
       while (!Stopping() && next_to_start_ < count && next_to_start_ >= next_turn_ + window_)
@@ -228,22 +232,50 @@ void TParallelTextReader::Work(std::int32_t worker) {
       stream = std::make_shared<TReadTextStream>();
       stream->must_use_unicode = must_use_unicode_;
       streams_[static_cast<std::size_t>(text)] = stream;
+      // Where the text's bytes start when the texts between the caller's
+      // and this one are counted whole, with the sizes they were chosen
+      // with (-1: not known; the caller then counts the text itself).
+      bytes_before = text >= done_text_ ? done_bytes_ : -1;
+      for (std::int32_t j = done_text_; j < text; ++j) bytes_before += texts_[static_cast<std::size_t>(j)].size_bytes;
+      tree_unicode = tree_unicode_;
       changed_.notify_all();
     }
-    ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get());
+    ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
   }
 }
 
-void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler) {
+void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
+                                  std::int64_t bytes_before, bool tree_unicode) {
   TStreamEffects effects(stream);
   const TScopedDeferredEffects scope(&effects);
-  textsett_rec32 settings = setup_.text_settings;
-  settings.SetMustUseUnicode(stream.must_use_unicode);
-  TWorkerHost host(settings, stream);
   auto outcome = std::make_unique<TReadOutcome>();
+  std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
   try {
-    proc.emplace(*this, host, stream, tag_handler, texts_[static_cast<std::size_t>(text_number)], setup_,
+    outcome->count = TakeSpareCount();
+    if (outcome->count) {
+      outcome->count->StartAgain(stream.must_use_unicode);
+    } else {
+      textsett_rec32 settings = setup_.text_settings;
+      settings.SetMustUseUnicode(stream.must_use_unicode);
+      outcome->count =
+          std::make_unique<TTextCount>(settings, setup_.wordlist_settings, setup_.stats_basis, setup_.using_stop_list);
+      outcome->count->tree =
+          std::make_unique<TWordlistTree>(*outcome->count, setup_.byte_divisions, TOne_text_stats_rec{});
+    }
+    TTextCount& count = *outcome->count;
+    count.bytes_before = bytes_before;
+    count.started_unicode = tree_unicode;
+    // As the run's tree starts a text (MadeOneFileWordlist and the word
+    // list's buffer processor).
+    TWordlistTree& tree = *count.tree;
+    tree.keep_overall_steps = true;
+    if (tree_unicode) tree.SetUnicode(true);
+    tree.file_bytes_done = bytes_before;
+    tree.ftemp_stats.sttr_basis = setup_.stats_basis;
+    tree.Clearables.file_number = text_number + 1;
+    host.emplace(count, stream);
+    proc.emplace(*host, stream, count, tag_handler, texts_[static_cast<std::size_t>(text_number)], setup_,
                  text_number == 0);
     outcome->setup_ok = proc->SetupTheBuffer();
     outcome->read_ok = outcome->setup_ok && proc->ReadAndProcess(text_number + 1);
@@ -267,22 +299,25 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   stream.Push(std::move(end));
 }
 
-std::unique_ptr<TReadChunk> TParallelTextReader::TakeSpareChunk() {
-  {
-    std::lock_guard lock(spare_mutex_);
-    if (!spare_chunks_.empty()) {
-      std::unique_ptr<TReadChunk> c = std::move(spare_chunks_.back());
-      spare_chunks_.pop_back();
-      return c;
-    }
-  }
-  return std::make_unique<TReadChunk>();
+std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount() {
+  std::lock_guard lock(spare_mutex_);
+  if (spare_counts_.empty()) return nullptr;
+  std::unique_ptr<TTextCount> count = std::move(spare_counts_.back());
+  spare_counts_.pop_back();
+  return count;
 }
 
-void TParallelTextReader::GiveBackChunk(std::unique_ptr<TReadChunk> chunk) {
-  if (!chunk) return;
+void TParallelTextReader::GiveBackCount(std::unique_ptr<TTextCount> count) {
+  if (!count || !count->tree) return;
   std::lock_guard lock(spare_mutex_);
-  spare_chunks_.push_back(std::move(chunk));
+  spare_counts_.push_back(std::move(count));
+}
+
+void TParallelTextReader::TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode) {
+  std::lock_guard lock(mutex_);
+  done_text_ = next_text;
+  done_bytes_ = bytes_done;
+  tree_unicode_ = setup_.one_tree && tree_unicode;
 }
 
 std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text_number, bool must_use_unicode) {

@@ -1,31 +1,39 @@
-// The chosen texts of a word list read on worker threads.
+// The chosen texts of a word list read and counted on worker threads.
 //
 // Reading a text (opening it, inflating a zipped one, finding its encoding,
-// decoding, the tag and marker steps, character kinds, capitals) depends on
-// the text and the settings alone, so the texts can be read side by side.
-// Counting cannot: the tree, the statistics, the running words and every
-// callback follow the chosen order. So each worker reads one text at a time
-// into a stream of events (the prepared chunks, the tree's unit switches and
-// everything the reader would have done that a caller can see: log lines,
-// the yield hook, progress, the current activity; suite/general/
-// worker_effects.h), and the caller's thread takes the texts in the chosen
-// order and replays each stream into the tree exactly where the reader
-// would have handed it the chunks. One thread and eight give the same bytes.
+// decoding, the tag and marker steps, character kinds, capitals) and
+// counting its tokens depend on the text and the settings alone, so the
+// texts can be taken side by side: each worker counts one text at a time
+// into a tree of its own (TTextCount). What cannot be done side by side is
+// the run's tree, its statistics, the running words and every callback:
+// they follow the chosen order. So a worker also keeps, in order, everything
+// the reader would have done that a caller can see (log lines, the yield
+// hook, progress, the current activity; suite/general/worker_effects.h, and
+// the tree's and the settings' switches to UTF-16) in the text's stream, and
+// the caller's thread takes the texts in the chosen order, replays each
+// stream and merges the text's tree into the run's (TWordlistTree::
+// MergeText): one thread and eight give the same bytes.
 //
 // Safety rules of this unit:
 //  1. The workers live inside one computation: TParallelTextReader starts
 //     them and its destructor cancels and joins them, whatever happened.
-//  2. A worker never touches the holder, the tree, the chosen set, the log,
-//     the hooks or the progress object; it reads a copy of the text settings,
-//     its own tag handler and a copy of the chosen texts' details.
+//  2. A worker never touches the holder, the run's tree, the chosen set,
+//     the log, the hooks or the progress object; it reads a copy of the
+//     text and word-list settings, its own tag handler and a copy of the
+//     chosen texts' details.
 //  3. Memory is bounded: a worker starts a text only while it is fewer than
-//     2 x workers texts ahead of the caller, and stops reading a text while
-//     kChunksAhead of its chunks wait for the caller.
-//  4. A stop (panic_mode) ends every wait within about 10 ms; the caller's
-//     waits run the yield hook about every 10 ms.
-//  5. A text read under other text settings than the caller's at its turn
-//     (an earlier text switched the run to UTF-16) is not used: the caller
-//     reads it again itself.
+//     2 x workers texts ahead of the caller.
+//  4. A stop (panic_mode) ends every wait and every text being counted
+//     within about 10 ms; the caller's waits run the yield hook about every
+//     10 ms.
+//  5. A text whose counting depends on what came before it in a way the
+//     worker guessed wrong is not used: the caller reads and counts it
+//     again itself. That is a text read under other text settings than the
+//     caller's at its turn (an earlier text switched the run to UTF-16), a
+//     text whose bytes do not start where the worker expected (an earlier
+//     text failed or had another size than when chosen: the dispersion
+//     divisions are taken over all texts' bytes), and a text counted in
+//     another text mode than the run's tree is in at its turn.
 #pragma once
 
 #include <condition_variable>
@@ -48,17 +56,57 @@ namespace cv7 {
 
 class TTextTagHandler;
 
-// One chunk a worker prepared for the counting tree.
-struct TReadChunk {
-  std::vector<std::uint8_t> units;  // the characters, then one zero character
-  TKindsVector kinds;               // one per character, then two zeros
-  TTagsFoundArray markers{};
-  std::int64_t position = 0;  // ChunkFilePosition
+// One text counted on its own: the tree and what it needs of a holder (a
+// copy of the settings, its own running words, counted from 0).
+class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
+ public:
+  TTextCount(const textsett_rec32& text_settings, const wordlist_settings_rec& wordlist_settings,
+             std::int32_t stats_basis, bool using_stop_list)
+      : text_settings_(text_settings),
+        wordlist_settings_(wordlist_settings),
+        stats_basis_(stats_basis),
+        using_stop_list_(using_stop_list) {}
+  ~TTextCount() override { tree.reset(); }
+  TTextCount(const TTextCount&) = delete;
+  TTextCount& operator=(const TTextCount&) = delete;
+
+  std::int32_t& RunningWords() override { return running_words_; }
+  const wordlist_settings_rec& WordlistSettings() const override { return wordlist_settings_; }
+  const textsett_rec32& TextSettings() const override { return text_settings_; }
+  bool UsingStopList() const override { return using_stop_list_; }
+  std::int32_t StatsTypeTokenBasis() const override { return stats_basis_; }
+  IWordlistRowSink& RowSink() override { return *this; }
+  // Never walked: a text's tree only ever goes into the run's.
+  void AddRow(const TWordlistTreeRow& /*row*/) override {}
+  bool AddToExistingRow(const TWordlistTreeRow& /*renamed*/, std::int32_t /*f*/) override { return false; }
+  void UpdateCloudExtremes(std::int32_t /*f*/) override {}
+  void SetMustUseUnicode(bool value) { text_settings_.SetMustUseUnicode(value); }
+  // Ready for the next text, as new but keeping the tree's memory.
+  void StartAgain(bool must_use_unicode) {
+    text_settings_.SetMustUseUnicode(must_use_unicode);
+    running_words_ = 0;
+    bytes_before = 0;
+    started_unicode = false;
+    stopped = false;
+    lowest_jump_to = 0;
+    if (tree) tree->StartAgainForText();
+  }
+
+  std::unique_ptr<TWordlistTree> tree;
+  // Bytes of the texts before this one, as the worker expected them.
+  std::int64_t bytes_before = 0;
+  // The tree was started in UTF-16 (the run's tree was when the text began).
+  bool started_unicode = false;
+  // A stop came while the text was counted: its tree is not whole.
+  bool stopped = false;
   std::int64_t lowest_jump_to = 0;
-  std::int32_t characters = 0;
-  std::int32_t file_number = 0;
-  bool unicode = false;
-  bool goes_on = false;  // TextGoesOnAfterChunk
+
+ private:
+  textsett_rec32 text_settings_;
+  wordlist_settings_rec wordlist_settings_;
+  std::int32_t stats_basis_ = 0;
+  bool using_stop_list_ = false;
+  std::int32_t running_words_ = 0;
 };
 
 // What the reading of one text came to.
@@ -70,43 +118,40 @@ struct TReadOutcome {
   bool is_unicode = false;
   bool conversion_withdrawn = false;
   TFileHandledRec info;
+  std::unique_ptr<TTextCount> count;
 };
 
 struct TReadEvent {
   // effect: run it; unicode_change: the tree's conversion callback;
   // settings_unicode: the reader switched the text settings to UTF-16 (or
-  // back); chunk: the tree's share of ProcessAChunkOfFile; end: the outcome.
-  enum class Kind : Byte { effect, unicode_change, settings_unicode, chunk, end };
+  // back); end: the outcome.
+  enum class Kind : Byte { effect, unicode_change, settings_unicode, end };
   Kind kind = Kind::effect;
   std::function<void()> effect;
   bool unicode = false;
-  std::unique_ptr<TReadChunk> chunk;
   std::unique_ptr<TReadOutcome> outcome;
 };
 
 // One text's events, from its worker to the caller's thread.
 class TReadTextStream {
  public:
-  // Chunks a worker may have waiting for the caller in one text.
-  static constexpr std::size_t kChunksAhead = 2;
-
   // The text settings' UTF-16 switch the text was read under.
   bool must_use_unicode = false;
 
-  // Worker: adds an event; waits while kChunksAhead chunks wait. False when
-  // the caller gave the text up or the run stops (the worker stops reading).
+  // Worker: adds an event. False when the caller gave the text up (the
+  // worker stops reading).
   bool Push(TReadEvent event);
   // Caller: the next event, waiting for it (running the yield hook about
   // every 10 ms). False when the run stops before it comes.
   bool Pop(TReadEvent& event);
   // Caller: the text is given up; its worker stops at its next event.
   void Abandon();
+  bool Abandoned();
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TReadEvent> events_;
-  std::size_t chunks_ = 0;
   bool abandoned_ = false;
 };
 
@@ -119,6 +164,14 @@ class TParallelTextReader {
     bool case_sensitive = false;
     bool precomposed = false;
     bool may_save_cache = false;
+    wordlist_settings_rec wordlist_settings;
+    std::int32_t stats_basis = 0;
+    bool using_stop_list = false;
+    std::vector<std::int64_t> byte_divisions;
+    // One tree takes every text of the run (not a tree of its own each).
+    bool one_tree = true;
+    // Bytes counted before the first text.
+    std::int64_t bytes_before_first = 0;
   };
 
   // Whether the texts of this run may be read by workers: not when the
@@ -126,7 +179,7 @@ class TParallelTextReader {
   // user a question.
   static bool Possible(const TTextTagHandler* tag_handler);
 
-  // Starts workers (at least 2) on texts, which are read in order.
+  // Starts workers (at least 2) on texts, which are read and counted in order.
   TParallelTextReader(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup, std::int32_t workers);
   // Cancels the reading and joins the workers.
   ~TParallelTextReader();
@@ -142,15 +195,21 @@ class TParallelTextReader {
   // under it.
   void SetMustUseUnicode(bool value);
 
-  // Chunks are handed back once counted and filled again by the workers:
-  // their memory is touched once, not once a chunk.
-  std::unique_ptr<TReadChunk> TakeSpareChunk();
-  void GiveBackChunk(std::unique_ptr<TReadChunk> chunk);
+  // The caller's turn of text next_text - 1 is over: bytes_done bytes of
+  // the texts before next_text were counted, and the run's tree is in
+  // UTF-16 (tree_unicode). Texts started from now on count from there.
+  void TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode);
+  // A text's count once merged (or given up), for a worker to count the
+  // next text into: a tree's memory is reserved and faulted in once, not
+  // once a text.
+  void GiveBackCount(std::unique_ptr<TTextCount> count);
 
  private:
   void Work(std::int32_t worker);
-  void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler);
+  void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
+               std::int64_t bytes_before, bool tree_unicode);
   bool Stopping() const;
+  std::unique_ptr<TTextCount> TakeSpareCount();
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
@@ -163,8 +222,13 @@ class TParallelTextReader {
   std::int32_t next_turn_ = 0;
   bool must_use_unicode_ = false;
   bool cancelled_ = false;
+  // What the caller counted: the first text not yet done, the bytes before
+  // it and the run's tree's text mode.
+  std::int32_t done_text_ = 0;
+  std::int64_t done_bytes_ = 0;
+  bool tree_unicode_ = false;
   std::mutex spare_mutex_;
-  std::vector<std::unique_ptr<TReadChunk>> spare_chunks_;
+  std::vector<std::unique_ptr<TTextCount>> spare_counts_;
   std::vector<std::thread> workers_;
 };
 

@@ -170,7 +170,7 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
     T_WholeWordlistHolder& holder;
     ~TReadingEnd() { holder.EndParallelReading(); }
   } reading_end{*this};
-  if (list_type == lt_word_list && !tree->UserFilter().Bound()) StartParallelReading(chosen, precomposed);
+  if (list_type == lt_word_list && !tree->UserFilter().Bound()) StartParallelReading(chosen, precomposed, true);
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
   bool ready = true;
   std::int32_t running_before = 0;
@@ -332,14 +332,32 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   const TTextStart text_start{RunningWords(), overall_file_bytes_done};
   text_kept_ = false;
   bool result = false;
-  // A worker read the text when the run reads in parallel and the text was
-  // read under the text settings in force now.
+  // A worker read and counted the text when the run reads in parallel and
+  // the text was read under the text settings in force now.
   const std::shared_ptr<TReadTextStream> stream =
       parallel_reader_ != nullptr && list_type == lt_word_list
           ? parallel_reader_->TakeTurn(text_number, TextSettings().MustUseUnicode())
           : nullptr;
+  // Workers count the texts after this one from where this one ends.
+  struct TTextDone {
+    T_WholeWordlistHolder& holder;
+    const TWordlistTree& tree;
+    std::int32_t next;
+    ~TTextDone() {
+      if (holder.parallel_reader_ == nullptr) return;
+      try {
+        holder.parallel_reader_->TextDone(next, holder.overall_file_bytes_done, tree.IsUnicode());
+      } catch (...) {
+        LogCaughtFailure("the end of a text read in parallel");
+      }
+    }
+  } text_done{*this, tree, text_number + 1};
+  std::vector<TReadEvent> events;
   std::optional<TKeepTextProcessor> proc;
   TReadOutcome read;
+  const TTurn turn = stream != nullptr ? AwaitReadText(*stream, tree, events, read) : TTurn::read_here;
+  if (turn == TTurn::stopped) return false;
+  if (turn == TTurn::read_here && parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
   // The reader's own report of the text, made where its processor would
   // have made it: when the text is done.
   struct TFileHandledReport {
@@ -357,7 +375,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     }
   } report{*this, read, text_number == 0};
   try {
-    if (stream != nullptr) {
+    if (turn == TTurn::merge) {
       tree.file_bytes_done = overall_file_bytes_done;
       tree.DropOpenToken();
       tree.ftemp_stats = TOne_text_stats_rec{};
@@ -366,8 +384,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       Global_LowestJumpTo = 0;
       tree.BeginText();
       report.due = true;
-      if (!ReplayReadText(*stream, tree, read)) {
-        // Stopped: nothing of the text stays, and it is no dud.
+      ReplayReadText(events, tree);
+      // A stop asked for by the replayed yield hook: nothing of the text
+      // stays, and it is no dud.
+      if (panic_mode.load() != 0) {
         TakeBackText(tree, text_start, false, full);
         return false;
       }
@@ -375,6 +395,8 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       if (read.setup_ok)
         tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
       result = read.setup_ok && read.read_ok;
+      if (result) MergeTextCount(*read.count, tree);
+      if (parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
     } else {
       proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);
       tree.BeginText();
@@ -454,11 +476,14 @@ void T_WholeWordlistHolder::TakeBackText(TWordlistTree& tree, const TTextStart& 
 // Texts read on worker threads
 // ---------------------------------------------------------------------------
 
-bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed) {
+bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree) {
   EndParallelReading();
   const std::int32_t files = chosen.FileCount();
   const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
-  if (workers < 2 || fIndexHandler != nullptr || GetUseUserFilter(0) || !TParallelTextReader::Possible(TextTagHandler))
+  // The continuous stop list reads the run's stop list as it counts.
+  const bool continuous_stop_list = UsingStopList() && GetContinuousStopListProcessing();
+  if (workers < 2 || fIndexHandler != nullptr || GetUseUserFilter(0) || continuous_stop_list ||
+      !TParallelTextReader::Possible(TextTagHandler))
     return false;
   // The details are taken here, on the caller's thread; taking them moves
   // the chosen set's folder flags, which the caller's own turn sets again.
@@ -476,17 +501,48 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   setup.case_sensitive = fWordlistSettings.CaseSensitive();
   setup.precomposed = precomposed;
   setup.may_save_cache = GetMaySaveCVBufferFile();
+  setup.wordlist_settings = fWordlistSettings;
+  setup.stats_basis = StatsTypeTokenBasis();
+  setup.using_stop_list = UsingStopList();
+  setup.byte_divisions = chosen.ComputedByteDivisions(GetWordListDispersionDivisions());
+  setup.one_tree = one_tree;
+  setup.bytes_before_first = overall_file_bytes_done;
   parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), setup, workers);
   return true;
 }
 
 void T_WholeWordlistHolder::EndParallelReading() noexcept { parallel_reader_.reset(); }
 
-bool T_WholeWordlistHolder::ReplayReadText(TReadTextStream& stream, TWordlistTree& tree, TReadOutcome& outcome) {
+T_WholeWordlistHolder::TTurn T_WholeWordlistHolder::AwaitReadText(TReadTextStream& stream, const TWordlistTree& tree,
+                                                                  std::vector<TReadEvent>& events,
+                                                                  TReadOutcome& outcome) {
   TReadEvent e;
-  bool chunks_end = false;
-  bool chunk_failed = false;
   while (stream.Pop(e)) {
+    if (e.kind != TReadEvent::Kind::end) {
+      events.push_back(std::move(e));
+      e = TReadEvent{};
+      continue;
+    }
+    outcome = std::move(*e.outcome);
+    if (outcome.count == nullptr) return TTurn::read_here;
+    const TTextCount& count = *outcome.count;
+    if (count.stopped || panic_mode.load() != 0) return TTurn::stopped;
+    // The divisions a token is counted in follow from where the text's
+    // bytes start in the run.
+    if (count.bytes_before != overall_file_bytes_done) return TTurn::read_here;
+    // The tree a text is counted into keeps its text mode: a tree started
+    // in UTF-16 converts each single-byte word as it counts it, a
+    // single-byte one keeps its bytes.
+    const std::int32_t text_mode = count.tree->using_Unicode;
+    const bool run_unicode = tree.using_Unicode == 1;
+    if (count.started_unicode ? !run_unicode : text_mode == 0 && run_unicode) return TTurn::read_here;
+    return TTurn::merge;
+  }
+  return TTurn::stopped;
+}
+
+void T_WholeWordlistHolder::ReplayReadText(std::vector<TReadEvent>& events, TWordlistTree& tree) {
+  for (TReadEvent& e : events) {
     switch (e.kind) {
       case TReadEvent::Kind::effect:
         e.effect();
@@ -498,41 +554,17 @@ bool T_WholeWordlistHolder::ReplayReadText(TReadTextStream& stream, TWordlistTre
       case TReadEvent::Kind::unicode_change:
         tree.ConvertToUnicode(e.unicode);
         break;
-      case TReadEvent::Kind::chunk:
-        // The reader takes no chunk after a failed one, nor after a stop.
-        if (chunks_end || panic_mode.load() != 0) {
-          chunks_end = true;
-          break;
-        }
-        chunk_failed = !ReplayChunk(*e.chunk, tree);
-        chunks_end = chunk_failed;
-        if (parallel_reader_ != nullptr) parallel_reader_->GiveBackChunk(std::move(e.chunk));
-        break;
       case TReadEvent::Kind::end:
-        outcome = std::move(*e.outcome);
-        if (chunk_failed) outcome.read_ok = false;
-        return true;
+        break;
     }
-    e = TReadEvent{};
   }
-  return false;
 }
 
-bool T_WholeWordlistHolder::ReplayChunk(const TReadChunk& c, TWordlistTree& tree) {
-  Global_LowestJumpTo = c.lowest_jump_to;
-  bool result = panic_mode.load() < 2;
+void T_WholeWordlistHolder::MergeTextCount(TTextCount& count, TWordlistTree& tree) {
   const std::int32_t running_before = RunningWords();
-  tree.SetArrayOfTagsFound(c.markers);
-  tree.fOverall_Stats.text_number = c.file_number;
-  if (result)
-    result = tree.Processed_Buffer(c.units.data(), c.kinds.data(), c.characters, c.position, c.unicode, c.goes_on);
-  if (result) {
-    const std::int32_t added = RunningWords() - running_before;
-    tree.ftemp_stats.tokens += added;
-    tree.fOverall_Stats.tokens += added;
-    tree.fOverall_Stats.text_number = c.file_number;
-  }
-  return result;
+  tree.MergeText(*count.tree, running_before);
+  RunningWords() = running_before + count.RunningWords();
+  Global_LowestJumpTo = count.lowest_jump_to;
 }
 
 void T_WholeWordlistHolder::EndOfText(std::int64_t file_size, TWordlistTree& tree, std::int32_t text_number,

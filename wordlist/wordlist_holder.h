@@ -118,7 +118,7 @@ class T_WholeWordlistHolder : public TCorvantisholder,
                            Byte list_type, const TChosenFileDetailsFullRec& details,
                            std::int32_t running_words_before);
 
-  // Reads the chosen texts on worker threads from here on (as many as the
+  // Reads and counts the chosen texts on worker threads from here on (as many as the
   // "worker threads" setting or CV7_WORKERS say), for MadeOneFileWordlist to
   // count in the chosen order; the results are those of one thread. False,
   // and every text read on the caller's thread, when one thread is asked
@@ -126,7 +126,9 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // word filter is in use, or reading might ask the user a question.
   // EndParallelReading (or the holder's end) joins the workers; a caller
   // that drives the texts itself brackets its loop with the two.
-  bool StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed);
+  // one_tree: the caller counts every text into the same tree (not a
+  // tree of its own each).
+  bool StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree = false);
   void EndParallelReading() noexcept;
   bool ReadingInParallel() const { return parallel_reader_ != nullptr; }
 
@@ -326,11 +328,17 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // text: text_kept_), the message.
   void EndOfText(std::int64_t file_size, TWordlistTree& tree, std::int32_t text_number, Byte list_type, double date,
                  std::int32_t& words);
-  // Counts a text a worker read: its events in order, each chunk into the
-  // tree as the word list's buffer processor would. False when the run
-  // stopped before the text's end (outcome then says nothing).
-  bool ReplayReadText(TReadTextStream& stream, TWordlistTree& tree, TReadOutcome& outcome);
-  bool ReplayChunk(const TReadChunk& chunk, TWordlistTree& tree);
+  // A text a worker read and counted, at its turn: merged, read here
+  // again (the worker's guesses about the run before it were wrong, see
+  // parallel_texts.h), or the run stopped.
+  enum class TTurn : Byte { stopped, read_here, merge };
+  // Waits for the whole text (its events kept in events) and says which.
+  TTurn AwaitReadText(TReadTextStream& stream, const TWordlistTree& tree, std::vector<TReadEvent>& events,
+                      TReadOutcome& outcome);
+  // The text's events in order, as the reader made them.
+  void ReplayReadText(std::vector<TReadEvent>& events, TWordlistTree& tree);
+  // The text's own tree into the run's, with its running words.
+  void MergeTextCount(TTextCount& count, TWordlistTree& tree);
   // Saves the batch unit that ends with text i; false when saving failed.
   bool SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i, const TChosenFileDetailsFullRec& details,
                      TMyStreamableStringlist& batch_zip_list);

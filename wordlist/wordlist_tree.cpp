@@ -271,6 +271,18 @@ void TWordlistParentTree::Clear() {
   mask_ = slots_.size() - 1;
 }
 
+void TWordlistParentTree::ClearKeepingMemory() {
+  nodes_.clear();
+  keys_.clear();
+  key_store_.clear();
+  division_store_.clear();
+  seed_count_ = 0;
+  // A table grown for a large text is not zeroed whole for every small one.
+  constexpr std::size_t kKeptPlaces = std::size_t{1} << 14;
+  slots_.assign(std::min(std::max<std::size_t>(slots_.size(), 1024), kKeptPlaces), Slot{});
+  mask_ = slots_.size() - 1;
+}
+
 void TWordlistParentTree::Seed_Tree() {
   EnsureLookups();
   if (using_Unicode == 1)
@@ -437,6 +449,7 @@ void TWordlistParentTree::CloseTypeTokenChunk() {
   const double x = Clearables.valid_type_token_ratio_types;
   AddToTriple(ftemp_stats.sttr_chunks, ftemp_stats.sttr_mean, ftemp_stats.sttr_sd, x);
   AddToTriple(fOverall_Stats.sttr_chunks, fOverall_Stats.sttr_mean, fOverall_Stats.sttr_sd, x);
+  if (keep_overall_steps) overall_steps.push_back({0, Clearables.valid_type_token_ratio_types});
   Clearables.token_counter = 0;
   Clearables.valid_type_token_ratio_types = 0;
   Clearables.run_ws_atTokenStart = WLH.RunningWords();
@@ -444,6 +457,7 @@ void TWordlistParentTree::CloseTypeTokenChunk() {
 
 void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
   if (words <= 0) return;
+  if (keep_overall_steps) overall_steps.push_back({unit, words});
   for (TOne_text_stats_rec* r : {&ftemp_stats, &fOverall_Stats}) {
     switch (unit) {
       case unit_sentence: AddToTriple(r->sentences, r->sentence_mean, r->sentence_sd, words); break;
@@ -451,6 +465,29 @@ void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
       case unit_heading: AddToTriple(r->headings, r->heading_mean, r->heading_sd, words); break;
       case unit_section: AddToTriple(r->sections, r->section_mean, r->section_sd, words); break;
     }
+  }
+}
+
+void TWordlistParentTree::TakeOverallStep(const TOverallStep& step) {
+  TOne_text_stats_rec& r = fOverall_Stats;
+  switch (step.unit) {
+    case 0:
+      AddToTriple(r.sttr_chunks, r.sttr_mean, r.sttr_sd, step.value);
+      break;
+    case unit_sentence:
+      AddToTriple(r.sentences, r.sentence_mean, r.sentence_sd, step.value);
+      break;
+    case unit_paragraph:
+      AddToTriple(r.paragraphs, r.paragraph_mean, r.paragraph_sd, step.value);
+      break;
+    case unit_heading:
+      AddToTriple(r.headings, r.heading_mean, r.heading_sd, step.value);
+      break;
+    case unit_section:
+      AddToTriple(r.sections, r.section_mean, r.section_sd, step.value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -551,6 +588,24 @@ std::size_t TWordlistTree::UndoBytes() const noexcept {
   return kept_lines_.capacity() * sizeof(TKeptLine) + kept_divisions_.capacity() * sizeof(std::int32_t);
 }
 
+std::int32_t* TWordlistTree::KeptLineSpace(std::size_t n) {
+  // The counts' store only grows (doubling), so a text's first meetings
+  // append without zeroing anything.
+  const std::size_t at = kept_lines_.size() * n;
+  if (at + n > kept_divisions_.size()) kept_divisions_.resize(std::max(2 * kept_divisions_.size(), at + n + 1024));
+  return kept_divisions_.data() + at;
+}
+
+void TWordlistTree::KeepUnchangedLineAside(std::size_t index) {
+  if (!text_mark_.active) return;
+  const Wordlist_tree_rec& rec = nodes_[index].rec;
+  const std::size_t from = text_mark_.first_division;
+  const std::size_t n = static_cast<std::size_t>(divisions_) - from;
+  std::int32_t* kept = KeptLineSpace(n);
+  std::copy_n(DivisionsAt(index) + from, n, kept);
+  kept_lines_.push_back({static_cast<std::uint32_t>(index), rec.file_number, rec.run_w, rec.n_files, rec.f});
+}
+
 void TWordlistTree::KeepLineAside(std::size_t index) {
   if (!text_mark_.active) return;
   Wordlist_tree_rec& rec = nodes_[index].rec;
@@ -560,11 +615,7 @@ void TWordlistTree::KeepLineAside(std::size_t index) {
   const std::size_t from = text_mark_.first_division;
   const std::size_t n = static_cast<std::size_t>(divisions_) - from;
   try {
-    // The counts' store only grows (doubling), so a text's first meetings
-    // append without zeroing anything.
-    const std::size_t at = kept_lines_.size() * n;
-    if (at + n > kept_divisions_.size()) kept_divisions_.resize(std::max(2 * kept_divisions_.size(), at + n + 1024));
-    std::int32_t* kept = kept_divisions_.data() + at;
+    std::int32_t* kept = KeptLineSpace(n);
     for (std::size_t k = 0; k < n; ++k) kept[k] = row[from + k];
     if (in_division && division >= from) --kept[division - from];
     kept_lines_.push_back({static_cast<std::uint32_t>(index), rec.file_number, rec.run_w, rec.n_files, rec.f - 1});
@@ -620,6 +671,78 @@ bool TWordlistTree::UndoText() noexcept {  // NOLINT(bugprone-exception-escape)
   fOverall_Stats = std::move(text_mark_.overall);
   KeepText();
   return true;
+}
+
+void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_before) {
+  Assert(text.divisions_ == divisions_, "a text's counts merged into a tree of other divisions");
+  // What the text's first buffer would have done to this tree.
+  if (text.using_Unicode == 1 && using_Unicode != 1)
+    ConvertToUnicode(true);
+  else if (text.using_Unicode == 0 && using_Unicode < 0)
+    SetUnicode(false);
+  Assert(text.nodes_.size() == 0 || text.using_Unicode == using_Unicode,
+         "a text's counts merged into a tree of another text mode");
+  EnsureLookups();
+  const auto d = static_cast<std::size_t>(divisions_);
+  const auto base = static_cast<std::uint32_t>(running_before);
+  // In the text's order of first occurrence: the types new to the run are
+  // made in the order counting them here would have made them. The table
+  // places and records of types a few ahead are asked for early, as the
+  // tokeniser asks for those of its tokens.
+  constexpr std::size_t kPlaceAhead = 16;
+  constexpr std::size_t kRecordAhead = 8;
+  const std::size_t types = text.nodes_.size();
+  for (std::size_t i = 0; i < types; ++i) {
+    if (i + kPlaceAhead < types) PrefetchPlace(text.keys_[i + kPlaceAhead].hash);
+    if (i + kRecordAhead < types) PrefetchRecordAt(text.keys_[i + kRecordAhead].hash, false);
+    const TWordlistTypeKey& key = text.keys_[i];
+    const Wordlist_tree_rec& counted = text.nodes_[i].rec;
+    const char16_t* k = text.key_store_.data() + key.key;
+    const std::span<const char16_t> w(k, key.w_len), prefix(k + key.w_len, key.prefix_len),
+        suffix(k + key.w_len + key.prefix_len, key.suffix_len);
+    // A short word without affixes is told by its packed units alone (both
+    // trees are in the same text mode, so they pack it alike).
+    const bool packed = counted.units.lo != 0 || counted.units.hi != 0;
+    const std::int64_t found = packed ? LookupShort(key.hash, counted.units) : Lookup(key.hash, w, prefix, suffix);
+    std::size_t index;
+    if (found < 0) {
+      index = Insert(key.hash, w, prefix, suffix, false);
+    } else {
+      index = static_cast<std::size_t>(found);
+      KeepUnchangedLineAside(index);
+    }
+    Wordlist_tree_rec& rec = nodes_[index].rec;
+    rec.f += counted.f;
+    rec.n_files += counted.n_files;
+    rec.file_number = counted.file_number;
+    rec.run_w = base + counted.run_w;
+    const std::int32_t* from = text.DivisionsAt(i);
+    std::int32_t* to = DivisionsAt(index);
+    for (std::size_t j = 0; j < d; ++j) to[j] += from[j];
+  }
+  has_affixes = has_affixes || text.has_affixes;
+  for (const TOverallStep& step : text.overall_steps) TakeOverallStep(step);
+  fOverall_Stats.tokens += text.fOverall_Stats.tokens;
+  if (text.fOverall_Stats.text_number != 0) fOverall_Stats.text_number = text.fOverall_Stats.text_number;
+  fOverall_Stats.types = TypesCount();
+  Clearables = text.Clearables;
+  Arr_OfTextMarkersFound = text.Arr_OfTextMarkersFound;
+  ftemp_stats = text.ftemp_stats;
+}
+
+void TWordlistTree::StartAgainForText() {
+  ClearKeepingMemory();
+  using_Unicode = -1;
+  fOverall_Stats = TOne_text_stats_rec{};
+  ftemp_stats = TOne_text_stats_rec{};
+  Clearables = TWLTree_rec{};
+  Arr_OfTextMarkersFound = {};
+  has_affixes = false;
+  index_failed_ = false;
+  overall_steps.clear();
+  file_bytes_done = 0;
+  DropOpenToken();
+  KeepText();
 }
 
 bool TWordlistTree::AddAToken(WideView word, WideView tag, std::int64_t byte_position) {

@@ -480,6 +480,9 @@ class TWordlistParentTree {
   // Empties the tree and gives its memory back (it stays usable and must be
   // seeded again if wanted).
   void Clear();
+  // Empties the tree but keeps its memory, for the next text counted on
+  // its own: its pages are not given back and faulted in again.
+  void ClearKeepingMemory();
   // Gives back the look-up table, the largest of the tree's tables, for a
   // walk that ends the tree's use (the records, their texts and division
   // counts stay). The next look-up (counting, Find, seeding) makes it again.
@@ -513,6 +516,19 @@ class TWordlistParentTree {
   void CloseTypeTokenChunk();
   // Adds a unit of `words` words (nothing when words <= 0) to both records.
   void AddUnitLength(std::int32_t words, TTextUnit unit);
+  // A step of the overall record's running means: a closed type/token chunk
+  // (unit 0, value its types) or a unit of `value` words. A tree that counts
+  // one text on its own keeps its steps (keep_overall_steps), so that the
+  // run's tree can take them in the same order: the means are rounded at
+  // every step, so only the same steps in the same order give the same bits.
+  struct TOverallStep {
+    std::int32_t unit = 0;
+    std::int32_t value = 0;
+  };
+  bool keep_overall_steps = false;
+  std::vector<TOverallStep> overall_steps;
+  // The step, taken by the overall record alone.
+  void TakeOverallStep(const TOverallStep& step);
 
   TOne_text_stats_rec fOverall_Stats;
   TOne_text_stats_rec ftemp_stats;
@@ -731,6 +747,21 @@ class TWordlistTree : public TWordlistParentTree {
   bool UndoText() noexcept;  // NOLINT(bugprone-exception-escape): allocates nothing
   // The undo record's memory (kept for the next text).
   std::size_t UndoBytes() const noexcept;
+
+  // Adds what `text` counted of one whole text on its own (a tree of the
+  // same divisions, in this tree's text mode or one this tree takes on as
+  // the text's first buffer would make it, its running words counted from 0, its
+  // records of text number Clearables.file_number) as if its tokens had
+  // been counted here, after running_before running words: each type's
+  // counts, its text count, last text and running words, its division
+  // counts; the overall record's steps and tokens; the text's own record
+  // and counters. Costs about the text's number of types. Between
+  // BeginText and KeepText, like counting: a failure part-way (a failed
+  // allocation) is taken back by UndoText.
+  void MergeText(const TWordlistTree& text, std::int32_t running_before);
+  // Makes a tree that counted one text on its own (and was merged) ready
+  // for the next, as new but keeping its memory.
+  void StartAgainForText();
 
   // Counts one token (texts in the tree's units). True when a new word type
   // was made.
@@ -973,6 +1004,11 @@ class TWordlistTree : public TWordlistParentTree {
   // frequency and to the count of the token's division, and nothing else of
   // it has changed yet. Should keeping it fail, those two are taken back.
   CV7_WORDLIST_LOCAL void KeepLineAside(std::size_t index);
+  // KeepLineAside of a record not yet changed by the text (a merge).
+  void KeepUnchangedLineAside(std::size_t index);
+  // The line and division counts kept aside (n counts from the text's first
+  // division); the counts at `kept` are filled by the caller.
+  std::int32_t* KeptLineSpace(std::size_t n);
   TTextMark text_mark_;
   std::vector<TKeptLine> kept_lines_;
   // The division counts of kept_lines_, divisions - first_division a line

@@ -11,8 +11,10 @@ namespace cv7 {
 
 namespace {
 thread_local IDeferredEffects* tls_sink = nullptr;
-// One thread until the parallel reading pays on its own: the caller's thread
-// still tokenises and counts every text, so more readers gain little yet.
+// One thread unless asked for more: after a run on workers a host's dlclose
+// was seen to really unload the library (after a one-thread run it stays),
+// and the leak checker then reports the statics it never destroys on
+// purpose. Until that is settled, more threads are the host's choice.
 std::atomic<std::int32_t> g_worker_threads{1};
 }  // namespace
 

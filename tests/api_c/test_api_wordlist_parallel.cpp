@@ -160,7 +160,7 @@ class ApiParallelWordListTest : public ::testing::Test {
   };
   Outcome Run(int workers) {
     fs::remove(log_);
-    Settings(workers);
+    Settings(workers, more_settings_);
     Outcome o;
     CallLog calls;
     CV7_API_FN(SetProgressShowProc)(&RecordShow, &calls);
@@ -189,6 +189,8 @@ class ApiParallelWordListTest : public ::testing::Test {
     return o;
   }
 
+  // Settings of the runs besides the worker threads (ini lines).
+  std::string more_settings_;
   cv7::TestFolder folder_{"wlp", cv7test::ApiLibrary::Sandbox()};
   fs::path texts_ = folder_.Path() / "texts";
   fs::path out_ = folder_.Path() / "out";
@@ -205,34 +207,70 @@ void ExpectSame(const std::string& a, const std::string& b, const char* what) {
                 << b.substr(at > 200 ? at - 200 : 0, 400);
 }
 
+// Each text is counted on a worker into a tree of its own and merged in
+// the chosen order. The texts include a failed one part-way (the bytes of
+// the texts after it start earlier than the workers expected), a UTF-16
+// text after single-byte ones and single-byte texts after it; the settings
+// make the merge's delicate parts count: divisions beyond those kept beside
+// a type, type/token chunks closing inside and at the ends of texts, stop
+// and lemma lists, the length and number rules.
 TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
+  const fs::path stop = folder_.Path() / "lists" / "stop.txt";
+  const fs::path lemmas = folder_.Path() / "lists" / "lemmas.txt";
+  WriteFileMakingFolders(stop, "the\nne\nkalo\n");
+  WriteFileMakingFolders(lemmas, "KA -> LO, MI\nSUTA -> SU, TA\n");
+  struct SettingsCase {
+    const char* name;
+    std::string ini;
+    std::vector<int> workers;
+  };
+  const std::vector<SettingsCase> cases = {
+      {"defaults", "", {2, 3, 8}},
+      {"divisions and chunks", "[WORDLIST]\r\ndispersion divisions=20\r\ntype/token basis=50\r\n", {3, 8}},
+      {"stop and lemma lists",
+       "[WORDLIST]\r\nstop list file=" + stop.string() + "\r\nlemma match list file=" + lemmas.string() + "\r\n",
+       {3, 8}},
+      {"lengths, numbers, case",
+       "[WORDLIST]\r\nmin. word length=3\r\nnumbers included in word lists=0\r\ncase sensitive wordlisting=1\r\n",
+       {3, 8}},
+  };
   ChooseMixedTexts();
   ASSERT_GE(CV7_API_FN(GetFilesToProcessCount)(), 16);
-  // A first run leaves a list that the next one frees (and logs): the runs
-  // compared all start alike.
-  Run(1);
-  const Outcome one = Run(1);
-  ASSERT_EQ(one.merged, CV7_API_TRUE);
-  ASSERT_EQ(one.per_text, CV7_API_TRUE);
-  ASSERT_GT(one.rows, 1000);
-  ASSERT_GE(one.lists.size(), 14u);
-  ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log.substr(0, 3000);
-  ASSERT_NE(one.log.find("e_empty.txt is empty"), std::string::npos) << one.log;
-  for (int workers : {2, 3, 8}) {
-    SCOPED_TRACE(workers);
-    const Outcome many = Run(workers);
-    EXPECT_EQ(many.merged, one.merged);
-    EXPECT_EQ(many.rows, one.rows);
-    ExpectSame(many.saved, one.saved, "saved lists");
-    EXPECT_EQ(many.merged_calls, one.merged_calls);
-    EXPECT_EQ(many.per_text, one.per_text);
-    EXPECT_EQ(many.per_text_calls, one.per_text_calls);
-    ASSERT_EQ(many.lists.size(), one.lists.size());
-    for (const auto& [name, bytes] : one.lists) {
-      SCOPED_TRACE(name);
-      ExpectSame(many.lists.count(name) ? many.lists.at(name) : std::string(), bytes, "per-text lists");
+  std::string plain_saved;
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    more_settings_ = c.ini;
+    // A first run leaves a list that the next one frees (and logs): the
+    // runs compared all start alike.
+    Run(1);
+    const Outcome one = Run(1);
+    ASSERT_EQ(one.merged, CV7_API_TRUE);
+    ASSERT_EQ(one.per_text, CV7_API_TRUE);
+    ASSERT_GT(one.rows, 1000);
+    ASSERT_GE(one.lists.size(), 14u);
+    ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log.substr(0, 3000);
+    ASSERT_NE(one.log.find("e_empty.txt is empty"), std::string::npos) << one.log;
+    // The settings took effect.
+    if (plain_saved.empty())
+      plain_saved = one.saved;
+    else
+      EXPECT_NE(one.saved, plain_saved);
+    for (int workers : c.workers) {
+      SCOPED_TRACE(workers);
+      const Outcome many = Run(workers);
+      EXPECT_EQ(many.merged, one.merged);
+      EXPECT_EQ(many.rows, one.rows);
+      ExpectSame(many.saved, one.saved, "saved lists");
+      EXPECT_EQ(many.merged_calls, one.merged_calls);
+      EXPECT_EQ(many.per_text, one.per_text);
+      EXPECT_EQ(many.per_text_calls, one.per_text_calls);
+      ASSERT_EQ(many.lists.size(), one.lists.size());
+      for (const auto& [name, bytes] : one.lists) {
+        SCOPED_TRACE(name);
+        ExpectSame(many.lists.count(name) ? many.lists.at(name) : std::string(), bytes, "per-text lists");
+      }
+      ExpectSame(many.log, one.log, "logs");
     }
-    ExpectSame(many.log, one.log, "logs");
   }
 }
 
