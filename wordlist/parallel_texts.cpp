@@ -95,19 +95,13 @@ class TWorkerReader final : public TBufferProcessor {
     }
     if (setup_.cut_low_case) CutLowerCaseWords();
     if (!setup_.case_sensitive) Capitalise();
-    TWordlistTree& tree = *count_.tree;
-    const std::int32_t running_before = count_.RunningWords();
-    tree.SetArrayOfTagsFound(BufferDetails.Arr_OfTextMarkersFound);
-    tree.fOverall_Stats.text_number = file_number;
-    tree.Processed_Buffer(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(), IsUnicode(),
-                          TextGoesOnAfterChunk());
-    if (Stopped()) {
+    if (!count_.tree->CountChunk(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(),
+                                 IsUnicode(), TextGoesOnAfterChunk(), BufferDetails.Arr_OfTextMarkersFound,
+                                 file_number) ||
+        Stopped()) {
       count_.stopped = true;
       return false;
     }
-    const std::int32_t added = count_.RunningWords() - running_before;
-    tree.ftemp_stats.tokens += added;
-    tree.fOverall_Stats.tokens += added;
     count_.lowest_jump_to = Global_LowestJumpTo;
     return true;
   }

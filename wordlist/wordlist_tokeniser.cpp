@@ -758,22 +758,24 @@ bool TWordlistBufferProcessor::SetupTheBuffer() {
 
 bool TWordlistBufferProcessor::ProcessAChunkOfFile(std::int32_t file_number, std::int32_t /*chunk*/,
                                                    std::int32_t /*chunks*/) {
-  bool result = panic_mode.load() < 2;
   if (GetCutLowCase()) CutLowerCaseWords();
   if (!host_.WordlistSettings().CaseSensitive()) Capitalise();
-  const std::int32_t running_before = host_.RunningWords();
-  TheTree.SetArrayOfTagsFound(BufferDetails.Arr_OfTextMarkersFound);
-  TheTree.fOverall_Stats.text_number = file_number;
-  if (result)
-    result = TheTree.Processed_Buffer(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(),
-                                      IsUnicode(), TextGoesOnAfterChunk());
-  if (result) {
-    const std::int32_t added = host_.RunningWords() - running_before;
-    TheTree.ftemp_stats.tokens += added;
-    TheTree.fOverall_Stats.tokens += added;
-    TheTree.fOverall_Stats.text_number = file_number;
-  }
-  return result;
+  return TheTree.CountChunk(StartOfText, WChar_Kinds_Start(), ValidBufferCharacters(), ChunkFilePosition(), IsUnicode(),
+                            TextGoesOnAfterChunk(), BufferDetails.Arr_OfTextMarkersFound, file_number);
+}
+
+bool TWordlistTree::CountChunk(const void* buffer, const Word* kinds, std::int32_t length,
+                               std::int64_t chunk_byte_position, bool is_unicode, bool text_goes_on,
+                               const TTagsFoundArray& markers, std::int32_t file_number) {
+  const std::int32_t running_before = WLH.RunningWords();
+  SetArrayOfTagsFound(markers);
+  fOverall_Stats.text_number = file_number;
+  if (panic_mode.load() >= 2 || !Processed_Buffer(buffer, kinds, length, chunk_byte_position, is_unicode, text_goes_on))
+    return false;
+  const std::int32_t added = WLH.RunningWords() - running_before;
+  ftemp_stats.tokens += added;
+  fOverall_Stats.tokens += added;
+  return true;
 }
 
 }  // namespace cv7

@@ -42,6 +42,30 @@ void AddToTriple(std::int32_t& count, float& mean, float& sum_sq, double x) {
   count = count + 1;
 }
 
+// Adds a step to the record's triple of its unit: 0 a closed type/token
+// chunk (the value its types), else a unit of `value` words.
+void AddStepTo(TOne_text_stats_rec& r, std::int32_t unit, std::int32_t value) {
+  switch (unit) {
+    case 0:
+      AddToTriple(r.sttr_chunks, r.sttr_mean, r.sttr_sd, value);
+      break;
+    case unit_sentence:
+      AddToTriple(r.sentences, r.sentence_mean, r.sentence_sd, value);
+      break;
+    case unit_paragraph:
+      AddToTriple(r.paragraphs, r.paragraph_mean, r.paragraph_sd, value);
+      break;
+    case unit_heading:
+      AddToTriple(r.headings, r.heading_mean, r.heading_sd, value);
+      break;
+    case unit_section:
+      AddToTriple(r.sections, r.section_mean, r.section_sd, value);
+      break;
+    default:
+      break;
+  }
+}
+
 // From this many records the walk order is sorted by digits of its
 // numbers (a comparison sort is as fast below it).
 constexpr std::size_t kRadixSortFrom = 4096;
@@ -446,10 +470,10 @@ void TWordlistParentTree::RekeyInto(const TGrowingArray<TWordlistTypeLine>& old_
 }
 
 void TWordlistParentTree::CloseTypeTokenChunk() {
-  const double x = Clearables.valid_type_token_ratio_types;
-  AddToTriple(ftemp_stats.sttr_chunks, ftemp_stats.sttr_mean, ftemp_stats.sttr_sd, x);
-  AddToTriple(fOverall_Stats.sttr_chunks, fOverall_Stats.sttr_mean, fOverall_Stats.sttr_sd, x);
-  if (keep_overall_steps) overall_steps.push_back({0, Clearables.valid_type_token_ratio_types});
+  const std::int32_t types = Clearables.valid_type_token_ratio_types;
+  AddStepTo(ftemp_stats, 0, types);
+  AddStepTo(fOverall_Stats, 0, types);
+  if (keep_overall_steps) overall_steps.push_back({0, types});
   Clearables.token_counter = 0;
   Clearables.valid_type_token_ratio_types = 0;
   Clearables.run_ws_atTokenStart = WLH.RunningWords();
@@ -458,37 +482,12 @@ void TWordlistParentTree::CloseTypeTokenChunk() {
 void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
   if (words <= 0) return;
   if (keep_overall_steps) overall_steps.push_back({unit, words});
-  for (TOne_text_stats_rec* r : {&ftemp_stats, &fOverall_Stats}) {
-    switch (unit) {
-      case unit_sentence: AddToTriple(r->sentences, r->sentence_mean, r->sentence_sd, words); break;
-      case unit_paragraph: AddToTriple(r->paragraphs, r->paragraph_mean, r->paragraph_sd, words); break;
-      case unit_heading: AddToTriple(r->headings, r->heading_mean, r->heading_sd, words); break;
-      case unit_section: AddToTriple(r->sections, r->section_mean, r->section_sd, words); break;
-    }
-  }
+  AddStepTo(ftemp_stats, unit, words);
+  AddStepTo(fOverall_Stats, unit, words);
 }
 
 void TWordlistParentTree::TakeOverallStep(const TOverallStep& step) {
-  TOne_text_stats_rec& r = fOverall_Stats;
-  switch (step.unit) {
-    case 0:
-      AddToTriple(r.sttr_chunks, r.sttr_mean, r.sttr_sd, step.value);
-      break;
-    case unit_sentence:
-      AddToTriple(r.sentences, r.sentence_mean, r.sentence_sd, step.value);
-      break;
-    case unit_paragraph:
-      AddToTriple(r.paragraphs, r.paragraph_mean, r.paragraph_sd, step.value);
-      break;
-    case unit_heading:
-      AddToTriple(r.headings, r.heading_mean, r.heading_sd, step.value);
-      break;
-    case unit_section:
-      AddToTriple(r.sections, r.section_mean, r.section_sd, step.value);
-      break;
-    default:
-      break;
-  }
+  AddStepTo(fOverall_Stats, step.unit, step.value);
 }
 
 // --- TWordlistTree ------------------------------------------------------------------------

@@ -726,6 +726,12 @@ class TWordlistTree : public TWordlistParentTree {
   // open before ends there too).
   bool Processed_Buffer(const void* buffer, const Word* kinds, std::int32_t length, std::int64_t chunk_byte_position,
                         bool is_unicode, bool text_goes_on = false);
+  // One pre-processed chunk of text `file_number` as a buffer processor
+  // hands it over: its text markers, then its tokens (Processed_Buffer), and
+  // the running words it adds, on the text's and the overall record. False,
+  // counting nothing, once the shared stop level reaches 2.
+  bool CountChunk(const void* buffer, const Word* kinds, std::int32_t length, std::int64_t chunk_byte_position,
+                  bool is_unicode, bool text_goes_on, const TTagsFoundArray& markers, std::int32_t file_number);
   // Forgets a token kept open by a text whose reading ended early (a stop,
   // a chunk that failed): the next text starts without it.
   void DropOpenToken() {
