@@ -7,8 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +24,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/my_types.h"
 #include "suite/general/mykpsmall.h"
+#include "suite/general/worker_effects.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "wordlist/index_handler.h"
 
@@ -43,6 +50,20 @@ struct TStartWords {
   std::array<std::uint64_t, kMaxTokensAtOnce> hashes;
 };
 constexpr char kClusterProblem[] = "AddNGram cluster problem";
+
+// The threads the clusters of the selected types are counted on: as many as
+// the worker setting asks, at most one a type, and 1 (the calling thread
+// alone) when a type's places are not all in memory, as its chain is then
+// followed through the index's one reader.
+std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected) {
+  if (selected.size() < 2) return 1;
+  const auto workers =
+      static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadsToUse()), selected.size()));
+  if (workers < 2) return 1;
+  for (std::uint32_t k : selected)
+    if (!tokens.Linked(k)) return 1;
+  return workers;
+}
 
 // Follows type k's chain through the tokens held in memory; visit(at)
 // answers false to stop early. False when the chain leaves its bounds:
@@ -299,6 +320,11 @@ bool TIndexHandler::ComputeClusters() {
     for (std::int32_t i = 0; i < n_trees; ++i)
       trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
                          IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
+    if (const std::int32_t workers = ClusterWorkers(tokens, selected); workers > 1) {
+      trees.clear();
+      ClustersOnWorkers(tokens, selected, n_trees, workers);
+      return true;
+    }
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
       if (!ClustersOfType(tokens, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
@@ -519,6 +545,215 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
   }
   ReportTypeClusters(*this, t, trees, min_freq, selected, walk_position, p);
   return true;
+}
+
+namespace {
+
+// One type's clusters as a worker found them, kept until the type's turn:
+// each row's words and hits lie in the shared arrays, so a type of
+// thousands of clusters makes a few allocations, not thousands.
+struct TTypeClusters {
+  struct TRow {
+    std::int32_t tree;
+    std::int32_t freq;
+    std::int32_t n_files;
+    std::int32_t file_number;
+    std::uint32_t words_from, words_to;
+    std::uint32_t hits_from, hits_to;
+  };
+  std::vector<TRow> rows;
+  std::vector<std::uint32_t> words;
+  std::vector<T2_longint_rec> hits;
+  std::int32_t most_frequent = 0;
+  // What the counting would have done on the calling thread (a log line),
+  // in order.
+  std::vector<std::function<void()>> effects;
+  std::exception_ptr failure;
+};
+
+class TEffectsInto final : public IDeferredEffects {
+ public:
+  explicit TEffectsInto(std::vector<std::function<void()>>& into) : into_(into) {}
+  void Defer(std::function<void()> effect) override { into_.push_back(std::move(effect)); }
+
+ private:
+  std::vector<std::function<void()>>& into_;
+};
+
+// The trees' clusters as ReportTypeClusters walks them.
+void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_freq, bool rows_wanted,
+                         TTypeClusters& out) {
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    TNeighbourTree& tree = trees[i];
+    if (tree.Count() == 0) continue;
+    const std::span<const std::int32_t> kept = tree.Walk();
+    out.most_frequent = std::max(out.most_frequent, tree.MostFrequentCluster());
+    if (!rows_wanted) continue;
+    for (std::int32_t c : kept) {
+      const TNeighbourRec& r = tree.Record(c);
+      if (r.freq < min_freq) continue;
+      TTypeClusters::TRow row{static_cast<std::int32_t>(i),
+                              r.freq,
+                              r.neighbour_n_files,
+                              r.file_number,
+                              static_cast<std::uint32_t>(out.words.size()),
+                              0,
+                              static_cast<std::uint32_t>(out.hits.size()),
+                              0};
+      out.words.insert(out.words.end(), r.neighbours.begin(), r.neighbours.end());
+      out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
+      row.words_to = static_cast<std::uint32_t>(out.words.size());
+      row.hits_to = static_cast<std::uint32_t>(out.hits.size());
+      out.rows.push_back(row);
+    }
+  }
+}
+
+}  // namespace
+
+// The workers take the types in order, each into trees of its own, and run
+// at most a few types ahead of the calling thread, which takes each type's
+// clusters at its turn: the rows, the largest frequency, a log line and a
+// failure come as the one-thread walk gives them. The calling thread runs
+// the yield hook while it waits and ends the walk on a stop (panic_mode 2),
+// as the one-thread walk does between types; every worker is joined before
+// this returns, whatever happened.
+void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
+                                      std::int32_t n_trees, std::int32_t workers) {
+  const std::size_t n = selected.size();
+  const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
+  const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
+  const bool rows_wanted = static_cast<bool>(fOnClusterAddToWordlist);
+  const TWordlistIndexSettingsRec32 settings = IndexSettings;
+
+  std::mutex mutex;
+  std::condition_variable done_one, room;
+  std::map<std::size_t, TTypeClusters> done;
+  // Results the calling thread has taken, emptied with their room kept: a
+  // frequent type's rows fill megabytes, which would otherwise be taken
+  // fresh (and faulted in page by page) for every type.
+  std::vector<TTypeClusters> spare;
+  std::size_t next = 0;   // the next type a worker takes
+  std::size_t taken = 0;  // the types the calling thread has taken
+  bool stop = false;
+
+  const auto work = [&] {
+    std::vector<TNeighbourTree> trees;
+    for (;;) {
+      std::size_t i = 0;
+      TTypeClusters result;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [&] { return stop || next >= n || next < taken + ahead; });
+        if (stop || next >= n) return;
+        i = next++;
+        if (!spare.empty()) {
+          result = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      try {
+        TEffectsInto effects(result.effects);
+        const TScopedDeferredEffects deferred(&effects);
+        // Made with the first type, so that a failure to make them is that
+        // type's failure, met at its turn.
+        if (trees.empty()) {
+          trees.reserve(static_cast<std::size_t>(n_trees));
+          for (std::int32_t t = 0; t < n_trees; ++t)
+            trees.emplace_back(settings.IncludeDispersion(), min_freq, settings.MinClusterSize(),
+                               settings.MaxClusterSize());
+        }
+        for (TNeighbourTree& tree : trees) tree.Reset();
+        TTypeClusterCounter counter(tokens, trees, settings);
+        if (counter.CanCountAhead())
+          counter.CountAhead(tokens.PlacesOf(selected[i]));
+        else
+          counter.CountAtPlaces(tokens.PlacesOf(selected[i]));
+        CollectTypeClusters(trees, min_freq, rows_wanted, result);
+      } catch (...) {
+        result.failure = std::current_exception();
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done.emplace(i, std::move(result));
+      }
+      done_one.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  const auto finish = [&] {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    room.notify_all();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  };
+  try {
+    for (std::int32_t w = 0; w < workers; ++w) threads.emplace_back(work);
+  } catch (...) {
+    finish();
+    throw;
+  }
+
+  const double total = std::max<double>(1.0, TotalTokensInIndex);
+  TNeighbourRec record;
+  try {
+    for (std::size_t i = 0; i < n && panic_mode < 2; ++i) {
+      TTypeClusters result;
+      bool arrived = false;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!arrived) {
+          if (const auto it = done.find(i); it != done.end()) {
+            result = std::move(it->second);
+            done.erase(it);
+            arrived = true;
+            break;
+          }
+          if (panic_mode >= 2) break;
+          done_one.wait_for(lock, std::chrono::milliseconds(10));
+          lock.unlock();
+          MyYieldProcess();
+          lock.lock();
+        }
+      }
+      if (!arrived) break;
+      for (const std::function<void()>& effect : result.effects) effect();
+      if (result.failure) std::rethrow_exception(result.failure);
+      fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
+      if (rows_wanted) {
+        const TIndexTypeRec& t = types_.recs[selected[i]];
+        const auto share = static_cast<float>(t.freq * 100.0 / total);
+        for (const TTypeClusters::TRow& row : result.rows) {
+          record.freq = row.freq;
+          record.neighbour_n_files = row.n_files;
+          record.file_number = row.file_number;
+          record.neighbours.assign(result.words.begin() + row.words_from, result.words.begin() + row.words_to);
+          record.hits_info.assign(result.hits.begin() + row.hits_from, result.hits.begin() + row.hits_to);
+          fOnClusterAddToWordlist(*this, t, n_trees, row.tree, static_cast<std::int32_t>(n),
+                                  static_cast<std::int32_t>(i) + 1, record, share);
+        }
+      }
+      result.rows.clear();
+      result.words.clear();
+      result.hits.clear();
+      result.most_frequent = 0;
+      result.effects.clear();
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        taken = i + 1;
+        spare.push_back(std::move(result));
+      }
+      room.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 // ---------------------------------------------------------------------------

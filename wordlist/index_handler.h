@@ -260,6 +260,11 @@ class TIndexHandler {
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
   bool ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
                       std::int32_t walk_position, std::int32_t selected);
+  // The selected types' clusters counted on `workers` threads of their own,
+  // each type handed to fOnClusterAddToWordlist in the order of selected as
+  // ClustersOfType would, on the calling thread.
+  void ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
+                         std::int32_t n_trees, std::int32_t workers);
   bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair,
                    TPairTally& tally);
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "stats_headings_dialogs/dispersion_stats.h"
+#include "suite/general/mykpsmall.h"
+#include "suite/general/worker_effects.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "tests/wordlist/test_index_support.h"
 #include "wordlist/index_handler.h"
@@ -903,6 +906,124 @@ TEST_F(HeldClustersTest, NumbersAreOmittedWhereverTheMarkLies) {
   holder_->SetupIndexClusterProcess(0);
   ASSERT_TRUE(h.ComputeClusters());
   EXPECT_EQ(ClusterRows(), expected);
+}
+
+// Every call the clusters make, in order, with everything the record holds.
+struct TClusterCall {
+  std::uint32_t type = 0;
+  std::int32_t n_trees = 0, tree = 0, selected = 0, walk_position = 0;
+  std::int32_t freq = 0, n_files = 0, file_number = 0;
+  TTypeRecArray words;
+  std::vector<std::pair<std::int32_t, std::int32_t>> hits;
+  float share = 0;
+  friend bool operator==(const TClusterCall&, const TClusterCall&) = default;
+};
+
+// Threads counting the types side by side hand every type's clusters on in
+// the order of one thread, with the same records: across the settings that
+// change what a type's walk counts, and with more threads than types.
+TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
+  const char* env = std::getenv("CV7_WORKERS");
+  const std::string saved_env = env != nullptr ? env : "";
+  ::unsetenv("CV7_WORKERS");
+  const std::int32_t saved_setting = WorkerThreadsSetting();
+  // Six texts of a small vocabulary, so that types recur within and across
+  // texts, with sentence ends and punctuation here and there.
+  const char16_t* vocabulary[] = {u"the", u"of", u"and", u"lord", u"light", u"day", u"night", u"god",
+                                  u"made", u"said", u"let", u"be", u"there", u"was", u"it", u"good"};
+  std::vector<std::vector<WideString>> texts;
+  std::uint32_t seed = 7;
+  for (int t = 0; t < 6; ++t) {
+    std::vector<WideString> words;
+    for (int w = 0; w < 120 + 40 * t; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      WideString word = vocabulary[(seed >> 16) % 16 % (seed >> 28 == 0 ? 3 : 16)];
+      if ((seed >> 8) % 23 == 0) word += u".";
+      else if ((seed >> 8) % 17 == 0) word += u",";
+      words.push_back(word);
+    }
+    texts.push_back(words);
+  }
+
+  struct TCase {
+    const char* name;
+    bool process_all, per_text, dispersion;
+    std::int32_t min, max, min_freq;
+    Byte level;
+  };
+  const TCase cases[] = {
+      {"all types, sizes 2 to 5", true, false, false, 2, 5, 1, 0},
+      {"all types, one word to three, sentence ends", true, false, true, 1, 3, 2, 2},
+      {"a restricted word set", false, false, true, 2, 4, 1, 1},
+      {"one list per text", true, true, true, 2, 3, 1, 6},
+      {"one list per text, restricted", false, true, false, 3, 5, 2, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TClusterCall> one_thread;
+    std::int32_t one_thread_most = 0;
+    for (std::int32_t workers : {1, 2, 3, 8, 40}) {
+      SCOPED_TRACE(workers);
+      SetWorkerThreadsSetting(workers);
+      TIndexHandler* h = &OpenHeldTexts(texts);
+      h->IndexSettings.SetProcessAll(c.process_all);
+      if (!c.process_all)
+        for (const char16_t* w : {u"lord", u"light", u"the", u"good"}) h->AddToItemsToProcess(w);
+      h->IndexSettings.SetClustersPerText(c.per_text);
+      h->IndexSettings.SetIncludeDispersion(c.dispersion);
+      h->IndexSettings.SetMinClusterSize(c.min);
+      h->IndexSettings.SetMaxClusterSize(c.max);
+      h->IndexSettings.SetMinFrequency(c.min_freq);
+      h->IndexSettings.SetClusterBoundaryLevel(c.level);
+      std::vector<TClusterCall> calls;
+      h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
+                                            std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
+                                            const TNeighbourRec& r, float share) {
+        TClusterCall call{static_cast<std::uint32_t>(t.first_token_place), n_trees, tree, selected, walk_position,
+                          r.freq, r.neighbour_n_files, r.file_number, r.neighbours, {}, share};
+        for (const T2_longint_rec& hit : r.hits_info) call.hits.emplace_back(hit.file_number, hit.byte_position);
+        calls.push_back(std::move(call));
+      };
+      ASSERT_TRUE(h->ComputeClusters());
+      if (workers == 1) {
+        one_thread = calls;
+        one_thread_most = h->fMost_frequent_cluster;
+        ASSERT_GT(one_thread.size(), 20u);
+        continue;
+      }
+      EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
+      ASSERT_EQ(calls.size(), one_thread.size());
+      for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i], one_thread[i]) << "call " << i;
+    }
+  }
+  SetWorkerThreadsSetting(saved_setting);
+  if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
+}
+
+// A stop asked for while the threads count ends the walk at once: no type
+// after it is handed on, and every thread is joined before the call returns.
+TEST_F(IndexClustersTest, AStopWhileWorkersCountEndsTheWalk) {
+  const std::int32_t saved_setting = WorkerThreadsSetting();
+  ::unsetenv("CV7_WORKERS");
+  SetWorkerThreadsSetting(4);
+  std::vector<WideString> words;
+  for (int w = 0; w < 400; ++w) words.push_back(u"w" + Utf8ToUtf16(std::to_string(w % 97)));
+  auto h = Open({words});
+  std::int32_t calls = 0;
+  h->IndexSettings.SetMinClusterSize(2);
+  h->IndexSettings.SetMaxClusterSize(3);
+  h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec&, std::int32_t, std::int32_t,
+                                        std::int32_t, std::int32_t, const TNeighbourRec&, float) {
+    if (++calls == 5) panic_mode = 2;
+  };
+  EXPECT_TRUE(h->ComputeClusters());
+  const std::int32_t after_stop = calls;
+  panic_mode = 0;
+  // The type that was being handed on when the stop came is finished, no
+  // other follows.
+  EXPECT_GE(after_stop, 5);
+  EXPECT_LT(after_stop, 40);
+  SetWorkerThreadsSetting(saved_setting);
 }
 
 }  // namespace
