@@ -14,8 +14,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 

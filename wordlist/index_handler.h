@@ -263,8 +263,8 @@ class TIndexHandler {
   // The selected types' clusters counted on `workers` threads of their own,
   // each type handed to fOnClusterAddToWordlist in the order of selected as
   // ClustersOfType would, on the calling thread.
-  void ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
-                         std::int32_t n_trees, std::int32_t workers);
+  void ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected, std::int32_t n_trees,
+                         std::int32_t workers);
   bool PairsOfType(const TTokensInMemory& tokens, std::uint32_t k, const TOnClusterIdentified& on_pair,
                    TPairTally& tally);
 

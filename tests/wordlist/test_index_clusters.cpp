@@ -929,8 +929,8 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
   const std::int32_t saved_setting = WorkerThreadsSetting();
   // Six texts of a small vocabulary, so that types recur within and across
   // texts, with sentence ends and punctuation here and there.
-  const char16_t* vocabulary[] = {u"the", u"of", u"and", u"lord", u"light", u"day", u"night", u"god",
-                                  u"made", u"said", u"let", u"be", u"there", u"was", u"it", u"good"};
+  const char16_t* vocabulary[] = {u"the",  u"of",   u"and", u"lord", u"light", u"day", u"night", u"god",
+                                  u"made", u"said", u"let", u"be",   u"there", u"was", u"it",    u"good"};
   std::vector<std::vector<WideString>> texts;
   std::uint32_t seed = 7;
   for (int t = 0; t < 6; ++t) {
@@ -938,8 +938,10 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
     for (int w = 0; w < 120 + 40 * t; ++w) {
       seed = seed * 1103515245u + 12345u;
       WideString word = vocabulary[(seed >> 16) % 16 % (seed >> 28 == 0 ? 3 : 16)];
-      if ((seed >> 8) % 23 == 0) word += u".";
-      else if ((seed >> 8) % 17 == 0) word += u",";
+      if ((seed >> 8) % 23 == 0)
+        word += u".";
+      else if ((seed >> 8) % 17 == 0)
+        word += u",";
       words.push_back(word);
     }
     texts.push_back(words);
@@ -979,8 +981,17 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
       h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
                                             std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
                                             const TNeighbourRec& r, float share) {
-        TClusterCall call{static_cast<std::uint32_t>(t.first_token_place), n_trees, tree, selected, walk_position,
-                          r.freq, r.neighbour_n_files, r.file_number, r.neighbours, {}, share};
+        TClusterCall call{static_cast<std::uint32_t>(t.first_token_place),
+                          n_trees,
+                          tree,
+                          selected,
+                          walk_position,
+                          r.freq,
+                          r.neighbour_n_files,
+                          r.file_number,
+                          r.neighbours,
+                          {},
+                          share};
         for (const T2_longint_rec& hit : r.hits_info) call.hits.emplace_back(hit.file_number, hit.byte_position);
         calls.push_back(std::move(call));
       };
@@ -1012,8 +1023,8 @@ TEST_F(IndexClustersTest, AStopWhileWorkersCountEndsTheWalk) {
   std::int32_t calls = 0;
   h->IndexSettings.SetMinClusterSize(2);
   h->IndexSettings.SetMaxClusterSize(3);
-  h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec&, std::int32_t, std::int32_t,
-                                        std::int32_t, std::int32_t, const TNeighbourRec&, float) {
+  h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec&, std::int32_t, std::int32_t, std::int32_t,
+                                        std::int32_t, const TNeighbourRec&, float) {
     if (++calls == 5) panic_mode = 2;
   };
   EXPECT_TRUE(h->ComputeClusters());
