@@ -12,6 +12,10 @@ namespace cv7 {
 
 namespace {
 
+// The largest text the caller searches ahead while it waits for a worker:
+// a few milliseconds' search, so that the yield hook keeps its rhythm.
+constexpr std::int64_t kCallerAheadBytes = 256 * 1024;
+
 // The text settings a worker reads under: the caller's, with the UTF-16
 // switch the text started with. A switch the reader makes reaches the
 // caller's holder when the text's turn comes.
@@ -58,7 +62,8 @@ TConcordTextWorkers::TConcordTextWorkers(std::vector<TChosenFileDetailsFullRec> 
   list_lcid_ = run.GetLCID();
   words_to_seek_ = run.fsearch_words_to_seek;
   // Everything a worker reads is copied here, on the caller's thread.
-  for (std::int32_t w = 0; w < workers; ++w) {
+  // One kit more: the caller's, for the texts it searches ahead.
+  for (std::int32_t w = 0; w <= workers; ++w) {
     auto kit = std::make_unique<TKit>();
     if (setup_.tag_handler != nullptr) kit->tag_handler = setup_.tag_handler->CloneForWorker();
     kit->search_words = CopyOf(setup_.search_words);
@@ -70,10 +75,12 @@ TConcordTextWorkers::TConcordTextWorkers(std::vector<TChosenFileDetailsFullRec> 
     kit->settings = setup_.settings;
     kits_.push_back(std::move(kit));
   }
-  turns_ = std::make_unique<TTextTurns>(static_cast<std::int32_t>(texts_.size()), workers, state,
-                                        [this](std::int32_t worker, std::int32_t text, TTextTurnStream& stream) {
-                                          Search(*kits_[static_cast<std::size_t>(worker)], text, stream);
-                                        });
+  turns_ = std::make_unique<TTextTurns>(
+      static_cast<std::int32_t>(texts_.size()), workers, state,
+      [this](std::int32_t worker, std::int32_t text, TTextTurnStream& stream) {
+        Search(*kits_[static_cast<std::size_t>(worker)], text, stream);
+      },
+      [this](std::int32_t text) { return texts_[static_cast<std::size_t>(text)].size_bytes <= kCallerAheadBytes; });
 }
 
 TConcordTextWorkers::~TConcordTextWorkers() {

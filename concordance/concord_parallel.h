@@ -104,7 +104,9 @@ class TConcordTextWorkers {
   // Whether this run's texts may be searched by workers (see above).
   static bool Possible(const TTextTagHandler* tag_handler, bool user_line_bound);
 
-  // Starts workers (at least 2) on texts, searched in order under state.
+  // Starts workers (at least 1) on texts, searched in order under state;
+  // the caller's thread searches the texts no worker has started at their
+  // turn.
   TConcordTextWorkers(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup, std::int32_t workers,
                       std::uint32_t state);
   ~TConcordTextWorkers();

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "suite/general/mykpsmall.h"
@@ -13,6 +14,7 @@ namespace cv7 {
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+constexpr auto kSpin = std::chrono::microseconds(100);
 
 bool Stopped() { return panic_mode.load() > 0; }
 
@@ -23,8 +25,14 @@ bool Stopped() { return panic_mode.load() > 0; }
 bool TTextTurnStream::Push(TTextTurnEvent event) {
   std::lock_guard lock(mutex_);
   if (abandoned_) return false;
+  // The caller takes a text's events once its end is in: waking it for
+  // each one would cost a switch of threads per log line.
+  const bool end = event.kind == TTextTurnEvent::Kind::end;
   events_.push_back(std::move(event));
-  changed_.notify_all();
+  if (end) {
+    ended_.store(true, std::memory_order_release);
+    changed_.notify_all();
+  }
   return true;
 }
 
@@ -35,15 +43,21 @@ void TTextTurnStream::Defer(std::function<void()> effect) {
 }
 
 bool TTextTurnStream::Pop(TTextTurnEvent& event) {
+  // Small texts end within moments: a short spin saves the caller a sleep
+  // and a wake-up (two switches of threads) for each of them.
+  const auto spin_until = std::chrono::steady_clock::now() + kSpin;
+  while (!ended_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spin_until) {
+  }
   std::unique_lock lock(mutex_);
-  while (events_.empty()) {
+  while (!ended_) {
     if (Stopped()) return false;
-    if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && events_.empty()) {
+    if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && !ended_) {
       lock.unlock();
       MyYieldProcess();
       lock.lock();
     }
   }
+  if (events_.empty()) return false;
   event = std::move(events_.front());
   events_.pop_front();
   return true;
@@ -67,8 +81,14 @@ bool TTextTurnStream::Abandoned() {
 
 // --- TTextTurns ------------------------------------------------------------------------------
 
-TTextTurns::TTextTurns(std::int32_t texts, std::int32_t workers, std::uint32_t state, TWork work)
-    : texts_(texts), window_(2 * std::max(workers, 1)), work_(std::move(work)), state_(state) {
+TTextTurns::TTextTurns(std::int32_t texts, std::int32_t workers, std::uint32_t state, TWork work,
+                       std::function<bool(std::int32_t text)> caller_may_work_ahead)
+    : texts_(texts),
+      window_(2 * (std::max(workers, 0) + 1)),
+      workers_count_(std::max(workers, 0)),
+      work_(std::move(work)),
+      caller_may_work_ahead_(std::move(caller_may_work_ahead)),
+      state_(state) {
   streams_.resize(static_cast<std::size_t>(std::max(texts_, 0)));
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
@@ -119,15 +139,38 @@ void TTextTurns::Work(std::int32_t worker) {
       streams_[static_cast<std::size_t>(text)] = stream;
       changed_.notify_all();
     }
-    const TScopedDeferredEffects scope(stream.get());
-    try {
-      work_(worker, text, *stream);
-    } catch (...) {
-      // The caller works on the text itself and meets the failure there.
-      TTextTurnEvent end;
-      end.kind = TTextTurnEvent::Kind::end;
-      stream->Push(std::move(end));
+    RunWork(worker, text, *stream);
+  }
+}
+
+void TTextTurns::RunWork(std::int32_t worker, std::int32_t text, TTextTurnStream& stream) {
+  const TScopedDeferredEffects scope(&stream);
+  try {
+    work_(worker, text, stream);
+  } catch (...) {
+    // The caller works on the text itself and meets the failure there.
+    TTextTurnEvent end;
+    end.kind = TTextTurnEvent::Kind::end;
+    stream.Push(std::move(end));
+  }
+}
+
+void TTextTurns::HelpWhileRunning(const TTextTurnStream& awaited) {
+  if (!caller_may_work_ahead_) return;
+  while (!awaited.Ended()) {
+    std::shared_ptr<TTextTurnStream> stream;
+    std::int32_t text = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (Stopping() || next_to_start_ >= texts_ || next_to_start_ >= next_turn_ + window_ ||
+          !caller_may_work_ahead_(next_to_start_))
+        return;
+      text = next_to_start_++;
+      stream = std::make_shared<TTextTurnStream>(state_);
+      streams_[static_cast<std::size_t>(text)] = stream;
+      changed_.notify_all();
     }
+    RunWork(workers_count_, text, *stream);
   }
 }
 
@@ -145,6 +188,16 @@ std::shared_ptr<TTextTurnStream> TTextTurns::TakeTurn(std::int32_t text, std::ui
     changed_.notify_all();
     auto& slot = streams_[static_cast<std::size_t>(text)];
     while (!slot) {
+      // No worker has started the text: rather than wait, the caller
+      // works on it itself.
+      if (next_to_start_ == text && !Stopping()) {
+        ++next_to_start_;
+        ++next_turn_;
+        changed_.notify_all();
+        lock.unlock();
+        for (auto& s : skipped) s->Abandon();
+        return nullptr;
+      }
       if (Stopping()) {
         lock.unlock();
         for (auto& s : skipped) s->Abandon();
@@ -166,6 +219,7 @@ std::shared_ptr<TTextTurnStream> TTextTurns::TakeTurn(std::int32_t text, std::ui
     stream->Abandon();
     return nullptr;
   }
+  HelpWhileRunning(*stream);
   return stream;
 }
 
