@@ -20,6 +20,10 @@
 //
 // No text is rewritten: a text is read in its own encoding, a request to
 // save it as UTF-16 is withdrawn and logged, and converted is always 0.
+//
+// With the "worker threads" setting above 1, MakeConcordance searches the
+// texts on worker threads beside the caller's (concord_parallel.h) and
+// adds each text's lines at its turn, as one thread would have.
 #pragma once
 
 #include <cstdint>
