@@ -561,8 +561,7 @@ void T_WholeConcordHolder::StartTextWorkers(TSharedChosenFilesClass& chosen, con
   setup.engine_code_page = engine.CodePage();
   // The caller's thread searches beside the workers: the threads at work
   // are the setting's.
-  text_workers_ =
-      std::make_unique<TConcordTextWorkers>(std::move(texts), std::move(setup), workers - 1, TextWorkersState());
+  text_workers_ = std::make_unique<TConcordTextWorkers>(std::move(texts), setup, workers - 1, TextWorkersState());
 }
 
 bool T_WholeConcordHolder::TakeWorkerText(std::int32_t fnumber, std::unique_ptr<TConcordTextResult>& result,

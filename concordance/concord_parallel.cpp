@@ -56,7 +56,7 @@ bool TConcordTextWorkers::Possible(const TTextTagHandler* tag_handler, bool user
 
 TConcordTextWorkers::TConcordTextWorkers(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup,
                                          std::int32_t workers, std::uint32_t state)
-    : texts_(std::move(texts)), setup_(std::move(setup)) {
+    : texts_(std::move(texts)), setup_(setup) {
   const TConcordanceList& run = *setup_.run_list;
   list_code_page_ = run.Codepage;
   list_lcid_ = run.GetLCID();
