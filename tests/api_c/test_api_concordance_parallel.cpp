@@ -301,9 +301,11 @@ TEST_F(ApiParallelConcordanceTest, AWorkerThreadsSettingOfOneKeepsTheRunOnTheCal
   EXPECT_EQ(w.most, before);
 }
 
+// A worker ends once no text is left to start: enough texts larger than
+// the caller searches ahead keep the workers there while the caller works.
 TEST_F(ApiParallelConcordanceTest, WorkersLiveOnlyInsideTheComputation) {
   CV7_API_FN(SetCurrentTool)(1);
-  for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", Words(200000, 40 + i)));
+  for (int i = 0; i < 24; ++i) Add(Text("t" + std::to_string(i) + ".txt", Words(400000, 40 + i)));
   SearchFor("light");
   Settings(4);
   const int before = ThreadsNow();
