@@ -19,6 +19,7 @@
 #include "suite/general/resource_strings.h"
 #include "suite/general/search_items_copy.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/lemmatiser/corvantis_lemmatiser.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/text_reader_host.h"
@@ -321,6 +322,12 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
 
   TSearchAndDoEngine engine(list.OperatingInUnicode(), fSWs->Locale(), list.Codepage);
   const std::int32_t max = fSettings.MaxLinesPerSearchWord() > 0 ? fSettings.MaxLinesPerSearchWord() : kMaxInt32;
+  // The workers end with the search, whatever happens.
+  struct TWorkersEnd {
+    std::unique_ptr<TConcordTextWorkers>& workers;
+    ~TWorkersEnd() { workers.reset(); }
+  } workers_end{text_workers_};
+  StartTextWorkers(chosen, engine);
   bool ok = true;
   std::int32_t tried = 0, read = 0;
   for (std::int32_t i = 0; i < files && ok && panic_mode.load() == 0 && !list.HitLimitReached(max); ++i) {
@@ -347,6 +354,7 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
       chosen.SetFileWanted(i, fw_not_found);
     }
   }
+  text_workers_.reset();
   // Not one of the texts tried could be read: there is no concordance.
   if (ok && tried > 0 && read == 0) {
     AddToLogFile(kNoTextRead);
@@ -423,7 +431,49 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
   setup.textfile_date = d.julian_date;
   bool ok = false;
   std::int32_t lines = 0;
+  std::unique_ptr<TConcordTextResult> worked;
+  std::vector<TTextTurnEvent> events;
+  bool stopped = false;
+  if (text_workers_ != nullptr && !TakeWorkerText(fnumber, worked, events, stopped) && stopped) {
+    // Nothing of the text stays, as when a stop ends its search here.
+    names.Remove(names.Count() - 1);
+    return false;
+  }
+  // Workers search the texts started from now on under the state this
+  // text leaves.
+  struct TStateAfter {
+    T_WholeConcordHolder& holder;
+    ~TStateAfter() {
+      if (holder.text_workers_ != nullptr) holder.text_workers_->SetState(holder.TextWorkersState());
+    }
+  } state_after{*this};
   GuardedCall("MadeOneFileConcordance", false, [&] {
+    if (worked) {
+      // The reader's report, made where its processor would have made it:
+      // when the text is done, whether or not it failed.
+      struct TReport {
+        T_WholeConcordHolder& holder;
+        const TConcordTextResult& r;
+        bool first;
+        ~TReport() {
+          if (r.processed) holder.UpdateAllFileHandledInfo(r.info, first);
+        }
+      } report{*this, *worked, fnumber == 0};
+      MergeWorkerText(*worked, events, setup);
+      if (worked->failure) std::rethrow_exception(worked->failure);
+      ok = worked->ok;
+      if (worked->conversion_withdrawn) AddToLogFile(u"Left as it is (not converted to UTF-16): " + full);
+      words = worked->words;
+      lines = worked->lines;
+      kind = kind_single_byte;
+      if (d.zip_entry_number > 0)
+        kind = kind_zipped;
+      else if (worked->is_unicode && !worked->info.ConvertedToUTF16())
+        kind = kind_utf16;
+      if (worked->info.UTF8Signature()) kind = kind_utf8;
+      wanted = worked->info.RejectedBySelection() ? fw_not_found : fw_ok;
+      return ok;
+    }
     TConcordBufferProcessor proc(
         setup, this, [this](const TFileHandledRec& info, bool first) { UpdateAllFileHandledInfo(info, first); },
         TextTagHandler, d, PrecomposedCharactersWanted(ftextsettings), fnumber == 0);
@@ -471,6 +521,116 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
     names.Remove(names.Count() - 1);
   }
   return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Texts searched on worker threads
+// ---------------------------------------------------------------------------
+
+std::uint32_t T_WholeConcordHolder::TextWorkersState() const {
+  return TConcordTextWorkers::StateOf(TextSettings().MustUseUnicode(), fConcordanceList->OperatingInUnicode());
+}
+
+void T_WholeConcordHolder::StartTextWorkers(TSharedChosenFilesClass& chosen, const TSearchAndDoEngine& engine) {
+  text_workers_.reset();
+  const std::int32_t files = chosen.FileCount();
+  const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
+  if (workers < 2 || !TConcordTextWorkers::Possible(TextTagHandler, user_line_.Bound())) return;
+  // The details are taken here, on the caller's thread; taking them moves
+  // the chosen set's folder flags, which the caller's own turn sets again.
+  const bool starting = chosen.starting_a_folder;
+  const bool finishing = chosen.finishing_a_folder;
+  std::vector<TChosenFileDetailsFullRec> texts;
+  texts.reserve(static_cast<std::size_t>(files));
+  for (std::int32_t i = 0; i < files; ++i) texts.push_back(chosen.GetFullFileDetails(i));
+  chosen.starting_a_folder = starting;
+  chosen.finishing_a_folder = finishing;
+  TConcordTextWorkers::TSetup setup;
+  setup.run_list = fConcordanceList.get();
+  setup.settings = fSettings;
+  setup.search_words = fSWs.get();
+  setup.context_words = fContextWords.get();
+  setup.exclusion_words = fExclusionWords.get();
+  setup.tag_context_words = fTagContextWords.get();
+  setup.tag_handler = TextTagHandler;
+  setup.text_settings = TextSettings();
+  setup.precomposed = PrecomposedCharactersWanted(ftextsettings);
+  setup.lines_for_their_words = lines_for_their_words && CapitalisesAsciiPlainly(ftextsettings.LocaleId());
+  setup.engine_unicode = engine.IsUnicode();
+  setup.engine_lcid = engine.Locale();
+  setup.engine_code_page = engine.CodePage();
+  // The caller's thread searches beside the workers: the threads at work
+  // are the setting's.
+  text_workers_ = std::make_unique<TConcordTextWorkers>(std::move(texts), setup, workers - 1, TextWorkersState());
+}
+
+bool T_WholeConcordHolder::TakeWorkerText(std::int32_t fnumber, std::unique_ptr<TConcordTextResult>& result,
+                                          std::vector<TTextTurnEvent>& events, bool& stopped) {
+  stopped = false;
+  const std::shared_ptr<TTextTurnStream> stream = text_workers_->TakeTurn(fnumber, TextWorkersState());
+  if (stream == nullptr) {
+    stopped = panic_mode.load() != 0;
+    return false;
+  }
+  TTextTurnEvent e;
+  while (stream->Pop(e)) {
+    if (e.kind != TTextTurnEvent::Kind::end) {
+      events.push_back(std::move(e));
+      e = TTextTurnEvent{};
+      continue;
+    }
+    if (panic_mode.load() != 0) {
+      stopped = true;
+      return false;
+    }
+    auto* r = dynamic_cast<TConcordTextResult*>(e.result.get());
+    if (r == nullptr || r->list == nullptr) return false;
+    const std::int32_t max = fSettings.MaxLinesPerSearchWord();
+    if (!TConcordTextWorkers::FitsTheRun(*r, *fConcordanceList, *fSWs, max)) return false;
+    result.reset(r);
+    static_cast<void>(e.result.release());
+    return true;
+  }
+  stopped = true;
+  return false;
+}
+
+void T_WholeConcordHolder::MergeWorkerText(TConcordTextResult& result, std::vector<TTextTurnEvent>& events,
+                                           const TConcordSearchSetup& setup) {
+  for (TTextTurnEvent& e : events) {
+    switch (e.kind) {
+      case TTextTurnEvent::Kind::effect:
+        e.effect();
+        break;
+      case TTextTurnEvent::Kind::settings_unicode:
+        SetTextSettingsMustUseUnicode(e.unicode);
+        break;
+      case TTextTurnEvent::Kind::end:
+        break;
+    }
+  }
+  events.clear();
+  TConcordanceList& list = *fConcordanceList;
+  const TConcordanceList& lines = *result.list;
+  const bool category = fSWs->Count() > 1 || setup.one_at_a_time;
+  for (std::int32_t i = 0; i < lines.Count(); ++i) {
+    TConcordEntryRec d = lines.Entry(i)->fData;
+    d.filename_num_original = setup.file_number;
+    // The line stays a view into the worker's store.
+    const std::int32_t row = list.AddLine(std::move(d), -1);
+    if (category) list.Entry(row)->SetCategoryString(fSWs->GetSWR(list.Entry(row)->fData.sw_number).text, 2);
+  }
+  if (lines.fHasTagFileData) list.fHasTagFileData = true;
+  auto& counter = list.sws_found_counter;
+  if (counter.size() < result.counters.size()) counter.resize(result.counters.size(), 0);
+  for (std::size_t sw = 0; sw < result.counters.size(); ++sw) counter[sw] += result.counters[sw];
+  std::vector<std::int32_t> hits(static_cast<std::size_t>(fSWs->Count()), 0);
+  for (std::int32_t i = 0; i < fSWs->Count(); ++i)
+    hits[static_cast<std::size_t>(i)] =
+        fSWs->GetHitsFound(i) +
+        (static_cast<std::size_t>(i) < result.hits_found.size() ? result.hits_found[static_cast<std::size_t>(i)] : 0);
+  fSWs->SetHits(hits);
+  Global_LowestJumpTo = result.lowest_jump_to;
 }
 
 }  // namespace cv7

@@ -20,6 +20,10 @@
 //
 // No text is rewritten: a text is read in its own encoding, a request to
 // save it as UTF-16 is withdrawn and logged, and converted is always 0.
+//
+// With the "worker threads" setting above 1, MakeConcordance searches the
+// texts on worker threads beside the caller's (concord_parallel.h) and
+// adds each text's lines at its turn, as one thread would have.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@
 #include "concordance/concord_file.h"
 #include "concordance/concord_filenames.h"
 #include "concordance/concord_list.h"
+#include "concordance/concord_parallel.h"
 #include "concordance/concord_search.h"
 #include "concordance/concord_tagging.h"
 #include "concordance/concord_user_line.h"
@@ -160,6 +165,17 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   bool SaveTextLinesInBatch(const TChosenFileDetailsFullRec& d, std::int32_t fnumber, std::int32_t out_of);
   // The texts that gave lines, by a line's text number - 1.
   std::vector<TAnalysisText> TextsWithLines() const;
+  // The run's texts searched on worker threads (concord_parallel.h) when
+  // the worker-threads setting asks for more than one and nothing keeps
+  // the run on the caller's thread; none otherwise.
+  void StartTextWorkers(TSharedChosenFilesClass& chosen, const TSearchAndDoEngine& engine);
+  std::uint32_t TextWorkersState() const;
+  // A worker's text at its turn, merged as if searched here; false when the
+  // caller must search it itself (stopped: the run stops).
+  bool TakeWorkerText(std::int32_t fnumber, std::unique_ptr<TConcordTextResult>& result,
+                      std::vector<TTextTurnEvent>& events, bool& stopped);
+  void MergeWorkerText(TConcordTextResult& result, std::vector<TTextTurnEvent>& events,
+                       const TConcordSearchSetup& setup);
 
   std::unique_ptr<TConcordFilenamelist> fTextFilesWithSearchWord;
   TUnusedFileList fTextFilesWithoutSearchWord;
@@ -175,6 +191,7 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   std::unique_ptr<TTimelineList> fTimeLineList;
   std::vector<WideString> NotFoundFilesForNotesList;
   TConcordUserLine user_line_;
+  std::unique_ptr<TConcordTextWorkers> text_workers_;
 
   // ===== the concordance file, ".cnc" (concord_file.cpp) =====
  public:

@@ -145,6 +145,9 @@ class TConcordanceList : public TOwningList<> {
   std::int32_t AddLine(TConcordEntryRec d, std::int64_t position = -1);
   // Bytes the line store holds (the lines' characters).
   std::size_t LineStoreBytes() const { return line_store_.Bytes(); }
+  // The store itself, for a worker to lend its own to the list of each
+  // text it searches.
+  TConcordLineStore& LineStore() { return line_store_; }
   TConcordanceEntry* Entry(std::int32_t i) const { return static_cast<TConcordanceEntry*>(GetEntry(i)); }
   // The record of a row (a copy, parts included). Lines are not read again
   // from their texts here: that needs the search over buffers.

@@ -17,6 +17,7 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/tag_handling_general.h"
 #include "text_input/text_reader_host.h"
@@ -93,6 +94,7 @@ TConcordBufferProcessor::TConcordBufferProcessor(const TConcordSearchSetup& setu
   auto& counter = setup_.list->sws_found_counter;
   if (counter.size() < static_cast<std::size_t>(setup_.search_words->Count()))
     counter.resize(static_cast<std::size_t>(setup_.search_words->Count()), 0);
+  peak_per_word_.assign(counter.size(), 0);
   first_line_of_text_ = setup_.list->Count();
   sized_from_.fill(first_line_of_text_);
   if (details.jump_to_list) {
@@ -121,8 +123,16 @@ bool TConcordBufferProcessor::SetupTheBuffer() {
 }
 
 void TConcordBufferProcessor::HandleTextStatsAtEndOfBuffer(std::int32_t chunk, std::int32_t chunks) {
-  if (keeping_log)
-    AddToLogFile(Format(u"End of buffer %d of %d: hits so far = %d", {chunk, chunks, setup_.list->Count()}));
+  if (keeping_log) {
+    if (setup_.run_list != nullptr) {
+      // The run's lines before this text are known at its turn.
+      RunOrDefer([run = setup_.run_list, chunk, chunks, lines = setup_.list->Count()] {
+        AddToLogFile(Format(u"End of buffer %d of %d: hits so far = %d", {chunk, chunks, run->Count() + lines}));
+      });
+    } else {
+      AddToLogFile(Format(u"End of buffer %d of %d: hits so far = %d", {chunk, chunks, setup_.list->Count()}));
+    }
+  }
   // No text is rewritten: the reader's request to save it as UTF-16 goes.
   conversion_withdrawn = conversion_withdrawn || PleaseConvertTheFileToUnicode;
   PleaseConvertTheFileToUnicode = false;
@@ -143,7 +153,10 @@ void TConcordBufferProcessor::AppendChunk(std::int32_t take) {
     unicode_ = IsUnicode();
     TConcordanceList& list = *setup_.list;
     // A single-byte list meets a UTF-16 text: the list becomes UTF-16.
-    if (unicode_ && !list.OperatingInUnicode()) list.ConvertToUnicode();
+    if (unicode_ && !list.OperatingInUnicode()) {
+      list.ConvertToUnicode();
+      if (setup_.run_list != nullptr) RunOrDefer([run = setup_.run_list] { run->ConvertToUnicode(); });
+    }
   }
   const std::size_t unit = unicode_ ? 2 : 1;
   text_.resize(static_cast<std::size_t>(length_) * unit);
@@ -314,6 +327,7 @@ void TConcordBufferProcessor::RebuildStoredLine() {
 // --- searching --------------------------------------------------------------------------------
 
 bool TConcordBufferProcessor::ProcessAChunkOfFile(std::int32_t, std::int32_t, std::int32_t) {
+  if (setup_.given_up && setup_.given_up()) return false;
   if (panic_mode.load() >= 2) {
     if (keeping_log) AddToLogFile(Format(u"**** panic mode = %d", {static_cast<std::int32_t>(panic_mode.load())}));
     return false;
@@ -684,6 +698,9 @@ bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std:
     return false;
   }
   ++counter[static_cast<std::size_t>(sw)];
+  if (static_cast<std::size_t>(sw) >= peak_per_word_.size()) peak_per_word_.resize(static_cast<std::size_t>(sw) + 1, 0);
+  peak_per_word_[static_cast<std::size_t>(sw)] =
+      std::max(peak_per_word_[static_cast<std::size_t>(sw)], counter[static_cast<std::size_t>(sw)]);
   if (jumps_.Active()) {
     // A line found by its position says nothing of the words around.
     line.extras = {};
@@ -700,6 +717,7 @@ bool TConcordBufferProcessor::StoreConcordanceLine(TConcordEntryRec&& line, std:
   }
   if (line.tag_positions_in_line.Count() > 0) list.fHasTagFileData = true;
   const std::int32_t row = list.AddLine(std::move(line), position);
+  peak_lines_ = std::max(peak_lines_, list.Count());
   if (items.Count() > 1 || setup_.one_at_a_time) list.Entry(row)->SetCategoryString(items.GetSWR(sw).text, 2);
   ++lines_stored_;
   return true;

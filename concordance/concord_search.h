@@ -71,6 +71,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,11 @@ struct TConcordSearchSetup {
   // The lines are read for the words around their hits alone (each word of
   // a word list's collocates): see "Lines for their words" above.
   bool lines_for_their_words = false;
+  // On a worker thread (concord_parallel.h): the run's list, touched only
+  // by effects replayed on the caller's thread (the log's count of lines so
+  // far, its switch to UTF-16), and whether the caller gave the text up.
+  TConcordanceList* run_list = nullptr;
+  std::function<bool()> given_up;
 };
 
 // Byte offsets of a text to jump to, ascending, as the search consumes them.
@@ -143,6 +149,10 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::int32_t LinesStored() const { return lines_stored_; }
   // Running words of the text searched so far.
   std::int32_t RunningWords() const;
+  // The most lines the list held, and per search word the highest count,
+  // while this text was searched.
+  std::int32_t PeakLines() const { return peak_lines_; }
+  const std::vector<std::int32_t>& PeakPerWord() const { return peak_per_word_; }
   bool conversion_withdrawn = false;
 
   // The hit's offset in the file as stored, for a character of the window.
@@ -213,6 +223,8 @@ class TConcordBufferProcessor : public TBufferProcessor {
   std::int32_t allowed_gap_ = -1;
   std::int32_t last_hit_word_num_ = -1000;
   std::int32_t lines_stored_ = 0;
+  std::int32_t peak_lines_ = 0;
+  std::vector<std::int32_t> peak_per_word_;
   bool skip_punctuation_ = false;
   bool randomising_ = false;
   std::uint32_t random_range_ = 0;

@@ -208,8 +208,12 @@ TTextTagHandler::TTextTagHandler(LCID locale, Word code_page)
 TTextTagHandler::~TTextTagHandler() = default;
 
 std::unique_ptr<TTextTagHandler> TTextTagHandler::CloneForWorker() const {
-  if (typeid(*this) != typeid(TTextTagHandler) || HandlingOnlyPartsOfText || fTagFoundHandler) return nullptr;
-  auto c = std::make_unique<TTextTagHandler>(fLCID, fCodepage);
+  // The concordance's kind adds no state of its own: it is cloned as itself.
+  const bool concord = typeid(*this) == typeid(TConcordTextTagHandler);
+  if ((typeid(*this) != typeid(TTextTagHandler) && !concord) || HandlingOnlyPartsOfText || fTagFoundHandler)
+    return nullptr;
+  std::unique_ptr<TTextTagHandler> c = concord ? std::make_unique<TConcordTextTagHandler>(fLCID, fCodepage)
+                                               : std::make_unique<TTextTagHandler>(fLCID, fCodepage);
   c->fparts_of_text_counts = fparts_of_text_counts;
   c->fUnwantedTags = fUnwantedTags;
   c->fUse_Unicode = fUse_Unicode;

@@ -177,8 +177,9 @@ class TTextTagHandler : public TTagsToKeepList {
   // prepared tags, markers, contexts and switches, without the tag-found
   // callback, the pointers into a buffer processor, or the tag lists
   // themselves (the steps read only what was prepared from them). Null for
-  // a handler of a derived kind, or one that handles only parts of texts
-  // (its counts run on from text to text), which cannot be shared out.
+  // a handler of a derived kind other than the concordance's (cloned as
+  // its own kind), or one that handles only parts of texts (its counts run
+  // on from text to text), which cannot be shared out.
   std::unique_ptr<TTextTagHandler> CloneForWorker() const;
   void ClearTextSelectingWithin();
   // Starter and ender of ignore-tag pair 0..5 (0 when unset).
