@@ -753,17 +753,6 @@ void TCorvantisholder::CheckAllFnamesForZippedEntries(TSharedChosenFilesClass& f
   }
 }
 
-void TCorvantisholder::CheckAllFnamesForZippedEntries(TSharedChosenFilesClass& fnames,
-                                                      std::span<const std::uint8_t> zip_archives) {
-  if (zip_archives.size() != static_cast<std::size_t>(std::max(fnames.FileCount(), 0))) {
-    CheckAllFnamesForZippedEntries(fnames);
-    return;
-  }
-  for (std::int32_t i = 0; i < fnames.FileCount(); ++i)
-    if (zip_archives[static_cast<std::size_t>(i)] != 0)
-      fTotalTextsToProcess += ZipArchiveFileCount(fnames.FullFilename(i)) - 1;
-}
-
 void TCorvantisholder::DudTextFile(const TChosenFileDetailsFullRec& D) {
   WideString full = D.folder_path;
   if (!full.empty() && full.back() != u'/') full += u'/';

@@ -52,7 +52,6 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -307,11 +306,6 @@ class TCorvantisholder : public TCVBaseHolder, public IBatchResultsHolder, publi
   // TotalTextsToProcess.
   void CheckAllFnamesForZippedEntries(const TMyStreamableStringlist& fnames);
   void CheckAllFnamesForZippedEntries(TSharedChosenFilesClass& fnames);
-  // As above, with which of the chosen texts are zip archives found
-  // beforehand (elsewhere, at once: opening every text one after the other
-  // is slow): zip_archives[i] is non-zero for an archive, one byte a text.
-  // Falls back to looking itself when the sizes differ.
-  void CheckAllFnamesForZippedEntries(TSharedChosenFilesClass& fnames, std::span<const std::uint8_t> zip_archives);
   // The suite's failed-to-read dialog for the text's folder and name.
   void DudTextFile(const TChosenFileDetailsFullRec& D);
   void ClearMainFile() { MainFile.Clear(); }

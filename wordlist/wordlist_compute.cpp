@@ -236,9 +236,12 @@ void T_WholeWordlistHolder::CountTheZippedTexts(TSharedChosenFilesClass& chosen,
                                                 Byte list_type) {
   // Workers, once started, have looked at every text at once; one thread
   // looks at each in turn.
-  if (parallel_reader_ != nullptr) {
-    const std::vector<std::uint8_t> zip_archives = parallel_reader_->ZipArchives();
-    CheckAllFnamesForZippedEntries(chosen, zip_archives);
+  const std::vector<std::uint8_t> zip_archives =
+      parallel_reader_ != nullptr ? parallel_reader_->ZipArchives() : std::vector<std::uint8_t>{};
+  if (!zip_archives.empty() && zip_archives.size() == static_cast<std::size_t>(chosen.FileCount())) {
+    for (std::int32_t i = 0; i < chosen.FileCount(); ++i)
+      if (zip_archives[static_cast<std::size_t>(i)] != 0)
+        SetTotalTextsToProcess(TotalTextsToProcess() + ZipArchiveFileCount(chosen.FullFilename(i)) - 1);
   } else {
     CheckAllFnamesForZippedEntries(chosen);
   }
