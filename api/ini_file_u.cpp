@@ -1009,7 +1009,7 @@ void AdvancedSection(Pass& p) {
          [] { return GetCarryoutProcedureTagBoolean(kProcedureTimelines); },
          [](bool v) { SetCarryoutProcedureTagBoolean(kProcedureTimelines, v); });
   p.Bool(u"huge page advice", kHugePageAdviceDefault, HugePageAdviceSetting, SetHugePageAdvice);
-  p.Int<std::int32_t>(u"worker threads", 1, {0, kMaxWorkerThreads}, WorkerThreadsSetting, SetWorkerThreadsSetting);
+  p.Int<std::int32_t>(u"worker threads", 0, {0, kMaxWorkerThreads}, WorkerThreadsSetting, SetWorkerThreadsSetting);
   TProxySettingsRec proxy;
   GetProxySettings(proxy);
   p.Text(proxy, &TProxySettingsRec::Server, &TProxySettingsRec::SetServer, u"proxy server", u"");

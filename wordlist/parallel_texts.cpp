@@ -2,11 +2,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "suite/general/file_routines.h"
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/general/worker_effects.h"
@@ -127,8 +129,11 @@ class TWorkerReader final : public TBufferProcessor {
 bool TReadTextStream::Push(TReadEvent event) {
   std::lock_guard lock(mutex_);
   if (abandoned_) return false;
+  const bool end = event.kind == TReadEvent::Kind::end;
   events_.push_back(std::move(event));
-  changed_.notify_all();
+  // The caller takes a text's events only once the text is done: waking it
+  // for each (a system call, and a thread switch on a busy core) is no use.
+  if (end && waiting_) changed_.notify_one();
   return true;
 }
 
@@ -136,7 +141,10 @@ bool TReadTextStream::Pop(TReadEvent& event) {
   std::unique_lock lock(mutex_);
   while (events_.empty()) {
     if (Stopped()) return false;
-    if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && events_.empty()) {
+    waiting_ = true;
+    const std::cv_status woken = changed_.wait_for(lock, kWaitSlice);
+    waiting_ = false;
+    if (woken == std::cv_status::timeout && events_.empty()) {
       lock.unlock();
       MyYieldProcess();
       lock.lock();
@@ -172,6 +180,7 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
                                          std::int32_t workers)
     : texts_(std::move(texts)), setup_(setup), window_(2 * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
+  zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
   // The handlers are made here, on the caller's thread, from the caller's.
@@ -211,6 +220,7 @@ void TParallelTextReader::SetMustUseUnicode(bool value) {
 void TParallelTextReader::Work(std::int32_t worker) {
   // Named for a profiler's and a debugger's lists of threads.
   pthread_setname_np(pthread_self(), "cv7 text reader");
+  ProbeZipArchives();
   const auto count = static_cast<std::int32_t>(texts_.size());
   for (;;) {
     std::shared_ptr<TReadTextStream> stream;
@@ -236,6 +246,37 @@ void TParallelTextReader::Work(std::int32_t worker) {
     }
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
   }
+}
+
+void TParallelTextReader::ProbeZipArchives() {
+  // Small blocks: a name is a few system calls, and the caller waits for
+  // the last of them.
+  constexpr std::size_t kBlock = 16;
+  const std::vector<WideString>& names = setup_.zip_probe_names;
+  for (;;) {
+    const std::size_t from = next_probe_.fetch_add(kBlock);
+    if (from >= names.size()) return;
+    const std::size_t to = std::min(names.size(), from + kBlock);
+    // After a stop nobody reads the answer, but the count must still end.
+    for (std::size_t i = from; i < to && !Stopped(); ++i) zip_archives_[i] = IsAZipFile(names[i]) ? 1 : 0;
+    std::lock_guard lock(mutex_);
+    probed_ += to - from;
+    if (probed_ == names.size()) changed_.notify_all();
+  }
+}
+
+std::vector<std::uint8_t> TParallelTextReader::ZipArchives() {
+  std::unique_lock lock(mutex_);
+  while (probed_ < zip_archives_.size()) {
+    if (Stopping()) return {};
+    if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && probed_ < zip_archives_.size()) {
+      lock.unlock();
+      MyYieldProcess();
+      lock.lock();
+    }
+  }
+  if (Stopped()) return {};
+  return std::move(zip_archives_);
 }
 
 void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,

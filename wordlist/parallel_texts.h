@@ -36,6 +36,7 @@
 //     another text mode than the run's tree is in at its turn.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -142,7 +143,9 @@ class TReadTextStream {
   // worker stops reading).
   bool Push(TReadEvent event);
   // Caller: the next event, waiting for it (running the yield hook about
-  // every 10 ms). False when the run stops before it comes.
+  // every 10 ms). False when the run stops before it comes. A wait ends
+  // early only for the text's end: the caller uses the events once the
+  // text is done.
   bool Pop(TReadEvent& event);
   // Caller: the text is given up; its worker stops at its next event.
   void Abandon();
@@ -153,6 +156,7 @@ class TReadTextStream {
   std::condition_variable changed_;
   std::deque<TReadEvent> events_;
   bool abandoned_ = false;
+  bool waiting_ = false;  // the caller waits in Pop
 };
 
 class TParallelTextReader {
@@ -172,6 +176,9 @@ class TParallelTextReader {
     bool one_tree = true;
     // Bytes counted before the first text.
     std::int64_t bytes_before_first = 0;
+    // Files the workers look at first, before any text, to tell which are
+    // zip archives (ZipArchives).
+    std::vector<WideString> zip_probe_names;
   };
 
   // Whether the texts of this run may be read by workers: not when the
@@ -191,6 +198,11 @@ class TParallelTextReader {
   // is then given up, and the caller reads it itself). Texts skipped over
   // are given up. Null at a stop.
   std::shared_ptr<TReadTextStream> TakeTurn(std::int32_t text_number, bool must_use_unicode);
+  // Which of setup.zip_probe_names are zip archives (one byte each,
+  // non-zero: an archive), waiting for the workers to have looked (running
+  // the yield hook about every 10 ms). Empty at a stop. Once only: the
+  // answer is moved out.
+  std::vector<std::uint8_t> ZipArchives();
   // The caller's UTF-16 switch changed: texts started from now on read
   // under it.
   void SetMustUseUnicode(bool value);
@@ -206,6 +218,7 @@ class TParallelTextReader {
 
  private:
   void Work(std::int32_t worker);
+  void ProbeZipArchives();
   void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
                std::int64_t bytes_before, bool tree_unicode);
   bool Stopping() const;
@@ -227,6 +240,11 @@ class TParallelTextReader {
   std::int32_t done_text_ = 0;
   std::int64_t done_bytes_ = 0;
   bool tree_unicode_ = false;
+  // The zip probes: taken a block at a time; probed_ (under mutex_) counts
+  // the names looked at.
+  std::vector<std::uint8_t> zip_archives_;
+  std::atomic<std::size_t> next_probe_{0};
+  std::size_t probed_ = 0;
   std::mutex spare_mutex_;
   std::vector<std::unique_ptr<TTextCount>> spare_counts_;
   std::vector<std::thread> workers_;

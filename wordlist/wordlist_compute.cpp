@@ -158,7 +158,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
 bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode,
                                                 std::int32_t& converted, Byte list_type,
                                                 const std::vector<std::int64_t>& divisions) {
-  StartTheRun(chosen, batch_mode, list_type);
+  StartTheRun(chosen, list_type);
   std::unique_ptr<TWordlistTree> tree = NewTree(divisions);
   TProgressClass* progress = ProgressObject();
   const std::int32_t files = chosen.FileCount();
@@ -171,6 +171,7 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
     ~TReadingEnd() { holder.EndParallelReading(); }
   } reading_end{*this};
   if (list_type == lt_word_list && !tree->UserFilter().Bound()) StartParallelReading(chosen, precomposed, true);
+  CountTheZippedTexts(chosen, batch_mode, list_type);
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
   bool ready = true;
   std::int32_t running_before = 0;
@@ -222,14 +223,28 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
   return ready;
 }
 
-void T_WholeWordlistHolder::StartTheRun(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type) {
+void T_WholeWordlistHolder::StartTheRun(TSharedChosenFilesClass& chosen, Byte list_type) {
   SetHolderListType(list_type);
   if (TProgressClass* progress = ProgressObject()) progress->ProgressShortMessage(list_type_as_string(list_type));
   SetStandardGridHeadings();
   StartProcessUsingTextTagHandler();
   fStats->Overall_stats.sttr_basis = fWordlistSettings.TypeTokenBasis();
   SetTotalTextsToProcess(chosen.FileCount());
-  CheckAllFnamesForZippedEntries(chosen);
+}
+
+void T_WholeWordlistHolder::CountTheZippedTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode,
+                                                Byte list_type) {
+  // Workers, once started, have looked at every text at once; one thread
+  // looks at each in turn.
+  const std::vector<std::uint8_t> zip_archives =
+      parallel_reader_ != nullptr ? parallel_reader_->ZipArchives() : std::vector<std::uint8_t>{};
+  if (!zip_archives.empty() && zip_archives.size() == static_cast<std::size_t>(chosen.FileCount())) {
+    for (std::int32_t i = 0; i < chosen.FileCount(); ++i)
+      if (zip_archives[static_cast<std::size_t>(i)] != 0)
+        SetTotalTextsToProcess(TotalTextsToProcess() + ZipArchiveFileCount(chosen.FullFilename(i)) - 1);
+  } else {
+    CheckAllFnamesForZippedEntries(chosen);
+  }
   if (batch_mode != 0) {
     BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";
     if (BatchProcs.OnBatchFileNameAndMaxN)
@@ -507,6 +522,8 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   setup.byte_divisions = chosen.ComputedByteDivisions(GetWordListDispersionDivisions());
   setup.one_tree = one_tree;
   setup.bytes_before_first = overall_file_bytes_done;
+  setup.zip_probe_names.reserve(static_cast<std::size_t>(files));
+  for (std::int32_t i = 0; i < files; ++i) setup.zip_probe_names.push_back(chosen.FullFilename(i));
   parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), setup, workers);
   return true;
 }

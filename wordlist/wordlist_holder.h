@@ -305,8 +305,12 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool CountTheChosenTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, std::int32_t& converted,
                            Byte list_type, const std::vector<std::int64_t>& divisions);
   // The start of MakeWordlist's run: the list type, headings, tag handler,
-  // statistics basis, the number of texts and the batch's archive name.
-  void StartTheRun(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type);
+  // statistics basis and the number of chosen texts.
+  void StartTheRun(TSharedChosenFilesClass& chosen, Byte list_type);
+  // The rest of the start, once the workers (if any) are started: the
+  // entries of zipped texts added to the number of texts, and the batch's
+  // archive name.
+  void CountTheZippedTexts(TSharedChosenFilesClass& chosen, TBatchMode batch_mode, Byte list_type);
   // The end of a batch unit that ends with text i: its list is finished and
   // saved, and the tree, the lists and the counts start again. False when
   // the list could not be saved.

@@ -228,7 +228,8 @@ std::size_t TWordlistParentTree::Insert(std::uint64_t hash, std::span<const char
 }
 
 void TWordlistParentTree::ReserveOneMore() {
-  Assert(nodes_.size() < 0xFFFFFFF0u, "too many word types");
+  // Runs for every new type: the message is made only when it is needed.
+  if (nodes_.size() >= 0xFFFFFFF0u) AssertionFailure("too many word types");
   if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
 }
 

@@ -11,11 +11,10 @@ namespace cv7 {
 
 namespace {
 thread_local IDeferredEffects* tls_sink = nullptr;
-// One thread unless asked for more: after a run on workers a host's dlclose
-// was seen to really unload the library (after a one-thread run it stays),
-// and the leak checker then reports the statics it never destroys on
-// purpose. Until that is settled, more threads are the host's choice.
-std::atomic<std::int32_t> g_worker_threads{1};
+// As many threads as cores unless the settings say otherwise (the library
+// is linked to stay loaded once loaded, so a run on workers leaves its
+// statics to a later dlclose as a one-thread run does).
+std::atomic<std::int32_t> g_worker_threads{0};
 }  // namespace
 
 IDeferredEffects* ThreadDeferredEffects() noexcept { return tls_sink; }
