@@ -8,6 +8,7 @@
 
 #include "platform/zip_archive.h"
 #include "suite/general/log_entries.h"
+#include "suite/general/worker_effects.h"
 #include "tests/wordlist/test_wordlist_holder_support.h"
 #include "wordlist/wordlist_tree.h"
 
@@ -144,8 +145,16 @@ TEST_F(TextWholeTest, AFailedAllocationInOneListPerTextLeavesTheNextTextsListWho
 }
 
 // A text cut short while it is read (after its first chunk was counted)
-// cannot be read to its end: none of its words stay.
+// cannot be read to its end: none of its words stay. The cut comes from the
+// yield hook while the caller's thread reads, so the texts are read there:
+// a worker may have read the whole text before the hook runs.
 TEST_F(TextWholeTest, ATextCutShortWhileReadLeavesNoneOfItsWords) {
+  const std::int32_t saved_workers = WorkerThreadsSetting();
+  SetWorkerThreadsSetting(1);
+  struct Restore {
+    std::int32_t workers;
+    ~Restore() { SetWorkerThreadsSetting(workers); }
+  } restore{saved_workers};
   const fs::path a = Write("a.txt", "alpha beta gamma delta alpha");
   std::string big;
   for (int i = 0; big.size() < std::size_t{kChunkBytes} * 2; ++i)
