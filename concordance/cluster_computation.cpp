@@ -214,6 +214,7 @@ struct TKeptCluster {
   WideString text;
   TClusterCount count;
   std::int64_t run = -1;
+  WideString frequency_text;  // made for related clusters
 };
 
 // The clusters counted at least minimum times; max_found receives the
@@ -239,7 +240,7 @@ std::vector<TKeptCluster> KeptClusters(const TWordIds& words, const TRunTree& co
       max_found = std::max(max_found, frequency);
       if (frequency < minimum) continue;
       WideString text = text_of(run);
-      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, run});
+      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, run, {}});
     }
     return all;
   }
@@ -249,7 +250,7 @@ std::vector<TKeptCluster> KeptClusters(const TWordIds& words, const TRunTree& co
     const std::int32_t frequency = counts.Run(run).frequency;
     const auto [it, added] = row_of.try_emplace(text, all.size());
     if (added)
-      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, -1});
+      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, -1, {}});
     else
       all[it->second].count.frequency += frequency;
   }
@@ -271,11 +272,11 @@ void SortKept(std::vector<TKeptCluster>& kept) {
 
 // Each cluster's related texts out of the rows related to it (unsorted,
 // repeats allowed). The texts run to a hundred megabytes for a large
-// concordance: each is made at its final size, its labels made once.
+// concordance: each is made at its final size, straight from the rows'
+// texts and counts.
 std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
                                      std::vector<std::vector<std::uint32_t>>& related) {
   const std::size_t n = kept.size();
-  std::vector<WideString> labels(n);
   std::vector<WideString> texts(n);
   for (std::size_t x = 0; x < n; ++x) {
     std::vector<std::uint32_t>& with = related[x];
@@ -283,20 +284,12 @@ std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
     std::sort(with.begin(), with.end());
     with.erase(std::unique(with.begin(), with.end()), with.end());
     std::size_t size = with.size() - 1;
-    for (const std::uint32_t y : with) {
-      WideString& label = labels[y];
-      if (label.empty()) {
-        const WideString frequency = IntToStr(kept[y].count.frequency);
-        label.reserve(kept[y].text.size() + frequency.size() + 3);
-        label.append(kept[y].text).append(u" (").append(frequency).append(u")");
-      }
-      size += label.size();
-    }
+    for (const std::uint32_t y : with) size += kept[y].text.size() + kept[y].frequency_text.size() + 3;
     WideString& text = texts[x];
     text.reserve(size);
     for (const std::uint32_t y : with) {
       if (!text.empty()) text += u',';
-      text += labels[y];
+      text.append(kept[y].text).append(u" (").append(kept[y].frequency_text).append(u")");
     }
     std::vector<std::uint32_t>().swap(with);
   }
@@ -306,7 +299,7 @@ std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
 // The related-cluster texts of the kept clusters (in row order), as
 // RelatedClusters gives them, looked up by word numbers: every kept
 // cluster is one run whose words are its text's space-separated words.
-std::vector<WideString> RelatedByNumbers(const std::vector<TKeptCluster>& kept, const TRunTree& counts) {
+std::vector<WideString> RelatedByNumbers(std::vector<TKeptCluster>& kept, TRunTree counts) {
   const std::size_t n = kept.size();
   // Every part of a kept run was met as a run of its own (from its own
   // start in the same line), so each part is a run of the tree, and the
@@ -331,6 +324,10 @@ std::vector<WideString> RelatedByNumbers(const std::vector<TKeptCluster>& kept, 
       }
     }
   }
+  // The texts are the largest part: the tree goes first.
+  counts = TRunTree();
+  std::vector<std::int32_t>().swap(row_of);
+  for (TKeptCluster& c : kept) c.frequency_text = IntToStr(c.count.frequency);
   return RelatedTexts(kept, related);
 }
 
@@ -430,7 +427,7 @@ bool ComputeClusters(const TAnalysisContext& context, TConcordanceClusterList& l
   SortKept(kept);
   std::vector<WideString> related(kept.size());
   if (limits.shortest != limits.longest && !context.StopRequested())
-    related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, counts);
+    related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, std::move(counts));
   counts = TRunTree();
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TClusterCount& c = kept[i].count;

@@ -132,7 +132,7 @@ void TCollocateCounter::CountLine(const TConcordEntryRec& line, std::int32_t ind
     if (added) {
       TCollocCount& c = counts_.emplace_back();
       c.word = id;
-      c.freqs.assign(static_cast<std::size_t>(span_.right - span_.left + 1), 0);
+      c.freqs.assign(static_cast<std::size_t>(std::int64_t{span_.right} - span_.left + 1), 0);
     }
     TCollocCount& c = counts_[it->second];
     const std::uint64_t here = (static_cast<std::uint64_t>(index) << 8) | static_cast<std::uint8_t>(p);
