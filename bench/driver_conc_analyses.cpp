@@ -8,8 +8,10 @@
 // --width sets the line width (default 80); --dump writes each analysis
 // list's stream to DIR/<list>.bin (compare two builds with cmp); --cnc saves
 // the concordance with its analyses to PATH and reads it back into a new
-// holder. Prints one "name<TAB>seconds" line per step on standard error
-// (processor seconds of the process):
+// holder. Prints one "name<TAB>seconds<TAB>peak MB<TAB>resident MB" line
+// per analysis and for the search on standard error (processor seconds of the step; the
+// process's peak and current resident memory after it), "name<TAB>seconds"
+// for the others:
 // search, collocates, clusters, patterns, plot, timeline, analyses (the five
 // together), then save and read with --cnc. --read only reads a saved
 // concordance (for profiling the read alone) and prints "lines" and "read";
@@ -18,6 +20,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,15 @@ double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A field of /proc/self/status in megabytes ("VmHWM:", "VmRSS:"), or -1.
+double StatusMegabytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024;
+  return -1;
 }
 
 void Dump(const fs::path& dir, const char* name, cv7::TCVBaseDataClass& list) {
@@ -97,7 +109,8 @@ int main(int argc, char** argv) {
   double start = CpuSeconds();
   std::int32_t converted = 0;
   if (!holder.MakeConcordance(chosen, set, nullptr, nullptr, converted)) return 1;
-  std::fprintf(stderr, "lines\t%d\nsearch\t%.3f\n", holder.ConcordanceList().Count(), CpuSeconds() - start);
+  std::fprintf(stderr, "lines\t%d\nsearch\t%.3f\t%.0f\t%.0f\n", holder.ConcordanceList().Count(), CpuSeconds() - start,
+               StatusMegabytes("VmHWM:"), StatusMegabytes("VmRSS:"));
   cv7::SetFastMinimalProcessing(cv7::tool_concordance, false);
   const cv7::TAnalysisContext context = holder.AnalysisContext();
   const double all = CpuSeconds();
@@ -106,7 +119,8 @@ int main(int argc, char** argv) {
     set_list(one);
     const double begin = CpuSeconds();
     cv7::ComputeAnalyses(context, one, false);
-    std::fprintf(stderr, "%s\t%.3f\n", name, CpuSeconds() - begin);
+    const double seconds = CpuSeconds() - begin;
+    std::fprintf(stderr, "%s\t%.3f\t%.0f\t%.0f\n", name, seconds, StatusMegabytes("VmHWM:"), StatusMegabytes("VmRSS:"));
   };
   run("collocates", [&](cv7::TConcordanceAnalysisLists& l) { l.collocates = &holder.CollocateList(); });
   run("clusters", [&](cv7::TConcordanceAnalysisLists& l) { l.clusters = &holder.ClusterList(); });

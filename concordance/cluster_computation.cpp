@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "concordance/line_word_ids.h"
 #include "platform/format.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
@@ -53,120 +54,157 @@ struct TClusterCount {
   std::int32_t length = 0;
 };
 
-// Words of the lines by number (0: no word), each text kept once.
-class TWordNumbers {
- public:
-  std::uint32_t Of(WideString&& word) {
-    if (word.empty()) return 0;
-    const auto [it, added] = numbers_.try_emplace(std::move(word), static_cast<std::uint32_t>(texts_.size() + 1));
-    if (added) {
-      texts_.push_back(&it->first);
-      if (it->first.find(u' ') != WideString::npos) any_with_space_ = true;
-    }
-    return it->second;
-  }
-  const WideString& Text(std::uint32_t number) const { return *texts_[number - 1]; }
-  // A word holding a space (a phrase at the node) can make two different
-  // runs read alike.
-  bool AnyWithSpace() const { return any_with_space_; }
-
- private:
-  std::unordered_map<WideString, std::uint32_t> numbers_;
-  std::vector<const WideString*> texts_;
-  bool any_with_space_ = false;
-};
-
-// Runs of word numbers with their counts, in the order first met: an open
-// table over the runs, whose numbers are kept once, one after another.
-class TRunCounts {
+// The runs counted, as a tree: a run of s words is the run of its first
+// s - 1 words (its parent) and one word more, found by one integer look-up
+// from its parent. Runs shorter than the shortest cluster are only parents,
+// never counted. Counted runs are kept in the order first counted.
+class TRunTree {
  public:
   struct TRun {
-    std::uint32_t at = 0;      // first number in numbers_
-    std::uint32_t length = 0;  // in words
-    std::uint64_t hash = 0;
-    std::int32_t frequency = 0;
+    std::uint32_t parent = 0;  // 0: none (a run of one word)
+    std::uint32_t word = 0;
+    std::int32_t frequency = 0;  // known after EndCounting
   };
-  static std::uint64_t Extended(std::uint64_t hash, std::uint32_t number) {
-    hash = (hash ^ number) * 0x9E3779B97F4A7C15ULL;
-    return hash ^ (hash >> 31);
-  }
-  void Count(const std::uint32_t* numbers, std::uint32_t length, std::uint64_t hash) {
-    if ((runs_.size() + 1) * 2 > slots_.size()) Grow();
+  TRunTree() : runs_(1) {}
+  // The run of parent's words and word, made when new (runs from 1), and
+  // counted once more when count is set.
+  std::uint32_t Step(std::uint32_t parent, std::uint32_t word, bool count) {
+    if (runs_.size() * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      std::uint32_t& held = slots_[slot];
-      if (held == 0) {
-        runs_.push_back({static_cast<std::uint32_t>(numbers_.size()), length, hash, 1});
-        numbers_.insert(numbers_.end(), numbers, numbers + length);
-        held = static_cast<std::uint32_t>(runs_.size());
-        return;
+    for (std::size_t slot = SlotOf(parent, word) & mask;; slot = (slot + 1) & mask) {
+      TSlot& held = slots_[slot];
+      if (held.run == 0) {
+        held = {parent, word, static_cast<std::uint32_t>(runs_.size()), 0};
+        runs_.push_back({parent, word, 0});
+      } else if (held.parent != parent || held.word != word) {
+        continue;
       }
-      TRun& run = runs_[held - 1];
-      if (run.hash == hash && run.length == length &&
-          std::equal(numbers, numbers + length, numbers_.begin() + run.at)) {
-        ++run.frequency;
-        return;
-      }
+      if (count && held.frequency++ == 0) counted_.push_back(held.run);
+      return held.run;
     }
   }
-  // The index of a run counted, or -1.
-  std::int64_t Find(const std::uint32_t* numbers, std::uint32_t length, std::uint64_t hash) const {
-    if (slots_.empty()) return -1;
+  // Asks for the memory Step(parent, word) will read.
+  void Prefetch(std::uint32_t parent, std::uint32_t word) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(parent, word) & (slots_.size() - 1)]);
+  }
+  // The run of parent's words and word, or 0 when never met.
+  std::uint32_t Find(std::uint32_t parent, std::uint32_t word) const {
+    if (slots_.empty()) return 0;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t held = slots_[slot];
-      if (held == 0) return -1;
-      const TRun& run = runs_[held - 1];
-      if (run.hash == hash && run.length == length && std::equal(numbers, numbers + length, numbers_.begin() + run.at))
-        return held - 1;
+    for (std::size_t slot = SlotOf(parent, word) & mask;; slot = (slot + 1) & mask) {
+      const TSlot& held = slots_[slot];
+      if (held.run == 0 || (held.parent == parent && held.word == word)) return held.run;
     }
   }
-  const std::vector<TRun>& Runs() const { return runs_; }
-  const std::uint32_t* NumbersOf(const TRun& run) const { return numbers_.data() + run.at; }
+  // Ends the counting: the counts go to the runs.
+  void EndCounting() {
+    for (const TSlot& slot : slots_)
+      if (slot.run != 0) runs_[slot.run].frequency = slot.frequency;
+  }
+  std::size_t Size() const { return runs_.size(); }
+  const TRun& Run(std::uint32_t run) const { return runs_[run]; }
+  // The counted runs in the order first counted.
+  const std::vector<std::uint32_t>& Counted() const { return counted_; }
+  // The run's words, first to last.
+  void WordsOf(std::uint32_t run, std::vector<std::uint32_t>& words) const {
+    words.clear();
+    for (; run != 0; run = runs_[run].parent) words.push_back(runs_[run].word);
+    std::reverse(words.begin(), words.end());
+  }
 
  private:
+  // The count lives in the slot the look-up reads anyway.
+  struct TSlot {
+    std::uint32_t parent = 0;
+    std::uint32_t word = 0;
+    std::uint32_t run = 0;  // 0: empty
+    std::int32_t frequency = 0;
+  };
+  static std::size_t SlotOf(std::uint32_t parent, std::uint32_t word) {
+    std::uint64_t key = ((std::uint64_t{parent} << 32) | word) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(key ^ (key >> 29));
+  }
   void Grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+    std::vector<TSlot> slots(std::max<std::size_t>(1024, slots_.size() * 2));
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-      std::size_t slot = runs_[i].hash & mask;
-      while (slots[slot] != 0) slot = (slot + 1) & mask;
-      slots[slot] = static_cast<std::uint32_t>(i + 1);
+    for (const TSlot& held : slots_) {
+      if (held.run == 0) continue;
+      std::size_t slot = SlotOf(held.parent, held.word) & mask;
+      while (slots[slot].run != 0) slot = (slot + 1) & mask;
+      slots[slot] = held;
     }
     slots_ = std::move(slots);
   }
-  std::vector<std::uint32_t> numbers_;
-  std::vector<TRun> runs_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<TRun> runs_;  // runs_[0] unused
+  std::vector<TSlot> slots_;
+  std::vector<std::uint32_t> counted_;
 };
 
-// Counts every run of one line that lies inside the horizons and crosses no
-// breaking barrier before its last word. A run of s words is the run of s - 1
-// words and one more, so each start extends one run word by word.
-void CountLine(const TAnalysisContext& context, const TClusterLimits& l, const TConcordEntryRec& line,
-               TWordNumbers& words, std::vector<std::uint32_t>& numbers, std::vector<Byte>& barriers,
-               TRunCounts& counts) {
+// A line's words by number (0: none) and barriers, from the left to the
+// right cluster horizon, and the runs it extends.
+struct TLineRuns {
+  std::vector<std::uint32_t> numbers;
+  std::vector<Byte> barriers;
+  std::vector<std::uint32_t> runs;  // by start: the run so far
+  std::vector<std::uint32_t> open;  // starts whose run goes on
+};
+
+void ReadLine(const TAnalysisContext& context, const TClusterLimits& l, const TConcordEntryRec& line, TWordIds& words,
+              TLineRuns& r) {
   const std::size_t n = static_cast<std::size_t>(l.right - l.left + 1);
-  numbers.assign(n, 0);
-  barriers.assign(n, 0);
+  r.numbers.assign(n, 0);
+  r.barriers.assign(n, 0);
   const TLineWords line_words(context, line, context.settings.KeepCase());
   for (std::int32_t p = l.left; p <= l.right; ++p) {
     bool lemmatised = false;
-    numbers[static_cast<std::size_t>(p - l.left)] = words.Of(line_words.At(p, lemmatised));
-    barriers[static_cast<std::size_t>(p - l.left)] = SortInfoAtPosition(line, p).barrier;
+    r.numbers[static_cast<std::size_t>(p - l.left)] = words.Of(line_words.At(p, lemmatised));
+    r.barriers[static_cast<std::size_t>(p - l.left)] = SortInfoAtPosition(line, p).barrier;
   }
-  auto barrier_breaks = [&](Byte b) { return b != 0 && (l.stop_level == 0 || b >= l.stop_level); };
+}
+
+bool BarrierBreaks(const TClusterLimits& l, Byte b) { return b != 0 && (l.stop_level == 0 || b >= l.stop_level); }
+
+// Counts every run of one line that lies inside the horizons and crosses no
+// breaking barrier before its last word. Each start extends one run word by
+// word, start after start: the order runs are first met in.
+void CountLine(const TAnalysisContext& context, const TClusterLimits& l, const TConcordEntryRec& line, TWordIds& words,
+               TLineRuns& r, TRunTree& counts) {
+  ReadLine(context, l, line, words, r);
   for (std::int32_t p = l.left; p <= l.right; ++p) {
     const std::size_t at = static_cast<std::size_t>(p - l.left);
-    if (numbers[at] == 0) continue;
-    std::uint64_t hash = 0;
+    if (r.numbers[at] == 0) continue;
+    std::uint32_t run = 0;
     const std::int32_t longest = std::min(l.longest, l.right - p);
     for (std::int32_t s = 1; s <= longest; ++s) {
       const std::size_t last = at + static_cast<std::size_t>(s) - 1;
-      if (numbers[last] == 0 || (s > 1 && barrier_breaks(barriers[last - 1]))) break;
-      hash = TRunCounts::Extended(hash, numbers[last]);
-      if (s >= l.shortest) counts.Count(numbers.data() + at, static_cast<std::uint32_t>(s), hash);
+      if (r.numbers[last] == 0 || (s > 1 && BarrierBreaks(l, r.barriers[last - 1]))) break;
+      run = counts.Step(run, r.numbers[last], s >= l.shortest);
     }
+  }
+}
+
+// The same counts, the runs of every start extended together one word at a
+// time: each round's look-ups are independent and fetched at once.
+void CountLineByLength(const TAnalysisContext& context, const TClusterLimits& l, const TConcordEntryRec& line,
+                       TWordIds& words, TLineRuns& r, TRunTree& counts) {
+  ReadLine(context, l, line, words, r);
+  const std::size_t n = r.numbers.size();
+  r.runs.assign(n, 0);
+  r.open.clear();
+  for (std::size_t at = 0; at < n; ++at)
+    if (r.numbers[at] != 0) r.open.push_back(static_cast<std::uint32_t>(at));
+  for (std::int32_t s = 1; s <= l.longest && !r.open.empty(); ++s) {
+    std::size_t kept = 0;
+    for (const std::uint32_t at : r.open) {
+      const std::int32_t p = l.left + static_cast<std::int32_t>(at);
+      const std::size_t last = at + static_cast<std::size_t>(s) - 1;
+      if (s > l.right - p || r.numbers[last] == 0 || (s > 1 && BarrierBreaks(l, r.barriers[last - 1]))) continue;
+      counts.Prefetch(r.runs[at], r.numbers[last]);
+      r.open[kept++] = at;
+    }
+    r.open.resize(kept);
+    for (const std::uint32_t at : r.open)
+      r.runs[at] = counts.Step(r.runs[at], r.numbers[at + static_cast<std::size_t>(s) - 1], s >= l.shortest);
   }
 }
 
@@ -176,43 +214,45 @@ struct TKeptCluster {
   WideString text;
   TClusterCount count;
   std::int64_t run = -1;
+  WideString frequency_text;  // made for related clusters
 };
 
 // The clusters counted at least minimum times; max_found receives the
 // highest count of all. A text's length is that of the first run met with
 // that text.
-std::vector<TKeptCluster> KeptClusters(const TWordNumbers& words, const TRunCounts& counts, std::int32_t minimum,
+std::vector<TKeptCluster> KeptClusters(const TWordIds& words, const TRunTree& counts, std::int32_t minimum,
                                        std::int32_t& max_found) {
-  auto text_of = [&](const TRunCounts::TRun& run) {
-    const std::uint32_t* numbers = counts.NumbersOf(run);
-    WideString text = words.Text(numbers[0]);
-    for (std::uint32_t k = 1; k < run.length; ++k) {
+  std::vector<std::uint32_t> numbers;
+  auto text_of = [&](std::uint32_t run) {
+    counts.WordsOf(run, numbers);
+    WideString text(words.Text(numbers[0]));
+    for (std::size_t k = 1; k < numbers.size(); ++k) {
       text += u' ';
       text += words.Text(numbers[k]);
     }
     return text;
   };
-  const std::vector<TRunCounts::TRun>& runs = counts.Runs();
   std::vector<TKeptCluster> all;
   if (!words.AnyWithSpace()) {
     // Each text comes from one run only: only those kept need their text.
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      max_found = std::max(max_found, runs[i].frequency);
-      if (runs[i].frequency >= minimum)
-        all.push_back({text_of(runs[i]),
-                       {runs[i].frequency, static_cast<std::int32_t>(runs[i].length)},
-                       static_cast<std::int64_t>(i)});
+    for (const std::uint32_t run : counts.Counted()) {
+      const std::int32_t frequency = counts.Run(run).frequency;
+      max_found = std::max(max_found, frequency);
+      if (frequency < minimum) continue;
+      WideString text = text_of(run);
+      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, run, {}});
     }
     return all;
   }
   std::unordered_map<WideString, std::size_t> row_of;
-  for (const TRunCounts::TRun& run : runs) {
+  for (const std::uint32_t run : counts.Counted()) {
     WideString text = text_of(run);
+    const std::int32_t frequency = counts.Run(run).frequency;
     const auto [it, added] = row_of.try_emplace(text, all.size());
     if (added)
-      all.push_back({std::move(text), {run.frequency, static_cast<std::int32_t>(run.length)}, -1});
+      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, -1, {}});
     else
-      all[it->second].count.frequency += run.frequency;
+      all[it->second].count.frequency += frequency;
   }
   std::vector<TKeptCluster> kept;
   for (TKeptCluster& c : all) {
@@ -232,11 +272,11 @@ void SortKept(std::vector<TKeptCluster>& kept) {
 
 // Each cluster's related texts out of the rows related to it (unsorted,
 // repeats allowed). The texts run to a hundred megabytes for a large
-// concordance: each is made at its final size, its labels made once.
+// concordance: each is made at its final size, straight from the rows'
+// texts and counts.
 std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
                                      std::vector<std::vector<std::uint32_t>>& related) {
   const std::size_t n = kept.size();
-  std::vector<WideString> labels(n);
   std::vector<WideString> texts(n);
   for (std::size_t x = 0; x < n; ++x) {
     std::vector<std::uint32_t>& with = related[x];
@@ -244,20 +284,12 @@ std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
     std::sort(with.begin(), with.end());
     with.erase(std::unique(with.begin(), with.end()), with.end());
     std::size_t size = with.size() - 1;
-    for (const std::uint32_t y : with) {
-      WideString& label = labels[y];
-      if (label.empty()) {
-        const WideString frequency = IntToStr(kept[y].count.frequency);
-        label.reserve(kept[y].text.size() + frequency.size() + 3);
-        label.append(kept[y].text).append(u" (").append(frequency).append(u")");
-      }
-      size += label.size();
-    }
+    for (const std::uint32_t y : with) size += kept[y].text.size() + kept[y].frequency_text.size() + 3;
     WideString& text = texts[x];
     text.reserve(size);
     for (const std::uint32_t y : with) {
       if (!text.empty()) text += u',';
-      text += labels[y];
+      text.append(kept[y].text).append(u" (").append(kept[y].frequency_text).append(u")");
     }
     std::vector<std::uint32_t>().swap(with);
   }
@@ -267,29 +299,35 @@ std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
 // The related-cluster texts of the kept clusters (in row order), as
 // RelatedClusters gives them, looked up by word numbers: every kept
 // cluster is one run whose words are its text's space-separated words.
-std::vector<WideString> RelatedByNumbers(const std::vector<TKeptCluster>& kept, const TRunCounts& counts) {
+std::vector<WideString> RelatedByNumbers(std::vector<TKeptCluster>& kept, TRunTree counts) {
   const std::size_t n = kept.size();
-  TRunCounts rows;  // run i of rows is row i
-  for (const TKeptCluster& c : kept) {
-    const TRunCounts::TRun& run = counts.Runs()[static_cast<std::size_t>(c.run)];
-    rows.Count(counts.NumbersOf(run), run.length, run.hash);
-  }
+  // Every part of a kept run was met as a run of its own (from its own
+  // start in the same line), so each part is a run of the tree, and the
+  // row of a run is one look-up.
+  std::vector<std::int32_t> row_of(counts.Size(), -1);
+  for (std::size_t j = 0; j < n; ++j) row_of[static_cast<std::size_t>(kept[j].run)] = static_cast<std::int32_t>(j);
   std::vector<std::vector<std::uint32_t>> related(n);
+  std::vector<std::uint32_t> words;
   for (std::size_t j = 0; j < n; ++j) {
-    const TRunCounts::TRun& run = counts.Runs()[static_cast<std::size_t>(kept[j].run)];
-    const std::uint32_t* numbers = counts.NumbersOf(run);
-    for (std::uint32_t from = 0; from < run.length; ++from) {
-      std::uint64_t hash = 0;
-      for (std::uint32_t count = 1; from + count <= run.length; ++count) {
-        hash = TRunCounts::Extended(hash, numbers[from + count - 1]);
-        if (count == run.length) continue;
-        const std::int64_t i = rows.Find(numbers + from, count, hash);
+    counts.WordsOf(static_cast<std::uint32_t>(kept[j].run), words);
+    const std::size_t length = words.size();
+    for (std::size_t from = 0; from < length; ++from) {
+      std::uint32_t run = 0;
+      for (std::size_t count = 1; from + count <= length; ++count) {
+        run = counts.Find(run, words[from + count - 1]);
+        if (run == 0) break;
+        if (count == length) continue;
+        const std::int32_t i = row_of[run];
         if (i < 0 || static_cast<std::size_t>(i) == j) continue;
         related[j].push_back(static_cast<std::uint32_t>(i));
         related[static_cast<std::size_t>(i)].push_back(static_cast<std::uint32_t>(j));
       }
     }
   }
+  // The texts are the largest part: the tree goes first.
+  counts = TRunTree();
+  std::vector<std::int32_t>().swap(row_of);
+  for (TKeptCluster& c : kept) c.frequency_text = IntToStr(c.count.frequency);
   return RelatedTexts(kept, related);
 }
 
@@ -340,33 +378,57 @@ std::vector<WideString> RelatedClusters(const std::vector<std::vector<WideString
   return texts;
 }
 
+namespace {
+
+// Counts the runs of the lines, in memory order when order is given (runs
+// first met in another order), else in list order.
+void CountLines(const TAnalysisContext& context, const TClusterLimits& limits, const std::vector<std::int32_t>* order,
+                TWordIds& words, TRunTree& counts) {
+  try {
+    TLineRuns runs;
+    const std::int32_t n = order ? static_cast<std::int32_t>(order->size()) : context.lines->Count();
+    for (std::int32_t k = 0; k < n; ++k) {
+      if (context.StopRequested()) break;
+      const TConcordanceEntry* e = context.lines->Entry(order ? (*order)[static_cast<std::size_t>(k)] : k);
+      if (e->IsDeleted() || e->fData.conc_line.Empty()) continue;
+      if (order)
+        CountLineByLength(context, limits, e->fData, words, runs, counts);
+      else
+        CountLine(context, limits, e->fData, words, runs, counts);
+    }
+  } catch (const std::exception&) {
+    // The clusters counted so far are still listed.
+    LogCaughtFailure("ComputeClusters");
+  }
+}
+
+}  // namespace
+
 bool ComputeClusters(const TAnalysisContext& context, TConcordanceClusterList& list, TClusterComputation& result) {
   result = TClusterComputation{};
   list.ClearButNotGridHeadings();
   const TClusterLimits limits = LimitsOf(context.settings);
-  TWordNumbers words;
-  TRunCounts counts;
+  TWordIds words;
+  TRunTree counts;
   if (context.lines) {
-    try {
-      std::vector<std::uint32_t> numbers;
-      std::vector<Byte> barriers;
-      for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
-        if (context.StopRequested()) break;
-        const TConcordanceEntry* e = context.lines->Entry(i);
-        if (e->IsDeleted() || e->fData.conc_line.Empty()) continue;
-        CountLine(context, limits, e->fData, words, numbers, barriers, counts);
-      }
-    } catch (const std::exception&) {
-      // The clusters counted so far are still listed.
-      LogCaughtFailure("ComputeClusters");
+    const std::vector<std::int32_t> order = LinesInMemoryOrder(*context.lines);
+    CountLines(context, limits, &order, words, counts);
+    // Runs of different words that read alike (a phrase at the node) make
+    // one row whose length is that of the run met first in list order.
+    if (words.AnyWithSpace() && !context.StopRequested()) {
+      words = TWordIds();
+      counts = TRunTree();
+      CountLines(context, limits, nullptr, words, counts);
     }
   }
+  counts.EndCounting();
   const std::int32_t minimum = std::max<std::int32_t>(1, context.settings.MinClusterFrequency());
   std::vector<TKeptCluster> kept = KeptClusters(words, counts, minimum, result.max_found);
   SortKept(kept);
   std::vector<WideString> related(kept.size());
   if (limits.shortest != limits.longest && !context.StopRequested())
-    related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, counts);
+    related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, std::move(counts));
+  counts = TRunTree();
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TClusterCount& c = kept[i].count;
     list.AddCluster(TClusterEntryRec{c.frequency, limits.search_word_spaces + c.length, std::move(kept[i].text),

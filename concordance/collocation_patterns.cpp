@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
+#include "concordance/line_word_ids.h"
 #include "list_foundation/parser.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
-#include "suite/general/resource_strings.h"
 #include "platform/locales.h"
 #include "suite/general/logging_utilities.h"
+#include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
 
 namespace cv7 {
@@ -207,16 +207,14 @@ namespace {
 // The words met at the positions, each numbered once, and each position's
 // count of every word by number.
 struct TPositionCounts {
-  std::unordered_map<WideString, std::uint32_t> number_of;
-  std::vector<const WideString*> words;
+  TWordIds words;
   std::array<std::vector<std::int32_t>, kPatternPositions> counts;
 
-  void Count(std::size_t slot, WideString&& word) {
-    const auto [it, added] = number_of.try_emplace(std::move(word), static_cast<std::uint32_t>(words.size()));
-    if (added) words.push_back(&it->first);
+  void Count(std::size_t slot, WideView word) {
+    const std::uint32_t id = words.Of(word);
     std::vector<std::int32_t>& at = counts[slot];
-    if (at.size() <= it->second) at.resize(words.size(), 0);
-    ++at[it->second];
+    if (at.size() <= id) at.resize(std::max<std::size_t>(id + 1, at.size() * 2), 0);
+    ++at[id];
   }
 };
 
@@ -228,12 +226,13 @@ std::vector<std::pair<WideString, std::int32_t>> Kept(const TPositionCounts& cou
   const bool stop_list = context.settings.StopListWanted() && context.in_stop_list;
   std::vector<std::pair<WideString, std::int32_t>> kept;
   const std::vector<std::int32_t>& at = counts.counts[slot];
-  for (std::size_t number = 0; number < at.size(); ++number) {
+  for (std::size_t number = 1; number < at.size(); ++number) {
     const std::int32_t count = at[number];
-    const WideString& word = *counts.words[number];
-    if (count == 0 || count < minimum || word.size() <= min_length) continue;
+    if (count == 0 || count < minimum) continue;
+    const WideView word = counts.words.Text(static_cast<std::uint32_t>(number));
+    if (word.size() <= min_length) continue;
     if (stop_list && context.in_stop_list(word)) continue;
-    kept.emplace_back(word, count);
+    kept.emplace_back(WideString(word), count);
   }
   std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -248,15 +247,15 @@ bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
   TPositionCounts counts;
   const bool keep_case = context.settings.KeepCase();
   try {
-    for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
+    for (const std::int32_t i : LinesInMemoryOrder(*context.lines)) {
       if (context.StopRequested()) break;
       const TConcordanceEntry* e = context.lines->Entry(i);
       if (e->IsDeleted() || e->fData.conc_line.Empty()) continue;
       const TLineWords words(context, e->fData, keep_case);
       for (std::int32_t slot = 0; slot < kPatternPositions; ++slot) {
         bool lemmatised = false;
-        WideString word = words.At(kFirstPosition + slot, lemmatised);
-        if (!word.empty()) counts.Count(static_cast<std::size_t>(slot), std::move(word));
+        const WideString word = words.At(kFirstPosition + slot, lemmatised);
+        if (!word.empty()) counts.Count(static_cast<std::size_t>(slot), word);
       }
     }
   } catch (const std::exception&) {

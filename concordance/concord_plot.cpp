@@ -10,6 +10,7 @@
 #include "concordance/collocate_list.h"
 #include "concordance/concord_bytes.h"
 #include "concordance/concord_filenames.h"
+#include "concordance/line_word_ids.h"
 #include "list_foundation/holder_base.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/stats_unit.h"
@@ -535,6 +536,10 @@ void PlotLine(const TAnalysisContext& context, const TConcordanceEntry& e, TPlot
     d.plot_sw_string = set->swnames;
     d.plot_filename = set->fnames;
   }
+  // The only row there can be takes every line: room for them all at once
+  // rather than a list copied each time it grows.
+  if (first && (w.options ? w.text_groups * w.sw_groups : std::int64_t{w.n_texts} * w.n_sw) == 1)
+    d.general_PlotEntryList.Reserve(context.lines->Count());
   d.divisions = w.divisions;
   d.dispersion_value = 0;
   ++d.hits;
@@ -584,9 +589,20 @@ bool ComputePlotRows(const TAnalysisContext& context, TConcPlotList& list, const
   w.overall.general_PlotEntryList.Reserve(context.lines->Count());
   try {
     if (options) NameGroupedRows(context, w);
-    for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
-      if (context.StopRequested()) break;
-      PlotLine(context, *context.lines->Entry(i), w, list);
+    // A row's positions are sorted afterwards, equal ones kept in the order
+    // added: the order of the lines matters only where a position carries
+    // its context. Without contexts the lines are taken in memory order.
+    const TPlotSettingsRec& ps = context.plot_settings;
+    if (ps.IncludeContexts() && context.LineCount() <= ps.MaxContexts()) {
+      for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
+        if (context.StopRequested()) break;
+        PlotLine(context, *context.lines->Entry(i), w, list);
+      }
+    } else {
+      for (const std::int32_t i : LinesInMemoryOrder(*context.lines)) {
+        if (context.StopRequested()) break;
+        PlotLine(context, *context.lines->Entry(i), w, list);
+      }
     }
   } catch (const std::exception&) {
     LogCaughtFailure("ComputePlot");

@@ -5,11 +5,12 @@
 #include <exception>
 
 #include "concordance/concord_bytes.h"
+#include "concordance/line_word_ids.h"
 #include "list_foundation/parser.h"
 #include "list_foundation/stats_unit.h"
+#include "platform/format.h"
 #include "stats_headings_dialogs/dispersion_stats.h"
 #include "suite/general/julian_date_routines.h"
-#include "platform/format.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
@@ -384,10 +385,10 @@ const TAnalysisText* TextOfLine(const TAnalysisContext& context, const TConcordE
 }
 
 // Visits every line that counts: not deleted, of a known text and with a
-// search-word number of 0 or more.
+// search-word number of 0 or more. Only sums are taken: in memory order.
 template <class Visit>
 void ForEachLine(const TAnalysisContext& context, Visit&& visit) {
-  for (std::int32_t i = 0; i < context.lines->Count(); ++i) {
+  for (const std::int32_t i : LinesInMemoryOrder(*context.lines)) {
     if (context.StopRequested()) return;
     const TConcordanceEntry* e = context.lines->Entry(i);
     if (e->IsDeleted() || e->fData.sw_number < 0) continue;
