@@ -32,6 +32,9 @@ timeout="${CV7_FUZZ_TIMEOUT:-60}"
 
 export CCACHE_BASEDIR="$top"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The test programs share a precompiled header: ccache caches the units
+# built with it only when told not to mind its definitions and time macros.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 # A new fuzz tree leaves the tests out; a tree that exists keeps its own
 # choices (the sanitizer build keeps its tests).
 first=()
