@@ -611,73 +611,92 @@ void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_fr
 
 }  // namespace
 
-// The workers take the types in order, each into trees of its own, and run
-// at most a few types ahead of the calling thread, which takes each type's
-// clusters at its turn: the rows, the largest frequency, a log line and a
-// failure come as the one-thread walk gives them. The calling thread runs
-// the yield hook while it waits and ends the walk on a stop (panic_mode 2),
-// as the one-thread walk does between types; every worker is joined before
-// this returns, whatever happened.
+// The workers take the types in blocks, in order, each into trees of its
+// own, and run at most a few blocks ahead of the calling thread, which takes
+// each type's clusters at its turn: the rows, the largest frequency, a log
+// line and a failure come as the one-thread walk gives them. Most types are
+// rare and count in microseconds, so the threads meet once a block (types
+// of some thousands of places together), not once a type. The calling
+// thread runs the yield hook while it waits and ends the walk on a stop
+// (panic_mode 2), as the one-thread walk does between types; every worker
+// is joined before this returns, whatever happened.
 void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
                                       std::int32_t n_trees, std::int32_t workers) {
   const std::size_t n = selected.size();
+  constexpr std::size_t kBlockPlaces = 1 << 14, kBlockTypes = 512;
+  std::vector<std::size_t> block_from{0};
+  std::size_t places = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    places += tokens.PlacesOf(selected[i]).size();
+    if (places >= kBlockPlaces || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
+      block_from.push_back(i + 1);
+      places = 0;
+    }
+  }
+  const std::size_t n_blocks = block_from.size() - 1;
   const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const bool rows_wanted = static_cast<bool>(fOnClusterAddToWordlist);
   const TWordlistIndexSettingsRec32 settings = IndexSettings;
+  using TBlock = std::vector<TTypeClusters>;
 
   std::mutex mutex;
   std::condition_variable done_one, room;
-  std::map<std::size_t, TTypeClusters> done;
-  // Results the calling thread has taken, emptied with their room kept: a
+  std::map<std::size_t, TBlock> done;
+  // Blocks the calling thread has taken, emptied with their room kept: a
   // frequent type's rows fill megabytes, which would otherwise be taken
-  // fresh (and faulted in page by page) for every type.
-  std::vector<TTypeClusters> spare;
-  std::size_t next = 0;   // the next type a worker takes
-  std::size_t taken = 0;  // the types the calling thread has taken
+  // fresh (and faulted in page by page) again and again.
+  std::vector<TBlock> spare;
+  std::size_t next = 0;   // the next block a worker takes
+  std::size_t taken = 0;  // the blocks the calling thread has taken
   bool stop = false;
 
   const auto work = [&] {
     std::vector<TNeighbourTree> trees;
     for (;;) {
-      std::size_t i = 0;
-      TTypeClusters result;
+      std::size_t b = 0;
+      TBlock block;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [&] { return stop || next >= n || next < taken + ahead; });
-        if (stop || next >= n) return;
-        i = next++;
+        room.wait(lock, [&] { return stop || next >= n_blocks || next < taken + ahead; });
+        if (stop || next >= n_blocks) return;
+        b = next++;
         if (!spare.empty()) {
-          result = std::move(spare.back());
+          block = std::move(spare.back());
           spare.pop_back();
         }
       }
-      try {
-        TEffectsInto effects(result.effects);
-        const TScopedDeferredEffects deferred(&effects);
-        // Made with the first type, so that a failure to make them is that
-        // type's failure, met at its turn.
-        if (trees.empty()) {
-          trees.reserve(static_cast<std::size_t>(n_trees));
-          for (std::int32_t t = 0; t < n_trees; ++t)
-            trees.emplace_back(settings.IncludeDispersion(), min_freq, settings.MinClusterSize(),
-                               settings.MaxClusterSize());
+      block.resize(block_from[b + 1] - block_from[b]);
+      for (std::size_t i = block_from[b]; i < block_from[b + 1]; ++i) {
+        TTypeClusters& result = block[i - block_from[b]];
+        if (panic_mode >= 2) break;
+        try {
+          TEffectsInto effects(result.effects);
+          const TScopedDeferredEffects deferred(&effects);
+          // Made with the first type, so that a failure to make them is
+          // that type's failure, met at its turn.
+          if (trees.empty()) {
+            trees.reserve(static_cast<std::size_t>(n_trees));
+            for (std::int32_t t = 0; t < n_trees; ++t)
+              trees.emplace_back(settings.IncludeDispersion(), min_freq, settings.MinClusterSize(),
+                                 settings.MaxClusterSize());
+          }
+          for (TNeighbourTree& tree : trees) tree.Reset();
+          TTypeClusterCounter counter(tokens, trees, settings);
+          if (counter.CanCountAhead())
+            counter.CountAhead(tokens.PlacesOf(selected[i]));
+          else
+            counter.CountAtPlaces(tokens.PlacesOf(selected[i]));
+          CollectTypeClusters(trees, min_freq, rows_wanted, result);
+        } catch (...) {
+          result.failure = std::current_exception();
         }
-        for (TNeighbourTree& tree : trees) tree.Reset();
-        TTypeClusterCounter counter(tokens, trees, settings);
-        if (counter.CanCountAhead())
-          counter.CountAhead(tokens.PlacesOf(selected[i]));
-        else
-          counter.CountAtPlaces(tokens.PlacesOf(selected[i]));
-        CollectTypeClusters(trees, min_freq, rows_wanted, result);
-      } catch (...) {
-        result.failure = std::current_exception();
       }
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        done.emplace(i, std::move(result));
+        done.emplace(b, std::move(block));
       }
-      done_one.notify_all();
+      done_one.notify_one();
     }
   };
 
@@ -701,14 +720,14 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
   const double total = std::max<double>(1.0, TotalTokensInIndex);
   TNeighbourRec record;
   try {
-    for (std::size_t i = 0; i < n && panic_mode < 2; ++i) {
-      TTypeClusters result;
+    for (std::size_t b = 0; b < n_blocks && panic_mode < 2; ++b) {
+      TBlock block;
       bool arrived = false;
       {
         std::unique_lock<std::mutex> lock(mutex);
         while (!arrived) {
-          if (const auto it = done.find(i); it != done.end()) {
-            result = std::move(it->second);
+          if (const auto it = done.find(b); it != done.end()) {
+            block = std::move(it->second);
             done.erase(it);
             arrived = true;
             break;
@@ -721,10 +740,12 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
         }
       }
       if (!arrived) break;
-      for (const std::function<void()>& effect : result.effects) effect();
-      if (result.failure) std::rethrow_exception(result.failure);
-      fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
-      if (rows_wanted) {
+      for (std::size_t i = block_from[b]; i < block_from[b + 1] && panic_mode < 2; ++i) {
+        TTypeClusters& result = block[i - block_from[b]];
+        for (const std::function<void()>& effect : result.effects) effect();
+        if (result.failure) std::rethrow_exception(result.failure);
+        fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
+        if (!rows_wanted) continue;
         const TIndexTypeRec& t = types_.recs[selected[i]];
         const auto share = static_cast<float>(t.freq * 100.0 / total);
         for (const TTypeClusters::TRow& row : result.rows) {
@@ -737,15 +758,18 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
                                   static_cast<std::int32_t>(i) + 1, record, share);
         }
       }
-      result.rows.clear();
-      result.words.clear();
-      result.hits.clear();
-      result.most_frequent = 0;
-      result.effects.clear();
+      for (TTypeClusters& result : block) {
+        result.rows.clear();
+        result.words.clear();
+        result.hits.clear();
+        result.most_frequent = 0;
+        result.effects.clear();
+        result.failure = nullptr;
+      }
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        taken = i + 1;
-        spare.push_back(std::move(result));
+        taken = b + 1;
+        spare.push_back(std::move(block));
       }
       room.notify_all();
     }
