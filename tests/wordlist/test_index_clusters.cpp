@@ -927,17 +927,21 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
   const std::string saved_env = env != nullptr ? env : "";
   ::unsetenv("CV7_WORKERS");
   const std::int32_t saved_setting = WorkerThreadsSetting();
-  // Six texts of a small vocabulary, so that types recur within and across
-  // texts, with sentence ends and punctuation here and there.
+  // Six texts of a small vocabulary and many rare words, so that types recur
+  // within and across texts, with sentence ends and punctuation here and
+  // there.
   const char16_t* vocabulary[] = {u"the",  u"of",   u"and", u"lord", u"light", u"day", u"night", u"god",
                                   u"made", u"said", u"let", u"be",   u"there", u"was", u"it",    u"good"};
   std::vector<std::vector<WideString>> texts;
   std::uint32_t seed = 7;
   for (int t = 0; t < 6; ++t) {
     std::vector<WideString> words;
-    for (int w = 0; w < 120 + 40 * t; ++w) {
+    for (int w = 0; w < 400 + 100 * t; ++w) {
       seed = seed * 1103515245u + 12345u;
       WideString word = vocabulary[(seed >> 16) % 16 % (seed >> 28 == 0 ? 3 : 16)];
+      // A third of the words rare ones, so that there are types enough for
+      // the threads to take them in several blocks.
+      if ((seed >> 4) % 3 == 0) word = u"r" + Utf8ToUtf16(std::to_string((seed >> 12) % 3000));
       if ((seed >> 8) % 23 == 0)
         word += u".";
       else if ((seed >> 8) % 17 == 0)
@@ -999,7 +1003,9 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
       if (workers == 1) {
         one_thread = calls;
         one_thread_most = h->fMost_frequent_cluster;
-        ASSERT_GT(one_thread.size(), 20u);
+        ASSERT_GT(one_thread.size(), 10u);
+        // Over 512 types: the threads take them in more than one block.
+        ASSERT_GT(h->TypeCount(), 1024);
         continue;
       }
       EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
