@@ -61,6 +61,20 @@ std::string ManyWords(const std::string& stem, int n) {
   return text + "alpha";
 }
 
+// Keeps a test's runs on the caller's thread: for a fault staged by the
+// order in which the texts' words reach the counting, which a worker would
+// not keep.
+class TOneThreadRuns {
+ public:
+  TOneThreadRuns() { SetWorkerThreadsSetting(1); }
+  ~TOneThreadRuns() { SetWorkerThreadsSetting(saved_); }
+  TOneThreadRuns(const TOneThreadRuns&) = delete;
+  TOneThreadRuns& operator=(const TOneThreadRuns&) = delete;
+
+ private:
+  std::int32_t saved_ = WorkerThreadsSetting();
+};
+
 class TextWholeTest : public HolderTest {
  protected:
   void TearDown() override {
@@ -86,6 +100,8 @@ class TextWholeTest : public HolderTest {
 // whole and the list is the list of the other two, with stored division
 // counts (100 divisions) and with counts beside the records (8).
 TEST_F(TextWholeTest, AFailedAllocationInATextDiscardsItWholeAndTheRunGoesOn) {
+  // The failure comes at the 204th new type placed in the run's order.
+  const TOneThreadRuns one_thread;
   const fs::path a = Write("a.txt", "alpha beta gamma delta alpha");
   const fs::path b = Write("b.txt", ManyWords("bee", 400));
   const fs::path c = Write("c.txt", "delta epsilon alpha");
@@ -149,12 +165,7 @@ TEST_F(TextWholeTest, AFailedAllocationInOneListPerTextLeavesTheNextTextsListWho
 // yield hook while the caller's thread reads, so the texts are read there:
 // a worker may have read the whole text before the hook runs.
 TEST_F(TextWholeTest, ATextCutShortWhileReadLeavesNoneOfItsWords) {
-  const std::int32_t saved_workers = WorkerThreadsSetting();
-  SetWorkerThreadsSetting(1);
-  struct Restore {
-    std::int32_t workers;
-    ~Restore() { SetWorkerThreadsSetting(workers); }
-  } restore{saved_workers};
+  const TOneThreadRuns one_thread;
   const fs::path a = Write("a.txt", "alpha beta gamma delta alpha");
   std::string big;
   for (int i = 0; big.size() < std::size_t{kChunkBytes} * 2; ++i)
