@@ -80,6 +80,9 @@ def import_options(kind):
 # comma, double quote, UTF-8, from line 1, no formats, default language,
 # text cells quoted only when needed, the cells' values rather than as shown.
 EXPORT = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"
+# One office start with a fresh profile takes a few seconds to half a
+# minute on a busy machine; one that takes longer is reported, not waited for.
+OFFICE_SECONDS = 300
 
 
 def same_cell(heading, ours, theirs):
@@ -98,7 +101,6 @@ def libreoffice(work, named):
         print("soffice not found (Debian: libreoffice-calc-nogui)")
         raise SystemExit(2)
     work = Path(work)
-    profile = work / "profile"
     faults = []
     for kind in COLUMNS:
         stage, back = work / kind / "in", work / kind / "out"
@@ -115,15 +117,25 @@ def libreoffice(work, named):
         if not sources:
             continue
         # One office start per kind of table: the column formats differ.
-        run = subprocess.run(
-            [soffice, f"-env:UserInstallation={profile.as_uri()}", "--headless", "--norestore",
-             f"--infilter={import_options(kind)}", "--convert-to", EXPORT, "--outdir", str(back),
-             *map(str, sources)],
-            capture_output=True, text=True, timeout=900)
+        # Each start has a profile of its own: a start that finds the
+        # profile of the one before still held (its office still closing on
+        # a busy machine) hands its work to that office and waits for good.
+        profile = work / kind / "profile"
+        failure = None
+        try:
+            run = subprocess.run(
+                [soffice, f"-env:UserInstallation={profile.as_uri()}", "--headless", "--norestore",
+                 f"--infilter={import_options(kind)}", "--convert-to", EXPORT, "--outdir", str(back),
+                 *map(str, sources)],
+                capture_output=True, text=True, timeout=OFFICE_SECONDS)
+            if run.returncode != 0:
+                failure = run.stderr.strip()[-300:]
+        except subprocess.TimeoutExpired:
+            failure = f"it did not finish within {OFFICE_SECONDS} s"
         for staged, table in sources.items():
             converted = back / (staged.stem + ".csv")
-            if run.returncode != 0 or not converted.exists():
-                faults.append(f"{table}: LibreOffice did not convert it: {run.stderr.strip()[-300:]}")
+            if failure is not None or not converted.exists():
+                faults.append(f"{table}: LibreOffice did not convert it: {failure or 'no file written'}")
                 continue
             faults += compare(table, COLUMNS[kind], read_tsv(table), converted)
     return faults
