@@ -65,6 +65,17 @@ std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std:
   return workers;
 }
 
+// The trees a type's clusters are counted into: one for each text, or one
+// for all.
+std::vector<TNeighbourTree> ClusterTrees(const TWordlistIndexSettingsRec32& settings, std::int32_t n_trees) {
+  std::vector<TNeighbourTree> trees;
+  trees.reserve(static_cast<std::size_t>(n_trees));
+  for (std::int32_t i = 0; i < n_trees; ++i)
+    trees.emplace_back(settings.IncludeDispersion(), std::max(1, settings.MinFrequency()), settings.MinClusterSize(),
+                       settings.MaxClusterSize());
+  return trees;
+}
+
 // Follows type k's chain through the tokens held in memory; visit(at)
 // answers false to stop early. False when the chain leaves its bounds:
 // it must move forward, stay among the tokens, carry k and end within the
@@ -314,17 +325,12 @@ bool TIndexHandler::ComputeClusters() {
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
-    // One set of trees serves every type: each keeps the room it grew.
-    std::vector<TNeighbourTree> trees;
-    trees.reserve(static_cast<std::size_t>(n_trees));
-    for (std::int32_t i = 0; i < n_trees; ++i)
-      trees.emplace_back(IndexSettings.IncludeDispersion(), std::max(1, IndexSettings.MinFrequency()),
-                         IndexSettings.MinClusterSize(), IndexSettings.MaxClusterSize());
     if (const std::int32_t workers = ClusterWorkers(tokens, selected); workers > 1) {
-      trees.clear();
       ClustersOnWorkers(tokens, selected, n_trees, workers);
       return true;
     }
+    // One set of trees serves every type: each keeps the room it grew.
+    std::vector<TNeighbourTree> trees = ClusterTrees(IndexSettings, n_trees);
     for (std::size_t i = 0; i < selected.size() && panic_mode < 2; ++i)
       if (!ClustersOfType(tokens, trees, selected[i], static_cast<std::int32_t>(i) + 1,
                           static_cast<std::int32_t>(selected.size())))
@@ -675,12 +681,7 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
           const TScopedDeferredEffects deferred(&effects);
           // Made with the first type, so that a failure to make them is
           // that type's failure, met at its turn.
-          if (trees.empty()) {
-            trees.reserve(static_cast<std::size_t>(n_trees));
-            for (std::int32_t t = 0; t < n_trees; ++t)
-              trees.emplace_back(settings.IncludeDispersion(), min_freq, settings.MinClusterSize(),
-                                 settings.MaxClusterSize());
-          }
+          if (trees.empty()) trees = ClusterTrees(settings, n_trees);
           for (TNeighbourTree& tree : trees) tree.Reset();
           TTypeClusterCounter counter(tokens, trees, settings);
           if (counter.CanCountAhead())
@@ -700,84 +701,79 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
     }
   };
 
-  std::vector<std::thread> threads;
-  const auto finish = [&] {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
+  // Whatever happens below, the workers are told to stop and joined before
+  // what they share goes.
+  struct TStopAndJoin {
+    std::mutex& mutex;
+    bool& stop;
+    std::condition_variable& room;
+    std::vector<std::thread> threads;
+    ~TStopAndJoin() {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      room.notify_all();
+      for (std::thread& t : threads) t.join();
     }
-    room.notify_all();
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  };
-  try {
-    for (std::int32_t w = 0; w < workers; ++w) threads.emplace_back(work);
-  } catch (...) {
-    finish();
-    throw;
-  }
+  } started{mutex, stop, room, {}};
+  for (std::int32_t w = 0; w < workers; ++w) started.threads.emplace_back(work);
 
   const double total = std::max<double>(1.0, TotalTokensInIndex);
   TNeighbourRec record;
-  try {
-    for (std::size_t b = 0; b < n_blocks && panic_mode < 2; ++b) {
-      TBlock block;
-      bool arrived = false;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!arrived) {
-          if (const auto it = done.find(b); it != done.end()) {
-            block = std::move(it->second);
-            done.erase(it);
-            arrived = true;
-            break;
-          }
-          if (panic_mode >= 2) break;
-          done_one.wait_for(lock, std::chrono::milliseconds(10));
-          lock.unlock();
-          MyYieldProcess();
-          lock.lock();
+  for (std::size_t b = 0; b < n_blocks && panic_mode < 2; ++b) {
+    TBlock block;
+    bool arrived = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        if (const auto it = done.find(b); it != done.end()) {
+          block = std::move(it->second);
+          done.erase(it);
+          arrived = true;
+          break;
         }
+        if (panic_mode >= 2) break;
+        done_one.wait_for(lock, std::chrono::milliseconds(10));
+        lock.unlock();
+        MyYieldProcess();
+        lock.lock();
       }
-      if (!arrived) break;
-      for (std::size_t i = block_from[b]; i < block_from[b + 1] && panic_mode < 2; ++i) {
-        TTypeClusters& result = block[i - block_from[b]];
-        for (const std::function<void()>& effect : result.effects) effect();
-        if (result.failure) std::rethrow_exception(result.failure);
-        fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
-        if (!rows_wanted) continue;
-        const TIndexTypeRec& t = types_.recs[selected[i]];
-        const auto share = static_cast<float>(t.freq * 100.0 / total);
-        for (const TTypeClusters::TRow& row : result.rows) {
-          record.freq = row.freq;
-          record.neighbour_n_files = row.n_files;
-          record.file_number = row.file_number;
-          record.neighbours.assign(result.words.begin() + row.words_from, result.words.begin() + row.words_to);
-          record.hits_info.assign(result.hits.begin() + row.hits_from, result.hits.begin() + row.hits_to);
-          fOnClusterAddToWordlist(*this, t, n_trees, row.tree, static_cast<std::int32_t>(n),
-                                  static_cast<std::int32_t>(i) + 1, record, share);
-        }
-      }
-      for (TTypeClusters& result : block) {
-        result.rows.clear();
-        result.words.clear();
-        result.hits.clear();
-        result.most_frequent = 0;
-        result.effects.clear();
-        result.failure = nullptr;
-      }
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        taken = b + 1;
-        spare.push_back(std::move(block));
-      }
-      room.notify_all();
     }
-  } catch (...) {
-    finish();
-    throw;
+    if (!arrived) break;
+    for (std::size_t i = block_from[b]; i < block_from[b + 1] && panic_mode < 2; ++i) {
+      TTypeClusters& result = block[i - block_from[b]];
+      for (const std::function<void()>& effect : result.effects) effect();
+      if (result.failure) std::rethrow_exception(result.failure);
+      fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
+      if (!rows_wanted) continue;
+      const TIndexTypeRec& t = types_.recs[selected[i]];
+      const auto share = static_cast<float>(t.freq * 100.0 / total);
+      for (const TTypeClusters::TRow& row : result.rows) {
+        record.freq = row.freq;
+        record.neighbour_n_files = row.n_files;
+        record.file_number = row.file_number;
+        record.neighbours.assign(result.words.begin() + row.words_from, result.words.begin() + row.words_to);
+        record.hits_info.assign(result.hits.begin() + row.hits_from, result.hits.begin() + row.hits_to);
+        fOnClusterAddToWordlist(*this, t, n_trees, row.tree, static_cast<std::int32_t>(n),
+                                static_cast<std::int32_t>(i) + 1, record, share);
+      }
+    }
+    for (TTypeClusters& result : block) {
+      result.rows.clear();
+      result.words.clear();
+      result.hits.clear();
+      result.most_frequent = 0;
+      result.effects.clear();
+      result.failure = nullptr;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      taken = b + 1;
+      spare.push_back(std::move(block));
+    }
+    room.notify_all();
   }
-  finish();
 }
 
 // ---------------------------------------------------------------------------
