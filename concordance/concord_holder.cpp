@@ -536,15 +536,8 @@ void T_WholeConcordHolder::StartTextWorkers(TSharedChosenFilesClass& chosen, con
   const std::int32_t files = chosen.FileCount();
   const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
   if (workers < 2 || !TConcordTextWorkers::Possible(TextTagHandler, user_line_.Bound())) return;
-  // The details are taken here, on the caller's thread; taking them moves
-  // the chosen set's folder flags, which the caller's own turn sets again.
-  const bool starting = chosen.starting_a_folder;
-  const bool finishing = chosen.finishing_a_folder;
-  std::vector<TChosenFileDetailsFullRec> texts;
-  texts.reserve(static_cast<std::size_t>(files));
-  for (std::int32_t i = 0; i < files; ++i) texts.push_back(chosen.GetFullFileDetails(i));
-  chosen.starting_a_folder = starting;
-  chosen.finishing_a_folder = finishing;
+  // The details are taken here, on the caller's thread.
+  std::vector<TChosenFileDetailsFullRec> texts = chosen.AllFullFileDetails();
   TConcordTextWorkers::TSetup setup;
   setup.run_list = fConcordanceList.get();
   setup.settings = fSettings;

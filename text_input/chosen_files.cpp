@@ -396,6 +396,17 @@ TChosenFileDetailsFullRec TSharedChosenFilesClass::GetFullFileDetails(std::int32
   return d;
 }
 
+std::vector<TChosenFileDetailsFullRec> TSharedChosenFilesClass::AllFullFileDetails() {
+  const bool starting = starting_a_folder;
+  const bool finishing = finishing_a_folder;
+  std::vector<TChosenFileDetailsFullRec> all;
+  all.reserve(static_cast<std::size_t>(std::max(FileCount(), 0)));
+  for (std::int32_t i = 0; i < FileCount(); ++i) all.push_back(GetFullFileDetails(i));
+  starting_a_folder = starting;
+  finishing_a_folder = finishing;
+  return all;
+}
+
 void TSharedChosenFilesClass::GetFullFileDetails(std::int32_t index, TChosenFileDetailsFullRec& details) {
   const auto count = FileCount();
   if (index < 0 || index >= count) {

@@ -223,6 +223,10 @@ class TSharedChosenFilesClass {
   // OnError is called. Sets starting_a_folder and finishing_a_folder.
   TChosenFileDetailsFullRec GetFullFileDetails(std::int32_t index);
   void GetFullFileDetails(std::int32_t index, TChosenFileDetailsFullRec& details);
+  // Every file's record, in order, for work handed to other threads ahead
+  // of the texts' turns; the folder flags stay as they were, for the
+  // caller's own turn through GetFullFileDetails sets them again.
+  std::vector<TChosenFileDetailsFullRec> AllFullFileDetails();
   // The folder path of the file (empty out of range).
   WideString FolderName(std::int32_t index) const;
   // Folder + '/' + short name (for a zipped text its zip full name).

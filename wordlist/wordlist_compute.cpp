@@ -500,15 +500,8 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   if (workers < 2 || fIndexHandler != nullptr || GetUseUserFilter(0) || continuous_stop_list ||
       !TParallelTextReader::Possible(TextTagHandler))
     return false;
-  // The details are taken here, on the caller's thread; taking them moves
-  // the chosen set's folder flags, which the caller's own turn sets again.
-  const bool starting = chosen.starting_a_folder;
-  const bool finishing = chosen.finishing_a_folder;
-  std::vector<TChosenFileDetailsFullRec> texts;
-  texts.reserve(static_cast<std::size_t>(files));
-  for (std::int32_t i = 0; i < files; ++i) texts.push_back(chosen.GetFullFileDetails(i));
-  chosen.starting_a_folder = starting;
-  chosen.finishing_a_folder = finishing;
+  // The details are taken here, on the caller's thread.
+  std::vector<TChosenFileDetailsFullRec> texts = chosen.AllFullFileDetails();
   TParallelTextReader::TSetup setup;
   setup.text_settings = TextSettings();
   setup.tag_handler = TextTagHandler;
