@@ -75,8 +75,11 @@ TConcordTextWorkers::TConcordTextWorkers(std::vector<TChosenFileDetailsFullRec> 
     kit->settings = setup_.settings;
     kits_.push_back(std::move(kit));
   }
+  std::vector<std::int64_t> sizes;
+  sizes.reserve(texts_.size());
+  for (const TChosenFileDetailsFullRec& t : texts_) sizes.push_back(t.size_bytes);
   turns_ = std::make_unique<TTextTurns>(
-      static_cast<std::int32_t>(texts_.size()), workers, state,
+      sizes, workers, state,
       [this](std::int32_t worker, std::int32_t text, TTextTurnStream& stream) {
         Search(*kits_[static_cast<std::size_t>(worker)], text, stream);
       },

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "platform/collation.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
@@ -751,11 +753,12 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
     if (!Processing_Files) return;
     MyYieldProcess();
     WideString name = WideFromPath(file.filename());
-    std::error_code e2;
-    auto time = fs::last_write_time(file, e2);
-    if (e2) continue;
+    // One look at the file for its time and size: over thousands of texts
+    // each system call more is felt before the first text is read.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) continue;
     TChosenFile_BaseRec rec;
-    rec.file_datetime = FileTimeToDateTime(time);
+    rec.file_datetime = FileTimeToDateTime(st.st_mtim);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
     rec.words = -1;
     if (look_in_zips && IsZipArchiveName(name) && IsZipFile(file)) {
@@ -767,10 +770,9 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
       continue;
     }
     if (!FileNameMatchesMask(name, mask)) continue;
-    auto size = fs::file_size(file, e2);
-    if (e2 || size == 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) continue;
     rec.folder_number = -1;  // looked up by the folder's path
-    rec.size_bytes = static_cast<std::int64_t>(size);
+    rec.size_bytes = static_cast<std::int64_t>(st.st_size);
     rec.short_filename = std::move(name);
     if (AddedAFile(std::move(rec), folder)) ++added;
   }

@@ -42,6 +42,19 @@ namespace cv7 {
 
 thread_local std::int64_t Global_LowestJumpTo = 0;
 
+namespace {
+// The character kinds' memory of the last text read on this thread, kept
+// for the next: a run over many texts then maps no fresh pages for each.
+thread_local TKindsVector t_spare_kinds;
+}  // namespace
+
+void TBufferProcessor::KeepKindsForTheNextText() noexcept {
+  if (fwchar_kinds.capacity() > t_spare_kinds.capacity()) {
+    fwchar_kinds.clear();
+    t_spare_kinds.swap(fwchar_kinds);
+  }
+}
+
 // --- enciphered texts ----------------------------------------------------------------
 
 namespace {
@@ -107,6 +120,7 @@ TBufferProcessor::TBufferProcessor(ITextReaderHost* holder, TOnUpdateAllFileHand
 }
 
 TBufferProcessor::~TBufferProcessor() {
+  KeepKindsForTheNextText();
   if (fOnUpdateAllFileHandledInfo) {
     try {
       fOnUpdateAllFileHandledInfo(FileHandledInfo, IsFirstFile);
@@ -641,6 +655,7 @@ void TBufferProcessor::BuildSingleByteKinds() {
 
 bool TBufferProcessor::ComputeCharacterKinds() {
   const auto n = static_cast<std::size_t>(BufferDetails.ValidBufferCharacters);
+  if (fwchar_kinds.capacity() == 0) fwchar_kinds.swap(t_spare_kinds);
   if (fwchar_kinds.capacity() < n + 2) {
     // Room for the longest chunk of the text at once: a later chunk may be
     // a little longer than this one, and moving megabytes of kinds to new

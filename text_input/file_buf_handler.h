@@ -284,6 +284,8 @@ class TBufferProcessor {
   void AskAboutUTF8Conversion();
   void AfterEncodingDetected();
   bool ComputeCharacterKinds();
+  // Hands the kinds' memory to the thread's spare when it is the larger.
+  void KeepKindsForTheNextText() noexcept;
   void BuildSingleByteKinds();
   void SetTagHandlerUnicode(bool value);
   bool ConvertFileToUTF16();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -14,6 +15,13 @@ namespace cv7 {
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// How far the threads may run ahead of the caller's turn besides their
+// 2 x threads texts: small texts, while those from the turn on hold fewer
+// than kBytesAhead bytes, up to kTextsAheadPerThread texts a thread. A
+// large text at the turn then keeps the others busy with the small ones
+// after it, while what waits stays a few megabytes of results.
+constexpr std::int64_t kBytesAhead = std::int64_t{16} << 20;
+constexpr std::int32_t kTextsAheadPerThread = 8;
 constexpr auto kSpin = std::chrono::microseconds(100);
 
 bool Stopped() { return panic_mode.load() > 0; }
@@ -81,15 +89,19 @@ bool TTextTurnStream::Abandoned() {
 
 // --- TTextTurns ------------------------------------------------------------------------------
 
-TTextTurns::TTextTurns(std::int32_t texts, std::int32_t workers, std::uint32_t state, TWork work,
+TTextTurns::TTextTurns(const std::vector<std::int64_t>& sizes, std::int32_t workers, std::uint32_t state, TWork work,
                        std::function<bool(std::int32_t text)> caller_may_work_ahead)
-    : texts_(texts),
+    : texts_(static_cast<std::int32_t>(sizes.size())),
       window_(2 * (std::max(workers, 0) + 1)),
+      most_ahead_(kTextsAheadPerThread * (std::max(workers, 0) + 1)),
       workers_count_(std::max(workers, 0)),
       work_(std::move(work)),
       caller_may_work_ahead_(std::move(caller_may_work_ahead)),
       state_(state) {
-  streams_.resize(static_cast<std::size_t>(std::max(texts_, 0)));
+  streams_.resize(sizes.size());
+  starts_.reserve(sizes.size() + 1);
+  starts_.push_back(0);
+  for (const std::int64_t size : sizes) starts_.push_back(starts_.back() + std::max<std::int64_t>(0, size));
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
   } catch (...) {
@@ -97,6 +109,7 @@ TTextTurns::TTextTurns(std::int32_t texts, std::int32_t workers, std::uint32_t s
       std::lock_guard lock(mutex_);
       cancelled_ = true;
       changed_.notify_all();
+      room_.notify_all();
     }
     for (std::thread& t : workers_) t.join();
     throw;
@@ -111,12 +124,21 @@ TTextTurns::~TTextTurns() {
     for (auto& s : streams_)
       if (s) left.push_back(s);
     changed_.notify_all();
+    room_.notify_all();
   }
   for (auto& s : left) s->Abandon();
   for (std::thread& t : workers_) t.join();
 }
 
 bool TTextTurns::Stopping() const { return cancelled_ || Stopped(); }
+
+bool TTextTurns::MayStart() const {
+  const std::int32_t ahead = next_to_start_ - next_turn_;
+  if (ahead < window_) return true;
+  return ahead < most_ahead_ && starts_[static_cast<std::size_t>(next_to_start_)] -
+                                        starts_[static_cast<std::size_t>(next_turn_)] <
+                                    kBytesAhead;
+}
 
 void TTextTurns::SetState(std::uint32_t state) {
   std::lock_guard lock(mutex_);
@@ -131,13 +153,14 @@ void TTextTurns::Work(std::int32_t worker) {
     std::int32_t text = 0;
     {
       std::unique_lock lock(mutex_);
-      while (!Stopping() && next_to_start_ < texts_ && next_to_start_ >= next_turn_ + window_)
-        changed_.wait_for(lock, kWaitSlice);
+      while (!Stopping() && next_to_start_ < texts_ && !MayStart()) room_.wait_for(lock, kWaitSlice);
       if (Stopping() || next_to_start_ >= texts_) return;
       text = next_to_start_++;
       stream = std::make_shared<TTextTurnStream>(state_);
       streams_[static_cast<std::size_t>(text)] = stream;
       changed_.notify_all();
+      // The caller wakes one worker a turn; room for more wakes the next.
+      if (next_to_start_ < texts_ && MayStart()) room_.notify_one();
     }
     RunWork(worker, text, *stream);
   }
@@ -162,8 +185,7 @@ void TTextTurns::HelpWhileRunning(const TTextTurnStream& awaited) {
     std::int32_t text = 0;
     {
       std::lock_guard lock(mutex_);
-      if (Stopping() || next_to_start_ >= texts_ || next_to_start_ >= next_turn_ + window_ ||
-          !caller_may_work_ahead_(next_to_start_))
+      if (Stopping() || next_to_start_ >= texts_ || !MayStart() || !caller_may_work_ahead_(next_to_start_))
         return;
       text = next_to_start_++;
       stream = std::make_shared<TTextTurnStream>(state_);
@@ -180,12 +202,12 @@ std::shared_ptr<TTextTurnStream> TTextTurns::TakeTurn(std::int32_t text, std::ui
   {
     std::unique_lock lock(mutex_);
     if (text < next_turn_ || text >= texts_) return nullptr;
+    if (next_turn_ < text) room_.notify_all();
     for (; next_turn_ < text; ++next_turn_) {
       auto& s = streams_[static_cast<std::size_t>(next_turn_)];
       if (s) skipped.push_back(std::move(s));
       s.reset();
     }
-    changed_.notify_all();
     auto& slot = streams_[static_cast<std::size_t>(text)];
     while (!slot) {
       // No worker has started the text: rather than wait, the caller
@@ -193,7 +215,7 @@ std::shared_ptr<TTextTurnStream> TTextTurns::TakeTurn(std::int32_t text, std::ui
       if (next_to_start_ == text && !Stopping()) {
         ++next_to_start_;
         ++next_turn_;
-        changed_.notify_all();
+        room_.notify_one();
         lock.unlock();
         for (auto& s : skipped) s->Abandon();
         return nullptr;
@@ -212,7 +234,7 @@ std::shared_ptr<TTextTurnStream> TTextTurns::TakeTurn(std::int32_t text, std::ui
     stream = std::move(slot);
     slot.reset();
     ++next_turn_;
-    changed_.notify_all();
+    room_.notify_one();
   }
   for (auto& s : skipped) s->Abandon();
   if (stream->state != state) {

@@ -21,7 +21,9 @@
 //  2. A worker runs its work with the stream as its deferred-effects sink:
 //     nothing it would have shown happens on its thread.
 //  3. Memory is bounded: a worker starts a text only while it is fewer than
-//     2 x (workers + 1) texts ahead of the caller's turn.
+//     2 x (workers + 1) texts ahead of the caller's turn, or, for small
+//     texts, while the texts from the turn on hold fewer than 16 MiB and it
+//     is fewer than 8 x (workers + 1) texts ahead.
 //  4. A stop (panic_mode) ends every wait of the caller and of the workers
 //     within about 10 ms; the caller's waits run the yield hook about every
 //     10 ms.
@@ -94,13 +96,14 @@ class TTextTurns {
   // end event. Runs with the stream as the thread's deferred-effects sink.
   using TWork = std::function<void(std::int32_t worker, std::int32_t text, TTextTurnStream& stream)>;
 
-  // Starts workers (at least 1) on texts texts, under the caller's state;
+  // Starts workers (at least 1) on the texts, whose sizes in bytes (as
+  // chosen; -1 when not known) are `sizes`, under the caller's state;
   // the caller's thread works beside them (TakeTurn). While a text's
   // worker is still at it at the text's turn, the caller starts the next
   // texts itself, as a worker would (worker number workers), each one
   // caller_may_work_ahead allows: small ones, for the effects it keeps
   // back meanwhile (the yield hook among them) wait for their texts' turns.
-  TTextTurns(std::int32_t texts, std::int32_t workers, std::uint32_t state, TWork work,
+  TTextTurns(const std::vector<std::int64_t>& sizes, std::int32_t workers, std::uint32_t state, TWork work,
              std::function<bool(std::int32_t text)> caller_may_work_ahead = {});
   // Cancels the work and joins the workers.
   ~TTextTurns();
@@ -120,14 +123,22 @@ class TTextTurns {
   void RunWork(std::int32_t worker, std::int32_t text, TTextTurnStream& stream);
   void HelpWhileRunning(const TTextTurnStream& awaited);
   bool Stopping() const;
+  // Whether the next text may start now (under mutex_).
+  bool MayStart() const;
 
   std::int32_t texts_;
   std::int32_t window_;
+  std::int32_t most_ahead_;
+  // starts_[i]: the sizes of the texts before text i.
   std::int32_t workers_count_;
   TWork work_;
   std::function<bool(std::int32_t text)> caller_may_work_ahead_;
+  std::vector<std::int64_t> starts_;
   std::mutex mutex_;
+  // The caller waits on changed_ (a text started), the workers on room_
+  // (the caller's turn moved on).
   std::condition_variable changed_;
+  std::condition_variable room_;
   std::vector<std::shared_ptr<TTextTurnStream>> streams_;  // by text; null before started and after its turn
   std::int32_t next_to_start_ = 0;
   std::int32_t next_turn_ = 0;

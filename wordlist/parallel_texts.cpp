@@ -20,6 +20,13 @@ namespace cv7 {
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// How far the workers may run ahead of the caller's turn besides their
+// 2 x workers texts: small texts, while those from the turn on hold fewer
+// than kBytesAhead bytes, up to kTextsAheadPerWorker texts a worker. A
+// large text at the turn then keeps the other workers busy with the
+// small ones after it, while what waits stays a few megabytes of counts.
+constexpr std::int64_t kBytesAhead = std::int64_t{16} << 20;
+constexpr std::int32_t kTextsAheadPerWorker = 4;
 
 bool Stopped() { return panic_mode.load() > 0; }
 
@@ -178,8 +185,11 @@ bool TParallelTextReader::Possible(const TTextTagHandler* tag_handler) {
 
 TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup,
                                          std::int32_t workers)
-    : texts_(std::move(texts)), setup_(setup), window_(2 * workers) {
+    : texts_(std::move(texts)), setup_(setup), window_(2 * workers), most_ahead_(kTextsAheadPerWorker * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
+  starts_.reserve(texts_.size() + 1);
+  starts_.push_back(0);
+  for (const TChosenFileDetailsFullRec& t : texts_) starts_.push_back(starts_.back() + std::max<std::int64_t>(0, t.size_bytes));
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
@@ -193,6 +203,7 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
       std::lock_guard lock(mutex_);
       cancelled_ = true;
       changed_.notify_all();
+      room_.notify_all();
     }
     for (std::thread& t : workers_) t.join();
     throw;
@@ -206,11 +217,20 @@ TParallelTextReader::~TParallelTextReader() {
     for (auto& s : streams_)
       if (s) s->Abandon();
     changed_.notify_all();
+    room_.notify_all();
   }
   for (std::thread& t : workers_) t.join();
 }
 
 bool TParallelTextReader::Stopping() const { return cancelled_ || Stopped(); }
+
+bool TParallelTextReader::MayStart(std::int32_t text) const {
+  const std::int32_t ahead = text - next_turn_;
+  if (ahead < window_) return true;
+  return ahead < most_ahead_ && starts_[static_cast<std::size_t>(text)] -
+                                        starts_[static_cast<std::size_t>(next_turn_)] <
+                                    kBytesAhead;
+}
 
 void TParallelTextReader::SetMustUseUnicode(bool value) {
   std::lock_guard lock(mutex_);
@@ -229,8 +249,7 @@ void TParallelTextReader::Work(std::int32_t worker) {
     bool tree_unicode = false;
     {
       std::unique_lock lock(mutex_);
-      while (!Stopping() && next_to_start_ < count && next_to_start_ >= next_turn_ + window_)
-        changed_.wait_for(lock, kWaitSlice);
+      while (!Stopping() && next_to_start_ < count && !MayStart(next_to_start_)) room_.wait_for(lock, kWaitSlice);
       if (Stopping() || next_to_start_ >= count) return;
       text = next_to_start_++;
       stream = std::make_shared<TReadTextStream>();
@@ -243,6 +262,8 @@ void TParallelTextReader::Work(std::int32_t worker) {
       for (std::int32_t j = done_text_; j < text; ++j) bytes_before += texts_[static_cast<std::size_t>(j)].size_bytes;
       tree_unicode = tree_unicode_;
       changed_.notify_all();
+      // The caller wakes one worker a turn; room for more wakes the next.
+      if (next_to_start_ < count && MayStart(next_to_start_)) room_.notify_one();
     }
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
   }
@@ -359,12 +380,12 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   std::unique_lock lock(mutex_);
   const auto count = static_cast<std::int32_t>(texts_.size());
   if (text_number < next_turn_ || text_number >= count) return nullptr;
+  if (next_turn_ < text_number) room_.notify_all();
   for (; next_turn_ < text_number; ++next_turn_) {
     auto& skipped = streams_[static_cast<std::size_t>(next_turn_)];
     if (skipped) skipped->Abandon();
     skipped.reset();
   }
-  changed_.notify_all();
   auto& slot = streams_[static_cast<std::size_t>(text_number)];
   while (!slot) {
     if (Stopping()) return nullptr;
@@ -377,7 +398,7 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   std::shared_ptr<TReadTextStream> stream = std::move(slot);
   slot.reset();
   ++next_turn_;
-  changed_.notify_all();
+  room_.notify_one();
   if (stream->must_use_unicode != must_use_unicode) {
     stream->Abandon();
     return nullptr;

@@ -22,7 +22,9 @@
 //     text and word-list settings, its own tag handler and a copy of the
 //     chosen texts' details.
 //  3. Memory is bounded: a worker starts a text only while it is fewer than
-//     2 x workers texts ahead of the caller.
+//     2 x workers texts ahead of the caller, or, for small texts, while the
+//     texts from the caller's on hold fewer than 16 MiB and it is fewer
+//     than 8 x workers texts ahead.
 //  4. A stop (panic_mode) ends every wait and every text being counted
 //     within about 10 ms; the caller's waits run the yield hook about every
 //     10 ms.
@@ -222,14 +224,22 @@ class TParallelTextReader {
   void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
                std::int64_t bytes_before, bool tree_unicode);
   bool Stopping() const;
+  // Whether a worker may start `text` now (under mutex_).
+  bool MayStart(std::int32_t text) const;
   std::unique_ptr<TTextCount> TakeSpareCount();
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
   std::int32_t window_;
+  std::int32_t most_ahead_;
+  // starts_[i]: the chosen sizes of the texts before text i.
+  std::vector<std::int64_t> starts_;
   std::vector<std::unique_ptr<TTextTagHandler>> tag_handlers_;
   std::mutex mutex_;
+  // The caller waits on changed_ (a text started, the zip archives probed),
+  // the workers on room_ (the caller's turn moved on).
   std::condition_variable changed_;
+  std::condition_variable room_;
   std::vector<std::shared_ptr<TReadTextStream>> streams_;  // by text; null before started and after its turn
   std::int32_t next_to_start_ = 0;
   std::int32_t next_turn_ = 0;
