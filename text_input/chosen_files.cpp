@@ -1,5 +1,7 @@
 #include "text_input/chosen_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <string>
 #include <system_error>
 #include <tuple>
-
-#include <sys/stat.h>
 
 #include "platform/collation.h"
 #include "platform/date_time.h"

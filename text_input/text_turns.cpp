@@ -135,9 +135,9 @@ bool TTextTurns::Stopping() const { return cancelled_ || Stopped(); }
 bool TTextTurns::MayStart() const {
   const std::int32_t ahead = next_to_start_ - next_turn_;
   if (ahead < window_) return true;
-  return ahead < most_ahead_ && starts_[static_cast<std::size_t>(next_to_start_)] -
-                                        starts_[static_cast<std::size_t>(next_turn_)] <
-                                    kBytesAhead;
+  return ahead < most_ahead_ &&
+         starts_[static_cast<std::size_t>(next_to_start_)] - starts_[static_cast<std::size_t>(next_turn_)] <
+             kBytesAhead;
 }
 
 void TTextTurns::SetState(std::uint32_t state) {
@@ -185,8 +185,7 @@ void TTextTurns::HelpWhileRunning(const TTextTurnStream& awaited) {
     std::int32_t text = 0;
     {
       std::lock_guard lock(mutex_);
-      if (Stopping() || next_to_start_ >= texts_ || !MayStart() || !caller_may_work_ahead_(next_to_start_))
-        return;
+      if (Stopping() || next_to_start_ >= texts_ || !MayStart() || !caller_may_work_ahead_(next_to_start_)) return;
       text = next_to_start_++;
       stream = std::make_shared<TTextTurnStream>(state_);
       streams_[static_cast<std::size_t>(text)] = stream;

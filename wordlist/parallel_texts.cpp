@@ -185,11 +185,15 @@ bool TParallelTextReader::Possible(const TTextTagHandler* tag_handler) {
 
 TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> texts, TSetup setup,
                                          std::int32_t workers)
-    : texts_(std::move(texts)), setup_(setup), window_(2 * workers), most_ahead_(kTextsAheadPerWorker * workers) {
+    : texts_(std::move(texts)),
+      setup_(std::move(setup)),
+      window_(2 * workers),
+      most_ahead_(kTextsAheadPerWorker * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
   starts_.reserve(texts_.size() + 1);
   starts_.push_back(0);
-  for (const TChosenFileDetailsFullRec& t : texts_) starts_.push_back(starts_.back() + std::max<std::int64_t>(0, t.size_bytes));
+  for (const TChosenFileDetailsFullRec& t : texts_)
+    starts_.push_back(starts_.back() + std::max<std::int64_t>(0, t.size_bytes));
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
@@ -227,9 +231,8 @@ bool TParallelTextReader::Stopping() const { return cancelled_ || Stopped(); }
 bool TParallelTextReader::MayStart(std::int32_t text) const {
   const std::int32_t ahead = text - next_turn_;
   if (ahead < window_) return true;
-  return ahead < most_ahead_ && starts_[static_cast<std::size_t>(text)] -
-                                        starts_[static_cast<std::size_t>(next_turn_)] <
-                                    kBytesAhead;
+  return ahead < most_ahead_ &&
+         starts_[static_cast<std::size_t>(text)] - starts_[static_cast<std::size_t>(next_turn_)] < kBytesAhead;
 }
 
 void TParallelTextReader::SetMustUseUnicode(bool value) {
