@@ -7,9 +7,24 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+
 namespace cv7 {
 
 namespace {
+// The cores this process may run on (its affinity, as taskset or a
+// container's limits set it), else all the machine's: more threads than
+// that only take turns on the same cores.
+std::int32_t CoresToRunOn() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return static_cast<std::int32_t>(std::thread::hardware_concurrency());
+}
+
 thread_local IDeferredEffects* tls_sink = nullptr;
 // As many threads as cores unless the settings say otherwise (the library
 // is linked to stay loaded once loaded, so a run on workers leaves its
@@ -47,8 +62,7 @@ std::int32_t WorkerThreadsToUse() {
     const long v = std::strtol(env, &end, 10);
     if (end != nullptr && *end == '\0' && v >= 0 && v <= kMaxWorkerThreads) threads = static_cast<std::int32_t>(v);
   }
-  if (threads == 0)
-    threads = static_cast<std::int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxWorkerThreads));
+  if (threads == 0) threads = std::min(CoresToRunOn(), kMaxWorkerThreads);
   return std::max(threads, 1);
 }
 

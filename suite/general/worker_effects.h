@@ -58,7 +58,8 @@ std::int32_t WorkerThreadsSetting() noexcept;
 void SetWorkerThreadsSetting(std::int32_t threads) noexcept;
 // The threads a computation uses: the environment variable CV7_WORKERS when
 // it holds a number 0..kMaxWorkerThreads (for benchmarks), else the
-// setting; 0 becomes the machine's cores. At least 1.
+// setting; 0 becomes the cores the process may run on (its CPU affinity).
+// At least 1.
 std::int32_t WorkerThreadsToUse();
 
 }  // namespace cv7

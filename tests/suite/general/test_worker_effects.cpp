@@ -1,0 +1,51 @@
+#include "suite/general/worker_effects.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace cv7 {
+namespace {
+
+// The setting's 0 means the cores the process may run on: a thread held to
+// one core (taskset, a container's limit) gets one thread, not the
+// machine's count.
+TEST(WorkerThreadsTest, NoneChosenMeansTheCoresTheThreadMayRunOn) {
+  const char* env = std::getenv("CV7_WORKERS");
+  const std::string saved_env = env != nullptr ? env : "";
+  ::unsetenv("CV7_WORKERS");
+  const std::int32_t saved = WorkerThreadsSetting();
+  SetWorkerThreadsSetting(0);
+  std::int32_t on_one_core = -1;
+  std::int32_t on_two_cores = -1;
+  std::thread([&] {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = -1;
+    int second = -1;
+    for (int c = 0; c < CPU_SETSIZE && second < 0; ++c)
+      if (CPU_ISSET(c, &all)) (first < 0 ? first : second) = c;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    on_one_core = WorkerThreadsToUse();
+    if (second >= 0) {
+      CPU_SET(second, &one);
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+      on_two_cores = WorkerThreadsToUse();
+    }
+  }).join();
+  SetWorkerThreadsSetting(saved);
+  if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
+  EXPECT_EQ(on_one_core, 1);
+  if (on_two_cores != -1) {
+    EXPECT_EQ(on_two_cores, 2);
+  }
+}
+
+}  // namespace
+}  // namespace cv7
