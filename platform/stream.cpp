@@ -464,10 +464,8 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode)
     ::close(fd);
     throw EFOpenError(std::string(what) + " \"" + path.string() + "\". Not a regular file");
   }
-  if (flags & O_NONBLOCK) {
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  }
+  // O_NONBLOCK stays: on a regular file it changes no read or write, and
+  // two more system calls for every text opened are felt over thousands.
   impl_->fd = fd;
   impl_->writable = mode != Mode::OpenRead;
   impl_->buf.resize(Impl::kBufferSize);
