@@ -13,6 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/api_concordance_save.h"
 #include "api/api_progress_adapter.h"
 #include "api/api_state.h"
@@ -390,17 +394,40 @@ void CollocatesForWholeWordList(WideView save_folder, WideView wordlist_file, st
 
 // --- reading rows --------------------------------------------------------------------------
 
-// Whether a code page's table maps each byte below 0x80 to itself.
+// Whether a code page's table maps each byte below 0x80 to itself; the
+// answer for the last table asked is kept, as every line asks again.
 bool AsciiIsItself(const char16_t* table) {
-  unsigned differ = 0;
-  for (unsigned b = 0; b < 0x80; ++b) differ |= table[b] ^ b;
-  return differ == 0;
+  thread_local const char16_t* asked = nullptr;
+  thread_local bool answer = false;
+  if (table != asked) {
+    unsigned differ = 0;
+    for (unsigned b = 0; b < 0x80; ++b) differ |= table[b] ^ b;
+    answer = differ == 0;
+    asked = table;
+  }
+  return answer;
 }
 
-bool AllAscii(const unsigned char* bytes, std::size_t n) {
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) any |= bytes[i];
-  return any < 0x80;
+// Widens n bytes into out while they are ASCII; answers false at the first
+// block holding a byte from 0x80 on (out then holds an unfinished copy).
+// Sixteen at a time: every line of a concordance of a frequent word passes
+// here, and byte by byte it was most of reading the lines.
+bool WidenedAscii(const unsigned char* b, std::size_t n, char16_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(v) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (b[i] >= 0x80) return false;
+    out[i] = b[i];
+  }
+  return true;
 }
 
 // The line's first units (at most kLineUnits, never half a surrogate pair)
@@ -413,13 +440,10 @@ std::size_t CopyLineUnits(const TConcordText& line, std::uint16_t code_page, cha
       const auto& bytes = line.Narrow();
       const std::size_t n = std::min(bytes.size(), kLineUnits);
       const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-      if (AsciiIsItself(table) && AllAscii(b, n)) {
-        // Most lines of most texts: widened as they are, which the compiler
-        // does 16 or 32 at a time (a table look-up goes one by one).
-        for (std::size_t i = 0; i < n; ++i) out[i] = b[i];
-      } else {
+      // Most lines of most texts are ASCII and widened as they are; a table
+      // look-up goes one by one.
+      if (!AsciiIsItself(table) || !WidenedAscii(b, n, out))
         for (std::size_t i = 0; i < n; ++i) out[i] = table[b[i]];
-      }
       return n;
     }
   }

@@ -29,6 +29,39 @@ bool IsTagFileTagKind(std::uint16_t kind) {
   return IsRunKind(kind) && (kind & kMarkerCodeMask) != 0;
 }
 
+// The first i from `from` on (before n) whose kind is `kind`; n when none.
+std::int32_t NextKindAt(const std::uint16_t* kinds, std::int32_t from, std::int32_t n, std::uint16_t kind) {
+  std::int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(kind));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kinds + i));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(k, wanted));
+    if (hits != 0) return i + std::countr_zero(static_cast<unsigned>(hits)) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (kinds[i] == kind) return i;
+  return n;
+}
+
+// The bits of every kind OR-ed together.
+std::uint16_t AnyKindBits(const std::vector<std::uint16_t>& kinds) {
+  const std::size_t n = kinds.size();
+  const std::uint16_t* k = kinds.data();
+  std::size_t i = 0;
+  std::uint16_t any = 0;
+#if defined(__SSE2__)
+  __m128i bits = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i)));
+  alignas(16) std::uint16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bits);
+  for (const std::uint16_t lane : lanes) any |= lane;
+#endif
+  for (; i < n; ++i) any |= k[i];
+  return any;
+}
+
 template <class CharT>
 char16_t Unit(CharT c) {
   return static_cast<char16_t>(static_cast<std::make_unsigned_t<CharT>>(c));
@@ -119,7 +152,9 @@ void HideUnwantedTagsInLine(CharT* line, std::uint16_t* kinds, std::int32_t n, s
   hit_start = std::clamp(hit_start, 0, n);
   while (hit_start > 0 && kinds[hit_start - 1] == kKindWordOrTag) --hit_start;
   for (std::int32_t i = 0; i < n; ++i) {
-    if (kinds[i] != kKindWordOrTag) continue;
+    // Most lines hold no tag at all: their kinds are passed over 8 at a time.
+    i = NextKindAt(kinds, i, n, kKindWordOrTag);
+    if (i >= n) break;
     if (i >= hit_start && i < hit_end)
       kinds[i] = kKindKeptInHit;
     else
@@ -364,11 +399,9 @@ bool TConcordLineAssembler::TagPositionsFromKinds(TTagPositionsList& list, const
                                                   std::array<std::int32_t, 2> default_colours) const {
   bool coloured = false;
   // Each kind that begins a span has one of these bits; a line of plain
-  // text has none, which one pass the compiler vectorises tells.
+  // text has none, which one pass over the kinds, 8 at a time, tells.
   constexpr std::uint16_t kSpanBits = kKindKeptInHit | kKindWordOrTag;
-  std::uint16_t any = 0;
-  for (const std::uint16_t kind : kinds_) any |= kind;
-  if ((any & kSpanBits) == 0) return false;
+  if ((AnyKindBits(kinds_) & kSpanBits) == 0) return false;
   const auto n = static_cast<std::int32_t>(kinds_.size());
   for (std::int32_t i = 0; i < n;) {
     const std::uint16_t kind = kinds_[static_cast<std::size_t>(i)];
