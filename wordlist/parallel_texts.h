@@ -24,7 +24,7 @@
 //  3. Memory is bounded: a worker starts a text only while it is fewer than
 //     2 x workers texts ahead of the caller, or, for small texts, while the
 //     texts from the caller's on hold fewer than 16 MiB and it is fewer
-//     than 8 x workers texts ahead.
+//     than 4 x workers texts ahead.
 //  4. A stop (panic_mode) ends every wait and every text being counted
 //     within about 10 ms; the caller's waits run the yield hook about every
 //     10 ms.
