@@ -1,13 +1,13 @@
 #include "suite/general/worker_effects.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
-
-#include <sched.h>
 
 namespace cv7 {
 

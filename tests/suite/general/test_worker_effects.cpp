@@ -1,11 +1,11 @@
-#include "suite/general/worker_effects.h"
-
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "suite/general/worker_effects.h"
 
 namespace cv7 {
 namespace {
