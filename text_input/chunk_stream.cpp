@@ -47,8 +47,13 @@ void TMyMemoryStream::SetChunkSize(std::int64_t bytes) {
   const std::int64_t total = bytes + 8;
   if (memory_.capacity() == 0) memory_.swap(t_spare_chunk_memory);
   // Every byte below `bytes` is written by the read that follows; only the
-  // guard bytes after them are set here.
-  memory_.resize(static_cast<std::size_t>((total + 1) / 2));
+  // guard bytes after them are set here. Memory that must grow takes room
+  // for a whole chunk at once, as the character kinds do: it is kept for
+  // the thread's next text, and only the pages written are ever mapped.
+  const auto units = static_cast<std::size_t>((total + 1) / 2);
+  if (memory_.capacity() < units)
+    memory_.reserve(std::max(units, static_cast<std::size_t>((std::int64_t{kChunkBytes} + 8 + 1) / 2)));
+  memory_.resize(units);
   fMemSize = total;
   std::uint8_t* m = Memory();
   std::memset(m + bytes, 0, static_cast<std::size_t>(memory_.size() * 2 - static_cast<std::size_t>(bytes)));

@@ -657,11 +657,12 @@ bool TBufferProcessor::ComputeCharacterKinds() {
   const auto n = static_cast<std::size_t>(BufferDetails.ValidBufferCharacters);
   if (fwchar_kinds.capacity() == 0) fwchar_kinds.swap(t_spare_kinds);
   if (fwchar_kinds.capacity() < n + 2) {
-    // Room for the longest chunk of the text at once: a later chunk may be
-    // a little longer than this one, and moving megabytes of kinds to new
-    // memory costs the copy and a page fault for every page of it.
-    const auto longest = static_cast<std::size_t>(std::clamp<std::int64_t>(fFileSize, 0, kChunkBytes));
-    fwchar_kinds.reserve(std::max(n, longest) + 2);
+    // Room for the longest chunk any text can have, at once: the memory is
+    // kept for the thread's next text, and moving kinds to new memory for
+    // each larger text costs the copy and a page fault for every page of
+    // it again (most of a run's page faults when texts on many threads
+    // come in every size). Pages never written are never mapped.
+    fwchar_kinds.reserve(std::max(n, static_cast<std::size_t>(kChunkBytes)) + 2);
   }
   fwchar_kinds.resize(n + 2);
   Word* k = fwchar_kinds.data();
