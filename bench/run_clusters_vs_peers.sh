@@ -13,7 +13,12 @@
 # BUILD_DIR holds bin/driver_index (configure with -DCV7_BUILD_BENCH=ON);
 # TEXT e.g. /tmp/kjv/kjv.txt; WORKDIR (outside the checkout) receives the
 # indexes and the outputs. CV7_BENCH_CORE names the core every timed run is
-# pinned to (default 0).
+# pinned to (default 0), or "all" for none: the runs may then use every core
+# the script may (ours with as many workers, CWB with its one thread).
+# CV7_BENCH_GAP (seconds, default 0) is slept before every timed run, so that
+# the kernel (and on a virtual machine the host) takes back the memory the
+# run before freed: the figures of runs spaced apart rather than back to
+# back.
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 BUILD_DIR TEXT WORKDIR [ROUNDS]" >&2
@@ -42,7 +47,10 @@ rm -rf "$WORK/cwb/data"/* "$WORK/cwb/reg"/*
 measure() {  # label, command...: appends "seconds peak_kb" to $WORK/label.times
   local label=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" taskset -c "${CV7_BENCH_CORE:-0}" "$@" >"$WORK/$label.out" 2>"$WORK/$label.err" || {
+  local pin=(taskset -c "${CV7_BENCH_CORE:-0}")
+  [ "${CV7_BENCH_CORE:-0}" != all ] || pin=()
+  sleep "${CV7_BENCH_GAP:-0}"
+  /usr/bin/time -f "%e %M" -o "$WORK/$label.last" "${pin[@]}" "$@" >"$WORK/$label.out" 2>"$WORK/$label.err" || {
     echo "$label failed:" >&2
     cat "$WORK/$label.err" >&2
     exit 1
@@ -50,6 +58,7 @@ measure() {  # label, command...: appends "seconds peak_kb" to $WORK/label.times
   cat "$WORK/$label.last" >>"$WORK/$label.times"
 }
 rm -f "$WORK"/*.times
+echo "load before: $(uptime)"
 for n in 3 5; do
   fields=""
   for ((i = 0; i < n; i++)); do fields="$fields word+$i"; done
@@ -90,3 +99,4 @@ for n in (3, 5):
     same = sum(1 for f, w in top if ours.get(w) == f)
     print(f"{n}-grams: of CWB's 100 most frequent, {same} have the same frequency in ours")
 PY
+echo "load after: $(uptime)"
