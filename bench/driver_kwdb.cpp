@@ -93,7 +93,7 @@ int KeyWords(const fs::path& reference, const fs::path& out, const std::vector<f
       const TKWPlot_entry_rec& r = plots.Entry(i)->data;
       plots_tsv << Utf16ToUtf8(r.w) << "\t" << r.hits << "\t";
       for (std::int32_t k = 0; k < r.plot_positions.Count(); ++k)
-        plots_tsv << (k ? "," : "") << r.plot_positions.Items(k).data.position;
+        plots_tsv << (k ? "," : "") << r.plot_positions.Position(k);
       plots_tsv << "\n";
     }
     plot_rows += plots.Count();

@@ -276,11 +276,10 @@ void TConcPlotList::RebuildOverallEntry() {
     const TVersion21PlotEntryRec& d = Entry(i)->data;
     if (d.words_in_file <= 0) continue;
     const double scale = static_cast<Single>(words_in_largest_file) / static_cast<Single>(d.words_in_file);
-    for (std::int32_t k = 0; k < d.general_PlotEntryList.Count(); ++k) {
-      TV2GeneralPlotDataRec at = d.general_PlotEntryList.Items(k).data;
-      at.position = static_cast<std::int32_t>(std::lround(at.position * scale));
-      overall.general_PlotEntryList.Add(std::move(at));
-    }
+    const TGeneralPlotDataList& from = d.general_PlotEntryList;
+    for (std::int32_t k = 0; k < from.Count(); ++k)
+      overall.general_PlotEntryList.Add(static_cast<std::int32_t>(std::lround(from.Position(k) * scale)),
+                                        from.Context(k));
   }
   overall.IsOverallEntry = true;
   overall.divisions = divisions;
@@ -514,7 +513,7 @@ void PlotLine(const TAnalysisContext& context, const TConcordanceEntry& e, TPlot
   if (words <= 0) return;
   const Single scale = static_cast<Single>(list.words_in_largest_file) / static_cast<Single>(words);
   w.overall.general_PlotEntryList.Add(
-      TV2GeneralPlotDataRec{static_cast<std::int32_t>(std::lround(static_cast<double>(line.word_num) * scale)), {}});
+      static_cast<std::int32_t>(std::lround(static_cast<double>(line.word_num) * scale)));
   ++w.overall.hits;
   const std::int64_t row = RowOf(w, t, s, list.rows_text_by_text);
   if (row < 0) return;
@@ -543,16 +542,17 @@ void PlotLine(const TAnalysisContext& context, const TConcordanceEntry& e, TPlot
   d.divisions = w.divisions;
   d.dispersion_value = 0;
   ++d.hits;
-  TV2GeneralPlotDataRec at{line.word_num, {}};
+  std::int32_t position = line.word_num;
+  WideString around;
   const TPlotSettingsRec& ps = context.plot_settings;
   if (ps.IncludeContexts() && context.LineCount() <= ps.MaxContexts())
-    at.context = e.ConcordanceCharactersAroundMidpoint(ps.ContextLength());
+    around = e.ConcordanceCharactersAroundMidpoint(ps.ContextLength());
   // A grouped row puts each text on the scale of the group's largest.
   if (set) {
     const Single to_set = static_cast<Single>(set->largest_in_set) / static_cast<Single>(words);
-    at.position = static_cast<std::int32_t>(std::lround(static_cast<double>(at.position) * to_set));
+    position = static_cast<std::int32_t>(std::lround(static_cast<double>(position) * to_set));
   }
-  d.general_PlotEntryList.Add(std::move(at));
+  d.general_PlotEntryList.Add(position, std::move(around));
 }
 
 bool ComputePlotRows(const TAnalysisContext& context, TConcPlotList& list, const TConcPlotOptions* options) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "suite/general/logging_utilities.h"
@@ -35,8 +36,9 @@ bool TCVPlottingList::NearestContextWord(const TGeneralPlotDataList& positions, 
   const std::int64_t tolerance = words_in_text / 100;
   std::int32_t best = -1;
   std::int64_t best_distance = 0;
+  const std::span<const std::int32_t> at_each = positions.Positions();
   for (std::int32_t i = 0; i < positions.Count(); ++i) {
-    const std::int64_t at = positions.Items(i).data.position;
+    const std::int64_t at = at_each[static_cast<std::size_t>(i)];
     if (at > word_number + tolerance) break;
     const std::int64_t distance = std::llabs(at - word_number);
     if (distance > tolerance) continue;
@@ -46,8 +48,7 @@ bool TCVPlottingList::NearestContextWord(const TGeneralPlotDataList& positions, 
     }
   }
   if (best < 0) return false;
-  const TV2GeneralPlotDataRec& hit = positions.Items(best).data;
-  result = {hit.context, grid_row, best, hit.position};
+  result = {positions.Context(best), grid_row, best, positions.Position(best)};
   LastGoodContextHitnumAndWordNumRec = result;
   return true;
 }

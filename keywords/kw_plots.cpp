@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <span>
 
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/parser.h"
@@ -447,11 +448,8 @@ bool TKWPlotList::ReadFromStream(TStream& Stream) {
 // ===========================================================================
 
 std::vector<std::int32_t> TKWPlotLinkSource::Positions(std::int32_t row) const {
-  const TGeneralPlotDataList& p = plots_.Entry(row)->data.plot_positions;
-  std::vector<std::int32_t> out;
-  out.reserve(static_cast<std::size_t>(p.Count()));
-  for (std::int32_t i = 0; i < p.Count(); ++i) out.push_back(p.Items(i).data.position);
-  return out;
+  const std::span<const std::int32_t> at = plots_.Entry(row)->data.plot_positions.Positions();
+  return std::vector<std::int32_t>(at.begin(), at.end());
 }
 
 }  // namespace cv7

@@ -153,7 +153,7 @@ void T_WholeKeywordsHolder::CopyConcordancePlot(TConcPlotList& from, const TSear
     overall.words_in_file = std::max(overall.words_in_file, c.words_in_file);
     overall.hits += c.hits;
     for (std::int32_t p = 0; p < c.general_PlotEntryList.Count(); ++p)
-      overall.plot_positions.Add(c.general_PlotEntryList.Items(p).data);
+      overall.plot_positions.Add(c.general_PlotEntryList.Position(p), c.general_PlotEntryList.Context(p));
     TKWPlot_entry_rec row;
     row.plot_positions = std::move(c.general_PlotEntryList);
     row.dispersion = c.dispersion_value;

@@ -34,68 +34,116 @@ bool TryReadInt32(TStream& stream, std::int32_t& value) {
 TGeneralPlotDataList::TGeneralPlotDataList(std::int32_t Awords_in_file, std::int32_t Aplot_divisions)
     : plot_divisions(std::max<std::int32_t>(2, Aplot_divisions)), range_of_words(Awords_in_file) {}
 
-TGeneralPlotDataHolder& TGeneralPlotDataList::Items(std::int32_t index) {
+void TGeneralPlotDataList::CheckIndex(std::int32_t index) const {
   if (index < 0 || index >= Count()) IndexOutOfBounds(index);
-  return items_[static_cast<std::size_t>(index)];
 }
 
-const TGeneralPlotDataHolder& TGeneralPlotDataList::Items(std::int32_t index) const {
-  if (index < 0 || index >= Count()) IndexOutOfBounds(index);
-  return items_[static_cast<std::size_t>(index)];
+std::int32_t TGeneralPlotDataList::Position(std::int32_t index) const {
+  CheckIndex(index);
+  return positions_[static_cast<std::size_t>(index)];
 }
 
-std::int32_t TGeneralPlotDataList::Add(TGeneralPlotDataHolder holder) {
-  if (items_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+const WideString& TGeneralPlotDataList::Context(std::int32_t index) const {
+  static const WideString kNone;
+  CheckIndex(index);
+  return contexts_.empty() ? kNone : contexts_[static_cast<std::size_t>(index)];
+}
+
+TV2GeneralPlotDataRec TGeneralPlotDataList::Items(std::int32_t index) const {
+  return {Position(index), Context(index)};
+}
+
+void TGeneralPlotDataList::StartContexts() {
+  std::vector<WideString> contexts;
+  contexts.reserve(std::max(positions_.capacity(), positions_.size() + 1));
+  contexts.resize(positions_.size());
+  contexts_ = std::move(contexts);
+}
+
+std::int32_t TGeneralPlotDataList::Add(std::int32_t position, WideString context) {
+  if (positions_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     throw EListError("List capacity exceeded");
-  items_.push_back(std::move(holder));
+  if (context.empty() && contexts_.empty()) {
+    positions_.push_back(position);
+    return Count() - 1;
+  }
+  if (contexts_.empty()) StartContexts();
+  contexts_.push_back(std::move(context));
+  try {
+    positions_.push_back(position);
+  } catch (...) {
+    contexts_.pop_back();
+    throw;
+  }
   return Count() - 1;
 }
 
 void TGeneralPlotDataList::Reserve(std::int64_t n) {
   if (n <= 0) return;
   const auto most = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max());
-  items_.reserve(static_cast<std::size_t>(std::min(most, static_cast<std::int64_t>(items_.size()) + n)));
+  const auto room = static_cast<std::size_t>(std::min(most, static_cast<std::int64_t>(positions_.size()) + n));
+  positions_.reserve(room);
+  if (!contexts_.empty()) contexts_.reserve(room);
 }
 
 void TGeneralPlotDataList::Clear() {
-  items_.clear();
-  items_.shrink_to_fit();
+  positions_.clear();
+  positions_.shrink_to_fit();
+  contexts_.clear();
+  contexts_.shrink_to_fit();
 }
 
 TV2GeneralPlotDataRec TGeneralPlotDataList::GetPlotData(std::int32_t i) const {
   if (i < 0 || i >= Count()) return {};
-  return items_[static_cast<std::size_t>(i)].data;
+  return Items(i);
 }
 
 std::vector<TV2GeneralPlotDataRec> TGeneralPlotDataList::PlotDataCopy() const {
   std::vector<TV2GeneralPlotDataRec> out;
-  out.reserve(items_.size());
-  for (const TGeneralPlotDataHolder& h : items_) out.push_back(h.data);
+  out.reserve(positions_.size());
+  for (std::int32_t i = 0; i < Count(); ++i) out.push_back(Items(i));
   return out;
 }
 
-std::int32_t TGeneralPlotDataList::FirstPlot() const {
-  return items_.empty() ? 0 : items_.front().data.position;
-}
+std::int32_t TGeneralPlotDataList::FirstPlot() const { return positions_.empty() ? 0 : positions_.front(); }
 
-std::int32_t TGeneralPlotDataList::LastPlot() const {
-  return items_.empty() ? 0 : items_.back().data.position;
-}
+std::int32_t TGeneralPlotDataList::LastPlot() const { return positions_.empty() ? 0 : positions_.back(); }
 
 void TGeneralPlotDataList::SortByPosition() {
   // A stable sort leaves items in non-descending order where they are, so
   // checking the order is enough for them; lists are saved sorted.
   bool in_order = true;
-  for (std::size_t i = 1; i < items_.size() && in_order; ++i) {
+  for (std::size_t i = 1; i < positions_.size() && in_order; ++i) {
     if ((i & 4095) == 0) MyYieldProcess();
-    in_order = items_[i - 1].data.position <= items_[i].data.position;
+    in_order = positions_[i - 1] <= positions_[i];
   }
   if (in_order) return;
-  std::stable_sort(items_.begin(), items_.end(),
-                   [](const TGeneralPlotDataHolder& a, const TGeneralPlotDataHolder& b) {
-                     MyYieldProcess();
-                     return a.data.position < b.data.position;
-                   });
+  if (contexts_.empty()) {
+    std::stable_sort(positions_.begin(), positions_.end(), [](std::int32_t a, std::int32_t b) {
+      MyYieldProcess();
+      return a < b;
+    });
+    return;
+  }
+  // With contexts the item numbers are sorted by their positions (the same
+  // comparisons, so the same yields and the same order of equal positions),
+  // then both arrays are laid out in that order.
+  std::vector<std::int32_t> order(positions_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
+    MyYieldProcess();
+    return positions_[static_cast<std::size_t>(a)] < positions_[static_cast<std::size_t>(b)];
+  });
+  std::vector<std::int32_t> positions;
+  positions.reserve(positions_.capacity());
+  std::vector<WideString> contexts;
+  contexts.reserve(contexts_.capacity());
+  for (const std::int32_t i : order) {
+    positions.push_back(positions_[static_cast<std::size_t>(i)]);
+    contexts.push_back(std::move(contexts_[static_cast<std::size_t>(i)]));
+  }
+  positions_ = std::move(positions);
+  contexts_ = std::move(contexts);
 }
 
 std::vector<double> TGeneralPlotDataList::SegmentCounts() const {
@@ -112,9 +160,9 @@ std::vector<double> TGeneralPlotDataList::SegmentCounts() const {
     ends[static_cast<std::size_t>(k)] = static_cast<float>(width * (k + 1));
 
   std::vector<double> counts(static_cast<std::size_t>(divisions), 0.0);
-  for (const TGeneralPlotDataHolder& h : items_) {
+  for (const std::int32_t at : positions_) {
     MyYieldProcess();
-    const double position = h.data.position;
+    const double position = at;
     // The first segment whose end lies above the position. With a range of
     // 0 or more the ends ascend, so a binary search finds it; with a negative
     // range they descend and only the first segment can take a position.
@@ -151,10 +199,11 @@ bool TGeneralPlotDataList::ReadFromStream(TStream& Stream) {
     if (!Stream.CountFits(count, with_context ? 8 : 4, "count of plot positions")) return false;
     Reserve(count);
     for (std::int64_t i = 0; i < count; ++i) {
-      TGeneralPlotDataHolder holder;
-      if (!TryReadInt32(Stream, holder.data.position)) return false;
-      if (with_context && !ReadAString(Stream, holder.data.context)) return false;
-      items_.push_back(std::move(holder));
+      std::int32_t position = 0;
+      WideString context;
+      if (!TryReadInt32(Stream, position)) return false;
+      if (with_context && !ReadAString(Stream, context)) return false;
+      Add(position, std::move(context));
     }
     return true;
   } catch (...) {
@@ -169,9 +218,9 @@ bool TGeneralPlotDataList::SaveToStream(TStream& Stream) {
     const std::int32_t count = Count();
     Stream.WriteInt32(-count);
     if (count > 0) Stream.WriteInt32(version_number);
-    for (const TGeneralPlotDataHolder& h : items_) {
-      Stream.WriteInt32(h.data.position);
-      WriteAString(Stream, h.data.context);
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+      Stream.WriteInt32(positions_[i]);
+      WriteAString(Stream, contexts_.empty() ? WideView() : WideView(contexts_[i]));
     }
     return true;
   } catch (...) {

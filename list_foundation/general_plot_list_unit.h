@@ -3,8 +3,16 @@
 // number of segments the text is cut into for the row's dispersion value.
 //
 // The concordance plot and the key-word plot each keep one list per row;
-// the list owns its holders, sorts them by position, computes the row's
-// dispersion and reads and writes itself inside the plot's stream.
+// the list sorts its positions, computes the row's dispersion and reads and
+// writes itself inside the plot's stream.
+//
+// Storage: a plot of a frequent word has a position per hit (a million and
+// more for "the" over a large corpus) and, unless the plot settings ask for
+// contexts, no context at all. The positions are one plain array of int32;
+// the contexts live beside them in a second array that exists only once a
+// non-empty context has been added, so a list without contexts costs four
+// bytes a position. Once it exists, that array is as long as the positions
+// and sorting moves each context with its position.
 //
 // Stream form (little-endian):
 //   int32 n          minus the number of positions; 0 for an empty list
@@ -16,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -33,16 +42,6 @@ struct TGeneralPlotDataRec {
 // The name the plot lists use for the record.
 using TV2GeneralPlotDataRec = TGeneralPlotDataRec;
 
-// One item of a plot data list: a copy of the position taken at creation.
-class TGeneralPlotDataHolder {
- public:
-  TGeneralPlotDataHolder() = default;
-  explicit TGeneralPlotDataHolder(const TV2GeneralPlotDataRec& e) : data(e) {}
-  explicit TGeneralPlotDataHolder(TV2GeneralPlotDataRec&& e) : data(std::move(e)) {}
-
-  TV2GeneralPlotDataRec data;
-};
-
 class TGeneralPlotDataList {
  public:
   // Segment counts above this are refused by the dispersion (its working
@@ -52,20 +51,31 @@ class TGeneralPlotDataList {
   // range_of_words := Awords_in_file; plot_divisions := max(2, Aplot_divisions).
   TGeneralPlotDataList(std::int32_t Awords_in_file, std::int32_t Aplot_divisions);
 
-  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
-  // Raises EListError "List index out of bounds (%d)" outside 0..Count-1.
-  TGeneralPlotDataHolder& Items(std::int32_t index);
-  const TGeneralPlotDataHolder& Items(std::int32_t index) const;
+  std::int32_t Count() const { return static_cast<std::int32_t>(positions_.size()); }
+  // Item index's position, its context (empty when it has none; the
+  // reference stays good until the list is next changed) and a copy of both.
+  // Each raises EListError "List index out of bounds (%d)" outside
+  // 0..Count-1.
+  std::int32_t Position(std::int32_t index) const;
+  const WideString& Context(std::int32_t index) const;
+  TV2GeneralPlotDataRec Items(std::int32_t index) const;
+  // Every position in list order, for loops over all of them; good until the
+  // list is next changed.
+  std::span<const std::int32_t> Positions() const { return positions_; }
+  // True once some item has a non-empty context.
+  bool HasContexts() const { return !contexts_.empty(); }
 
-  // Appends a holder (the list owns it); answers its index.
-  std::int32_t Add(TGeneralPlotDataHolder holder);
-  // Appends a holder with a copy of e; answers its index.
-  std::int32_t Add(const TV2GeneralPlotDataRec& e) { return Add(TGeneralPlotDataHolder(e)); }
+  // Appends a position with its context; answers its index. Raises
+  // EListError "List capacity exceeded" when the list already holds the
+  // most an int32 index reaches; a failed add leaves the list as it was.
+  std::int32_t Add(std::int32_t position, WideString context = {});
+  std::int32_t Add(const TV2GeneralPlotDataRec& e) { return Add(e.position, e.context); }
 
-  // Frees every holder and empties the list. The counts and the version stay.
+  // Empties the list and frees its storage. The counts and the version stay.
   void Clear();
-  // Makes room for n more holders at once (a list filled one by one then
-  // never moves its holders); n of 0 or less does nothing.
+  // Makes room for n more positions at once (a list filled one by one then
+  // never moves its positions, nor its contexts once they exist); n of 0 or
+  // less does nothing.
   void Reserve(std::int64_t n);
 
   // A copy of item i's position record; a zeroed record when i is outside
@@ -113,7 +123,15 @@ class TGeneralPlotDataList {
   std::int32_t range_of_words = 0;
 
  private:
-  std::vector<TGeneralPlotDataHolder> items_;
+  void CheckIndex(std::int32_t index) const;
+  // Gives every item so far its (empty) context, the first time a non-empty
+  // one arrives.
+  void StartContexts();
+
+  std::vector<std::int32_t> positions_;
+  // Empty, or exactly as long as positions_: contexts_[i] goes with
+  // positions_[i].
+  std::vector<WideString> contexts_;
 };
 
 }  // namespace cv7

@@ -245,7 +245,7 @@ TEST_F(HolderLists, GroupedPlotRowsGatherTheirTexts) {
   EXPECT_EQ(second.plot_filename, u"texts 3-4") << "a caption of 20 characters gives way to the numbers";
   EXPECT_EQ(second.hits, hits[2] + hits[3]);
   for (std::int32_t k = 0; k < second.general_PlotEntryList.Count(); ++k)
-    EXPECT_LE(second.general_PlotEntryList.Items(k).data.position, second.words_in_file);
+    EXPECT_LE(second.general_PlotEntryList.Position(k), second.words_in_file);
   EXPECT_EQ(plot.OverallPlotEntry->data.hits, overall_hits);
 
   // A text in no group reaches the overall row only.

@@ -64,8 +64,8 @@ TEST_F(Plot, TextOfNoWordsIsNotPlottedAndShortTextsAreScaledOverall) {
   const TVersion21PlotEntryRec& overall = list->OverallPlotEntry->data;
   EXPECT_EQ(overall.hits, 2) << "the text of 0 words is not even in the overall row";
   ASSERT_EQ(overall.general_PlotEntryList.Count(), 2);
-  EXPECT_EQ(overall.general_PlotEntryList.Items(0).data.position, 100);
-  EXPECT_EQ(overall.general_PlotEntryList.Items(1).data.position, 2000);
+  EXPECT_EQ(overall.general_PlotEntryList.Position(0), 100);
+  EXPECT_EQ(overall.general_PlotEntryList.Position(1), 2000);
   EXPECT_EQ(overall.words_in_file, 5000);
   EXPECT_EQ(overall.general_PlotEntryList.range_of_words, 4000);
   EXPECT_EQ(list->CPlotDatum(0), &overall);

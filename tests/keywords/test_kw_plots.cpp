@@ -67,7 +67,7 @@ TKWPlot_entry_rec PlotRec(WideView w, const std::vector<std::int32_t>& positions
 
 std::vector<std::int32_t> PositionsOf(const TGeneralPlotDataList& list) {
   std::vector<std::int32_t> out;
-  for (std::int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Items(i).data.position);
+  for (std::int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Position(i));
   return out;
 }
 

@@ -1,12 +1,12 @@
-#include "list_foundation/general_plot_list_unit.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "list_foundation/general_plot_list_unit.h"
 #include "platform/stream.h"
 #include "suite/general/mykpsmall.h"
 
@@ -24,7 +24,8 @@ TGeneralPlotDataList ListOf(std::int32_t words, std::int32_t divisions,
 
 std::vector<std::int32_t> PositionsOf(const TGeneralPlotDataList& list) {
   std::vector<std::int32_t> out;
-  for (std::int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Items(i).data.position);
+  for (std::int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Position(i));
+  EXPECT_EQ(out, std::vector<std::int32_t>(list.Positions().begin(), list.Positions().end()));
   return out;
 }
 
@@ -130,7 +131,7 @@ TEST(GeneralPlotList, SortByPositionIsStableAndSetsFirstAndLast) {
 
   EXPECT_GT(yields, 0);
   std::u16string order;
-  for (std::int32_t i = 0; i < list.Count(); ++i) order += list.Items(i).data.context;
+  for (std::int32_t i = 0; i < list.Count(); ++i) order += list.Context(i);
   EXPECT_EQ(PositionsOf(list), (std::vector<std::int32_t>{-2, 7, 7, 40, 40, 99}));
   EXPECT_EQ(order, u"dbface");
   EXPECT_EQ(list.FirstPlot(), -2);
@@ -155,8 +156,8 @@ TEST(GeneralPlotList, AListInPositionOrderIsNotSortedAgain) {
   for (std::int32_t i = 0; i < kItems; ++i) in_order.Add(TV2GeneralPlotDataRec{i / 3, std::u16string(1, u'a' + i % 3)});
   EXPECT_EQ(YieldsOfSort(in_order), kItems / 4096);
   for (std::int32_t i = 0; i < kItems; ++i) {
-    ASSERT_EQ(in_order.Items(i).data.position, i / 3) << i;
-    ASSERT_EQ(in_order.Items(i).data.context, std::u16string(1, u'a' + i % 3)) << i;
+    ASSERT_EQ(in_order.Position(i), i / 3) << i;
+    ASSERT_EQ(in_order.Context(i), std::u16string(1, u'a' + i % 3)) << i;
   }
 
   for (std::int32_t misplaced : {1, kItems / 2, kItems - 1}) {
@@ -168,19 +169,32 @@ TEST(GeneralPlotList, AListInPositionOrderIsNotSortedAgain) {
   }
 }
 
-TEST(GeneralPlotList, ReservedRoomKeepsTheHoldersInPlace) {
+TEST(GeneralPlotList, ReservedRoomKeepsPositionsAndContextsInPlace) {
   TGeneralPlotDataList list(100, 4);
   list.Add(TV2GeneralPlotDataRec{1, u"a"});
   list.Reserve(1000);
-  const TGeneralPlotDataHolder* first = &list.Items(0);
+  const std::int32_t* first = list.Positions().data();
+  const WideString* first_context = &list.Context(0);
   for (std::int32_t p = 2; p <= 1001; ++p) list.Add(TV2GeneralPlotDataRec{p, {}});
-  EXPECT_EQ(&list.Items(0), first) << "no holder moved while the reserved room lasted";
+  EXPECT_EQ(list.Positions().data(), first) << "no position moved while the reserved room lasted";
+  EXPECT_EQ(&list.Context(0), first_context) << "no context moved while the reserved room lasted";
   EXPECT_EQ(list.Count(), 1001);
   EXPECT_EQ(list.GetPlotData(0), (TV2GeneralPlotDataRec{1, u"a"}));
   EXPECT_EQ(list.LastPlot(), 1001);
   list.Reserve(0);
   list.Reserve(-5);
   EXPECT_EQ(list.Count(), 1001) << "nothing to reserve changes nothing";
+
+  // Contexts that first arrive after the room was made get the same room.
+  TGeneralPlotDataList late(100, 4);
+  late.Reserve(1000);
+  late.Add(1);
+  late.Add(2, u"b");
+  const WideString* b = &late.Context(1);
+  for (std::int32_t p = 3; p <= 1000; ++p) late.Add(p, p % 2 ? u"odd" : u"");
+  EXPECT_EQ(&late.Context(1), b) << "no context moved while the reserved room lasted";
+  EXPECT_EQ(late.Context(0), u"");
+  EXPECT_EQ(late.Context(998), u"odd");
 }
 
 TEST(GeneralPlotList, GetPlotDataOutsideTheListIsZeroed) {
@@ -190,11 +204,69 @@ TEST(GeneralPlotList, GetPlotDataOutsideTheListIsZeroed) {
   for (std::int32_t i : {-1, 1, 1000}) {
     EXPECT_EQ(list.GetPlotData(i), TV2GeneralPlotDataRec{}) << i;
     EXPECT_THROW(list.Items(i), EListError) << i;
+    EXPECT_THROW(list.Position(i), EListError) << i;
+    EXPECT_THROW(list.Context(i), EListError) << i;
+  }
+  try {
+    list.Position(7);
+    ADD_FAILURE() << "no exception";
+  } catch (const EListError& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds (7)");
   }
   EXPECT_EQ(list.PlotDataCopy(), (std::vector<TV2GeneralPlotDataRec>{{12, u"ctx"}}));
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.range_of_words, 100);
+  EXPECT_FALSE(list.HasContexts()) << "a cleared list starts again without contexts";
+  list.Add(3);
+  EXPECT_EQ(list.Items(0), (TV2GeneralPlotDataRec{3, u""}));
+}
+
+// Contexts are kept beside the positions and only from the first non-empty
+// one on: each must still travel with its own position whichever items have
+// one, through adding, sorting and a save read back.
+TEST(GeneralPlotList, MixedContextsStayWithTheirPositions) {
+  const std::vector<TV2GeneralPlotDataRec> cases[] = {
+      // The first context arrives late, after empty ones.
+      {{50, u""}, {10, u""}, {30, u"thirty"}, {10, u"ten"}, {-5, u""}, {30, u""}, {50, u"fifty"}},
+      // The first item has one; later ones mostly none.
+      {{9, u"nine"}, {3, u""}, {9, u""}, {1, u""}, {3, u"three"}},
+      // Only the last item has one.
+      {{4, u""}, {2, u""}, {4, u""}, {1, u"one"}},
+      // No contexts at all.
+      {{4, u""}, {2, u""}, {4, u""}},
+  };
+  for (const auto& recs : cases) {
+    SCOPED_TRACE(recs.size());
+    TGeneralPlotDataList list(100, 4);
+    TGeneralPlotDataList without(100, 4);
+    for (const auto& r : recs) {
+      list.Add(r.position, r.context);
+      without.Add(r.position);
+    }
+    EXPECT_EQ(list.PlotDataCopy(), recs);
+    const bool any = std::any_of(recs.begin(), recs.end(), [](const auto& r) { return !r.context.empty(); });
+    EXPECT_EQ(list.HasContexts(), any);
+
+    std::vector<TV2GeneralPlotDataRec> sorted = recs;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.position < b.position; });
+    EXPECT_EQ(YieldsOfSort(list), YieldsOfSort(without)) << "contexts change neither the comparisons nor the yields";
+    EXPECT_EQ(list.PlotDataCopy(), sorted);
+    EXPECT_EQ(PositionsOf(without), PositionsOf(list));
+
+    TMemoryStream out;
+    ASSERT_TRUE(list.SaveToStream(out));
+    TMemoryStream in(out.Bytes());
+    TGeneralPlotDataList back(100, 4);
+    ASSERT_TRUE(back.ReadFromStream(in));
+    EXPECT_EQ(back.PlotDataCopy(), sorted);
+    EXPECT_EQ(back.HasContexts(), any) << "empty contexts read back take no room";
+    back.SortByPosition();
+    TMemoryStream again;
+    ASSERT_TRUE(back.SaveToStream(again));
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+  }
 }
 
 // Positions 7 ("ab") and 42 (no context).
