@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api_loader.h"
@@ -164,7 +166,7 @@ class ApiParallelConcordanceTest : public ::testing::Test {
     int16_t made = 0;
     int32_t lines = 0;
     int32_t collocates = 0;
-    std::string records;  // every line's record and text name
+    std::string records;  // every line's row, record digest and text name
     std::string saved;
     std::string as_text;
     std::vector<std::string> calls;
@@ -183,13 +185,18 @@ class ApiParallelConcordanceTest : public ::testing::Test {
     CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
     o.lines = CV7_API_FN(GetConcordanceCount)();
     o.collocates = CV7_API_FN(GetCollocateCount)();
+    // A digest of each line's 20,248-byte record (every byte of it) with
+    // its row and text name: the records themselves would be hundreds of
+    // megabytes a run.
     static TAPIConcordEntryRec rec;
     for (int32_t row = 0; row < o.lines; ++row) {
       std::memset(&rec, 0, sizeof rec);
       CV7_API_FN(ConcordanceLine)(&rec, row);
-      o.records.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+      const std::size_t digest =
+          std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
       const char16_t* name = CV7_API_FN(GetConcordanceLineFilename)(row);
-      o.records += name != nullptr ? AsciiOf(name) : std::string("(none)");
+      o.records += std::to_string(row) + " " + std::to_string(digest) + " " +
+                   (name != nullptr ? AsciiOf(name) : std::string("(none)")) + "\n";
     }
     const std::string tag = "conc" + std::to_string(workers);
     if (o.made == CV7_API_TRUE) {
