@@ -25,6 +25,10 @@ if [ "${1:-}" = "--sanitize" ]; then
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags")
 else
   bash scripts/deps.sh
+  # Line tables rather than full debug information: a failing test still
+  # shows file and line, and g++ compiles the library about a third faster.
+  g_flags="-O2 -g1 -DNDEBUG"
+  flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=$g_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$g_flags")
 fi
 export CCACHE_BASEDIR="$top"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
