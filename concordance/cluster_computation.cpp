@@ -8,6 +8,7 @@
 
 #include "concordance/line_word_ids.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
 
@@ -208,105 +209,115 @@ void CountLineByLength(const TAnalysisContext& context, const TClusterLimits& l,
   }
 }
 
-// A cluster kept for the list: its text, count and length, and the run it
-// was counted as (-1 when its text joins several runs).
+// A cluster kept for the list: its count and length, the run it was
+// counted as (-1 when its text joins several runs) and where its text lies
+// among the kept clusters' texts.
 struct TKeptCluster {
-  WideString text;
+  std::uint64_t text_at = 0;
+  std::uint32_t text_length = 0;
   TClusterCount count;
   std::int64_t run = -1;
-  WideString frequency_text;  // made for related clusters
+};
+
+// The clusters kept for the list, their texts back to back. Like the rows
+// related to each, they live in memory of their own, given back whole:
+// hundreds of thousands of small texts made before the list's rows and
+// freed after them left as many holes in the general heap, which the
+// process kept.
+class TKeptClusters {
+ public:
+  void Add(WideView text, TClusterCount count, std::int64_t run) {
+    rows_.push_back({texts_.size(), static_cast<std::uint32_t>(text.size()), count, run});
+    texts_.append(text.begin(), text.end());
+  }
+  // Keeps the rows counted at least minimum times.
+  void KeepFrom(const TKeptClusters& all, std::int32_t minimum) {
+    for (const TKeptCluster& c : all.rows_)
+      if (c.count.frequency >= minimum) Add(all.Text(c), c.count, c.run);
+  }
+  std::size_t Size() const { return rows_.size(); }
+  TKeptCluster& operator[](std::size_t i) { return rows_[i]; }
+  const TKeptCluster& operator[](std::size_t i) const { return rows_[i]; }
+  WideView Text(const TKeptCluster& c) const {
+    return WideView(texts_.data() + c.text_at, static_cast<std::size_t>(c.text_length));
+  }
+  WideView Text(std::size_t i) const { return Text(rows_[i]); }
+  // Most frequent first; equal counts in text order (texts are unique).
+  void Sort() {
+    std::sort(rows_.begin(), rows_.end(), [this](const TKeptCluster& a, const TKeptCluster& b) {
+      if (a.count.frequency != b.count.frequency) return a.count.frequency > b.count.frequency;
+      return Text(a) < Text(b);
+    });
+  }
+
+ private:
+  TGrowingArray<TKeptCluster> rows_;
+  TGrowingArray<char16_t> texts_;
 };
 
 // The clusters counted at least minimum times; max_found receives the
 // highest count of all. A text's length is that of the first run met with
 // that text.
-std::vector<TKeptCluster> KeptClusters(const TWordIds& words, const TRunTree& counts, std::int32_t minimum,
-                                       std::int32_t& max_found) {
+void KeptClusters(const TWordIds& words, const TRunTree& counts, std::int32_t minimum, std::int32_t& max_found,
+                  TKeptClusters& kept) {
+  // The run's words' numbers and its text, made again for each run.
   std::vector<std::uint32_t> numbers;
-  auto text_of = [&](std::uint32_t run) {
+  WideString text;
+  auto make_text = [&](std::uint32_t run) {
     counts.WordsOf(run, numbers);
-    WideString text(words.Text(numbers[0]));
+    text.assign(words.Text(numbers[0]));
     for (std::size_t k = 1; k < numbers.size(); ++k) {
       text += u' ';
       text += words.Text(numbers[k]);
     }
-    return text;
   };
-  std::vector<TKeptCluster> all;
   if (!words.AnyWithSpace()) {
     // Each text comes from one run only: only those kept need their text.
     for (const std::uint32_t run : counts.Counted()) {
       const std::int32_t frequency = counts.Run(run).frequency;
       max_found = std::max(max_found, frequency);
       if (frequency < minimum) continue;
-      WideString text = text_of(run);
-      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, run, {}});
+      make_text(run);
+      kept.Add(text, {frequency, static_cast<std::int32_t>(numbers.size())}, run);
     }
-    return all;
+    return;
   }
+  TKeptClusters all;
   std::unordered_map<WideString, std::size_t> row_of;
   for (const std::uint32_t run : counts.Counted()) {
-    WideString text = text_of(run);
+    make_text(run);
     const std::int32_t frequency = counts.Run(run).frequency;
-    const auto [it, added] = row_of.try_emplace(text, all.size());
+    const auto [it, added] = row_of.try_emplace(text, all.Size());
     if (added)
-      all.push_back({std::move(text), {frequency, static_cast<std::int32_t>(numbers.size())}, -1, {}});
+      all.Add(text, {frequency, static_cast<std::int32_t>(numbers.size())}, -1);
     else
       all[it->second].count.frequency += frequency;
   }
-  std::vector<TKeptCluster> kept;
-  for (TKeptCluster& c : all) {
-    max_found = std::max(max_found, c.count.frequency);
-    if (c.count.frequency >= minimum) kept.push_back(std::move(c));
-  }
-  return kept;
+  for (std::size_t i = 0; i < all.Size(); ++i) max_found = std::max(max_found, all[i].count.frequency);
+  kept.KeepFrom(all, minimum);
 }
 
-// Most frequent first; equal counts in text order (texts are unique).
-void SortKept(std::vector<TKeptCluster>& kept) {
-  std::sort(kept.begin(), kept.end(), [](const TKeptCluster& a, const TKeptCluster& b) {
-    if (a.count.frequency != b.count.frequency) return a.count.frequency > b.count.frequency;
-    return a.text < b.text;
-  });
-}
+// The rows related to each kept row: row x's lie in with from at[x] to
+// at[x + 1] (unsorted, repeats allowed).
+struct TRelatedRows {
+  TGrowingArray<std::uint32_t> at;
+  TGrowingArray<std::uint32_t> with;
+};
 
-// Each cluster's related texts out of the rows related to it (unsorted,
-// repeats allowed). The texts run to a hundred megabytes for a large
-// concordance: each is made at its final size, straight from the rows'
-// texts and counts.
-std::vector<WideString> RelatedTexts(const std::vector<TKeptCluster>& kept,
-                                     std::vector<std::vector<std::uint32_t>>& related) {
-  const std::size_t n = kept.size();
-  std::vector<WideString> texts(n);
-  for (std::size_t x = 0; x < n; ++x) {
-    std::vector<std::uint32_t>& with = related[x];
-    if (with.empty()) continue;
-    std::sort(with.begin(), with.end());
-    with.erase(std::unique(with.begin(), with.end()), with.end());
-    std::size_t size = with.size() - 1;
-    for (const std::uint32_t y : with) size += kept[y].text.size() + kept[y].frequency_text.size() + 3;
-    WideString& text = texts[x];
-    text.reserve(size);
-    for (const std::uint32_t y : with) {
-      if (!text.empty()) text += u',';
-      text.append(kept[y].text).append(u" (").append(kept[y].frequency_text).append(u")");
-    }
-    std::vector<std::uint32_t>().swap(with);
-  }
-  return texts;
-}
-
-// The related-cluster texts of the kept clusters (in row order), as
-// RelatedClusters gives them, looked up by word numbers: every kept
-// cluster is one run whose words are its text's space-separated words.
-std::vector<WideString> RelatedByNumbers(std::vector<TKeptCluster>& kept, TRunTree counts) {
-  const std::size_t n = kept.size();
+// The rows related to each kept cluster, as RelatedClusters finds them,
+// looked up by word numbers: every kept cluster is one run whose words are
+// its text's space-separated words.
+TRelatedRows RelatedByNumbers(const TKeptClusters& kept, const TRunTree& counts) {
+  const std::size_t n = kept.Size();
   // Every part of a kept run was met as a run of its own (from its own
   // start in the same line), so each part is a run of the tree, and the
   // row of a run is one look-up.
   std::vector<std::int32_t> row_of(counts.Size(), -1);
   for (std::size_t j = 0; j < n; ++j) row_of[static_cast<std::size_t>(kept[j].run)] = static_cast<std::int32_t>(j);
-  std::vector<std::vector<std::uint32_t>> related(n);
+  // The pairs as found, then placed both ways row by row.
+  TGrowingArray<std::uint32_t> pairs;
+  TRelatedRows related;
+  related.at.resize(n + 1);
   std::vector<std::uint32_t> words;
   for (std::size_t j = 0; j < n; ++j) {
     counts.WordsOf(static_cast<std::uint32_t>(kept[j].run), words);
@@ -319,24 +330,44 @@ std::vector<WideString> RelatedByNumbers(std::vector<TKeptCluster>& kept, TRunTr
         if (count == length) continue;
         const std::int32_t i = row_of[run];
         if (i < 0 || static_cast<std::size_t>(i) == j) continue;
-        related[j].push_back(static_cast<std::uint32_t>(i));
-        related[static_cast<std::size_t>(i)].push_back(static_cast<std::uint32_t>(j));
+        const std::uint32_t pair[2] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i)};
+        pairs.append(pair, pair + 2);
+        ++related.at[j + 1];
+        ++related.at[static_cast<std::size_t>(i) + 1];
       }
     }
   }
-  // The texts are the largest part: the tree goes first.
-  counts = TRunTree();
   std::vector<std::int32_t>().swap(row_of);
-  for (TKeptCluster& c : kept) c.frequency_text = IntToStr(c.count.frequency);
-  return RelatedTexts(kept, related);
+  for (std::size_t x = 0; x < n; ++x) related.at[x + 1] += related.at[x];
+  related.with.resize(pairs.size());
+  std::vector<std::uint32_t> next(related.at.begin(), related.at.end() - 1);
+  for (std::size_t k = 0; k < pairs.size(); k += 2) {
+    related.with[next[pairs[k]]++] = pairs[k + 1];
+    related.with[next[pairs[k + 1]]++] = pairs[k];
+  }
+  return related;
+}
+
+// The related-cluster text of row x, as RelatedClusters makes it, into text
+// (whose room is used again).
+void RelatedText(const TKeptClusters& kept, TRelatedRows& related, std::size_t x, WideString& text) {
+  text.clear();
+  std::uint32_t* const first = related.with.data() + related.at[x];
+  std::uint32_t* last = related.with.data() + related.at[x + 1];
+  std::sort(first, last);
+  last = std::unique(first, last);
+  for (const std::uint32_t* y = first; y != last; ++y) {
+    if (!text.empty()) text += u',';
+    text.append(kept.Text(*y)).append(u" (").append(IntToStr(kept[*y].count.frequency)).append(u")");
+  }
 }
 
 // The related-cluster texts from the texts themselves, split at spaces.
-std::vector<WideString> RelatedByTexts(const std::vector<TKeptCluster>& kept) {
-  std::vector<std::vector<WideString>> words(kept.size());
-  std::vector<std::int32_t> frequencies(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    WideView text = kept[i].text;
+std::vector<WideString> RelatedByTexts(const TKeptClusters& kept) {
+  std::vector<std::vector<WideString>> words(kept.Size());
+  std::vector<std::int32_t> frequencies(kept.Size());
+  for (std::size_t i = 0; i < kept.Size(); ++i) {
+    const WideView text = kept.Text(i);
     for (std::size_t at = 0; at <= text.size();) {
       const std::size_t space = std::min(text.find(u' ', at), text.size());
       words[i].emplace_back(text.substr(at, space - at));
@@ -423,16 +454,30 @@ bool ComputeClusters(const TAnalysisContext& context, TConcordanceClusterList& l
   }
   counts.EndCounting();
   const std::int32_t minimum = std::max<std::int32_t>(1, context.settings.MinClusterFrequency());
-  std::vector<TKeptCluster> kept = KeptClusters(words, counts, minimum, result.max_found);
-  SortKept(kept);
-  std::vector<WideString> related(kept.size());
-  if (limits.shortest != limits.longest && !context.StopRequested())
-    related = words.AnyWithSpace() ? RelatedByTexts(kept) : RelatedByNumbers(kept, std::move(counts));
-  counts = TRunTree();
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const TClusterCount& c = kept[i].count;
-    list.AddCluster(TClusterEntryRec{c.frequency, limits.search_word_spaces + c.length, std::move(kept[i].text),
-                                     std::move(related[i])});
+  TKeptClusters kept;
+  KeptClusters(words, counts, minimum, result.max_found, kept);
+  kept.Sort();
+  const bool with_related = limits.shortest != limits.longest && !context.StopRequested();
+  if (with_related && words.AnyWithSpace()) {
+    counts = TRunTree();
+    std::vector<WideString> related = RelatedByTexts(kept);
+    for (std::size_t i = 0; i < kept.Size(); ++i) {
+      const TClusterCount& c = kept[i].count;
+      list.AddCluster(c.frequency, limits.search_word_spaces + c.length, kept.Text(i), related[i]);
+      WideString().swap(related[i]);
+    }
+  } else {
+    TRelatedRows related;
+    if (with_related) related = RelatedByNumbers(kept, counts);
+    counts = TRunTree();
+    // Each related text is made as its row is listed, in room used again:
+    // the texts are kept only as the list keeps them.
+    WideString text;
+    for (std::size_t i = 0; i < kept.Size(); ++i) {
+      if (with_related) RelatedText(kept, related, i, text);
+      const TClusterCount& c = kept[i].count;
+      list.AddCluster(c.frequency, limits.search_word_spaces + c.length, kept.Text(i), text);
+    }
   }
   list.ListModified |= lm_matched;
   result.computed = true;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "list_foundation/drawgrid_data.h"
 #include "list_foundation/key_word_list.h"
@@ -42,22 +44,21 @@ TConcordanceClusterEntry* AsCluster(TCVBaseListObject* e) { return static_cast<T
 TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode)
     : TCVBaseListObject(list, use_Unicode), unicode_(use_Unicode) {}
 
-TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode,
-                                                   const TClusterEntryRec& rec)
+TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, std::int32_t frequency,
+                                                   std::int32_t cluster_length, WideView text, WideView related_line)
     : TConcordanceClusterEntry(list, use_Unicode) {
-  frequency = rec.frequency;
-  cluster_length = rec.cluster_length;
-  related_line = rec.related_line;
-  ReplaceText(rec.line);
+  this->frequency = frequency;
+  this->cluster_length = cluster_length;
+  SetRelatedLine(related_line);
+  ReplaceText(text);
 }
 
+TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode,
+                                                   const TClusterEntryRec& rec)
+    : TConcordanceClusterEntry(list, use_Unicode, rec.frequency, rec.cluster_length, rec.line, rec.related_line) {}
+
 TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec)
-    : TConcordanceClusterEntry(list, use_Unicode) {
-  frequency = rec.frequency;
-  cluster_length = rec.cluster_length;
-  related_line = std::move(rec.related_line);
-  ReplaceText(rec.line);
-}
+    : TConcordanceClusterEntry(list, use_Unicode, std::as_const(rec)) {}
 
 TConcordanceClusterEntry::~TConcordanceClusterEntry() {
   if (stored_) deletefunct(stored_);
@@ -78,8 +79,34 @@ WideString TConcordanceClusterEntry::Text() const {
   return DataPointerToString(stored_, Parent ? Parent->Codepage : 0, unicode_);
 }
 
-TClusterEntryRec TConcordanceClusterEntry::Data() const {
-  return {frequency, cluster_length, Text(), related_line};
+TClusterEntryRec TConcordanceClusterEntry::Data() const { return {frequency, cluster_length, Text(), RelatedLine()}; }
+
+WideString TConcordanceClusterEntry::RelatedLine() const {
+  WideString text;
+  RelatedLineInto(text);
+  return text;
+}
+
+void TConcordanceClusterEntry::RelatedLineInto(WideString& text) const {
+  if (related_wide_) {
+    text.resize(related_units_.size() / sizeof(char16_t));
+    std::memcpy(text.data(), related_units_.data(), text.size() * sizeof(char16_t));
+    return;
+  }
+  text.resize(related_units_.size());
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<unsigned char>(related_units_[i]);
+}
+
+void TConcordanceClusterEntry::SetRelatedLine(WideView text) {
+  related_wide_ = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  // Made at its size: most related texts are kept as long as the list.
+  if (related_wide_) {
+    related_units_ = std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    return;
+  }
+  std::string units(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) units[i] = static_cast<char>(text[i]);
+  related_units_ = std::move(units);
 }
 
 TCVBaseListObject* TConcordanceClusterEntry::ResetData() {
@@ -87,7 +114,7 @@ TCVBaseListObject* TConcordanceClusterEntry::ResetData() {
   if (stored_) deletefunct(stored_);
   frequency = 0;
   cluster_length = 0;
-  related_line.clear();
+  SetRelatedLine(WideView());
   return this;
 }
 
@@ -118,7 +145,7 @@ bool TConcordanceClusterEntry::ReadFromStream(TStream& Stream, bool) {
     stored_ = ReadUnknownLengthPointer(Stream, unicode_);
     if (v >= kFirstVersionWithLengths) {
       cluster_length = Stream.ReadInt32();
-      related_line = ReadAString(Stream);
+      SetRelatedLine(ReadAString(Stream));
     }
     return true;
   } catch (const std::exception&) {
@@ -132,7 +159,7 @@ bool TConcordanceClusterEntry::SaveToStream(TStream& Stream, bool) {
     Stream.WriteInt32(frequency);
     WriteUnknownLengthPointer(Stream, stored_, unicode_);
     Stream.WriteInt32(cluster_length);
-    WriteAString(Stream, related_line);
+    WriteAString(Stream, RelatedLine());
     return true;
   } catch (const std::exception&) {
     Stream.NoteCaughtFailure();
@@ -174,6 +201,12 @@ std::int32_t TConcordanceClusterList::AddCluster(const TClusterEntryRec& rec) {
 
 std::int32_t TConcordanceClusterList::AddCluster(TClusterEntryRec&& rec) {
   return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), std::move(rec)));
+}
+
+std::int32_t TConcordanceClusterList::AddCluster(std::int32_t frequency, std::int32_t cluster_length, WideView text,
+                                                 WideView related_line) {
+  return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), frequency, cluster_length, text,
+                                                        related_line));
 }
 
 TClusterEntryRec TConcordanceClusterList::ClusterData(std::int32_t row) const { return Entry(row)->Data(); }
@@ -224,7 +257,7 @@ void TConcordanceClusterList::DrawgridDataRec(std::int32_t ACurrentCol, std::int
       d.text = Entry(aRow)->Text();
       break;
     case 5:
-      d.text = Entry(aRow)->related_line;
+      d.text = Entry(aRow)->RelatedLine();
       break;
     default:
       d.text = GetACategoryString(aRow, d.true_column);
@@ -273,7 +306,7 @@ void TConcordanceClusterList::SetBase(TCVBaseListObject* entry, Byte SortStage) 
   TConcordanceClusterEntry* e = AsCluster(entry);
   base_compare_pointer = e->StoredText();
   base_compare_int = e->frequency;
-  base_compare_string = e->related_line;
+  e->RelatedLineInto(base_compare_string);
   base_compare_wordlength = e->WordLength(OperatingInUnicode());
   switch (SortStage < kSortLevels ? level_kinds_[SortStage] : -1) {
     case cs_cluster_length:
@@ -313,7 +346,8 @@ std::int32_t TConcordanceClusterList::CompareClusterLength(TCVBaseListObject* en
 }
 
 std::int32_t TConcordanceClusterList::CompareRelated(TCVBaseListObject* entry) {
-  return BaseStringComparison(AsCluster(entry)->related_line);
+  AsCluster(entry)->RelatedLineInto(related_compared_);
+  return BaseStringComparison(related_compared_);
 }
 
 std::int32_t TConcordanceClusterList::PositionTest(TCVBaseListObject* entry, bool at_start, bool at_end,

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "list_foundation/owning_list.h"
@@ -37,6 +38,8 @@ class TConcordanceClusterEntry : public TCVBaseListObject {
   // The text of rec.line is stored in the list's mode.
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec);
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, const TClusterEntryRec& rec);
+  TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, std::int32_t frequency,
+                           std::int32_t cluster_length, WideView text, WideView related_line);
   ~TConcordanceClusterEntry() override;
 
   TCVBaseListObject* ResetData() override;
@@ -54,13 +57,23 @@ class TConcordanceClusterEntry : public TCVBaseListObject {
   const void* StoredText() const { return stored_; }
   // A copy of the record with its text.
   TClusterEntryRec Data() const;
+  // The related clusters' text (a copy), or into text, whose room is used
+  // again.
+  WideString RelatedLine() const;
+  void RelatedLineInto(WideString& text) const;
+  void SetRelatedLine(WideView text);
 
   std::int32_t frequency = 0;
   std::int32_t cluster_length = 0;
-  WideString related_line;
 
  private:
   void ReplaceText(WideView text);
+  // The related clusters' text, one byte a unit when every unit is below
+  // 256, else the UTF-16 units' bytes: the texts of a large concordance's
+  // clusters run to a hundred megabytes as UTF-16, nearly all of it words
+  // of one byte a character.
+  std::string related_units_;
+  bool related_wide_ = false;
   bool unicode_ = true;
   void* stored_ = nullptr;
 };
@@ -80,8 +93,8 @@ class TConcordanceClusterList : public TOwningList<> {
 
   void AfterConstruction() override;
   std::int32_t AddCluster(const TClusterEntryRec& rec);
-  // The record's related clusters are moved into the row, not copied.
   std::int32_t AddCluster(TClusterEntryRec&& rec);
+  std::int32_t AddCluster(std::int32_t frequency, std::int32_t cluster_length, WideView text, WideView related_line);
   TConcordanceClusterEntry* Entry(std::int32_t i) const { return static_cast<TConcordanceClusterEntry*>(GetEntry(i)); }
   // A copy of the row's record.
   TClusterEntryRec ClusterData(std::int32_t row) const;
@@ -111,6 +124,8 @@ class TConcordanceClusterList : public TOwningList<> {
   std::int32_t CompareRelated(TCVBaseListObject* entry);
   std::int32_t PositionTest(TCVBaseListObject* entry, bool at_start, bool at_end, bool is_number);
   std::vector<std::int16_t> level_kinds_ = std::vector<std::int16_t>(kSortLevels, 0);
+  // A row's related clusters while sorting by them.
+  WideString related_compared_;
 };
 
 }  // namespace cv7

@@ -186,7 +186,7 @@ TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, B
               kCategoryNode);
   if (HighlightRec.active && HighlightedCollocateCount(row) > 0)
     for (std::int32_t p = 0; p < kSpanSlots; ++p)
-      if (p != kNodeSpan && entry->fhighlightnumAndPos.Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
+      if (p != kNodeSpan && entry->Highlight().Highlight_span_pos_set.test(static_cast<std::size_t>(p)))
         AddWordSpan(spans, SortInfoAtPosition(d, p), mid, Size(text), static_cast<TConcordance_span_type>(p),
                     kCategoryCollocate);
   for (const TSortInfoRec& r : d.other_context_words.items)
@@ -197,8 +197,8 @@ TConcordanceList::TDisplayLine TConcordanceList::DisplayLine(std::int32_t row, B
   RemoveHiddenTags(text, spans, mid);
   SortAndTagPosList.SortEm();
   if ((display_options & kDisplaySentenceOnly) != 0)
-    entry->found_both_ends_of_sentence =
-        CutToSentence(text, mid, node_length, custom_sentence_ends.empty() ? WideView(u"!.?") : custom_sentence_ends);
+    entry->SetFoundBothEndsOfSentence(
+        CutToSentence(text, mid, node_length, custom_sentence_ends.empty() ? WideView(u"!.?") : custom_sentence_ends));
   if ((display_options & kDisplayTaggedStretchOnly) != 0)
     ShowTaggedStretchOnly(text, mid, tag_string_only_on, tag_string_only_off);
 

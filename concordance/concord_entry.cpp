@@ -251,7 +251,36 @@ TConcordanceEntry::TConcordanceEntry(TCVBaseDataClass* AParent, bool using_Unico
 TConcordanceEntry::TConcordanceEntry(TCVBaseDataClass* AParent, TConcordEntryRec d, bool using_Unicode)
     : TCVBaseListObject(AParent, using_Unicode), fData(std::move(d)) {}
 
-void TConcordanceEntry::ClearHighlight() { fhighlightnumAndPos = THighlightNumAndPos{}; }
+const THighlightNumAndPos& TConcordanceEntry::Highlight() const {
+  static const THighlightNumAndPos not_counted;
+  return marks_ ? marks_->highlight : not_counted;
+}
+
+void TConcordanceEntry::SetHighlight(const THighlightNumAndPos& highlight) {
+  if (!marks_) marks_ = std::make_unique<TConcordLineMarks>();
+  marks_->highlight = highlight;
+}
+
+void TConcordanceEntry::ClearHighlight() {
+  if (!marks_) return;
+  marks_->highlight = THighlightNumAndPos{};
+  DropEmptyMarks();
+}
+
+void TConcordanceEntry::SetFoundBothEndsOfSentence(bool found) {
+  if (!marks_) {
+    if (!found) return;
+    marks_ = std::make_unique<TConcordLineMarks>();
+  }
+  marks_->found_both_ends_of_sentence = found;
+  DropEmptyMarks();
+}
+
+void TConcordanceEntry::DropEmptyMarks() {
+  if (marks_ && !marks_->found_both_ends_of_sentence && marks_->highlight.Highlight_number < 0 &&
+      marks_->highlight.Highlight_span_pos_set.none())
+    marks_.reset();
+}
 
 TCVBaseListObject* TConcordanceEntry::ResetData() {
   TCVBaseListObject::ResetData();
@@ -259,8 +288,7 @@ TCVBaseListObject* TConcordanceEntry::ResetData() {
   fData = TConcordEntryRec{};
   fData.conc_line = TConcordText(unicode);
   fData.tag_context = TConcordText(unicode);
-  ClearHighlight();
-  found_both_ends_of_sentence = false;
+  marks_.reset();
   return this;
 }
 

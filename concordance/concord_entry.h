@@ -274,13 +274,26 @@ struct THighlightNumAndPos {
   std::bitset<104> Highlight_span_pos_set;
 };
 
+// What showing a line finds out about it: the highlighted collocates and
+// whether the line's sentence was found whole.
+struct TConcordLineMarks {
+  THighlightNumAndPos highlight;
+  bool found_both_ends_of_sentence = false;
+};
+
 class TConcordanceEntry : public TCVBaseListObject {
  public:
   TConcordanceEntry(TCVBaseDataClass* AParent, bool using_Unicode);
   // The entry takes the record d, its parts included.
   TConcordanceEntry(TCVBaseDataClass* AParent, TConcordEntryRec d, bool using_Unicode);
 
+  // The highlight counted for the line; not counted (-1, no positions)
+  // until SetHighlight.
+  const THighlightNumAndPos& Highlight() const;
+  void SetHighlight(const THighlightNumAndPos& highlight);
   void ClearHighlight();
+  bool FoundBothEndsOfSentence() const { return marks_ && marks_->found_both_ends_of_sentence; }
+  void SetFoundBothEndsOfSentence(bool found);
 
   TCVBaseListObject* ResetData() override;
   void ConvertToUnicode(std::uint16_t cp) override;
@@ -298,9 +311,7 @@ class TConcordanceEntry : public TCVBaseListObject {
   // counting from 1, is midpoint - numchars div 2 (at least 1).
   WideString ConcordanceCharactersAroundMidpoint(std::int32_t numchars) const;
 
-  THighlightNumAndPos fhighlightnumAndPos;
   TConcordEntryRec fData;
-  bool found_both_ends_of_sentence = false;
 
   // Lines come from a pool of large blocks (platform/fixed_pool.h), as
   // their texts do from the shared text blocks: a concordance holds up to
@@ -312,6 +323,12 @@ class TConcordanceEntry : public TCVBaseListObject {
  private:
   std::uint16_t CodePage() const { return Parent ? Parent->Codepage : 0; }
   bool ReadParts(TStream& Stream, std::int32_t version);
+  // Frees marks that hold nothing (as good as none).
+  void DropEmptyMarks();
+  // Made when something is first marked: of a concordance's up to millions
+  // of lines few are ever shown, and the marks inline cost 32 bytes a line.
+  // Null reads as nothing marked.
+  std::unique_ptr<TConcordLineMarks> marks_;
 };
 
 }  // namespace cv7

@@ -254,9 +254,8 @@ void TConcordanceList::ClearHighlightCollocFreqs() {
 std::int32_t TConcordanceList::HighlightedCollocateCount(std::int32_t row) {
   if (row < 0 || row >= Count()) return 0;
   TConcordanceEntry* e = Entry(row);
-  THighlightNumAndPos& h = e->fhighlightnumAndPos;
-  if (h.Highlight_number >= 0) return h.Highlight_number;
-  h = THighlightNumAndPos{};
+  if (e->Highlight().Highlight_number >= 0) return e->Highlight().Highlight_number;
+  THighlightNumAndPos h;
   h.Highlight_number = 0;
   const TConcordEntryRec& line = e->fData;
   const TConcSettingsRec32& s = Settings();
@@ -284,6 +283,9 @@ std::int32_t TConcordanceList::HighlightedCollocateCount(std::int32_t row) {
   } else if (HighlightRec.span_pos >= left && HighlightRec.span_pos <= right) {
     matches(HighlightRec.span_pos);
   }
+  // A line without the collocate is counted again when asked: kept, its
+  // count would make every line of a sort by highlights carry marks.
+  if (h.Highlight_number > 0) e->SetHighlight(h);
   return h.Highlight_number;
 }
 

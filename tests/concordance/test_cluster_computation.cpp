@@ -111,7 +111,7 @@ TEST_F(Clusters, MostFrequentFirstWithLengthsAndRelated) {
   for (std::int32_t i = 0; i < list->Count(); ++i)
     if (list->Entry(i)->Text() == u"WITHIN THE YEAR") within = i;
   ASSERT_GE(within, 0);
-  EXPECT_EQ(list->Entry(within)->related_line, u"THE YEAR (2),WITHIN THE (1)")
+  EXPECT_EQ(list->Entry(within)->RelatedLine(), u"THE YEAR (2),WITHIN THE (1)")
       << "\"in the\" is no word-aligned part of \"within the year\"";
   EXPECT_NE(list->ClusterData(0).related_line.find(u"IN THE END (2)"), WideString::npos);
 }
@@ -152,6 +152,48 @@ TEST_F(Clusters, RunsThatReadAlikeAreOneCluster) {
   }
   EXPECT_EQ(list->ClusterData(row_of(u"X A DOG RAN")).frequency, 1);
   EXPECT_EQ(list->ClusterData(row_of(u"A DOG")).related_line, u"A DOG RAN (2),X A DOG (2),X A DOG RAN (1)");
+}
+
+// The related clusters found by word numbers, row by row, against the ones
+// found from the listed texts alone; with a minimum frequency above 1 some
+// parts of a cluster are no row of their own.
+TEST_F(Clusters, RelatedClustersByNumbersMatchTheOnesFromTheTexts) {
+  const WideView vocabulary[] = {u"a", u"b", u"c", u"d", u"e"};
+  std::uint32_t seed = 12345;
+  for (std::int32_t line = 0; line < 60; ++line) {
+    WideString text;
+    for (std::int32_t w = 0; w < 9; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      if (w > 0) text += u' ';
+      text += vocabulary[(seed >> 16) % 5];
+    }
+    lines->AddLine(Line(text, 4));
+  }
+  owner.settings.SetMaxClusterLength(4);
+  for (const std::int32_t minimum : {1, 3}) {
+    owner.settings.SetMinClusterFrequency(minimum);
+    ASSERT_TRUE(Compute());
+    std::vector<std::vector<WideString>> words;
+    std::vector<std::int32_t> frequencies;
+    for (std::int32_t i = 0; i < list->Count(); ++i) {
+      const TClusterEntryRec row = list->ClusterData(i);
+      words.emplace_back();
+      for (std::size_t at = 0; at <= row.line.size();) {
+        const std::size_t space = std::min(row.line.find(u' ', at), row.line.size());
+        words.back().push_back(row.line.substr(at, space - at));
+        at = space + 1;
+      }
+      frequencies.push_back(row.frequency);
+    }
+    const std::vector<WideString> expected = RelatedClusters(words, frequencies);
+    std::size_t with_related = 0;
+    for (std::int32_t i = 0; i < list->Count(); ++i) {
+      EXPECT_EQ(list->Entry(i)->RelatedLine(), expected[static_cast<std::size_t>(i)])
+          << "minimum " << minimum << ", row " << i;
+      if (!expected[static_cast<std::size_t>(i)].empty()) ++with_related;
+    }
+    EXPECT_GT(with_related, static_cast<std::size_t>(list->Count()) / 2) << "minimum " << minimum;
+  }
 }
 
 TEST(RelatedClusters, WordAlignedInRowOrder) {

@@ -111,5 +111,47 @@ TEST(ConcordanceClusterList, CustomOrderSortsWhenLevelZeroIsTheClusterColumn) {
   EXPECT_EQ(list->Entry(2)->Text(), u"a");
 }
 
+TEST(ConcordanceClusterEntry, RelatedClustersReadBackUnchangedWhateverTheirUnits) {
+  // Kept one byte a unit up to U+00FF, as UTF-16 from U+0100 on.
+  const WideString texts[] = {
+      u"",
+      u"in the (3),the end (2)",
+      u"caf\u00e9 (2),na\u00efve (1)",
+      u"\u00ff",
+      u"\u0100 (1)",
+      u"a (1),\u4e2d\u6587 (2)",
+      u"\U0001F600 (7)",
+      WideString(u"a\0b (1)", 7),
+  };
+  for (bool unicode : {true, false}) {
+    auto list = NewList(unicode);
+    for (const WideString& text : texts) {
+      SCOPED_TRACE(testing::Message() << "unicode " << unicode << ", row " << list->Count());
+      const std::int32_t row = list->AddCluster(2, 1, u"the", text);
+      TConcordanceClusterEntry& e = *list->Entry(row);
+      EXPECT_EQ(e.RelatedLine(), text);
+      EXPECT_EQ(e.Data(), (TClusterEntryRec{2, 1, u"the", text}));
+      WideString into(40, u'\u4e2d');
+      e.RelatedLineInto(into);
+      EXPECT_EQ(into, text) << "a longer text held before is replaced whole";
+      EXPECT_EQ(list->Entry(list->AddCluster(TClusterEntryRec{2, 1, u"the", text}))->RelatedLine(), text);
+    }
+    list->Entry(1)->ResetData();
+    EXPECT_EQ(list->Entry(1)->RelatedLine(), u"");
+  }
+}
+
+TEST(ConcordanceClusterList, SortsByTheRelatedClustersText) {
+  auto list = NewList();
+  list->AddCluster({1, 2, u"b c", u"b (1),\u4e2d (2)"});
+  list->AddCluster({1, 2, u"c d", u"c (1)"});
+  list->AddCluster({1, 2, u"a b", u"a (2),\u0100 (1)"});
+  list->Set1Sort(0, 4);
+  list->DoASort(-1, 0, 2, false);
+  EXPECT_EQ(list->Entry(0)->Text(), u"a b");
+  EXPECT_EQ(list->Entry(1)->Text(), u"b c");
+  EXPECT_EQ(list->Entry(2)->Text(), u"c d");
+}
+
 }  // namespace
 }  // namespace cv7

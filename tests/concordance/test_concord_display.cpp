@@ -64,10 +64,10 @@ TEST_F(ConcordDisplay, SentenceOnlyShowsTheNodesSentence) {
   AddLine(u"It rained. Then the cat sat down. After that it slept.", 20, 3);
   const auto line = list->DisplayLine(0, 0x08, 0, false);
   EXPECT_EQ(line.text, WideString(10, u' ') + u" Then the cat sat down. ");
-  EXPECT_TRUE(list->Entry(0)->found_both_ends_of_sentence);
+  EXPECT_TRUE(list->Entry(0)->FoundBothEndsOfSentence());
   AddLine(u"a cat sat", 2, 3);
   list->DisplayLine(1, 0x08, 0, false);
-  EXPECT_FALSE(list->Entry(1)->found_both_ends_of_sentence);
+  EXPECT_FALSE(list->Entry(1)->FoundBothEndsOfSentence());
 }
 
 TEST_F(ConcordDisplay, TaggedStretchOnly) {

@@ -264,6 +264,34 @@ TEST_F(ConcordEntry, PositionsOfALine) {
   EXPECT_EQ(ContextExtent(true, 55, 0, d), 55) << "level 0 stops nowhere";
 }
 
+TEST_F(ConcordEntry, MarksAreClearedApartAndNeverSaved) {
+  TConcordanceEntry e(list.get(), Line(u"the cat sat", 4), true);
+  const Bytes unmarked = Saved(e.fData);
+  EXPECT_EQ(e.Highlight().Highlight_number, -1) << "not counted";
+  EXPECT_TRUE(e.Highlight().Highlight_span_pos_set.none());
+  EXPECT_FALSE(e.FoundBothEndsOfSentence());
+  THighlightNumAndPos h;
+  h.Highlight_number = 2;
+  h.Highlight_span_pos_set.set(48).set(53);
+  e.SetHighlight(h);
+  e.SetFoundBothEndsOfSentence(true);
+  TMemoryStream s;
+  ASSERT_TRUE(e.SaveToStream(s, true));
+  EXPECT_EQ(s.Bytes(), unmarked);
+  e.ClearHighlight();
+  EXPECT_EQ(e.Highlight().Highlight_number, -1);
+  EXPECT_TRUE(e.Highlight().Highlight_span_pos_set.none());
+  EXPECT_TRUE(e.FoundBothEndsOfSentence()) << "clearing the highlight keeps the sentence mark";
+  e.SetHighlight(h);
+  e.SetFoundBothEndsOfSentence(false);
+  EXPECT_EQ(e.Highlight().Highlight_number, 2) << "and the other way round";
+  EXPECT_TRUE(e.Highlight().Highlight_span_pos_set.test(53));
+  e.SetFoundBothEndsOfSentence(true);
+  e.ResetData();
+  EXPECT_EQ(e.Highlight().Highlight_number, -1);
+  EXPECT_FALSE(e.FoundBothEndsOfSentence());
+}
+
 TEST_F(ConcordEntry, CharactersAroundTheMidpointStayInsideTheLine) {
   TConcordanceEntry e(list.get(), Line(u"0123456789", 5), true);
   EXPECT_EQ(e.ConcordanceCharactersAroundMidpoint(4), u"2345") << "from character number 5 - 2, counting from 1";

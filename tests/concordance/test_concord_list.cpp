@@ -297,7 +297,7 @@ TEST_F(ConcordList, HighlightedCollocatesWithinTheHorizons) {
   list->HighlightRec.span_pos = 53;
   owner.settings.SetCollocateStopLevel(0);
   EXPECT_EQ(list->HighlightedCollocateCount(0), 1);
-  EXPECT_TRUE(list->Entry(0)->fhighlightnumAndPos.Highlight_span_pos_set.test(53));
+  EXPECT_TRUE(list->Entry(0)->Highlight().Highlight_span_pos_set.test(53));
 }
 
 TEST_F(ConcordList, WordAtPosition) {
