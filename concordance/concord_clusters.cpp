@@ -57,9 +57,6 @@ TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool 
                                                    const TClusterEntryRec& rec)
     : TConcordanceClusterEntry(list, use_Unicode, rec.frequency, rec.cluster_length, rec.line, rec.related_line) {}
 
-TConcordanceClusterEntry::TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec)
-    : TConcordanceClusterEntry(list, use_Unicode, std::as_const(rec)) {}
-
 TConcordanceClusterEntry::~TConcordanceClusterEntry() {
   if (stored_) deletefunct(stored_);
 }
@@ -197,10 +194,6 @@ void TConcordanceClusterList::AfterConstruction() {
 
 std::int32_t TConcordanceClusterList::AddCluster(const TClusterEntryRec& rec) {
   return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), rec));
-}
-
-std::int32_t TConcordanceClusterList::AddCluster(TClusterEntryRec&& rec) {
-  return Add(std::make_unique<TConcordanceClusterEntry>(this, OperatingInUnicode(), std::move(rec)));
 }
 
 std::int32_t TConcordanceClusterList::AddCluster(std::int32_t frequency, std::int32_t cluster_length, WideView text,

@@ -36,7 +36,6 @@ class TConcordanceClusterEntry : public TCVBaseListObject {
  public:
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode);
   // The text of rec.line is stored in the list's mode.
-  TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, TClusterEntryRec&& rec);
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, const TClusterEntryRec& rec);
   TConcordanceClusterEntry(TCVBaseDataClass* list, bool use_Unicode, std::int32_t frequency,
                            std::int32_t cluster_length, WideView text, WideView related_line);
@@ -93,7 +92,6 @@ class TConcordanceClusterList : public TOwningList<> {
 
   void AfterConstruction() override;
   std::int32_t AddCluster(const TClusterEntryRec& rec);
-  std::int32_t AddCluster(TClusterEntryRec&& rec);
   std::int32_t AddCluster(std::int32_t frequency, std::int32_t cluster_length, WideView text, WideView related_line);
   TConcordanceClusterEntry* Entry(std::int32_t i) const { return static_cast<TConcordanceClusterEntry*>(GetEntry(i)); }
   // A copy of the row's record.

@@ -101,7 +101,8 @@ TV2GeneralPlotDataRec TGeneralPlotDataList::GetPlotData(std::int32_t i) const {
 std::vector<TV2GeneralPlotDataRec> TGeneralPlotDataList::PlotDataCopy() const {
   std::vector<TV2GeneralPlotDataRec> out;
   out.reserve(positions_.size());
-  for (std::int32_t i = 0; i < Count(); ++i) out.push_back(Items(i));
+  for (std::size_t i = 0; i < positions_.size(); ++i)
+    out.push_back({positions_[i], contexts_.empty() ? WideString() : contexts_[i]});
   return out;
 }
 

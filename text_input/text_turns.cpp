@@ -15,12 +15,8 @@ namespace cv7 {
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
-// How far the threads may run ahead of the caller's turn besides their
-// 2 x threads texts: small texts, while those from the turn on hold fewer
-// than kBytesAhead bytes, up to kTextsAheadPerThread texts a thread. A
-// large text at the turn then keeps the others busy with the small ones
-// after it, while what waits stays a few megabytes of results.
-constexpr std::int64_t kBytesAhead = std::int64_t{16} << 20;
+// Texts the threads may run ahead of the caller's turn, small ones
+// included (TTurnWindow), a thread.
 constexpr std::int32_t kTextsAheadPerThread = 8;
 constexpr auto kSpin = std::chrono::microseconds(100);
 
@@ -87,21 +83,33 @@ bool TTextTurnStream::Abandoned() {
   return abandoned_;
 }
 
+// --- TTurnWindow ------------------------------------------------------------------------------
+
+TTurnWindow::TTurnWindow(const std::vector<std::int64_t>& sizes, std::int32_t window, std::int32_t most_ahead)
+    : window_(window), most_ahead_(most_ahead) {
+  starts_.reserve(sizes.size() + 1);
+  starts_.push_back(0);
+  for (const std::int64_t size : sizes) starts_.push_back(starts_.back() + std::max<std::int64_t>(0, size));
+}
+
+bool TTurnWindow::MayStart(std::int32_t text, std::int32_t turn) const {
+  const std::int32_t ahead = text - turn;
+  if (ahead < window_) return true;
+  return ahead < most_ahead_ &&
+         starts_[static_cast<std::size_t>(text)] - starts_[static_cast<std::size_t>(turn)] < kBytesAhead;
+}
+
 // --- TTextTurns ------------------------------------------------------------------------------
 
 TTextTurns::TTextTurns(const std::vector<std::int64_t>& sizes, std::int32_t workers, std::uint32_t state, TWork work,
                        std::function<bool(std::int32_t text)> caller_may_work_ahead)
     : texts_(static_cast<std::int32_t>(sizes.size())),
-      window_(2 * (std::max(workers, 0) + 1)),
-      most_ahead_(kTextsAheadPerThread * (std::max(workers, 0) + 1)),
+      window_(sizes, 2 * (std::max(workers, 0) + 1), kTextsAheadPerThread * (std::max(workers, 0) + 1)),
       workers_count_(std::max(workers, 0)),
       work_(std::move(work)),
       caller_may_work_ahead_(std::move(caller_may_work_ahead)),
       state_(state) {
   streams_.resize(sizes.size());
-  starts_.reserve(sizes.size() + 1);
-  starts_.push_back(0);
-  for (const std::int64_t size : sizes) starts_.push_back(starts_.back() + std::max<std::int64_t>(0, size));
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
   } catch (...) {
@@ -132,13 +140,7 @@ TTextTurns::~TTextTurns() {
 
 bool TTextTurns::Stopping() const { return cancelled_ || Stopped(); }
 
-bool TTextTurns::MayStart() const {
-  const std::int32_t ahead = next_to_start_ - next_turn_;
-  if (ahead < window_) return true;
-  return ahead < most_ahead_ &&
-         starts_[static_cast<std::size_t>(next_to_start_)] - starts_[static_cast<std::size_t>(next_turn_)] <
-             kBytesAhead;
-}
+bool TTextTurns::MayStart() const { return window_.MayStart(next_to_start_, next_turn_); }
 
 void TTextTurns::SetState(std::uint32_t state) {
   std::lock_guard lock(mutex_);

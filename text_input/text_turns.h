@@ -46,6 +46,27 @@
 
 namespace cv7 {
 
+// How far threads that read texts may run ahead of the caller's turn: any
+// text fewer than `window` texts past the turn; past that, up to
+// `most_ahead` texts past it while the texts from the turn on hold fewer
+// than kBytesAhead bytes (their sizes as chosen; an unknown size counts as
+// none). A large text at the turn then keeps the other threads busy with
+// the small ones after it, while what waits stays a few megabytes of
+// results.
+class TTurnWindow {
+ public:
+  static constexpr std::int64_t kBytesAhead = std::int64_t{16} << 20;
+  TTurnWindow(const std::vector<std::int64_t>& sizes, std::int32_t window, std::int32_t most_ahead);
+  // Whether `text` may start while the caller's turn is at `turn`.
+  bool MayStart(std::int32_t text, std::int32_t turn) const;
+
+ private:
+  std::int32_t window_;
+  std::int32_t most_ahead_;
+  // starts_[i]: the sizes of the texts before text i.
+  std::vector<std::int64_t> starts_;
+};
+
 // What a worker made of one text; the computation's own kind derives.
 class TTextTurnResult {
  public:
@@ -127,13 +148,10 @@ class TTextTurns {
   bool MayStart() const;
 
   std::int32_t texts_;
-  std::int32_t window_;
-  std::int32_t most_ahead_;
-  // starts_[i]: the sizes of the texts before text i.
+  TTurnWindow window_;
   std::int32_t workers_count_;
   TWork work_;
   std::function<bool(std::int32_t text)> caller_may_work_ahead_;
-  std::vector<std::int64_t> starts_;
   std::mutex mutex_;
   // The caller waits on changed_ (a text started), the workers on room_
   // (the caller's turn moved on).

@@ -20,13 +20,16 @@ namespace cv7 {
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
-// How far the workers may run ahead of the caller's turn besides their
-// 2 x workers texts: small texts, while those from the turn on hold fewer
-// than kBytesAhead bytes, up to kTextsAheadPerWorker texts a worker. A
-// large text at the turn then keeps the other workers busy with the
-// small ones after it, while what waits stays a few megabytes of counts.
-constexpr std::int64_t kBytesAhead = std::int64_t{16} << 20;
+// Texts the workers may run ahead of the caller's turn, small ones
+// included (TTurnWindow), a worker.
 constexpr std::int32_t kTextsAheadPerWorker = 4;
+
+std::vector<std::int64_t> SizesOf(const std::vector<TChosenFileDetailsFullRec>& texts) {
+  std::vector<std::int64_t> sizes;
+  sizes.reserve(texts.size());
+  for (const TChosenFileDetailsFullRec& t : texts) sizes.push_back(t.size_bytes);
+  return sizes;
+}
 
 bool Stopped() { return panic_mode.load() > 0; }
 
@@ -187,13 +190,8 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
                                          std::int32_t workers)
     : texts_(std::move(texts)),
       setup_(std::move(setup)),
-      window_(2 * workers),
-      most_ahead_(kTextsAheadPerWorker * workers) {
+      window_(SizesOf(texts_), 2 * workers, kTextsAheadPerWorker * workers) {
   must_use_unicode_ = setup_.text_settings.MustUseUnicode();
-  starts_.reserve(texts_.size() + 1);
-  starts_.push_back(0);
-  for (const TChosenFileDetailsFullRec& t : texts_)
-    starts_.push_back(starts_.back() + std::max<std::int64_t>(0, t.size_bytes));
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
@@ -228,12 +226,7 @@ TParallelTextReader::~TParallelTextReader() {
 
 bool TParallelTextReader::Stopping() const { return cancelled_ || Stopped(); }
 
-bool TParallelTextReader::MayStart(std::int32_t text) const {
-  const std::int32_t ahead = text - next_turn_;
-  if (ahead < window_) return true;
-  return ahead < most_ahead_ &&
-         starts_[static_cast<std::size_t>(text)] - starts_[static_cast<std::size_t>(next_turn_)] < kBytesAhead;
-}
+bool TParallelTextReader::MayStart(std::int32_t text) const { return window_.MayStart(text, next_turn_); }
 
 void TParallelTextReader::SetMustUseUnicode(bool value) {
   std::lock_guard lock(mutex_);

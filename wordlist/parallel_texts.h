@@ -53,6 +53,7 @@
 #include "text_input/chosen_files.h"
 #include "text_input/file_buf_handler.h"
 #include "text_input/text_reader_host.h"
+#include "text_input/text_turns.h"
 #include "wordlist/wordlist_tree.h"
 
 namespace cv7 {
@@ -230,10 +231,7 @@ class TParallelTextReader {
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
-  std::int32_t window_;
-  std::int32_t most_ahead_;
-  // starts_[i]: the chosen sizes of the texts before text i.
-  std::vector<std::int64_t> starts_;
+  TTurnWindow window_;
   std::vector<std::unique_ptr<TTextTagHandler>> tag_handlers_;
   std::mutex mutex_;
   // The caller waits on changed_ (a text started, the zip archives probed),
