@@ -236,7 +236,11 @@ void TParallelTextReader::SetMustUseUnicode(bool value) {
 void TParallelTextReader::Work(std::int32_t worker) {
   // Named for a profiler's and a debugger's lists of threads.
   pthread_setname_np(pthread_self(), "cv7 text reader");
-  ProbeZipArchives();
+  // The caller waits for the probes and then for the first text: the first
+  // worker reads that text while the others probe, and probes what is left
+  // once it is done.
+  bool probed = worker != 0;
+  if (probed) ProbeZipArchives();
   const auto count = static_cast<std::int32_t>(texts_.size());
   for (;;) {
     std::shared_ptr<TReadTextStream> stream;
@@ -246,7 +250,11 @@ void TParallelTextReader::Work(std::int32_t worker) {
     {
       std::unique_lock lock(mutex_);
       while (!Stopping() && next_to_start_ < count && !MayStart(next_to_start_)) room_.wait_for(lock, kWaitSlice);
-      if (Stopping() || next_to_start_ >= count) return;
+      if (Stopping() || next_to_start_ >= count) {
+        lock.unlock();
+        if (!probed) ProbeZipArchives();
+        return;
+      }
       text = next_to_start_++;
       stream = std::make_shared<TReadTextStream>();
       stream->must_use_unicode = must_use_unicode_;
@@ -262,6 +270,10 @@ void TParallelTextReader::Work(std::int32_t worker) {
       if (next_to_start_ < count && MayStart(next_to_start_)) room_.notify_one();
     }
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
+    if (!probed) {
+      ProbeZipArchives();
+      probed = true;
+    }
   }
 }
 

@@ -179,8 +179,9 @@ class TParallelTextReader {
     bool one_tree = true;
     // Bytes counted before the first text.
     std::int64_t bytes_before_first = 0;
-    // Files the workers look at first, before any text, to tell which are
-    // zip archives (ZipArchives).
+    // Files the workers look at to tell which are zip archives
+    // (ZipArchives): first, before any text, but for the first worker,
+    // which reads the first text and then helps.
     std::vector<WideString> zip_probe_names;
   };
 

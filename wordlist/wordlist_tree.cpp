@@ -598,11 +598,12 @@ std::int32_t* TWordlistTree::KeptLineSpace(std::size_t n) {
 
 void TWordlistTree::KeepUnchangedLineAside(std::size_t index) {
   if (!text_mark_.active) return;
+  // MergeText made room for a line of each of the text's types and their
+  // counts: keeping one copies, and allocates nothing.
   const Wordlist_tree_rec& rec = nodes_[index].rec;
   const std::size_t from = text_mark_.first_division;
   const std::size_t n = static_cast<std::size_t>(divisions_) - from;
-  std::int32_t* kept = KeptLineSpace(n);
-  std::copy_n(DivisionsAt(index) + from, n, kept);
+  std::copy_n(DivisionsAt(index) + from, n, kept_divisions_.data() + kept_lines_.size() * n);
   kept_lines_.push_back({static_cast<std::uint32_t>(index), rec.file_number, rec.run_w, rec.n_files, rec.f});
 }
 
@@ -692,6 +693,15 @@ void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_be
   constexpr std::size_t kPlaceAhead = 16;
   constexpr std::size_t kRecordAhead = 8;
   const std::size_t types = text.nodes_.size();
+  // Room, taken once, for the undo record of every type of the text this
+  // tree already has (most of them; KeepUnchangedLineAside), its counts from
+  // the text's first division on.
+  if (text_mark_.active) {
+    const std::size_t lines = kept_lines_.size() + types;
+    const std::size_t counts = lines * (d - text_mark_.first_division);
+    if (lines > kept_lines_.capacity()) kept_lines_.reserve(std::max(lines, 2 * kept_lines_.capacity()));
+    if (counts > kept_divisions_.size()) kept_divisions_.resize(std::max(2 * kept_divisions_.size(), counts + 1024));
+  }
   for (std::size_t i = 0; i < types; ++i) {
     if (i + kPlaceAhead < types) PrefetchPlace(text.keys_[i + kPlaceAhead].hash);
     if (i + kRecordAhead < types) PrefetchRecordAt(text.keys_[i + kRecordAhead].hash, false);

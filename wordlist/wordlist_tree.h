@@ -1010,7 +1010,8 @@ class TWordlistTree : public TWordlistParentTree {
   // frequency and to the count of the token's division, and nothing else of
   // it has changed yet. Should keeping it fail, those two are taken back.
   CV7_WORDLIST_LOCAL void KeepLineAside(std::size_t index);
-  // KeepLineAside of a record not yet changed by the text (a merge).
+  // KeepLineAside of a record not yet changed by the text (a merge, which
+  // makes room for the line and its counts first: this never allocates).
   void KeepUnchangedLineAside(std::size_t index);
   // The line and division counts kept aside (n counts from the text's first
   // division); the counts at `kept` are filled by the caller.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -269,6 +270,57 @@ TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
         SCOPED_TRACE(name);
         ExpectSame(many.lists.count(name) ? many.lists.at(name) : std::string(), bytes, "per-text lists");
       }
+      ExpectSame(many.log, one.log, "logs");
+    }
+  }
+}
+
+// One worker reads the first text while the others look for zip archives
+// among the texts (the number of texts to process counts their entries);
+// the first text itself may be such an archive, fail, or be empty, and the
+// lists, the progress calls and the log stay those of one thread.
+TEST_F(ApiParallelWordListTest, TheFirstTextOfAnyKindGivesTheBytesOfOneThread) {
+  struct FirstCase {
+    const char* name;
+    std::function<void()> choose_first;
+  };
+  const std::vector<FirstCase> cases = {
+      {"a zip archive",
+       [&] {
+         fs::copy_file(CV7_SAMPLE_CORPUS "/town_texts.zip", texts_ / "a_town.zip");
+         Add(texts_ / "a_town.zip");
+       }},
+      {"a text gone before it is read",
+       [&] {
+         const fs::path gone = Text("a_gone.txt", "not there when read");
+         Add(gone);
+         fs::remove(gone);
+       }},
+      {"an empty text", [&] { Add(Text("a_empty.txt", "")); }},
+      {"a large text", [&] { Add(Text("a_big.txt", Words(2500000, 1))); }},
+  };
+  for (const FirstCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(CV7_API_FN(FreeFilesToProcess)(), CV7_API_TRUE);
+    fs::remove_all(texts_);
+    fs::create_directories(texts_);
+    c.choose_first();
+    Add(Text("b_small.txt", "the cat sat on the mat. the dog"));
+    fs::copy_file(CV7_SAMPLE_CORPUS "/town_texts.zip", texts_ / "c_town.zip");
+    Add(texts_ / "c_town.zip");
+    for (int i = 0; i < 40; ++i) Add(Text("d_tiny" + std::to_string(i) + ".txt", Words(400, 60 + i)));
+    Run(1);
+    const Outcome one = Run(1);
+    ASSERT_EQ(one.merged, CV7_API_TRUE);
+    ASSERT_GT(one.merged_calls.size(), 40u);
+    for (int workers : {2, 8}) {
+      SCOPED_TRACE(workers);
+      const Outcome many = Run(workers);
+      EXPECT_EQ(many.merged, one.merged);
+      EXPECT_EQ(many.rows, one.rows);
+      ExpectSame(many.saved, one.saved, "saved lists");
+      EXPECT_EQ(many.merged_calls, one.merged_calls);
+      EXPECT_EQ(many.per_text_calls, one.per_text_calls);
       ExpectSame(many.log, one.log, "logs");
     }
   }
