@@ -895,12 +895,16 @@ void PrintConcordance(const Api& api, const Options& o) {
       last_name = known->second;
     }
     name_of_row.push_back(last_name);
-    const NodeSpan at = NodeOf(rec, 0);
-    node_width = std::max(node_width, CodePointCount(rec.conc_line + at.mid, at.end - at.mid));
+    std::size_t node_chars = 0;
     if (kept.Rows() == static_cast<std::size_t>(i)) {
       PiecesOf(rec, most_side, scratch, pieces);
+      node_chars = Utf8CodePoints(pieces.node);
       kept.Add(pieces);
+    } else {
+      const NodeSpan at = NodeOf(rec, 0);
+      node_chars = CodePointCount(rec.conc_line + at.mid, at.end - at.mid);
     }
+    node_width = std::max(node_width, node_chars);
   }
   const std::size_t fixed = 5 + 2 + name_width + 2 + 2 + node_width + 2;
   const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
