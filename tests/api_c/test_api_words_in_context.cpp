@@ -690,8 +690,8 @@ TEST(ApiExampleCaller, TheTableIsTheSameHoweverMuchOfItsLinesIsKept) {
   WriteFile(long_name, "nodding at the start, then a node\tand nodes \xF0\x9F\x98\x80 here.\n");
   WriteFile(short_name, "Far \xF0\x9F\x98\x80\xF0\x9F\x98\x80 away the last word is node");
   const std::string inputs = long_name.string() + " " + short_name.string();
-  const std::string args = "--out " + (folder.Path() / "out").string() + " --no-wordlist --concordance 'nod*' " +
-                           "--collocates 0 " + inputs;
+  const std::string args =
+      "--out " + (folder.Path() / "out").string() + " --no-wordlist --concordance 'nod*' " + "--collocates 0 " + inputs;
   // The table at 60 columns: the text column 20 wide, the node column 7,
   // 10 characters a side.
   const std::string table60 =
