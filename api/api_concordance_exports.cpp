@@ -502,12 +502,41 @@ void FillConcordEntry(const TConcordEntryRec& line, std::uint16_t code_page, TAP
   rec.padding_20246 = 0;
 }
 
+// Asks for the bytes [at, at + bytes) to be brought into the cache.
+void PrefetchBytes(const void* at, std::size_t bytes) {
+  const auto* b = static_cast<const char*>(at);
+  for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(b + i);
+}
+
+// The row ConcordanceLine read last (-1: none yet).
+std::int32_t last_line_row = -1;
+
+// A caller that reads the lines one after the other (a table of every line
+// of a frequent word reads 100,000s) finds each line's record and text far
+// from the last one's in memory, and would wait for both on every call.
+// When the rows come in steps of one, the record two rows on and the text
+// of the next row (whose record the call before asked for) are asked for
+// now, to arrive while the caller works on this row.
+void PrefetchNextLines(const TConcordanceList& list, std::int32_t row) {
+  const std::int32_t step = row - last_line_row;
+  last_line_row = row;
+  if (step != 1 && step != -1) return;
+  const std::int32_t next = row + step, after = next + step;
+  if (after >= 0 && after < list.Count()) PrefetchBytes(list.Entry(after), sizeof(TConcordanceEntry));
+  if (next < 0 || next >= list.Count()) return;
+  const TConcordText& text = list.Entry(next)->fData.conc_line;
+  if (!text.IsShared()) return;
+  const std::size_t unit = text.Unicode() ? 2 : 1;
+  PrefetchBytes(text.Data(), std::min(static_cast<std::size_t>(text.Length()), kLineUnits) * unit);
+}
+
 void ConcordanceLineNow(TAPIConcordEntryRec* rec, std::int32_t row) {
   TAPI_rec& api = ApiState().APIRec;
   TAPIConcordEntryRec& entry = api.conc_entry;
   const T_WholeConcordHolder* holder = ApiState().concord_holder.get();
   const TConcordanceList* list = holder ? &holder->ConcordanceList() : nullptr;
   if (list && row >= 0 && row < list->Count()) {
+    PrefetchNextLines(*list, row);
     FillConcordEntry(list->Entry(row)->fData, list->Codepage, entry, api.conc_entry_units);
   } else {
     std::memset(&entry, 0, sizeof entry);

@@ -12,6 +12,7 @@
 //
 // Run with --help for the options.
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +27,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -660,12 +664,10 @@ std::size_t TableWidth() {
   return 100;
 }
 
-// The name a row shows for its line's text: the text's name without its
-// folder (a text in a zip archive: "archive.zip|entry" without the
-// entry's folders).
-std::string LineTextName(const Api& api, int32_t row) {
-  return fs::path(ToUtf8(api.line_text_name(row))).filename().string();
-}
+// The name a row shows for its line's text, from the full name the
+// library gives: without its folder (a text in a zip archive:
+// "archive.zip|entry" without the entry's folders).
+std::string LineTextName(const char16_t* full) { return fs::path(ToUtf8(full)).filename().string(); }
 
 // The code points of a line's stretch [from, to), line breaks and tabs as
 // spaces, keeping only the first (at_end: the last) keep of them: decoded
@@ -720,53 +722,223 @@ NodeSpan NodeOf(const TAPIConcordEntryRec& rec, std::size_t right_units) {
   return {length, mid, end};
 }
 
+// The columns a row shows of its line, as UTF-8: the last code points of
+// the left context, the node, the first code points of the right context
+// (as many of each context as the widest column could show).
+struct RowPieces {
+  std::string left, node, right;
+};
+
+// The pieces of a line with at most side code points a side.
+void PiecesOf(const TAPIConcordEntryRec& rec, std::size_t side, std::u32string& scratch, RowPieces& out) {
+  const NodeSpan at = NodeOf(rec, 2 * side);
+  std::size_t from = 0;
+  out.left.clear();
+  out.node.clear();
+  out.right.clear();
+  Stretch(rec.conc_line, 0, at.mid, side, true, scratch, &from);
+  AppendUtf8(scratch, from, scratch.size(), out.left);
+  CellCodePointsInto(rec.conc_line + at.mid, at.end - at.mid, scratch);
+  AppendUtf8(scratch, 0, scratch.size(), out.node);
+  Stretch(rec.conc_line, at.end, at.length, side, false, scratch, &from);
+  AppendUtf8(scratch, from, scratch.size(), out.right);
+}
+
+// Code points of well-formed UTF-8.
+std::size_t Utf8CodePoints(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first (at_end: the last) keep code points of well-formed UTF-8.
+std::string_view Utf8Kept(std::string_view text, std::size_t keep, bool at_end) {
+  std::size_t cut = Utf8CodePoints(text);
+  if (cut <= keep) return text;
+  cut = at_end ? cut - keep : keep;
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == cut) break;
+  return at_end ? text.substr(i) : text.substr(0, i);
+}
+
+// Pieces of the lines kept from the first reading for the second, one
+// after the other in chunks of memory; a row's three pieces are measured by
+// the lengths beside. At most most_bytes are kept (a frequent word has
+// 100,000s of lines, and a wide terminal shows hundreds of characters of
+// each): the rows after are read again instead.
+class KeptPieces {
+ public:
+  static constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+
+  KeptPieces(std::size_t rows, std::size_t most_bytes)
+      : most_bytes_(most_bytes), chunk_bytes_(std::clamp<std::size_t>(most_bytes / 8, 1, kChunkBytes)) {
+    lengths_.reserve(rows);
+  }
+  // False (and nothing kept from then on) past the bound.
+  bool Add(const RowPieces& p) {
+    const std::size_t n = p.left.size() + p.node.size() + p.right.size();
+    if (full_ || n > chunk_bytes_ || p.left.size() > UINT16_MAX || p.node.size() > UINT16_MAX ||
+        p.right.size() > UINT16_MAX || (used_ + n > chunk_bytes_ && !NewChunk())) {
+      full_ = true;
+      return false;
+    }
+    char* at = chunks_.back().get() + used_;
+    at = std::copy(p.left.begin(), p.left.end(), at);
+    at = std::copy(p.node.begin(), p.node.end(), at);
+    std::copy(p.right.begin(), p.right.end(), at);
+    used_ += n;
+    lengths_.push_back({static_cast<std::uint16_t>(p.left.size()), static_cast<std::uint16_t>(p.node.size()),
+                        static_cast<std::uint16_t>(p.right.size())});
+    return true;
+  }
+  std::size_t Rows() const { return lengths_.size(); }
+  // The pieces of the rows in order, from the first.
+  void Next(std::string_view& left, std::string_view& node, std::string_view& right) {
+    const Lengths& l = lengths_[next_++];
+    const std::size_t n = std::size_t{l.left} + l.node + l.right;
+    if (read_chunk_ == 0 || read_at_ + n > chunk_bytes_) {
+      ++read_chunk_;
+      read_at_ = 0;
+    }
+    const std::string_view all(chunks_[read_chunk_ - 1].get() + read_at_, n);
+    left = all.substr(0, l.left);
+    node = all.substr(l.left, l.node);
+    right = all.substr(std::size_t{l.left} + l.node);
+    read_at_ += n;
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Lengths {
+    std::uint16_t left, node, right;
+  };
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  // A chunk of whole huge pages is asked onto them: fresh memory costs a
+  // page fault for every 4 KiB written otherwise, and the pieces of a
+  // million lines are 100 MB.
+  bool NewChunk() {
+    if ((chunks_.size() + 1) * chunk_bytes_ > most_bytes_) return false;
+    const bool huge = chunk_bytes_ % kHugePage == 0;
+    char* chunk = static_cast<char*>(huge ? std::aligned_alloc(kHugePage, chunk_bytes_) : std::malloc(chunk_bytes_));
+    if (!chunk) return false;
+#ifdef MADV_HUGEPAGE
+    if (huge) (void)::madvise(chunk, chunk_bytes_, MADV_HUGEPAGE);
+#endif
+    chunks_.emplace_back(chunk);
+    used_ = 0;
+    return true;
+  }
+
+  std::size_t most_bytes_, chunk_bytes_;
+  std::vector<std::unique_ptr<char, Free>> chunks_;
+  std::size_t used_ = SIZE_MAX / 2;  // no chunk yet
+  std::vector<Lengths> lengths_;
+  bool full_ = false;
+  std::size_t next_ = 0, read_chunk_ = 0, read_at_ = 0;
+};
+
+// The bytes the table may keep of its lines: CV7_EXAMPLE_TABLE_BYTES when
+// set (the tests make it small, to see the rows read again print the same),
+// else KeptPieces::kMostBytes.
+std::size_t TableBytes() {
+  if (const char* bytes = std::getenv("CV7_EXAMPLE_TABLE_BYTES")) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(bytes, &end, 10);
+    if (end != bytes && *end == '\0') return static_cast<std::size_t>(n);
+  }
+  return KeptPieces::kMostBytes;
+}
+
 // The first lines as a key-word-in-context table: text, left context, the
 // node, right context, cut to the width. Every line is read once for the
-// texts the lines name and the column widths; the rows shown are read again
-// to print them, so only a number per row is kept however many are shown.
+// texts the lines name and the column widths, which must be known before
+// the first row is printed; what the row shows of its line is kept from
+// that reading (as much as the widest columns could show), so that the
+// lines need not be read again (only past a bound of memory are they).
 void PrintConcordance(const Api& api, const Options& o) {
   const int32_t count = api.concordance_count();
   const long rows = o.lines < count ? o.lines : count;
   if (rows <= 0) return;
+  const std::size_t width = TableWidth();
+  // The widest context a side can get: with the text and node columns at
+  // their narrowest.
+  const std::size_t narrowest = 5 + 2 + 4 + 2 + 2 + 4 + 2;
+  const std::size_t most_side = width > narrowest + 20 ? (width - narrowest) / 2 : 10;
+  // Each text's name is made once, and a row keeps its number.
   std::vector<std::string> names;
+  std::unordered_map<std::u16string, std::uint32_t> name_numbers;
+  std::vector<std::uint32_t> name_of_row;
+  name_of_row.reserve(static_cast<std::size_t>(rows));
+  std::u16string last_full;
+  std::uint32_t last_name = 0;
   std::size_t node_width = 4;
   std::size_t name_width = 4;
   TAPIConcordEntryRec rec;
+  RowPieces pieces;
+  std::u32string scratch;
+  KeptPieces kept(static_cast<std::size_t>(rows), TableBytes());
   for (int32_t i = 0; i < rows; ++i) {
     api.concordance_line(&rec, i);
-    names.push_back(LineTextName(api, i));
-    name_width = std::max(name_width, std::min<std::size_t>(names.back().size(), 20));
-    const NodeSpan at = NodeOf(rec, 0);
-    node_width = std::max(node_width, CodePointCount(rec.conc_line + at.mid, at.end - at.mid));
+    const char16_t* full = api.line_text_name(i);
+    const std::u16string_view full_view = full ? std::u16string_view(full) : std::u16string_view();
+    if (names.empty() || full_view != last_full) {
+      last_full = full_view;
+      const auto [known, added] = name_numbers.try_emplace(last_full, static_cast<std::uint32_t>(names.size()));
+      if (added) {
+        names.push_back(LineTextName(full));
+        name_width = std::max(name_width, std::min<std::size_t>(names.back().size(), 20));
+      }
+      last_name = known->second;
+    }
+    name_of_row.push_back(last_name);
+    std::size_t node_chars = 0;
+    if (kept.Rows() == static_cast<std::size_t>(i)) {
+      PiecesOf(rec, most_side, scratch, pieces);
+      node_chars = Utf8CodePoints(pieces.node);
+      kept.Add(pieces);
+    } else {
+      const NodeSpan at = NodeOf(rec, 0);
+      node_chars = CodePointCount(rec.conc_line + at.mid, at.end - at.mid);
+    }
+    node_width = std::max(node_width, node_chars);
   }
-  const std::size_t width = TableWidth();
   const std::size_t fixed = 5 + 2 + name_width + 2 + 2 + node_width + 2;
   const std::size_t side = width > fixed + 20 ? (width - fixed) / 2 : 10;
   std::printf("\n%s  %s  %s  %s  %s\n", RightAligned("N", 5).c_str(), Pad("Text", 4, name_width).c_str(),
               RightAligned("Left", side).c_str(), Pad("Node", 4, node_width).c_str(), "Right");
-  // Each row is put together in buffers kept across the rows and written
+  // Each row is put together in a buffer kept across the rows and written
   // at once: a table of every line of a frequent word has 100,000s of rows.
-  std::u32string left, node, right;
   std::string row;
   for (int32_t i = 0; i < rows; ++i) {
-    api.concordance_line(&rec, i);
-    const NodeSpan at = NodeOf(rec, 2 * side);
-    std::size_t left_from = 0, right_from = 0;
-    Stretch(rec.conc_line, 0, at.mid, side, true, left, &left_from);
-    CellCodePointsInto(rec.conc_line + at.mid, at.end - at.mid, node);
-    Stretch(rec.conc_line, at.end, at.length, side, false, right, &right_from);
-    const std::string& name = names[static_cast<std::size_t>(i)];
+    std::string_view left, node, right;
+    if (static_cast<std::size_t>(i) < kept.Rows()) {
+      kept.Next(left, node, right);
+    } else {
+      api.concordance_line(&rec, i);
+      PiecesOf(rec, side, scratch, pieces);
+      left = pieces.left;
+      node = pieces.node;
+      right = pieces.right;
+    }
+    left = Utf8Kept(left, side, true);
+    right = Utf8Kept(right, side, false);
+    const std::string& name = names[name_of_row[static_cast<std::size_t>(i)]];
     const std::size_t name_chars = std::min(name.size(), name_width);
+    const std::size_t node_chars = Utf8CodePoints(node);
     row = RightAligned(std::to_string(i + 1), 5);
     row += "  ";
     row.append(name, 0, name_chars);
-    row.append(name_width - name_chars + 2 + side - (left.size() - left_from), ' ');
-    AppendUtf8(left, left_from, left.size(), row);
+    row.append(name_width - name_chars + 2 + side - Utf8CodePoints(left), ' ');
+    row += left;
     row += "  ";
-    AppendUtf8(node, 0, node.size(), row);
-    row.append(node_width > node.size() ? node_width - node.size() : 0, ' ');
+    row += node;
+    row.append(node_width > node_chars ? node_width - node_chars : 0, ' ');
     row += "  ";
-    AppendUtf8(right, right_from, right.size(), row);
+    row += right;
     row += '\n';
     std::fwrite(row.data(), 1, row.size(), stdout);
   }

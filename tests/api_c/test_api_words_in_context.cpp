@@ -282,6 +282,36 @@ TEST_F(ApiConcordanceTest, EachLineLeavesOnlyZerosAfterItWhateverWasReadBefore) 
   }
 }
 
+// Every line's record is the same bytes whichever order the rows are read
+// in: one after the other up or down (where the next rows are fetched
+// ahead, up to either end), in jumps, or again.
+TEST_F(ApiConcordanceTest, ALinesRecordIsTheSameInEveryOrderOfReading) {
+  CV7_API_FN(SetCurrentTool)(1);
+  Add(Text("a.txt", "One needle, then a needle in the hay; the last needle.\nA needle again."));
+  Add(Text("b.txt", "Another needle here."));
+  SearchFor("needle");
+  ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
+  const int32_t count = CV7_API_FN(GetConcordanceCount)();
+  ASSERT_EQ(count, 5);
+  std::vector<std::vector<unsigned char>> first;
+  for (int32_t row = 0; row < count; ++row) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Line(row));
+    first.emplace_back(bytes, bytes + sizeof(TAPIConcordEntryRec));
+    EXPECT_EQ(Node(*Line(row)), "needle") << row;
+  }
+  const std::vector<std::vector<int32_t>> orders = {
+      {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}, {2, 0, 4, 1, 3}, {3, 4, 4, 3, 2, 1, 0, 0, 1}, {1, 2, 5, 4, 3, -1, 0}};
+  for (const std::vector<int32_t>& order : orders)
+    for (int32_t row : order) {
+      const TAPIConcordEntryRec* rec = Line(row);
+      if (row < 0 || row >= count) {
+        EXPECT_TRUE(AllZero(rec, sizeof *rec)) << row;
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(rec, first[static_cast<std::size_t>(row)].data(), sizeof *rec), 0) << row;
+    }
+}
+
 // A text in the system code page: its line arrives as UTF-16, each byte
 // through the code page (0x80 is the euro sign in 1252).
 TEST_F(ApiConcordanceTest, ASingleByteLineArrivesThroughItsCodePage) {
@@ -630,5 +660,59 @@ TEST(ApiExampleCaller, PrintsTheTableRowsCutByCharacters) {
       "    3  plain.txt             plain   node   text. \n"
       "(3 of 3 lines)\n";
   EXPECT_NE(output.find(table), std::string::npos) << output;
+}
+
+// What the example caller prints, run with env (variables) and args.
+std::string ExampleOutput(const std::string& env, const std::string& args) {
+  const std::string command = env + " " + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY + " " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "<popen failed>";
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  if (::pclose(pipe) != 0) output += "<failed>";
+  return output;
+}
+
+// The table keeps what its rows show of their lines up to a bound of memory
+// and reads the rows after it again: a table kept whole, kept in part
+// (rows in chunks of one or a few; at 60 columns and 392 bytes two rows
+// fill a chunk to its last byte) or not kept at all is the same bytes, at
+// every width, with nodes of different widths, a text name cut to 20
+// bytes, contexts that end at a text's start or end or hold characters
+// outside the basic plane.
+TEST(ApiExampleCaller, TheTableIsTheSameHoweverMuchOfItsLinesIsKept) {
+  cv7::TestFolder folder("example_kept", cv7test::ApiLibrary::Sandbox());
+  const fs::path settings = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+  WriteFile(settings, ReadFile(CV7_EXAMPLE_SETTINGS));
+  const fs::path long_name = folder.Path() / "a_text_with_a_rather_long_name.txt";
+  const fs::path short_name = folder.Path() / "b.txt";
+  WriteFile(long_name, "nodding at the start, then a node\tand nodes \xF0\x9F\x98\x80 here.\n");
+  WriteFile(short_name, "Far \xF0\x9F\x98\x80\xF0\x9F\x98\x80 away the last word is node");
+  const std::string inputs = long_name.string() + " " + short_name.string();
+  const std::string args =
+      "--out " + (folder.Path() / "out").string() + " --no-wordlist --concordance 'nod*' " + "--collocates 0 " + inputs;
+  // The table at 60 columns: the text column 20 wide, the node column 7,
+  // 10 characters a side.
+  const std::string table60 =
+      "    N  Text                        Left  Node     Right\n"
+      "    1  a_text_with_a_rather              nodding   at the st\n"
+      "    2  b.txt                 t word is   node     \n"
+      "    3  a_text_with_a_rather  t, then a   node      and nodes\n"
+      "    4  a_text_with_a_rather   node and   nodes     \xF0\x9F\x98\x80 here. \n"
+      "(4 of 4 lines)\n";
+  for (const char* columns : {"40", "60", "100", "1000"})
+    for (const char* lines : {"3", "10"}) {
+      const std::string whole = ExampleOutput(std::string("COLUMNS=") + columns, args + " --lines " + lines);
+      ASSERT_NE(whole.find("concordance of \"nod*\": 4 lines"), std::string::npos) << whole;
+      if (std::string(columns) == "60" && std::string(lines) == "10") {
+        EXPECT_NE(whole.find(table60), std::string::npos) << whole;
+      }
+      for (const char* bytes : {"0", "40", "100", "300", "392", "800"})
+        EXPECT_EQ(ExampleOutput(std::string("COLUMNS=") + columns + " CV7_EXAMPLE_TABLE_BYTES=" + bytes,
+                                args + " --lines " + lines),
+                  whole)
+            << columns << " columns, " << lines << " lines, " << bytes << " bytes";
+    }
 }
 #endif
