@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_loader.h"
@@ -360,7 +361,15 @@ TEST_F(ApiParallelWordListTest, WorkersLiveOnlyInsideTheComputation) {
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
   EXPECT_GT(w.most, before);  // the workers were there while the caller was called
-  EXPECT_EQ(ThreadsNow(), before);
+  // A joined thread may still be listed for a moment: the kernel takes it
+  // off /proc/self/task after it wakes the join. A thread left running
+  // would stay listed.
+  int after = ThreadsNow();
+  for (int i = 0; i < 200 && after != before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    after = ThreadsNow();
+  }
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
