@@ -658,8 +658,6 @@ class TWordlistParentTree {
   // grow in place (a vector's doublings would copy them and have fresh
   // pages zeroed for each copy). Element i of nodes_ and keys_ (and row i
   // of the division store, when used) belong to the same word type.
-  template <typename T>
-  using TTable = std::vector<T, TLargeArrayAllocator<T>>;
   TGrowingArray<TWordlistTypeLine> nodes_;
   TGrowingArray<TWordlistTypeKey> keys_;
   TGrowingArray<char16_t> key_store_;
@@ -693,8 +691,9 @@ class TWordlistParentTree {
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
   // Mutable: a table dropped for the walk is made again by the first
-  // look-up, a const one included.
-  mutable TTable<Slot> slots_;
+  // look-up, a const one included. It doubles as the vocabulary grows:
+  // from 512 KiB on each table is faulted in as huge pages.
+  mutable std::vector<Slot, TEarlyHugePageAllocator<Slot>> slots_;
   mutable std::size_t mask_ = 0;
 };
 
