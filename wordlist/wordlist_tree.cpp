@@ -786,7 +786,7 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 }
 
 void TWordlistTree::Traverse() {
-  std::vector<std::int32_t> freqs;
+  TWalkScratch scratch;
   const TWalkOrder order = WalkOrder();
   // Records in key order lie scattered over the tables: each record, its
   // key and division counts are asked for a few steps ahead, its texts
@@ -796,7 +796,7 @@ void TWordlistTree::Traverse() {
     if (i + kAhead < order.size()) PrefetchType(order[i + kAhead].index);
     if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + keys_[order[i + kAhead / 2].index].key);
     MyYieldProcess();
-    Do_In_Order(order[i].index, freqs);
+    Do_In_Order(order[i].index, scratch);
   }
 }
 
@@ -900,7 +900,7 @@ void TWordlistTree::TraverseAndClear() {
   } clear_at_end{*this};
   DropLookups();
   PutRecordsInWalkOrder();
-  std::vector<std::int32_t> freqs;
+  TWalkScratch scratch;
   constexpr std::size_t kAhead = 8;
   constexpr std::size_t kDiscardEvery = std::size_t{4} << 20;  // bytes of records
   std::size_t discarded = 0;       // bytes of the records given back
@@ -908,7 +908,7 @@ void TWordlistTree::TraverseAndClear() {
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
     MyYieldProcess();
-    Do_In_Order(i, freqs);
+    Do_In_Order(i, scratch);
     // The records and keys walked are not read again: their memory goes back.
     if ((i + 1) * sizeof(TWordlistTypeLine) - discarded >= kDiscardEvery) {
       DiscardLargeArrayPages(reinterpret_cast<char*>(nodes_.data()) + discarded,
@@ -921,7 +921,51 @@ void TWordlistTree::TraverseAndClear() {
   }
 }
 
-void TWordlistTree::Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs) {
+namespace {
+
+// Whether two count patterns are the same (eight bytes at a time: the
+// library comparison is a call).
+bool SameCounts(const std::array<std::int32_t, kInlineDivisions>& a,
+                const std::array<std::int32_t, kInlineDivisions>& b) {
+  std::uint64_t differ = 0;
+  for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + k, sizeof x);
+    std::memcpy(&y, b.data() + k, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
+}  // namespace
+
+float TWordlistTree::TWalkScratch::Dispersion(const std::int32_t* d, std::int32_t n) {
+  const auto count = static_cast<std::size_t>(std::max(n, 0));
+  if (count > kInlineDivisions) {
+    freqs_.assign(d, d + count);
+    return DispersionValue(freqs_);
+  }
+  // The counts past n are zero in the key: n is the same for every row of
+  // a walk.
+  std::array<std::int32_t, kInlineDivisions> counts{};
+  std::copy_n(d, count, counts.begin());
+  std::uint64_t h = kHashSeed;
+  for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
+    std::uint64_t two;
+    std::memcpy(&two, counts.data() + k, sizeof two);
+    h = HashStep(h, two);
+  }
+  if (patterns_.empty()) patterns_.resize(kPatterns);
+  TPattern& p = patterns_[FinalMix(h) & (kPatterns - 1)];
+  if (p.known && SameCounts(p.counts, counts)) return p.value;
+  freqs_.assign(d, d + count);
+  p.value = DispersionValue(freqs_);
+  p.counts = counts;
+  p.known = true;
+  return p.value;
+}
+
+void TWordlistTree::Do_In_Order(std::size_t index, TWalkScratch& scratch) {
   const Wordlist_tree_rec& rec = nodes_[index].rec;
   // Seeds and records never counted give no row, whatever the minimum.
   if (keys_[index].seed || rec.f <= 0) return;
@@ -942,9 +986,7 @@ void TWordlistTree::Do_In_Order(std::size_t index, std::vector<std::int32_t>& fr
   row.is_unicode = unicode;
   row.f = rec.f;
   row.n_files = rec.n_files;
-  const std::int32_t* d = DivisionsAt(index);
-  freqs.assign(d, d + divisions_);
-  row.dispersion = DispersionValue(freqs);
+  row.dispersion = scratch.Dispersion(DivisionsAt(index), divisions_);
 
   WideString new_w;            // UTF-16 word given by the user filter
   std::string w_a, p_a, s_a;   // single-byte texts

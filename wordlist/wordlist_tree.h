@@ -793,8 +793,29 @@ class TWordlistTree : public TWordlistParentTree {
  protected:
   // A further occurrence of the record at `index`.
   CV7_WORDLIST_LOCAL void Do_Found_Match(std::size_t index);
+  // What a walk keeps from row to row: the division counts handed to the
+  // dispersion, and the dispersion of the count patterns met so far. In a
+  // large vocabulary most types occur once or twice, so a few hundred
+  // patterns (which division, how many) make most of the rows: each
+  // pattern's value is worked out once a walk. Only for counts kept in the
+  // record's line (at most kInlineDivisions).
+  class TWalkScratch {
+   public:
+    // The dispersion of the counts [d, d + n).
+    float Dispersion(const std::int32_t* d, std::int32_t n);
+
+   private:
+    static constexpr std::size_t kPatterns = 4096;
+    struct TPattern {
+      std::array<std::int32_t, kInlineDivisions> counts{};
+      float value = 0;
+      bool known = false;
+    };
+    std::vector<std::int32_t> freqs_;
+    std::vector<TPattern> patterns_;
+  };
   // Turns the record at `index` into a row, or drops it.
-  void Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs_scratch);
+  void Do_In_Order(std::size_t index, TWalkScratch& scratch);
   // Puts the records and their division counts in walk order.
   void PutRecordsInWalkOrder();
 
