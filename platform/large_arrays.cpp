@@ -219,8 +219,17 @@ void ReadyForFilling(void* p, std::size_t bytes) noexcept {
   if (p == nullptr || bytes == 0) return;
   const auto from = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t to = from + bytes;
-  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  constexpr std::uintptr_t kPage = 4096;
+  std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
   const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
+  // A buffer that starts in the first 4 KiB page of a 2 MiB page (the
+  // general allocator's large blocks start a header past a page boundary,
+  // and the system aligns large mappings to 2 MiB) takes that whole page:
+  // the bytes before it lie in its own first 4 KiB page, so in the same
+  // mapping.
+  if (const std::uintptr_t down = from & ~std::uintptr_t{kLargeArrayBytes - 1};
+      from - down < kPage && down + kLargeArrayBytes <= to)
+    first = down;
   if (last > first && HugePageAdviceOn()) {
     AdviseHugePages(reinterpret_cast<void*>(first), last - first);
     CommitPages(from, first);

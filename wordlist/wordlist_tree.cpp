@@ -949,14 +949,18 @@ float TWordlistTree::TWalkScratch::Dispersion(const std::int32_t* d, std::int32_
   // a walk.
   std::array<std::int32_t, kInlineDivisions> counts{};
   std::copy_n(d, count, counts.begin());
-  std::uint64_t h = kHashSeed;
+  // Four products side by side, not a chain of steps: the place is taken
+  // for every row.
+  constexpr std::array<std::uint64_t, kInlineDivisions / 2> kMul = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
+                                                                   0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL};
+  std::uint64_t h = 0;
   for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
     std::uint64_t two;
     std::memcpy(&two, counts.data() + k, sizeof two);
-    h = HashStep(h, two);
+    h ^= (two + k) * kMul[k / 2];
   }
   if (patterns_.empty()) patterns_.resize(kPatterns);
-  TPattern& p = patterns_[FinalMix(h) & (kPatterns - 1)];
+  TPattern& p = patterns_[(h ^ (h >> 29)) * kHashMul >> (64 - std::countr_zero(kPatterns))];
   if (p.known && SameCounts(p.counts, counts)) return p.value;
   freqs_.assign(d, d + count);
   p.value = DispersionValue(freqs_);

@@ -275,6 +275,30 @@ TEST(LargeArrays, EarlyHugePageArraysAreWholeAdvisedPagesFromTheirSize) {
   SetHugePageAdvice(before);
 }
 
+// A buffer readied for filling that starts just past a 2 MiB boundary (a
+// header's width, as the general allocator's large blocks do) takes the
+// whole 2 MiB page it starts in; one that starts further in leaves the
+// page before its first whole one alone.
+TEST(LargeArrays, ReadyingABufferTakesTheHugePageItStartsInOnlyFromItsFirst4KiB) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  SetHugePageAdvice(true);
+  for (const std::size_t start : {std::size_t{16}, std::size_t{4096} + 16}) {
+    std::size_t reserved = 0;
+    auto* block = static_cast<std::uint8_t*>(ReserveAddressSpace(3 * kLargeArrayBytes, reserved));
+    block[0] = 5;  // the header
+    const std::size_t bytes = 2 * kLargeArrayBytes;
+    ReadyForFilling(block + start, bytes);
+    EXPECT_EQ(MappingAdvisedForHugePages(block), start < 4096) << start;
+    EXPECT_TRUE(MappingAdvisedForHugePages(block + kLargeArrayBytes)) << start;
+    std::memset(block + start, 1, bytes);
+    EXPECT_EQ(block[0], 5) << start;
+    EXPECT_EQ(block[start + bytes - 1], 1) << start;
+    ReleaseAddressSpace(block, reserved);
+  }
+  SetHugePageAdvice(before);
+}
+
 // A large array of the general kind, too, lies in 2 MiB pages advised as
 // the switch says, and goes back under either setting.
 TEST(LargeArrays, LargeArraysAreAdvisedAsTheSwitchSays) {
