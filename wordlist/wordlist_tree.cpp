@@ -891,6 +891,26 @@ void TWordlistTree::PutRecordsInWalkOrder() {
       PrefetchType(next);
     }
   }
+  PutTextsInWalkOrder();
+}
+
+void TWordlistTree::PutTextsInWalkOrder() {
+  // The texts are read at scattered places once here, several asked for
+  // ahead, instead of one at a time by the walk; the walk then reads them
+  // in order and gives their pages back as it goes, as it does the records'.
+  decltype(key_store_) texts;
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = keys_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
+    TWordlistTypeKey& k = keys_[i];
+    const char16_t* from = key_store_.data() + k.key;
+    const std::size_t units = std::size_t{k.w_len} + k.prefix_len + k.suffix_len;
+    const std::size_t at = texts.size();
+    texts.append(from, from + units);
+    k.key = at;
+  }
+  key_store_.swap(texts);
 }
 
 void TWordlistTree::TraverseAndClear() {
@@ -905,11 +925,13 @@ void TWordlistTree::TraverseAndClear() {
   constexpr std::size_t kDiscardEvery = std::size_t{4} << 20;  // bytes of records
   std::size_t discarded = 0;       // bytes of the records given back
   std::size_t keys_discarded = 0;  // bytes of the keys given back
+  std::size_t texts_discarded = 0;  // bytes of the texts given back
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
     MyYieldProcess();
     Do_In_Order(i, scratch);
-    // The records and keys walked are not read again: their memory goes back.
+    // The records, keys and texts walked are not read again: their memory
+    // goes back.
     if ((i + 1) * sizeof(TWordlistTypeLine) - discarded >= kDiscardEvery) {
       DiscardLargeArrayPages(reinterpret_cast<char*>(nodes_.data()) + discarded,
                              (i + 1) * sizeof(TWordlistTypeLine) - discarded);
@@ -917,6 +939,15 @@ void TWordlistTree::TraverseAndClear() {
       DiscardLargeArrayPages(reinterpret_cast<char*>(keys_.data()) + keys_discarded,
                              (i + 1) * sizeof(TWordlistTypeKey) - keys_discarded);
       keys_discarded = (i + 1) * sizeof(TWordlistTypeKey) / kLargeArrayBytes * kLargeArrayBytes;
+      // Texts lie in walk order (PutTextsInWalkOrder): those before the
+      // next record's are done with.
+      const std::size_t text_bytes =
+          (i + 1 < nodes_.size() ? keys_[i + 1].key : key_store_.size()) * sizeof(char16_t);
+      if (text_bytes > texts_discarded) {
+        DiscardLargeArrayPages(reinterpret_cast<char*>(key_store_.data()) + texts_discarded,
+                               text_bytes - texts_discarded);
+        texts_discarded = text_bytes / kLargeArrayBytes * kLargeArrayBytes;
+      }
     }
   }
 }

@@ -816,8 +816,10 @@ class TWordlistTree : public TWordlistParentTree {
   };
   // Turns the record at `index` into a row, or drops it.
   void Do_In_Order(std::size_t index, TWalkScratch& scratch);
-  // Puts the records and their division counts in walk order.
+  // Puts the records, their division counts and their texts in walk order.
   void PutRecordsInWalkOrder();
+  // Copies the texts into a new key store in the records' order.
+  void PutTextsInWalkOrder();
 
  private:
   // The settings a buffer is tokenised with, read once per buffer

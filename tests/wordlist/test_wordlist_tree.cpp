@@ -675,6 +675,36 @@ TEST_F(WordlistTreeTest, EveryRowGetsTheDispersionOfItsOwnCountsHoweverItsPatter
   }
 }
 
+// A walk that ends the tree puts the texts in walk order and gives their
+// pages back as it goes: past the first pages given back (tens of
+// thousands of types), words and tags still come out as the walk that
+// keeps the tree gives them.
+TEST_F(WordlistTreeTest, AWalkThatEndsTheTreeGivesTheSameTextsPastThePagesItGivesBack) {
+  std::vector<std::vector<Row>> walks;
+  for (const bool ending : {false, true}) {
+    host = FakeHost();
+    auto tree = NewTree();
+    tree->SetUnicode(true);
+    for (std::uint32_t k = 0; k < 90000; ++k) {
+      const std::string name = "w" + std::to_string(k * 2654435761u % 1000003u) + std::string(24 + k % 7, 'x');
+      const std::string tag = k % 3 == 0 ? "<t" + std::to_string(k % 11) + ">" : "";
+      tree->AddAToken(WideString(name.begin(), name.end()), WideString(tag.begin(), tag.end()), 0);
+    }
+    if (ending)
+      tree->TraverseAndClear();
+    else
+      tree->Traverse();
+    walks.push_back(host.sink.rows);
+  }
+  ASSERT_EQ(walks[0].size(), 90000u);
+  ASSERT_EQ(walks[1].size(), walks[0].size());
+  for (std::size_t k = 0; k < walks[0].size(); ++k) {
+    ASSERT_EQ(walks[1][k].w, walks[0][k].w) << k;
+    ASSERT_EQ(walks[1][k].prefix, walks[0][k].prefix) << k;
+    ASSERT_EQ(walks[1][k].suffix, walks[0][k].suffix) << k;
+  }
+}
+
 // --- seeds, order and text modes -------------------------------------------------------------------
 
 TEST_F(WordlistTreeTest, SeedsCountAsRecordsButNeverAsTypesOrRows) {
