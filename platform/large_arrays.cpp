@@ -62,7 +62,7 @@ void* AllocateLargeArray(std::size_t bytes, std::size_t alignment) {
   if (bytes < kLargeArrayBytes) return ::operator new(bytes, std::align_val_t{align});
   if (align > kLargeArrayBytes) {
     const std::size_t rounded = (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
-    void* p = ::operator new(rounded, std::align_val_t{align});
+    void* p = ::operator new (rounded, std::align_val_t{align});
     AdviseHugePages(p, rounded);
     return p;
   }

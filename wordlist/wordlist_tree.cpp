@@ -941,8 +941,7 @@ void TWordlistTree::TraverseAndClear() {
       keys_discarded = (i + 1) * sizeof(TWordlistTypeKey) / kLargeArrayBytes * kLargeArrayBytes;
       // Texts lie in walk order (PutTextsInWalkOrder): those before the
       // next record's are done with.
-      const std::size_t text_bytes =
-          (i + 1 < nodes_.size() ? keys_[i + 1].key : key_store_.size()) * sizeof(char16_t);
+      const std::size_t text_bytes = (i + 1 < nodes_.size() ? keys_[i + 1].key : key_store_.size()) * sizeof(char16_t);
       if (text_bytes > texts_discarded) {
         DiscardLargeArrayPages(reinterpret_cast<char*>(key_store_.data()) + texts_discarded,
                                text_bytes - texts_discarded);
@@ -983,7 +982,7 @@ float TWordlistTree::TWalkScratch::Dispersion(const std::int32_t* d, std::int32_
   // Four products side by side, not a chain of steps: the place is taken
   // for every row.
   constexpr std::array<std::uint64_t, kInlineDivisions / 2> kMul = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
-                                                                   0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL};
+                                                                    0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL};
   std::uint64_t h = 0;
   for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
     std::uint64_t two;

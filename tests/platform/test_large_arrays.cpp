@@ -241,9 +241,9 @@ TEST(GrowingArray, PassingTheEarlyHugePageSizeKeepsTheBytesWhereTheyWere) {
     for (std::size_t i = 0; i < below; ++i) kept = kept && a[i] == static_cast<std::uint32_t>(i * 2654435761u);
     EXPECT_TRUE(kept) << on;
     EXPECT_EQ(a[below], 7u) << on;
-    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(below) + 1, a.end(),
-                            [](std::uint32_t v) { return v == 0; }))
-        << on;
+    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(below) + 1, a.end(), [](std::uint32_t v) {
+      return v == 0;
+    })) << on;
   }
   SetHugePageAdvice(before);
 }
@@ -256,8 +256,8 @@ TEST(LargeArrays, EarlyHugePageArraysAreWholeAdvisedPagesFromTheirSize) {
   if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
   const bool before = HugePageAdviceSetting();
   for (const bool on : {true, false}) {
-    for (const std::size_t bytes : {std::size_t{64}, kEarlyHugePageBytes - 64, kEarlyHugePageBytes,
-                                    kLargeArrayBytes + 64}) {
+    for (const std::size_t bytes :
+         {std::size_t{64}, kEarlyHugePageBytes - 64, kEarlyHugePageBytes, kLargeArrayBytes + 64}) {
       SetHugePageAdvice(on);
       std::vector<Line, TEarlyHugePageAllocator<Line>> v(bytes / sizeof(Line));
       const bool early = bytes >= kEarlyHugePageBytes;
