@@ -10,6 +10,12 @@
 #include <limits>
 #include <new>
 
+// Linux 6.1's synchronous huge-page collapse; C libraries older than the
+// kernel do not name it (older kernels refuse it, and nothing changes).
+#if defined(__linux__) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
+#endif
+
 namespace cv7 {
 
 namespace {
@@ -54,9 +60,18 @@ void* AllocateLargeArray(std::size_t bytes, std::size_t alignment) {
   const std::size_t align = AlignmentFor(bytes, alignment);
   if (align == 0) return ::operator new(bytes);
   if (bytes < kLargeArrayBytes) return ::operator new(bytes, std::align_val_t{align});
-  const std::size_t rounded = (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
-  void* p = ::operator new(rounded, std::align_val_t{align});
-  AdviseHugePages(p, rounded);
+  if (align > kLargeArrayBytes) {
+    const std::size_t rounded = (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
+    void* p = ::operator new (rounded, std::align_val_t{align});
+    AdviseHugePages(p, rounded);
+    return p;
+  }
+  // A mapping of its own: its 2 MiB pages were never 4 KiB pages of the
+  // heap (whose page tables would keep them 4 KiB pages), and freeing it
+  // gives them back at once.
+  std::size_t reserved = 0;
+  void* p = ReserveAddressSpace(bytes, reserved);
+  AdviseHugePages(p, reserved);
   return p;
 }
 
@@ -65,6 +80,8 @@ void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept 
   const std::size_t align = AlignmentFor(bytes, alignment);
   if (align == 0)
     ::operator delete(p);
+  else if (bytes >= kLargeArrayBytes && align <= kLargeArrayBytes)
+    ReleaseAddressSpace(p, (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes);
   else
     ::operator delete(p, std::align_val_t{align});
 }
@@ -152,6 +169,35 @@ void AdviseHugePages(void* p, std::size_t bytes) noexcept {
 #endif
 }
 
+bool CollapseIntoHugePage(void* p) noexcept {
+#ifdef MADV_COLLAPSE
+  // The system copies the pages written into a huge page and zeroes the
+  // rest: one fresh huge page instead of a fault for every 4 KiB page the
+  // array goes on to write in it.
+  return p != nullptr && HugePageAdviceOn() && madvise(p, kLargeArrayBytes, MADV_COLLAPSE) == 0;
+#else
+  (void)p;
+  return false;
+#endif
+}
+
+// Which way a block went depends on its size and alignment alone, so that
+// freeing it finds the same way whatever the advice became meanwhile.
+void* AllocateEarlyHugePageArray(std::size_t bytes, std::size_t alignment) {
+  if (bytes < kEarlyHugePageBytes || alignment > kLargeArrayBytes) return AllocateLargeArray(bytes, alignment);
+  std::size_t reserved = 0;
+  void* p = ReserveAddressSpace(bytes, reserved);
+  AdviseHugePages(p, reserved);
+  return p;
+}
+
+void FreeEarlyHugePageArray(void* p, std::size_t bytes, std::size_t alignment) noexcept {
+  if (bytes < kEarlyHugePageBytes || alignment > kLargeArrayBytes)
+    FreeLargeArray(p, bytes, alignment);
+  else if (p != nullptr)
+    ReleaseAddressSpace(p, RoundToLargePages(bytes));
+}
+
 namespace {
 
 // Commits the 4 KiB pages of [begin, end) in one call.
@@ -173,8 +219,17 @@ void ReadyForFilling(void* p, std::size_t bytes) noexcept {
   if (p == nullptr || bytes == 0) return;
   const auto from = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t to = from + bytes;
-  const std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
+  constexpr std::uintptr_t kPage = 4096;
+  std::uintptr_t first = (from + kLargeArrayBytes - 1) & ~std::uintptr_t{kLargeArrayBytes - 1};
   const std::uintptr_t last = to & ~std::uintptr_t{kLargeArrayBytes - 1};
+  // A buffer that starts in the first 4 KiB page of a 2 MiB page (the
+  // general allocator's large blocks start a header past a page boundary,
+  // and the system aligns large mappings to 2 MiB) takes that whole page:
+  // the bytes before it lie in its own first 4 KiB page, so in the same
+  // mapping.
+  if (const std::uintptr_t down = from & ~std::uintptr_t{kLargeArrayBytes - 1};
+      from - down < kPage && down + kLargeArrayBytes <= to)
+    first = down;
   if (last > first && HugePageAdviceOn()) {
     AdviseHugePages(reinterpret_cast<void*>(first), last - first);
     CommitPages(from, first);

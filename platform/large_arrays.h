@@ -40,9 +40,11 @@ bool HugePageAdviceOn() noexcept;
 bool HugePageAdviceSetting() noexcept;
 void SetHugePageAdvice(bool on) noexcept;
 
-// Memory for `bytes` bytes aligned to at least `alignment` (a power of two).
-// Throws std::bad_alloc like operator new; FreeLargeArray takes the same
-// byte count and alignment.
+// Memory for `bytes` bytes aligned to at least `alignment` (a power of two):
+// from kLargeArrayBytes on a mapping of its own, whole 2 MiB pages that no
+// heap block ever used as 4 KiB pages (whose page tables would keep them
+// so), given back to the system when freed. Throws std::bad_alloc like
+// operator new; FreeLargeArray takes the same byte count and alignment.
 void* AllocateLargeArray(std::size_t bytes, std::size_t alignment);
 void FreeLargeArray(void* p, std::size_t bytes, std::size_t alignment) noexcept;
 
@@ -214,13 +216,61 @@ void AdviseHugePages(void* p, std::size_t bytes) noexcept;
 void* TakeHugePageBlock(std::size_t bytes);
 void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
 
+// From this size on an array that grows (TGrowingArray, and the arrays of
+// TEarlyHugePageAllocator) is kept on huge pages while the advice is on,
+// though it does not fill one yet: such an array is likely to go on
+// growing, and on the virtual machines measured a 4 KiB page fault cost
+// about as much as committing 64 KiB of a huge page, so the rest of its
+// first 2 MiB would cost more in faults than the huge page does.
+inline constexpr std::size_t kEarlyHugePageBytes = std::size_t{512} << 10;
+
+// Turns the pages already written in the 2 MiB page at p (2 MiB-aligned)
+// into one huge page, contents kept, while the advice is on: a hint (false
+// where the system does not take it, nothing then changed).
+bool CollapseIntoHugePage(void* p) noexcept;
+
+// Memory for an array of `bytes` bytes (alignment at most 2 MiB) that may
+// not fill a huge page: from kEarlyHugePageBytes on it is a mapping of its
+// own rounded up to whole 2 MiB pages and advised for huge pages (while the
+// advice is on; only the pages written are committed either way), below
+// it AllocateLargeArray's. FreeEarlyHugePageArray takes the same byte
+// count and alignment.
+void* AllocateEarlyHugePageArray(std::size_t bytes, std::size_t alignment);
+void FreeEarlyHugePageArray(void* p, std::size_t bytes, std::size_t alignment) noexcept;
+
+// TLargeArrayAllocator whose buffers come from AllocateEarlyHugePageArray:
+// for a table that doubles while it is filled (a hash table's places), so
+// that its buffers from 512 KiB on fault in one huge page each, not a page
+// every 4 KiB.
+template <typename T>
+struct TEarlyHugePageAllocator : TLargeArrayAllocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = TEarlyHugePageAllocator<U>;
+  };
+  TEarlyHugePageAllocator() noexcept = default;
+  template <typename U>
+  TEarlyHugePageAllocator(const TEarlyHugePageAllocator<U>& /*other*/) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateEarlyHugePageArray(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeEarlyHugePageArray(p, n * sizeof(T), alignof(T)); }
+
+  friend bool operator==(const TEarlyHugePageAllocator&, const TEarlyHugePageAllocator&) noexcept { return true; }
+};
+
 // An array of a trivially copyable type whose elements stay where they are
 // as it grows: it lives in reserved address space (growing past it moves
 // the page tables, never the bytes), so growth copies nothing, and every
 // page is zeroed once, by the system, when first written. Elements added by
 // resize or made by the default constructor read as zero bytes. Small
 // arrays take whole pages: for arrays that grow with a text's vocabulary.
-// Huge pages are asked for once the array reaches kLargeArrayBytes.
+// Huge pages are asked for once the array reaches kEarlyHugePageBytes, and
+// the pages it has written by then become one huge page (see
+// kEarlyHugePageBytes).
 template <typename T>
 class TGrowingArray : public TArrayElements<T> {
   using TArrayElements<T>::data_;
@@ -295,11 +345,12 @@ class TGrowingArray : public TArrayElements<T> {
         data_ = static_cast<T*>(GrowAddressSpace(data_, reserved_, bytes));
       if (advised_) AdviseHugePages(data_, reserved_);
     }
-    if (!advised_ && n * sizeof(T) >= kLargeArrayBytes) {
+    if (!advised_ && n * sizeof(T) >= kEarlyHugePageBytes) {
       AdviseHugePages(data_, reserved_);
+      if (written_ > 0) (void)CollapseIntoHugePage(data_);
       advised_ = true;
     }
-    room_ = advised_ ? capacity() : std::min(capacity(), (kLargeArrayBytes - 1) / sizeof(T));
+    room_ = advised_ ? capacity() : std::min(capacity(), (kEarlyHugePageBytes - 1) / sizeof(T));
   }
   // Address space only: nothing of it is committed before it is written.
   static constexpr std::size_t kInitialReservation = std::size_t{64} << 20;

@@ -655,9 +655,10 @@ void TCVWordList::ComputeFrequencyOrder() {
   // sort when the frequencies span no more than a few times the rows (a
   // large vocabulary), a comparison sort otherwise.
   if (fits && static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
-    // starts[highest - f]: where the rows of frequency f begin.
-    std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t>> starts(static_cast<std::size_t>(highest - lowest) + 2,
-                                                                         0);
+    // starts[highest - f]: where the rows of frequency f begin. As large as
+    // the highest frequency: a megabyte or so, on huge pages from 512 KiB.
+    std::vector<std::int32_t, TEarlyHugePageAllocator<std::int32_t>> starts(
+        static_cast<std::size_t>(highest - lowest) + 2, 0);
     for (const std::int32_t f : freqs) ++starts[static_cast<std::size_t>(highest - f) + 1];
     for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
     fFreqNums.resize(static_cast<std::size_t>(n));

@@ -796,7 +796,7 @@ bool TWordlistTree::CountKey(std::span<const char16_t> w, std::span<const char16
 }
 
 void TWordlistTree::Traverse() {
-  std::vector<std::int32_t> freqs;
+  TWalkScratch scratch;
   const TWalkOrder order = WalkOrder();
   // Records in key order lie scattered over the tables: each record, its
   // key and division counts are asked for a few steps ahead, its texts
@@ -806,7 +806,7 @@ void TWordlistTree::Traverse() {
     if (i + kAhead < order.size()) PrefetchType(order[i + kAhead].index);
     if (i + kAhead / 2 < order.size()) __builtin_prefetch(key_store_.data() + keys_[order[i + kAhead / 2].index].key);
     MyYieldProcess();
-    Do_In_Order(order[i].index, freqs);
+    Do_In_Order(order[i].index, scratch);
   }
 }
 
@@ -901,6 +901,26 @@ void TWordlistTree::PutRecordsInWalkOrder() {
       PrefetchType(next);
     }
   }
+  PutTextsInWalkOrder();
+}
+
+void TWordlistTree::PutTextsInWalkOrder() {
+  // The texts are read at scattered places once here, several asked for
+  // ahead, instead of one at a time by the walk; the walk then reads them
+  // in order and gives their pages back as it goes, as it does the records'.
+  decltype(key_store_) texts;
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = keys_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
+    TWordlistTypeKey& k = keys_[i];
+    const char16_t* from = key_store_.data() + k.key;
+    const std::size_t units = std::size_t{k.w_len} + k.prefix_len + k.suffix_len;
+    const std::size_t at = texts.size();
+    texts.append(from, from + units);
+    k.key = at;
+  }
+  key_store_.swap(texts);
 }
 
 void TWordlistTree::TraverseAndClear() {
@@ -910,16 +930,18 @@ void TWordlistTree::TraverseAndClear() {
   } clear_at_end{*this};
   DropLookups();
   PutRecordsInWalkOrder();
-  std::vector<std::int32_t> freqs;
+  TWalkScratch scratch;
   constexpr std::size_t kAhead = 8;
   constexpr std::size_t kDiscardEvery = std::size_t{4} << 20;  // bytes of records
   std::size_t discarded = 0;       // bytes of the records given back
   std::size_t keys_discarded = 0;  // bytes of the keys given back
+  std::size_t texts_discarded = 0;  // bytes of the texts given back
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (i + kAhead < nodes_.size()) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
     MyYieldProcess();
-    Do_In_Order(i, freqs);
-    // The records and keys walked are not read again: their memory goes back.
+    Do_In_Order(i, scratch);
+    // The records, keys and texts walked are not read again: their memory
+    // goes back.
     if ((i + 1) * sizeof(TWordlistTypeLine) - discarded >= kDiscardEvery) {
       DiscardLargeArrayPages(reinterpret_cast<char*>(nodes_.data()) + discarded,
                              (i + 1) * sizeof(TWordlistTypeLine) - discarded);
@@ -927,11 +949,67 @@ void TWordlistTree::TraverseAndClear() {
       DiscardLargeArrayPages(reinterpret_cast<char*>(keys_.data()) + keys_discarded,
                              (i + 1) * sizeof(TWordlistTypeKey) - keys_discarded);
       keys_discarded = (i + 1) * sizeof(TWordlistTypeKey) / kLargeArrayBytes * kLargeArrayBytes;
+      // Texts lie in walk order (PutTextsInWalkOrder): those before the
+      // next record's are done with.
+      const std::size_t text_bytes = (i + 1 < nodes_.size() ? keys_[i + 1].key : key_store_.size()) * sizeof(char16_t);
+      if (text_bytes > texts_discarded) {
+        DiscardLargeArrayPages(reinterpret_cast<char*>(key_store_.data()) + texts_discarded,
+                               text_bytes - texts_discarded);
+        texts_discarded = text_bytes / kLargeArrayBytes * kLargeArrayBytes;
+      }
     }
   }
 }
 
-void TWordlistTree::Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs) {
+namespace {
+
+// Whether two count patterns are the same (eight bytes at a time: the
+// library comparison is a call).
+bool SameCounts(const std::array<std::int32_t, kInlineDivisions>& a,
+                const std::array<std::int32_t, kInlineDivisions>& b) {
+  std::uint64_t differ = 0;
+  for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + k, sizeof x);
+    std::memcpy(&y, b.data() + k, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
+}  // namespace
+
+float TWordlistTree::TWalkScratch::Dispersion(const std::int32_t* d, std::int32_t n) {
+  const auto count = static_cast<std::size_t>(std::max(n, 0));
+  if (count > kInlineDivisions) {
+    freqs_.assign(d, d + count);
+    return DispersionValue(freqs_);
+  }
+  // The counts past n are zero in the key: n is the same for every row of
+  // a walk.
+  std::array<std::int32_t, kInlineDivisions> counts{};
+  std::copy_n(d, count, counts.begin());
+  // Four products side by side, not a chain of steps: the place is taken
+  // for every row.
+  constexpr std::array<std::uint64_t, kInlineDivisions / 2> kMul = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
+                                                                    0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL};
+  std::uint64_t h = 0;
+  for (std::size_t k = 0; k < kInlineDivisions; k += 2) {
+    std::uint64_t two;
+    std::memcpy(&two, counts.data() + k, sizeof two);
+    h ^= (two + k) * kMul[k / 2];
+  }
+  if (patterns_.empty()) patterns_.resize(kPatterns);
+  TPattern& p = patterns_[(h ^ (h >> 29)) * kHashMul >> (64 - std::countr_zero(kPatterns))];
+  if (p.known && SameCounts(p.counts, counts)) return p.value;
+  freqs_.assign(d, d + count);
+  p.value = DispersionValue(freqs_);
+  p.counts = counts;
+  p.known = true;
+  return p.value;
+}
+
+void TWordlistTree::Do_In_Order(std::size_t index, TWalkScratch& scratch) {
   const Wordlist_tree_rec& rec = nodes_[index].rec;
   // Seeds and records never counted give no row, whatever the minimum.
   if (keys_[index].seed || rec.f <= 0) return;
@@ -952,9 +1030,7 @@ void TWordlistTree::Do_In_Order(std::size_t index, std::vector<std::int32_t>& fr
   row.is_unicode = unicode;
   row.f = rec.f;
   row.n_files = rec.n_files;
-  const std::int32_t* d = DivisionsAt(index);
-  freqs.assign(d, d + divisions_);
-  row.dispersion = DispersionValue(freqs);
+  row.dispersion = scratch.Dispersion(DivisionsAt(index), divisions_);
 
   WideString new_w;            // UTF-16 word given by the user filter
   std::string w_a, p_a, s_a;   // single-byte texts

@@ -658,8 +658,6 @@ class TWordlistParentTree {
   // grow in place (a vector's doublings would copy them and have fresh
   // pages zeroed for each copy). Element i of nodes_ and keys_ (and row i
   // of the division store, when used) belong to the same word type.
-  template <typename T>
-  using TTable = std::vector<T, TLargeArrayAllocator<T>>;
   TGrowingArray<TWordlistTypeLine> nodes_;
   TGrowingArray<TWordlistTypeKey> keys_;
   TGrowingArray<char16_t> key_store_;
@@ -693,8 +691,9 @@ class TWordlistParentTree {
   };
   CV7_WORDLIST_LOCAL Slot MakeSlot(std::size_t index) const;
   // Mutable: a table dropped for the walk is made again by the first
-  // look-up, a const one included.
-  mutable TTable<Slot> slots_;
+  // look-up, a const one included. It doubles as the vocabulary grows:
+  // from 512 KiB on each table is faulted in as huge pages.
+  mutable std::vector<Slot, TEarlyHugePageAllocator<Slot>> slots_;
   mutable std::size_t mask_ = 0;
 };
 
@@ -794,10 +793,33 @@ class TWordlistTree : public TWordlistParentTree {
  protected:
   // A further occurrence of the record at `index`.
   CV7_WORDLIST_LOCAL void Do_Found_Match(std::size_t index);
+  // What a walk keeps from row to row: the division counts handed to the
+  // dispersion, and the dispersion of the count patterns met so far. In a
+  // large vocabulary most types occur once or twice, so a few hundred
+  // patterns (which division, how many) make most of the rows: each
+  // pattern's value is worked out once a walk. Only for counts kept in the
+  // record's line (at most kInlineDivisions).
+  class TWalkScratch {
+   public:
+    // The dispersion of the counts [d, d + n).
+    float Dispersion(const std::int32_t* d, std::int32_t n);
+
+   private:
+    static constexpr std::size_t kPatterns = 4096;
+    struct TPattern {
+      std::array<std::int32_t, kInlineDivisions> counts{};
+      float value = 0;
+      bool known = false;
+    };
+    std::vector<std::int32_t> freqs_;
+    std::vector<TPattern> patterns_;
+  };
   // Turns the record at `index` into a row, or drops it.
-  void Do_In_Order(std::size_t index, std::vector<std::int32_t>& freqs_scratch);
-  // Puts the records and their division counts in walk order.
+  void Do_In_Order(std::size_t index, TWalkScratch& scratch);
+  // Puts the records, their division counts and their texts in walk order.
   void PutRecordsInWalkOrder();
+  // Copies the texts into a new key store in the records' order.
+  void PutTextsInWalkOrder();
 
  private:
   // The settings a buffer is tokenised with, read once per buffer

@@ -220,5 +220,101 @@ TEST(LargeArrays, HugePageAdviceFollowsItsSwitch) {
   EXPECT_EQ(HugePageAdviceSetting(), kHugePageAdviceDefault) << "the default stays until a setting is read";
 }
 
+// A growing array that passes kEarlyHugePageBytes is advised from then on,
+// and the pages it wrote before (made one huge page where the system takes
+// it) keep their bytes and their addresses; below it nothing is advised.
+TEST(GrowingArray, PassingTheEarlyHugePageSizeKeepsTheBytesWhereTheyWere) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  for (const bool on : {true, false}) {
+    SetHugePageAdvice(on);
+    TGrowingArray<std::uint32_t> a;
+    const std::size_t below = kEarlyHugePageBytes / sizeof(std::uint32_t) - 1;
+    for (std::size_t i = 0; i < below; ++i) a.push_back(static_cast<std::uint32_t>(i * 2654435761u));
+    const std::uint32_t* first = a.data();
+    EXPECT_FALSE(MappingAdvisedForHugePages(a.data())) << on;
+    a.push_back(7);  // the array reaches the size here
+    a.resize(a.size() + 1000);
+    EXPECT_EQ(a.data(), first) << on;
+    EXPECT_EQ(MappingAdvisedForHugePages(a.data()), on) << on;
+    bool kept = true;
+    for (std::size_t i = 0; i < below; ++i) kept = kept && a[i] == static_cast<std::uint32_t>(i * 2654435761u);
+    EXPECT_TRUE(kept) << on;
+    EXPECT_EQ(a[below], 7u) << on;
+    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(below) + 1, a.end(), [](std::uint32_t v) {
+      return v == 0;
+    })) << on;
+  }
+  SetHugePageAdvice(before);
+}
+
+// Arrays from kEarlyHugePageBytes on lie in whole 2 MiB pages of their own,
+// advised as the switch says when they are taken; smaller ones are plain
+// blocks. Freeing finds the way a block was taken however the switch was
+// turned meanwhile.
+TEST(LargeArrays, EarlyHugePageArraysAreWholeAdvisedPagesFromTheirSize) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  for (const bool on : {true, false}) {
+    for (const std::size_t bytes :
+         {std::size_t{64}, kEarlyHugePageBytes - 64, kEarlyHugePageBytes, kLargeArrayBytes + 64}) {
+      SetHugePageAdvice(on);
+      std::vector<Line, TEarlyHugePageAllocator<Line>> v(bytes / sizeof(Line));
+      const bool early = bytes >= kEarlyHugePageBytes;
+      EXPECT_TRUE(AlignedTo(v.data(), early ? kLargeArrayBytes : alignof(Line))) << bytes;
+      if (early) {
+        EXPECT_EQ(MappingAdvisedForHugePages(v.data()), on) << bytes;
+      }
+      EXPECT_EQ(v.back().v[7], 0u) << bytes;
+      v.back().v[7] = bytes;
+      v.front().v[0] = bytes;
+      EXPECT_EQ(v.back().v[7] + v.front().v[0], 2 * bytes);
+      SetHugePageAdvice(!on);  // freed under the other setting
+    }
+  }
+  SetHugePageAdvice(before);
+}
+
+// A buffer readied for filling that starts just past a 2 MiB boundary (a
+// header's width, as the general allocator's large blocks do) takes the
+// whole 2 MiB page it starts in; one that starts further in leaves the
+// page before its first whole one alone.
+TEST(LargeArrays, ReadyingABufferTakesTheHugePageItStartsInOnlyFromItsFirst4KiB) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  SetHugePageAdvice(true);
+  for (const std::size_t start : {std::size_t{16}, std::size_t{4096} + 16}) {
+    std::size_t reserved = 0;
+    auto* block = static_cast<std::uint8_t*>(ReserveAddressSpace(3 * kLargeArrayBytes, reserved));
+    block[0] = 5;  // the header
+    const std::size_t bytes = 2 * kLargeArrayBytes;
+    ReadyForFilling(block + start, bytes);
+    EXPECT_EQ(MappingAdvisedForHugePages(block), start < 4096) << start;
+    EXPECT_TRUE(MappingAdvisedForHugePages(block + kLargeArrayBytes)) << start;
+    std::memset(block + start, 1, bytes);
+    EXPECT_EQ(block[0], 5) << start;
+    EXPECT_EQ(block[start + bytes - 1], 1) << start;
+    ReleaseAddressSpace(block, reserved);
+  }
+  SetHugePageAdvice(before);
+}
+
+// A large array of the general kind, too, lies in 2 MiB pages advised as
+// the switch says, and goes back under either setting.
+TEST(LargeArrays, LargeArraysAreAdvisedAsTheSwitchSays) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  const bool before = HugePageAdviceSetting();
+  for (const bool on : {true, false}) {
+    SetHugePageAdvice(on);
+    void* p = AllocateLargeArray(kLargeArrayBytes + 1, 64);
+    EXPECT_TRUE(AlignedTo(static_cast<char*>(p), kLargeArrayBytes));
+    EXPECT_EQ(MappingAdvisedForHugePages(p), on) << on;
+    static_cast<char*>(p)[kLargeArrayBytes] = 1;
+    SetHugePageAdvice(!on);
+    FreeLargeArray(p, kLargeArrayBytes + 1, 64);
+  }
+  SetHugePageAdvice(before);
+}
+
 }  // namespace
 }  // namespace cv7

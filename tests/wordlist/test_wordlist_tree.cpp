@@ -630,6 +630,81 @@ TEST_F(WordlistTreeTest, OneByteDivisionGivesTheDispersionOfOneElement) {
   }
 }
 
+// The walk works the dispersion out once for each pattern of division
+// counts it meets and keeps a limited number of patterns: rows whose
+// counts repeat a pattern met long before, or that share a kept place with
+// another pattern, still get exactly the dispersion of their own counts,
+// with the counts beside the record and in the store alike.
+TEST_F(WordlistTreeTest, EveryRowGetsTheDispersionOfItsOwnCountsHoweverItsPatternRecurs) {
+  for (const int divisions : {5, 8, 11}) {
+    SCOPED_TRACE(divisions);
+    std::vector<std::int64_t> bounds;
+    for (int d = 1; d <= divisions; ++d) bounds.push_back(100 * d);
+    std::map<WideString, std::vector<std::int32_t>> expected;
+    std::vector<std::pair<WideString, std::int64_t>> tokens;  // in the order counted
+    // 9,001 patterns (counts 0 to 3 a division), each met by three types
+    // far apart; a few types of no division's token at all.
+    for (std::uint32_t k = 0; k < 27000; ++k) {
+      std::uint32_t pattern = k % 9001 * 2654435761u;
+      std::vector<std::int32_t> counts(static_cast<std::size_t>(divisions));
+      for (std::int32_t& c : counts) {
+        c = static_cast<std::int32_t>(pattern & 3);
+        pattern = pattern >> 2 | pattern << 30;
+      }
+      const std::string name = "w" + std::to_string(k);
+      const WideString w(name.begin(), name.end());
+      for (std::size_t d = 0; d < counts.size(); ++d)
+        for (std::int32_t n = 0; n < counts[d]; ++n) tokens.emplace_back(w, 100 * static_cast<std::int64_t>(d) + 50);
+      if (std::all_of(counts.begin(), counts.end(), [](std::int32_t c) { return c == 0; })) {
+        tokens.emplace_back(w, 100 * static_cast<std::int64_t>(divisions) + 50);  // past the last division
+      }
+      expected[w] = counts;
+    }
+    host = FakeHost();
+    auto tree = NewTree(bounds);
+    tree->SetUnicode(true);
+    for (const auto& [w, at] : tokens) tree->AddAToken(w, {}, at);
+    tree->TraverseAndClear();
+    ASSERT_EQ(host.sink.rows.size(), expected.size());
+    for (const Row& row : host.sink.rows) {
+      const auto it = expected.find(row.w);
+      ASSERT_NE(it, expected.end());
+      // The same bits: nothing rounds the value differently.
+      EXPECT_EQ(row.dispersion, DispersionValue(it->second)) << std::string(row.w.begin(), row.w.end());
+    }
+  }
+}
+
+// A walk that ends the tree puts the texts in walk order and gives their
+// pages back as it goes: past the first pages given back (tens of
+// thousands of types), words and tags still come out as the walk that
+// keeps the tree gives them.
+TEST_F(WordlistTreeTest, AWalkThatEndsTheTreeGivesTheSameTextsPastThePagesItGivesBack) {
+  std::vector<std::vector<Row>> walks;
+  for (const bool ending : {false, true}) {
+    host = FakeHost();
+    auto tree = NewTree();
+    tree->SetUnicode(true);
+    for (std::uint32_t k = 0; k < 90000; ++k) {
+      const std::string name = "w" + std::to_string(k * 2654435761u % 1000003u) + std::string(24 + k % 7, 'x');
+      const std::string tag = k % 3 == 0 ? "<t" + std::to_string(k % 11) + ">" : "";
+      tree->AddAToken(WideString(name.begin(), name.end()), WideString(tag.begin(), tag.end()), 0);
+    }
+    if (ending)
+      tree->TraverseAndClear();
+    else
+      tree->Traverse();
+    walks.push_back(host.sink.rows);
+  }
+  ASSERT_EQ(walks[0].size(), 90000u);
+  ASSERT_EQ(walks[1].size(), walks[0].size());
+  for (std::size_t k = 0; k < walks[0].size(); ++k) {
+    ASSERT_EQ(walks[1][k].w, walks[0][k].w) << k;
+    ASSERT_EQ(walks[1][k].prefix, walks[0][k].prefix) << k;
+    ASSERT_EQ(walks[1][k].suffix, walks[0][k].suffix) << k;
+  }
+}
+
 // --- seeds, order and text modes -------------------------------------------------------------------
 
 TEST_F(WordlistTreeTest, SeedsCountAsRecordsButNeverAsTypesOrRows) {
