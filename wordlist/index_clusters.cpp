@@ -555,26 +555,47 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
 
 namespace {
 
-// One type's clusters as a worker found them, kept until the type's turn:
-// each row's words and hits lie in the shared arrays, so a type of
-// thousands of clusters makes a few allocations, not thousands.
-struct TTypeClusters {
+// The clusters of one block of types as a worker found them, kept until the
+// block's turn. Every row lies in the block's shared arrays, and a block
+// taken by the calling thread goes back to the workers emptied with its
+// room kept: blocks are of a like size, so a run fills a few blocks' worth
+// of fresh memory rather than the room of every type's rows, which on a
+// machine where a first touch of a page is dear costs more than counting.
+struct TBlockClusters {
+  // A row's words run from the end of the row before's (the block's start
+  // for its first), its hits likewise.
   struct TRow {
-    std::int32_t tree;
     std::int32_t freq;
     std::int32_t n_files;
     std::int32_t file_number;
-    std::uint32_t words_from, words_to;
-    std::uint32_t hits_from, hits_to;
+    std::uint32_t words_to;
   };
+  // Kept beside the rows only where a run has several trees or keeps hits.
+  struct TRowMore {
+    std::int32_t tree;
+    std::uint32_t hits_to;
+  };
+  struct TType {
+    std::uint32_t rows_to = 0;
+    std::int32_t most_frequent = 0;
+    // What the counting would have done on the calling thread (a log line),
+    // in order.
+    std::vector<std::function<void()>> effects;
+    std::exception_ptr failure;
+  };
+  std::vector<TType> types;
   std::vector<TRow> rows;
+  std::vector<TRowMore> more;
   std::vector<std::uint32_t> words;
   std::vector<T2_longint_rec> hits;
-  std::int32_t most_frequent = 0;
-  // What the counting would have done on the calling thread (a log line),
-  // in order.
-  std::vector<std::function<void()>> effects;
-  std::exception_ptr failure;
+
+  void Clear() {
+    types.clear();
+    rows.clear();
+    more.clear();
+    words.clear();
+    hits.clear();
+  }
 };
 
 class TEffectsInto final : public IDeferredEffects {
@@ -586,33 +607,41 @@ class TEffectsInto final : public IDeferredEffects {
   std::vector<std::function<void()>>& into_;
 };
 
-// The trees' clusters as ReportTypeClusters walks them.
-void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_freq, bool rows_wanted,
-                         TTypeClusters& out) {
+// Room for `more` elements past the end of v, doubling: a block's arrays
+// grow to their size in a few steps, not an element at a time.
+template <typename T>
+void RoomFor(std::vector<T>& v, std::size_t more) {
+  if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+// The trees' clusters as ReportTypeClusters walks them, appended to the
+// block as the rows of its last type.
+void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_freq, bool rows_wanted, bool keep_more,
+                         TBlockClusters& out) {
+  TBlockClusters::TType& type = out.types.back();
   for (std::size_t i = 0; i < trees.size(); ++i) {
     TNeighbourTree& tree = trees[i];
     if (tree.Count() == 0) continue;
     const std::span<const std::int32_t> kept = tree.Walk();
-    out.most_frequent = std::max(out.most_frequent, tree.MostFrequentCluster());
+    type.most_frequent = std::max(type.most_frequent, tree.MostFrequentCluster());
     if (!rows_wanted) continue;
+    RoomFor(out.rows, kept.size());
+    if (keep_more) RoomFor(out.more, kept.size());
+    RoomFor(out.words, kept.size() * static_cast<std::size_t>(tree.SizeMax()));
     for (std::int32_t c : kept) {
       const TNeighbourRec& r = tree.Record(c);
       if (r.freq < min_freq) continue;
-      TTypeClusters::TRow row{static_cast<std::int32_t>(i),
-                              r.freq,
-                              r.neighbour_n_files,
-                              r.file_number,
-                              static_cast<std::uint32_t>(out.words.size()),
-                              0,
-                              static_cast<std::uint32_t>(out.hits.size()),
-                              0};
       out.words.insert(out.words.end(), r.neighbours.begin(), r.neighbours.end());
-      out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
-      row.words_to = static_cast<std::uint32_t>(out.words.size());
-      row.hits_to = static_cast<std::uint32_t>(out.hits.size());
-      out.rows.push_back(row);
+      out.rows.push_back(TBlockClusters::TRow{r.freq, r.neighbour_n_files, r.file_number,
+                                              static_cast<std::uint32_t>(out.words.size())});
+      if (keep_more) {
+        out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
+        out.more.push_back(TBlockClusters::TRowMore{static_cast<std::int32_t>(i),
+                                                    static_cast<std::uint32_t>(out.hits.size())});
+      }
     }
   }
+  type.rows_to = static_cast<std::uint32_t>(out.rows.size());
 }
 
 }  // namespace
@@ -644,14 +673,15 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const bool rows_wanted = static_cast<bool>(fOnClusterAddToWordlist);
   const TWordlistIndexSettingsRec32 settings = IndexSettings;
-  using TBlock = std::vector<TTypeClusters>;
+  const bool keep_more = n_trees > 1 || settings.IncludeDispersion();
+  using TBlock = TBlockClusters;
 
   std::mutex mutex;
   std::condition_variable done_one, room;
   std::map<std::size_t, TBlock> done;
   // Blocks the calling thread has taken, emptied with their room kept: a
-  // frequent type's rows fill megabytes, which would otherwise be taken
-  // fresh (and faulted in page by page) again and again.
+  // block's rows fill megabytes, which would otherwise be taken fresh (and
+  // faulted in page by page) again and again.
   std::vector<TBlock> spare;
   std::size_t next = 0;   // the next block a worker takes
   std::size_t taken = 0;  // the blocks the calling thread has taken
@@ -672,10 +702,10 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
           spare.pop_back();
         }
       }
-      block.resize(block_from[b + 1] - block_from[b]);
+      block.types.reserve(block_from[b + 1] - block_from[b]);
       for (std::size_t i = block_from[b]; i < block_from[b + 1]; ++i) {
-        TTypeClusters& result = block[i - block_from[b]];
         if (panic_mode >= 2) break;
+        TBlockClusters::TType& result = block.types.emplace_back();
         try {
           TEffectsInto effects(result.effects);
           const TScopedDeferredEffects deferred(&effects);
@@ -688,9 +718,11 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
             counter.CountAhead(tokens.PlacesOf(selected[i]));
           else
             counter.CountAtPlaces(tokens.PlacesOf(selected[i]));
-          CollectTypeClusters(trees, min_freq, rows_wanted, result);
+          CollectTypeClusters(trees, min_freq, rows_wanted, keep_more, block);
         } catch (...) {
           result.failure = std::current_exception();
+          // The rows are handed on no further than this type's turn.
+          result.rows_to = static_cast<std::uint32_t>(block.rows.size());
         }
       }
       {
@@ -741,32 +773,37 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
       }
     }
     if (!arrived) break;
-    for (std::size_t i = block_from[b]; i < block_from[b + 1] && panic_mode < 2; ++i) {
-      TTypeClusters& result = block[i - block_from[b]];
+    // A block a worker left on a stop holds fewer types than it was given.
+    std::size_t row = 0;
+    std::uint32_t words_from = 0, hits_from = 0;
+    for (std::size_t j = 0; j < block.types.size() && panic_mode < 2; ++j) {
+      const TBlockClusters::TType& result = block.types[j];
       for (const std::function<void()>& effect : result.effects) effect();
       if (result.failure) std::rethrow_exception(result.failure);
       fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
       if (!rows_wanted) continue;
+      const std::size_t i = block_from[b] + j;
       const TIndexTypeRec& t = types_.recs[selected[i]];
       const auto share = static_cast<float>(t.freq * 100.0 / total);
-      for (const TTypeClusters::TRow& row : result.rows) {
-        record.freq = row.freq;
-        record.neighbour_n_files = row.n_files;
-        record.file_number = row.file_number;
-        record.neighbours.assign(result.words.begin() + row.words_from, result.words.begin() + row.words_to);
-        record.hits_info.assign(result.hits.begin() + row.hits_from, result.hits.begin() + row.hits_to);
-        fOnClusterAddToWordlist(*this, t, n_trees, row.tree, static_cast<std::int32_t>(n),
-                                static_cast<std::int32_t>(i) + 1, record, share);
+      for (; row < result.rows_to; ++row) {
+        const TBlockClusters::TRow& r = block.rows[row];
+        record.freq = r.freq;
+        record.neighbour_n_files = r.n_files;
+        record.file_number = r.file_number;
+        record.neighbours.assign(block.words.begin() + words_from, block.words.begin() + r.words_to);
+        words_from = r.words_to;
+        std::int32_t tree = 0;
+        if (keep_more) {
+          const TBlockClusters::TRowMore& m = block.more[row];
+          tree = m.tree;
+          record.hits_info.assign(block.hits.begin() + hits_from, block.hits.begin() + m.hits_to);
+          hits_from = m.hits_to;
+        }
+        fOnClusterAddToWordlist(*this, t, n_trees, tree, static_cast<std::int32_t>(n), static_cast<std::int32_t>(i) + 1,
+                                record, share);
       }
     }
-    for (TTypeClusters& result : block) {
-      result.rows.clear();
-      result.words.clear();
-      result.hits.clear();
-      result.most_frequent = 0;
-      result.effects.clear();
-      result.failure = nullptr;
-    }
+    block.Clear();
     {
       const std::lock_guard<std::mutex> lock(mutex);
       taken = b + 1;
