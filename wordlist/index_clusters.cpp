@@ -51,14 +51,24 @@ struct TStartWords {
 };
 constexpr char kClusterProblem[] = "AddNGram cluster problem";
 
+// Workers enough to keep ahead of the calling thread when it hands every
+// cluster on as a row: handing a row on takes about as long as counting it,
+// so a third worker would mostly wait, its trees grown to the largest type
+// it met (megabytes of fresh memory a worker, each page dear on a virtual
+// machine, and freed at the end with every thread's page tables flushed).
+constexpr std::size_t kWorkersForRows = 2;
+
 // The threads the clusters of the selected types are counted on: as many as
-// the worker setting asks, at most one a type, and 1 (the calling thread
-// alone) when a type's places are not all in memory, as its chain is then
-// followed through the index's one reader.
-std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected) {
+// the worker setting asks, at most one a type (and kWorkersForRows when the
+// rows are handed on), and 1 (the calling thread alone) when a type's places
+// are not all in memory, as its chain is then followed through the index's
+// one reader.
+std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
+                            bool rows_wanted) {
   if (selected.size() < 2) return 1;
-  const auto workers =
-      static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadsToUse()), selected.size()));
+  std::size_t most = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadsToUse()), selected.size());
+  if (rows_wanted) most = std::min(most, kWorkersForRows);
+  const auto workers = static_cast<std::int32_t>(most);
   if (workers < 2) return 1;
   for (std::uint32_t k : selected)
     if (!tokens.Linked(k)) return 1;
@@ -325,7 +335,8 @@ bool TIndexHandler::ComputeClusters() {
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
-    if (const std::int32_t workers = ClusterWorkers(tokens, selected); workers > 1) {
+    if (const std::int32_t workers = ClusterWorkers(tokens, selected, static_cast<bool>(fOnClusterAddToWordlist));
+        workers > 1) {
       ClustersOnWorkers(tokens, selected, n_trees, workers);
       return true;
     }
@@ -658,14 +669,18 @@ void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_fr
 void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
                                       std::int32_t n_trees, std::int32_t workers) {
   const std::size_t n = selected.size();
-  constexpr std::size_t kBlockPlaces = 1 << 14, kBlockTypes = 512;
+  // The first blocks are small and the next ones twice the size of the one
+  // before, up to the full size: the calling thread, which waits for the
+  // first, starts handing rows on sooner.
+  constexpr std::size_t kFirstBlockPlaces = 1 << 10, kBlockPlaces = 1 << 14, kBlockTypes = 512;
   std::vector<std::size_t> block_from{0};
-  std::size_t places = 0;
+  std::size_t places = 0, block_places = kFirstBlockPlaces;
   for (std::size_t i = 0; i < n; ++i) {
     places += tokens.PlacesOf(selected[i]).size();
-    if (places >= kBlockPlaces || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
+    if (places >= block_places || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
       block_from.push_back(i + 1);
       places = 0;
+      block_places = std::min(2 * block_places, kBlockPlaces);
     }
   }
   const std::size_t n_blocks = block_from.size() - 1;

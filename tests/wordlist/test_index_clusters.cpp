@@ -1011,6 +1011,11 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
       EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
       ASSERT_EQ(calls.size(), one_thread.size());
       for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i], one_thread[i]) << "call " << i;
+      // With no rows to hand on, as many threads count as the setting asks:
+      // the largest frequency is still the one thread's.
+      h->fOnClusterAddToWordlist = nullptr;
+      ASSERT_TRUE(h->ComputeClusters());
+      EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
     }
   }
   SetWorkerThreadsSetting(saved_setting);
