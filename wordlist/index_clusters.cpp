@@ -53,10 +53,11 @@ constexpr char kClusterProblem[] = "AddNGram cluster problem";
 
 // Workers enough to keep ahead of the calling thread when it hands every
 // cluster on as a row: handing a row on takes about as long as counting it,
-// so a third worker would mostly wait, its trees grown to the largest type
+// so two workers keep up with it and a third covers a block of frequent
+// types; more would mostly wait, each with trees grown to the largest type
 // it met (megabytes of fresh memory a worker, each page dear on a virtual
 // machine, and freed at the end with every thread's page tables flushed).
-constexpr std::size_t kWorkersForRows = 2;
+constexpr std::size_t kWorkersForRows = 3;
 
 // The threads the clusters of the selected types are counted on: as many as
 // the worker setting asks, at most one a type (and kWorkersForRows when the
