@@ -675,16 +675,27 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
   // first, starts handing rows on sooner.
   constexpr std::size_t kFirstBlockPlaces = 1 << 10, kBlockPlaces = 1 << 14, kBlockTypes = 512;
   std::vector<std::size_t> block_from{0};
+  // A block of a frequent type holds many full blocks' places and is
+  // counted by one worker: it is started as many blocks early, so that it
+  // is ready at its turn. The workers take the blocks in the order of their
+  // start (block number less that lead), which a block may reach once the
+  // calling thread has taken all but `ahead` blocks before it.
+  std::vector<std::size_t> start;
   std::size_t places = 0, block_places = kFirstBlockPlaces;
   for (std::size_t i = 0; i < n; ++i) {
     places += tokens.PlacesOf(selected[i]).size();
     if (places >= block_places || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
+      const std::size_t b = block_from.size() - 1;
+      start.push_back(b - std::min(b, places / kBlockPlaces));
       block_from.push_back(i + 1);
       places = 0;
       block_places = std::min(2 * block_places, kBlockPlaces);
     }
   }
   const std::size_t n_blocks = block_from.size() - 1;
+  std::vector<std::size_t> order(n_blocks);
+  for (std::size_t b = 0; b < n_blocks; ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(), [&start](std::size_t a, std::size_t b) { return start[a] < start[b]; });
   const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const bool rows_wanted = static_cast<bool>(fOnClusterAddToWordlist);
@@ -699,7 +710,7 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
   // block's rows fill megabytes, which would otherwise be taken fresh (and
   // faulted in page by page) again and again.
   std::vector<TBlock> spare;
-  std::size_t next = 0;   // the next block a worker takes
+  std::size_t next = 0;   // the place in `order` of the next block a worker takes
   std::size_t taken = 0;  // the blocks the calling thread has taken
   bool stop = false;
 
@@ -710,9 +721,9 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
       TBlock block;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [&] { return stop || next >= n_blocks || next < taken + ahead; });
+        room.wait(lock, [&] { return stop || next >= n_blocks || start[order[next]] < taken + ahead; });
         if (stop || next >= n_blocks) return;
-        b = next++;
+        b = order[next++];
         if (!spare.empty()) {
           block = std::move(spare.back());
           spare.pop_back();
