@@ -330,9 +330,11 @@ bool TIndexHandler::ComputeClusters() {
     cluster_words_.Build(types_.words.size(), [this](std::uint32_t k) { return WordFromWordType(k); });
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
     TClusterTokens tokens;
-    if (!tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion()))
+    std::vector<std::uint32_t> selected;
+    if (!LoadAndSelect(tokens, selected)) {
+      HashNumber = -1;
       return false;
-    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
+    }
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
@@ -353,6 +355,41 @@ bool TIndexHandler::ComputeClusters() {
   cluster_words_.Clear();
   ClustersComputed = ok;
   return ok;
+}
+
+bool TIndexHandler::LoadAndSelect(TClusterTokens& tokens, std::vector<std::uint32_t>& selected) {
+  const auto load = [&] {
+    return tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion());
+  };
+  const auto select = [&] { selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList); };
+  if (WorkerThreadsToUse() < 2) {
+    if (!load()) return false;
+    select();
+    return true;
+  }
+  // The walk's order (a collation key for every selected word) is worked
+  // out on a second thread while this one reads the tokens (and runs the
+  // yield hook): the two share nothing but the types, which neither
+  // changes. The second thread is joined whatever happens here, and its
+  // failure raised on this one.
+  std::exception_ptr select_failed;
+  struct TJoin {
+    std::thread thread;
+    ~TJoin() { thread.join(); }
+  };
+  bool loaded = false;
+  {
+    const TJoin selecting{std::thread([&] {
+      try {
+        select();
+      } catch (...) {
+        select_failed = std::current_exception();
+      }
+    })};
+    loaded = load();
+  }
+  if (select_failed) std::rethrow_exception(select_failed);
+  return loaded;
 }
 
 namespace {
