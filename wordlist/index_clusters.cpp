@@ -685,8 +685,8 @@ void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_fr
                                               static_cast<std::uint32_t>(out.words.size())});
       if (keep_more) {
         out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
-        out.more.push_back(TBlockClusters::TRowMore{static_cast<std::int32_t>(i),
-                                                    static_cast<std::uint32_t>(out.hits.size())});
+        out.more.push_back(
+            TBlockClusters::TRowMore{static_cast<std::int32_t>(i), static_cast<std::uint32_t>(out.hits.size())});
       }
     }
   }

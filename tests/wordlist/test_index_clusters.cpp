@@ -1057,8 +1057,16 @@ TEST_F(HeldClustersTest, FrequentTypesCountedAheadComeInTheirTurn) {
     h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
                                           std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
                                           const TNeighbourRec& r, float share) {
-      calls.push_back(TClusterCall{static_cast<std::uint32_t>(t.first_token_place), n_trees, tree, selected,
-                                   walk_position, r.freq, r.neighbour_n_files, r.file_number, r.neighbours, {},
+      calls.push_back(TClusterCall{static_cast<std::uint32_t>(t.first_token_place),
+                                   n_trees,
+                                   tree,
+                                   selected,
+                                   walk_position,
+                                   r.freq,
+                                   r.neighbour_n_files,
+                                   r.file_number,
+                                   r.neighbours,
+                                   {},
                                    share});
     };
     ASSERT_TRUE(h->ComputeClusters());
