@@ -51,14 +51,25 @@ struct TStartWords {
 };
 constexpr char kClusterProblem[] = "AddNGram cluster problem";
 
+// Workers enough to keep ahead of the calling thread when it hands every
+// cluster on as a row: handing a row on takes about as long as counting it,
+// so two workers keep up with it and a third covers a block of frequent
+// types; more would mostly wait, each with trees grown to the largest type
+// it met (megabytes of fresh memory a worker, each page dear on a virtual
+// machine, and freed at the end with every thread's page tables flushed).
+constexpr std::size_t kWorkersForRows = 3;
+
 // The threads the clusters of the selected types are counted on: as many as
-// the worker setting asks, at most one a type, and 1 (the calling thread
-// alone) when a type's places are not all in memory, as its chain is then
-// followed through the index's one reader.
-std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected) {
+// the worker setting asks, at most one a type (and kWorkersForRows when the
+// rows are handed on), and 1 (the calling thread alone) when a type's places
+// are not all in memory, as its chain is then followed through the index's
+// one reader.
+std::int32_t ClusterWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
+                            bool rows_wanted) {
   if (selected.size() < 2) return 1;
-  const auto workers =
-      static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadsToUse()), selected.size()));
+  std::size_t most = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadsToUse()), selected.size());
+  if (rows_wanted) most = std::min(most, kWorkersForRows);
+  const auto workers = static_cast<std::int32_t>(most);
   if (workers < 2) return 1;
   for (std::uint32_t k : selected)
     if (!tokens.Linked(k)) return 1;
@@ -319,13 +330,16 @@ bool TIndexHandler::ComputeClusters() {
     cluster_words_.Build(types_.words.size(), [this](std::uint32_t k) { return WordFromWordType(k); });
   const bool ok = GuardedCall("TIndexHandler::ComputeClusters", false, [&] {
     TClusterTokens tokens;
-    if (!tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion()))
+    std::vector<std::uint32_t> selected;
+    if (!LoadAndSelect(tokens, selected)) {
+      HashNumber = -1;
       return false;
-    const std::vector<std::uint32_t> selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList);
+    }
     const std::int32_t n_trees =
         IndexSettings.ClustersPerText() ? (fStats != nullptr ? fStats->Count() : 0) : 1;
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
-    if (const std::int32_t workers = ClusterWorkers(tokens, selected); workers > 1) {
+    if (const std::int32_t workers = ClusterWorkers(tokens, selected, static_cast<bool>(fOnClusterAddToWordlist));
+        workers > 1) {
       ClustersOnWorkers(tokens, selected, n_trees, workers);
       return true;
     }
@@ -341,6 +355,41 @@ bool TIndexHandler::ComputeClusters() {
   cluster_words_.Clear();
   ClustersComputed = ok;
   return ok;
+}
+
+bool TIndexHandler::LoadAndSelect(TClusterTokens& tokens, std::vector<std::uint32_t>& selected) {
+  const auto load = [&] {
+    return tokens.Load(reader_, types_.recs, IndexSettings.ClusterBoundaryLevel(), IndexSettings.IncludeDispersion());
+  };
+  const auto select = [&] { selected = SelectedTypes(IndexSettings.ClusterMaxPercent(), UsingStopList); };
+  if (WorkerThreadsToUse() < 2) {
+    if (!load()) return false;
+    select();
+    return true;
+  }
+  // The walk's order (a collation key for every selected word) is worked
+  // out on a second thread while this one reads the tokens (and runs the
+  // yield hook): the two share nothing but the types, which neither
+  // changes. The second thread is joined whatever happens here, and its
+  // failure raised on this one.
+  std::exception_ptr select_failed;
+  struct TJoin {
+    std::thread thread;
+    ~TJoin() { thread.join(); }
+  };
+  bool loaded = false;
+  {
+    const TJoin selecting{std::thread([&] {
+      try {
+        select();
+      } catch (...) {
+        select_failed = std::current_exception();
+      }
+    })};
+    loaded = load();
+  }
+  if (select_failed) std::rethrow_exception(select_failed);
+  return loaded;
 }
 
 namespace {
@@ -555,26 +604,47 @@ bool TIndexHandler::ClustersOfType(const TClusterTokens& tokens, std::vector<TNe
 
 namespace {
 
-// One type's clusters as a worker found them, kept until the type's turn:
-// each row's words and hits lie in the shared arrays, so a type of
-// thousands of clusters makes a few allocations, not thousands.
-struct TTypeClusters {
+// The clusters of one block of types as a worker found them, kept until the
+// block's turn. Every row lies in the block's shared arrays, and a block
+// taken by the calling thread goes back to the workers emptied with its
+// room kept: blocks are of a like size, so a run fills a few blocks' worth
+// of fresh memory rather than the room of every type's rows, which on a
+// machine where a first touch of a page is dear costs more than counting.
+struct TBlockClusters {
+  // A row's words run from the end of the row before's (the block's start
+  // for its first), its hits likewise.
   struct TRow {
-    std::int32_t tree;
     std::int32_t freq;
     std::int32_t n_files;
     std::int32_t file_number;
-    std::uint32_t words_from, words_to;
-    std::uint32_t hits_from, hits_to;
+    std::uint32_t words_to;
   };
+  // Kept beside the rows only where a run has several trees or keeps hits.
+  struct TRowMore {
+    std::int32_t tree;
+    std::uint32_t hits_to;
+  };
+  struct TType {
+    std::uint32_t rows_to = 0;
+    std::int32_t most_frequent = 0;
+    // What the counting would have done on the calling thread (a log line),
+    // in order.
+    std::vector<std::function<void()>> effects;
+    std::exception_ptr failure;
+  };
+  std::vector<TType> types;
   std::vector<TRow> rows;
+  std::vector<TRowMore> more;
   std::vector<std::uint32_t> words;
   std::vector<T2_longint_rec> hits;
-  std::int32_t most_frequent = 0;
-  // What the counting would have done on the calling thread (a log line),
-  // in order.
-  std::vector<std::function<void()>> effects;
-  std::exception_ptr failure;
+
+  void Clear() {
+    types.clear();
+    rows.clear();
+    more.clear();
+    words.clear();
+    hits.clear();
+  }
 };
 
 class TEffectsInto final : public IDeferredEffects {
@@ -586,33 +656,41 @@ class TEffectsInto final : public IDeferredEffects {
   std::vector<std::function<void()>>& into_;
 };
 
-// The trees' clusters as ReportTypeClusters walks them.
-void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_freq, bool rows_wanted,
-                         TTypeClusters& out) {
+// Room for `more` elements past the end of v, doubling: a block's arrays
+// grow to their size in a few steps, not an element at a time.
+template <typename T>
+void RoomFor(std::vector<T>& v, std::size_t more) {
+  if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+// The trees' clusters as ReportTypeClusters walks them, appended to the
+// block as the rows of its last type.
+void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_freq, bool rows_wanted, bool keep_more,
+                         TBlockClusters& out) {
+  TBlockClusters::TType& type = out.types.back();
   for (std::size_t i = 0; i < trees.size(); ++i) {
     TNeighbourTree& tree = trees[i];
     if (tree.Count() == 0) continue;
     const std::span<const std::int32_t> kept = tree.Walk();
-    out.most_frequent = std::max(out.most_frequent, tree.MostFrequentCluster());
+    type.most_frequent = std::max(type.most_frequent, tree.MostFrequentCluster());
     if (!rows_wanted) continue;
+    RoomFor(out.rows, kept.size());
+    if (keep_more) RoomFor(out.more, kept.size());
+    RoomFor(out.words, kept.size() * static_cast<std::size_t>(tree.SizeMax()));
     for (std::int32_t c : kept) {
       const TNeighbourRec& r = tree.Record(c);
       if (r.freq < min_freq) continue;
-      TTypeClusters::TRow row{static_cast<std::int32_t>(i),
-                              r.freq,
-                              r.neighbour_n_files,
-                              r.file_number,
-                              static_cast<std::uint32_t>(out.words.size()),
-                              0,
-                              static_cast<std::uint32_t>(out.hits.size()),
-                              0};
       out.words.insert(out.words.end(), r.neighbours.begin(), r.neighbours.end());
-      out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
-      row.words_to = static_cast<std::uint32_t>(out.words.size());
-      row.hits_to = static_cast<std::uint32_t>(out.hits.size());
-      out.rows.push_back(row);
+      out.rows.push_back(TBlockClusters::TRow{r.freq, r.neighbour_n_files, r.file_number,
+                                              static_cast<std::uint32_t>(out.words.size())});
+      if (keep_more) {
+        out.hits.insert(out.hits.end(), r.hits_info.begin(), r.hits_info.end());
+        out.more.push_back(
+            TBlockClusters::TRowMore{static_cast<std::int32_t>(i), static_cast<std::uint32_t>(out.hits.size())});
+      }
     }
   }
+  type.rows_to = static_cast<std::uint32_t>(out.rows.size());
 }
 
 }  // namespace
@@ -629,31 +707,47 @@ void CollectTypeClusters(std::vector<TNeighbourTree>& trees, std::int32_t min_fr
 void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::vector<std::uint32_t>& selected,
                                       std::int32_t n_trees, std::int32_t workers) {
   const std::size_t n = selected.size();
-  constexpr std::size_t kBlockPlaces = 1 << 14, kBlockTypes = 512;
+  // The first blocks are small and the next ones twice the size of the one
+  // before, up to the full size: the calling thread, which waits for the
+  // first, starts handing rows on sooner.
+  constexpr std::size_t kFirstBlockPlaces = 1 << 10, kBlockPlaces = 1 << 14, kBlockTypes = 512;
   std::vector<std::size_t> block_from{0};
-  std::size_t places = 0;
+  // A block of a frequent type holds many full blocks' places and is
+  // counted by one worker: it is started as many blocks early, so that it
+  // is ready at its turn. The workers take the blocks in the order of their
+  // start (block number less that lead), which a block may reach once the
+  // calling thread has taken all but `ahead` blocks before it.
+  std::vector<std::size_t> start;
+  std::size_t places = 0, block_places = kFirstBlockPlaces;
   for (std::size_t i = 0; i < n; ++i) {
     places += tokens.PlacesOf(selected[i]).size();
-    if (places >= kBlockPlaces || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
+    if (places >= block_places || i + 1 - block_from.back() >= kBlockTypes || i + 1 == n) {
+      const std::size_t b = block_from.size() - 1;
+      start.push_back(b - std::min(b, places / kBlockPlaces));
       block_from.push_back(i + 1);
       places = 0;
+      block_places = std::min(2 * block_places, kBlockPlaces);
     }
   }
   const std::size_t n_blocks = block_from.size() - 1;
+  std::vector<std::size_t> order(n_blocks);
+  for (std::size_t b = 0; b < n_blocks; ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(), [&start](std::size_t a, std::size_t b) { return start[a] < start[b]; });
   const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
   const std::int32_t min_freq = std::max(1, IndexSettings.MinFrequency());
   const bool rows_wanted = static_cast<bool>(fOnClusterAddToWordlist);
   const TWordlistIndexSettingsRec32 settings = IndexSettings;
-  using TBlock = std::vector<TTypeClusters>;
+  const bool keep_more = n_trees > 1 || settings.IncludeDispersion();
+  using TBlock = TBlockClusters;
 
   std::mutex mutex;
   std::condition_variable done_one, room;
   std::map<std::size_t, TBlock> done;
   // Blocks the calling thread has taken, emptied with their room kept: a
-  // frequent type's rows fill megabytes, which would otherwise be taken
-  // fresh (and faulted in page by page) again and again.
+  // block's rows fill megabytes, which would otherwise be taken fresh (and
+  // faulted in page by page) again and again.
   std::vector<TBlock> spare;
-  std::size_t next = 0;   // the next block a worker takes
+  std::size_t next = 0;   // the place in `order` of the next block a worker takes
   std::size_t taken = 0;  // the blocks the calling thread has taken
   bool stop = false;
 
@@ -664,18 +758,18 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
       TBlock block;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [&] { return stop || next >= n_blocks || next < taken + ahead; });
+        room.wait(lock, [&] { return stop || next >= n_blocks || start[order[next]] < taken + ahead; });
         if (stop || next >= n_blocks) return;
-        b = next++;
+        b = order[next++];
         if (!spare.empty()) {
           block = std::move(spare.back());
           spare.pop_back();
         }
       }
-      block.resize(block_from[b + 1] - block_from[b]);
+      block.types.reserve(block_from[b + 1] - block_from[b]);
       for (std::size_t i = block_from[b]; i < block_from[b + 1]; ++i) {
-        TTypeClusters& result = block[i - block_from[b]];
         if (panic_mode >= 2) break;
+        TBlockClusters::TType& result = block.types.emplace_back();
         try {
           TEffectsInto effects(result.effects);
           const TScopedDeferredEffects deferred(&effects);
@@ -688,9 +782,11 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
             counter.CountAhead(tokens.PlacesOf(selected[i]));
           else
             counter.CountAtPlaces(tokens.PlacesOf(selected[i]));
-          CollectTypeClusters(trees, min_freq, rows_wanted, result);
+          CollectTypeClusters(trees, min_freq, rows_wanted, keep_more, block);
         } catch (...) {
           result.failure = std::current_exception();
+          // The rows are handed on no further than this type's turn.
+          result.rows_to = static_cast<std::uint32_t>(block.rows.size());
         }
       }
       {
@@ -741,32 +837,37 @@ void TIndexHandler::ClustersOnWorkers(const TClusterTokens& tokens, const std::v
       }
     }
     if (!arrived) break;
-    for (std::size_t i = block_from[b]; i < block_from[b + 1] && panic_mode < 2; ++i) {
-      TTypeClusters& result = block[i - block_from[b]];
+    // A block a worker left on a stop holds fewer types than it was given.
+    std::size_t row = 0;
+    std::uint32_t words_from = 0, hits_from = 0;
+    for (std::size_t j = 0; j < block.types.size() && panic_mode < 2; ++j) {
+      const TBlockClusters::TType& result = block.types[j];
       for (const std::function<void()>& effect : result.effects) effect();
       if (result.failure) std::rethrow_exception(result.failure);
       fMost_frequent_cluster = std::max(fMost_frequent_cluster, result.most_frequent);
       if (!rows_wanted) continue;
+      const std::size_t i = block_from[b] + j;
       const TIndexTypeRec& t = types_.recs[selected[i]];
       const auto share = static_cast<float>(t.freq * 100.0 / total);
-      for (const TTypeClusters::TRow& row : result.rows) {
-        record.freq = row.freq;
-        record.neighbour_n_files = row.n_files;
-        record.file_number = row.file_number;
-        record.neighbours.assign(result.words.begin() + row.words_from, result.words.begin() + row.words_to);
-        record.hits_info.assign(result.hits.begin() + row.hits_from, result.hits.begin() + row.hits_to);
-        fOnClusterAddToWordlist(*this, t, n_trees, row.tree, static_cast<std::int32_t>(n),
-                                static_cast<std::int32_t>(i) + 1, record, share);
+      for (; row < result.rows_to; ++row) {
+        const TBlockClusters::TRow& r = block.rows[row];
+        record.freq = r.freq;
+        record.neighbour_n_files = r.n_files;
+        record.file_number = r.file_number;
+        record.neighbours.assign(block.words.begin() + words_from, block.words.begin() + r.words_to);
+        words_from = r.words_to;
+        std::int32_t tree = 0;
+        if (keep_more) {
+          const TBlockClusters::TRowMore& m = block.more[row];
+          tree = m.tree;
+          record.hits_info.assign(block.hits.begin() + hits_from, block.hits.begin() + m.hits_to);
+          hits_from = m.hits_to;
+        }
+        fOnClusterAddToWordlist(*this, t, n_trees, tree, static_cast<std::int32_t>(n), static_cast<std::int32_t>(i) + 1,
+                                record, share);
       }
     }
-    for (TTypeClusters& result : block) {
-      result.rows.clear();
-      result.words.clear();
-      result.hits.clear();
-      result.most_frequent = 0;
-      result.effects.clear();
-      result.failure = nullptr;
-    }
+    block.Clear();
     {
       const std::lock_guard<std::mutex> lock(mutex);
       taken = b + 1;

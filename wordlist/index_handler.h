@@ -258,6 +258,9 @@ class TIndexHandler {
   void SetupSortedWords();
   // The types clusters or relationships work on, in word order.
   std::vector<std::uint32_t> SelectedTypes(float max_percent, bool leave_out_stop_listed);
+  // The tokens as clusters read them and the types whose clusters are
+  // wanted, in walk order; false when the tokens cannot be read.
+  bool LoadAndSelect(TClusterTokens& tokens, std::vector<std::uint32_t>& selected);
   bool ClustersOfType(const TClusterTokens& tokens, std::vector<TNeighbourTree>& trees, std::uint32_t k,
                       std::int32_t walk_position, std::int32_t selected);
   // The selected types' clusters counted on `workers` threads of their own,

@@ -1011,7 +1011,72 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
       EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
       ASSERT_EQ(calls.size(), one_thread.size());
       for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i], one_thread[i]) << "call " << i;
+      // With no rows to hand on, as many threads count as the setting asks:
+      // the largest frequency is still the one thread's.
+      h->fOnClusterAddToWordlist = nullptr;
+      ASSERT_TRUE(h->ComputeClusters());
+      EXPECT_EQ(h->fMost_frequent_cluster, one_thread_most);
     }
+  }
+  SetWorkerThreadsSetting(saved_setting);
+  if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
+}
+
+// Types of many full blocks' places (each a block of its own, counted by
+// one thread and started early) among a few thousand rare ones: their
+// clusters still come in word order, as one thread gives them.
+TEST_F(HeldClustersTest, FrequentTypesCountedAheadComeInTheirTurn) {
+  const char* env = std::getenv("CV7_WORKERS");
+  const std::string saved_env = env != nullptr ? env : "";
+  ::unsetenv("CV7_WORKERS");
+  const std::int32_t saved_setting = WorkerThreadsSetting();
+  std::vector<WideString> words;
+  std::uint32_t seed = 11;
+  for (int w = 0; w < 120000; ++w) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t r = (seed >> 8) % 8;
+    // "mid" and "zed" take some 45,000 and 30,000 places, between and after
+    // the rare words; "ant" some 15,000 before them.
+    if (r < 3)
+      words.push_back(u"mid");
+    else if (r < 5)
+      words.push_back(u"zed");
+    else if (r == 5)
+      words.push_back(u"ant");
+    else
+      words.push_back((r == 6 ? u"b" : u"q") + Utf8ToUtf16(std::to_string((seed >> 12) % 2500)));
+  }
+  std::vector<TClusterCall> one_thread;
+  for (std::int32_t workers : {1, 2, 3, 8}) {
+    SCOPED_TRACE(workers);
+    SetWorkerThreadsSetting(workers);
+    TIndexHandler* h = &OpenHeld(words);
+    h->IndexSettings.SetMinClusterSize(2);
+    h->IndexSettings.SetMaxClusterSize(3);
+    std::vector<TClusterCall> calls;
+    h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
+                                          std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
+                                          const TNeighbourRec& r, float share) {
+      calls.push_back(TClusterCall{static_cast<std::uint32_t>(t.first_token_place),
+                                   n_trees,
+                                   tree,
+                                   selected,
+                                   walk_position,
+                                   r.freq,
+                                   r.neighbour_n_files,
+                                   r.file_number,
+                                   r.neighbours,
+                                   {},
+                                   share});
+    };
+    ASSERT_TRUE(h->ComputeClusters());
+    if (workers == 1) {
+      one_thread = calls;
+      ASSERT_GT(h->TypeCount(), 4000);
+      continue;
+    }
+    ASSERT_EQ(calls.size(), one_thread.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i], one_thread[i]) << "call " << i;
   }
   SetWorkerThreadsSetting(saved_setting);
   if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
