@@ -209,6 +209,16 @@ void ExpectSame(const std::string& a, const std::string& b, const char* what) {
                 << b.substr(at > 200 ? at - 200 : 0, 400);
 }
 
+// A run on workers gave what the run on one thread gave: the merged list,
+// its saved bytes and the progress calls of both lists.
+void ExpectSameRun(const ApiParallelWordListTest::Outcome& many, const ApiParallelWordListTest::Outcome& one) {
+  EXPECT_EQ(many.merged, one.merged);
+  EXPECT_EQ(many.rows, one.rows);
+  ExpectSame(many.saved, one.saved, "saved lists");
+  EXPECT_EQ(many.merged_calls, one.merged_calls);
+  EXPECT_EQ(many.per_text_calls, one.per_text_calls);
+}
+
 // Each text is counted on a worker into a tree of its own and merged in
 // the chosen order. The texts include a failed one part-way (the bytes of
 // the texts after it start earlier than the workers expected), a UTF-16
@@ -260,12 +270,8 @@ TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
     for (int workers : c.workers) {
       SCOPED_TRACE(workers);
       const Outcome many = Run(workers);
-      EXPECT_EQ(many.merged, one.merged);
-      EXPECT_EQ(many.rows, one.rows);
-      ExpectSame(many.saved, one.saved, "saved lists");
-      EXPECT_EQ(many.merged_calls, one.merged_calls);
+      ExpectSameRun(many, one);
       EXPECT_EQ(many.per_text, one.per_text);
-      EXPECT_EQ(many.per_text_calls, one.per_text_calls);
       ASSERT_EQ(many.lists.size(), one.lists.size());
       for (const auto& [name, bytes] : one.lists) {
         SCOPED_TRACE(name);
@@ -317,11 +323,7 @@ TEST_F(ApiParallelWordListTest, TheFirstTextOfAnyKindGivesTheBytesOfOneThread) {
     for (int workers : {2, 8}) {
       SCOPED_TRACE(workers);
       const Outcome many = Run(workers);
-      EXPECT_EQ(many.merged, one.merged);
-      EXPECT_EQ(many.rows, one.rows);
-      ExpectSame(many.saved, one.saved, "saved lists");
-      EXPECT_EQ(many.merged_calls, one.merged_calls);
-      EXPECT_EQ(many.per_text_calls, one.per_text_calls);
+      ExpectSameRun(many, one);
       ExpectSame(many.log, one.log, "logs");
     }
   }

@@ -919,6 +919,27 @@ struct TClusterCall {
   friend bool operator==(const TClusterCall&, const TClusterCall&) = default;
 };
 
+// Every call of h's cluster hook, with its hits, into calls.
+void RecordClusterCalls(TIndexHandler& h, std::vector<TClusterCall>& calls) {
+  h.fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees, std::int32_t tree,
+                                       std::int32_t selected, std::int32_t walk_position, const TNeighbourRec& r,
+                                       float share) {
+    TClusterCall call{static_cast<std::uint32_t>(t.first_token_place),
+                      n_trees,
+                      tree,
+                      selected,
+                      walk_position,
+                      r.freq,
+                      r.neighbour_n_files,
+                      r.file_number,
+                      r.neighbours,
+                      {},
+                      share};
+    for (const T2_longint_rec& hit : r.hits_info) call.hits.emplace_back(hit.file_number, hit.byte_position);
+    calls.push_back(std::move(call));
+  };
+}
+
 // Threads counting the types side by side hand every type's clusters on in
 // the order of one thread, with the same records: across the settings that
 // change what a type's walk counts, and with more threads than types.
@@ -982,23 +1003,7 @@ TEST_F(HeldClustersTest, AnyNumberOfWorkersGivesTheCallsOfOneThread) {
       h->IndexSettings.SetMinFrequency(c.min_freq);
       h->IndexSettings.SetClusterBoundaryLevel(c.level);
       std::vector<TClusterCall> calls;
-      h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
-                                            std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
-                                            const TNeighbourRec& r, float share) {
-        TClusterCall call{static_cast<std::uint32_t>(t.first_token_place),
-                          n_trees,
-                          tree,
-                          selected,
-                          walk_position,
-                          r.freq,
-                          r.neighbour_n_files,
-                          r.file_number,
-                          r.neighbours,
-                          {},
-                          share};
-        for (const T2_longint_rec& hit : r.hits_info) call.hits.emplace_back(hit.file_number, hit.byte_position);
-        calls.push_back(std::move(call));
-      };
+      RecordClusterCalls(*h, calls);
       ASSERT_TRUE(h->ComputeClusters());
       if (workers == 1) {
         one_thread = calls;
@@ -1054,21 +1059,7 @@ TEST_F(HeldClustersTest, FrequentTypesCountedAheadComeInTheirTurn) {
     h->IndexSettings.SetMinClusterSize(2);
     h->IndexSettings.SetMaxClusterSize(3);
     std::vector<TClusterCall> calls;
-    h->fOnClusterAddToWordlist = [&calls](TIndexHandler&, const TIndexTypeRec& t, std::int32_t n_trees,
-                                          std::int32_t tree, std::int32_t selected, std::int32_t walk_position,
-                                          const TNeighbourRec& r, float share) {
-      calls.push_back(TClusterCall{static_cast<std::uint32_t>(t.first_token_place),
-                                   n_trees,
-                                   tree,
-                                   selected,
-                                   walk_position,
-                                   r.freq,
-                                   r.neighbour_n_files,
-                                   r.file_number,
-                                   r.neighbours,
-                                   {},
-                                   share});
-    };
+    RecordClusterCalls(*h, calls);
     ASSERT_TRUE(h->ComputeClusters());
     if (workers == 1) {
       one_thread = calls;
