@@ -210,8 +210,10 @@ void ExpectSame(const std::string& a, const std::string& b, const char* what) {
 }
 
 // A run on workers gave what the run on one thread gave: the merged list,
-// its saved bytes and the progress calls of both lists.
-void ExpectSameRun(const ApiParallelWordListTest::Outcome& many, const ApiParallelWordListTest::Outcome& one) {
+// its saved bytes and the progress calls of both lists (Outcome: the
+// fixture's record of a run).
+template <typename Outcome>
+void ExpectSameRun(const Outcome& many, const Outcome& one) {
   EXPECT_EQ(many.merged, one.merged);
   EXPECT_EQ(many.rows, one.rows);
   ExpectSame(many.saved, one.saved, "saved lists");
