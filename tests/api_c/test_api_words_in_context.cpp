@@ -628,6 +628,18 @@ TEST(ApiExampleCaller, PrintsTheConcordanceOfTheSampleCorpus) {
   EXPECT_NE(FromUtf16File(ReadFile(out / "hits.txt")).find("garden.txt\r\n(1) from\t2\t(1) "), std::string::npos);
 }
 
+// What the example caller prints, run with env (variables) and args.
+std::string ExampleOutput(const std::string& env, const std::string& args) {
+  const std::string command = env + " " + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY + " " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "<popen failed>";
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  if (::pclose(pipe) != 0) output += "<failed>";
+  return output;
+}
+
 // The table's bytes for lines holding tabs, line breaks, accented letters
 // and characters outside the basic plane (two UTF-16 units, four UTF-8
 // bytes): each row cut to the width by characters, the left context
@@ -642,16 +654,11 @@ TEST(ApiExampleCaller, PrintsTheTableRowsCutByCharacters) {
             "\xEF\xBB\xBF" "A long way before: \xF0\x9F\x98\x80 and caf\xC3\xA9\tthen node\r\nand after it "
             "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 more words follow the node here, with \xC3\xA9 at the end.\r\n");
   WriteFile(plain, "plain node text.\n");
-  const std::string command = std::string("COLUMNS=60 ") + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY +
-                              " --out " + (folder.Path() / "out").string() +
-                              " --no-wordlist --concordance node --lines 10 --collocates 0 " + emoji.string() + " " +
-                              plain.string() + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  ASSERT_EQ(::pclose(pipe), 0) << output;
+  const std::string output =
+      ExampleOutput("COLUMNS=60", "--out " + (folder.Path() / "out").string() +
+                                      " --no-wordlist --concordance node --lines 10 --collocates 0 " + emoji.string() +
+                                      " " + plain.string());
+  ASSERT_EQ(output.find("failed>"), std::string::npos) << output;
   const std::string table =
       "    N  Text                    Left  Node  Right\n"
       "    1  emoji.txt   \xF0\x9F\x98\x80 and caf\xC3\xA9 then   node   and after it "
@@ -660,18 +667,6 @@ TEST(ApiExampleCaller, PrintsTheTableRowsCutByCharacters) {
       "    3  plain.txt             plain   node   text. \n"
       "(3 of 3 lines)\n";
   EXPECT_NE(output.find(table), std::string::npos) << output;
-}
-
-// What the example caller prints, run with env (variables) and args.
-std::string ExampleOutput(const std::string& env, const std::string& args) {
-  const std::string command = env + " " + CV7_EXAMPLE_PROGRAM + " --library " + CV7_API_LIBRARY + " " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return "<popen failed>";
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  if (::pclose(pipe) != 0) output += "<failed>";
-  return output;
 }
 
 // The table keeps what its rows show of their lines up to a bound of memory
