@@ -101,8 +101,16 @@ void DiscardLargeArrayPages(void* p, std::size_t bytes) noexcept {
 namespace {
 
 // A fresh mapping of `bytes` (a multiple of kLargeArrayBytes) at a 2 MiB
-// boundary, or null: one of bytes + 2 MiB trimmed at both ends.
+// boundary, or null. Kernels that place large anonymous mappings at huge-page
+// boundaries give one at the first call; otherwise one of bytes + 2 MiB is
+// trimmed at both ends. Each call takes the process's memory-map lock for
+// writing, which stalls every thread taking a page fault meanwhile: on worker
+// threads, three calls a mapping instead of one show.
 void* MapAligned(std::size_t bytes) {
+  void* first = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (first == MAP_FAILED) return nullptr;
+  if ((reinterpret_cast<std::uintptr_t>(first) & (kLargeArrayBytes - 1)) == 0) return first;
+  munmap(first, bytes);
   const std::size_t span = bytes + kLargeArrayBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
