@@ -104,7 +104,7 @@ struct TAPI_rec {
   TAPIFileNameField& conc_filename = long_fields_.conc_filename;  // SaveConcordance
   TAPIFileNameField& wordlist_index_moving_window_filename = long_fields_.wordlist_index_moving_window_filename;
   TAPIFileNameField& wordlist_index_filename = long_fields_.wordlist_index_filename;
-  TAPIFileNameField& wordlist_filename = long_fields_.wordlist_filename;  // SaveWordList
+  TAPIFileNameField& wordlist_filename = long_fields_.wordlist_filename;                      // SaveWordList
   TAPIFileNameField& wordlist_saveAsTXT_Filename = long_fields_.wordlist_saveAsTXT_Filename;  // reserved
   TAPIFileNameField& reference_Corpus_filename = long_fields_.reference_Corpus_filename;
   TAPIFileNameField& keywords_filename = long_fields_.keywords_filename;  // SaveKeyWordList

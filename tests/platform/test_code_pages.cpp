@@ -72,7 +72,7 @@ TEST_F(CodePages, EveryUnitOfEverySingleByteCodePageGivesTheLowestByteThatReadsA
       if (to_wide[b] != kReplacementChar && to_wide[b] != 0) lowest[to_wide[b]] = b;
     for (int unit = 0; unit <= 0xFFFF; ++unit) {
       const char16_t c = static_cast<char16_t>(unit);
-      const std::string expected = c == 0 ? std::string(1, '\0')
+      const std::string expected = c == 0             ? std::string(1, '\0')
                                    : lowest[unit] < 0 ? std::string("?")
                                                       : std::string(1, static_cast<char>(lowest[unit]));
       bool lossy = c == 0;
