@@ -1,5 +1,6 @@
 #include "api/api_state.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -36,17 +38,32 @@ namespace cv7 {
 
 // --- the result record -----------------------------------------------------------------
 
+namespace {
+
+constexpr std::size_t kLongFieldsBytes = sizeof(TAPIRecLongFields);
+
+TAPIRecLongFields& MapLongFields() {
+  void* p = ::mmap(nullptr, kLongFieldsBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  // A fresh anonymous mapping reads as zero: that is the fields' value.
+  return *static_cast<TAPIRecLongFields*>(p);
+}
+
+}  // namespace
+
+TAPI_rec::TAPI_rec() : long_fields_(MapLongFields()) {}
+
+TAPI_rec::~TAPI_rec() { ::munmap(&long_fields_, kLongFieldsBytes); }
+
 void TAPI_rec::Clear() {
   tempwide.clear();
   tempwide.shrink_to_fit();
   temp.fill(0);
   temp_filename.fill(0);
-  for (TAPIFileNameField* field :
-       {&conc_filename, &wordlist_index_moving_window_filename, &wordlist_index_filename, &wordlist_filename,
-        &wordlist_saveAsTXT_Filename, &reference_Corpus_filename, &keywords_filename})
-    field->fill(0);
-  std::memset(&colloc_entry, 0, sizeof colloc_entry);
-  std::memset(&conc_entry, 0, sizeof conc_entry);
+  // The pages go back to the system and read as zero when next touched;
+  // pages never written are not touched at all.
+  if (::madvise(&long_fields_, kLongFieldsBytes, MADV_DONTNEED) != 0)
+    std::memset(static_cast<void*>(&long_fields_), 0, kLongFieldsBytes);
   conc_entry_units = 0;
   wordlist_count = 0;
   keywordlist_count = 0;

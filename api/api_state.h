@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "api/include/cv7_api.h"
 #include "platform/base_types.h"
@@ -62,22 +63,53 @@ inline constexpr std::size_t kApiSavedNameChars = CV7_API_MAX_SAVED_FILENAME;
 using TAPITextNameField = std::array<char16_t, kApiFileNameChars + 1>;
 using TAPIFileNameField = std::array<char16_t, kApiSavedNameChars + 1>;
 
+// The long fields of the result record: the names of the files the library
+// wrote or read and the staged collocate and concordance rows, some 80 KB of
+// which a run writes one or two. They lie in a mapping of their own that the
+// system hands out zero and takes back (zero again) on TAPI_rec::Clear, so
+// a field nobody writes costs no memory and no page is touched to zero it.
+struct TAPIRecLongFields {
+  TAPIFileNameField conc_filename;
+  TAPIFileNameField wordlist_index_moving_window_filename;
+  TAPIFileNameField wordlist_index_filename;
+  TAPIFileNameField wordlist_filename;
+  TAPIFileNameField wordlist_saveAsTXT_Filename;
+  TAPIFileNameField reference_Corpus_filename;
+  TAPIFileNameField keywords_filename;
+  TAPICollocateEntryRec colloc_entry;
+  TAPIConcordEntryRec conc_entry;
+};
+// Zero bytes are the block's value: nothing needs to run to make one.
+static_assert(std::is_trivially_default_constructible_v<TAPIRecLongFields> &&
+              std::is_trivially_copyable_v<TAPIRecLongFields>);
+
 // The one result record. Strings handed to the caller point into it; a
 // field keeps its address for the life of the library and its contents
 // until the next call that fills it.
 struct TAPI_rec {
+  // Throws std::bad_alloc when the long fields cannot be mapped.
+  TAPI_rec();
+  ~TAPI_rec();
+  TAPI_rec(const TAPI_rec&) = delete;
+  TAPI_rec& operator=(const TAPI_rec&) = delete;
+
   WideString tempwide;                     // staging copy of a row's word
   std::array<char16_t, 101> temp{};        // reserved
   TAPITextNameField temp_filename{};       // GetAFileToProcess
-  TAPIFileNameField conc_filename{};       // SaveConcordance
-  TAPIFileNameField wordlist_index_moving_window_filename{};
-  TAPIFileNameField wordlist_index_filename{};
-  TAPIFileNameField wordlist_filename{};   // SaveWordList
-  TAPIFileNameField wordlist_saveAsTXT_Filename{};  // reserved
-  TAPIFileNameField reference_Corpus_filename{};
-  TAPIFileNameField keywords_filename{};   // SaveKeyWordList
-  TAPICollocateEntryRec colloc_entry{};
-  TAPIConcordEntryRec conc_entry{};
+
+ private:
+  TAPIRecLongFields& long_fields_;
+
+ public:
+  TAPIFileNameField& conc_filename = long_fields_.conc_filename;  // SaveConcordance
+  TAPIFileNameField& wordlist_index_moving_window_filename = long_fields_.wordlist_index_moving_window_filename;
+  TAPIFileNameField& wordlist_index_filename = long_fields_.wordlist_index_filename;
+  TAPIFileNameField& wordlist_filename = long_fields_.wordlist_filename;                      // SaveWordList
+  TAPIFileNameField& wordlist_saveAsTXT_Filename = long_fields_.wordlist_saveAsTXT_Filename;  // reserved
+  TAPIFileNameField& reference_Corpus_filename = long_fields_.reference_Corpus_filename;
+  TAPIFileNameField& keywords_filename = long_fields_.keywords_filename;  // SaveKeyWordList
+  TAPICollocateEntryRec& colloc_entry = long_fields_.colloc_entry;
+  TAPIConcordEntryRec& conc_entry = long_fields_.conc_entry;
   // conc_entry.conc_line is zero from this unit on: the next line need only
   // zero what the last one wrote beyond its own end.
   std::size_t conc_entry_units = 0;

@@ -305,7 +305,9 @@ void TGridHeaderList::SetListType(Byte list_type) {
 
 void TGridHeaderList::LoadStandardArray(int list_type) {
   Clear();
-  for (const auto& h : GetStandardHeaderArray(list_type)) AddOne(h);
+  TGrid_header_array standard = GetStandardHeaderArray(list_type);
+  items_.reserve(standard.size());
+  for (auto& h : standard) items_.emplace_back(std::move(h));
 }
 
 bool TGridHeaderList::LoadStandardSet(int list_type) {

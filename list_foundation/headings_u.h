@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base_types.h"
@@ -65,6 +66,7 @@ class TGridHeaderHolder {
  public:
   TGridHeaderHolder() = default;
   explicit TGridHeaderHolder(const grid_head_type32& heading) : data(heading) {}
+  explicit TGridHeaderHolder(grid_head_type32&& heading) : data(std::move(heading)) {}
   grid_head_type32 data;
 };
 

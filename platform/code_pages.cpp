@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/unicode.h"
 
@@ -112,10 +113,20 @@ constexpr OemPair kOemFor[] = {{874, 874}, {932, 932}, {936, 936}, {949, 949}, {
 
 // --- single-byte tables ------------------------------------------------------
 
+// A page of the reverse table: the bytes of the 256 units that share a high
+// byte. Units whose high byte no byte of the code page maps to share the
+// all-zero page, so a table touches a page for each high byte it uses (a
+// handful), not 64 KiB.
+using ByteRow = std::array<std::uint8_t, 256>;
+constexpr ByteRow kNoBytes{};
+
 struct SingleByteCodec {
   char16_t to_wide[256];
   // UTF-16 unit -> byte; 0 means "no byte" (U+0000 is handled apart).
-  std::uint8_t to_byte[65536];
+  std::array<const ByteRow*, 256> to_byte_rows;
+  std::vector<ByteRow> rows;  // the pages to_byte_rows points into, besides kNoBytes
+
+  std::uint8_t ToByte(char16_t c) const { return (*to_byte_rows[c >> 8])[c & 0xFF]; }
 };
 
 std::unique_ptr<SingleByteCodec> BuildCodec(const CodePageInfo& info) {
@@ -137,10 +148,23 @@ std::unique_ptr<SingleByteCodec> BuildCodec(const CodePageInfo& info) {
     codec->to_wide[b] = c;
   }
   ucnv_close(conv);
-  std::fill(std::begin(codec->to_byte), std::end(codec->to_byte), std::uint8_t(0));
-  for (int b = 255; b >= 1; --b) {  // the lowest byte wins when two map alike
+  auto mapped = [&](int b) {
     const char16_t c = codec->to_wide[b];
-    if (c != kReplacementChar && c != 0) codec->to_byte[c] = static_cast<std::uint8_t>(b);
+    return c != kReplacementChar && c != 0;
+  };
+  // Which high bytes have a page of their own, and where it will lie.
+  std::array<int, 256> row_of;
+  row_of.fill(-1);
+  int row_count = 0;
+  for (int b = 1; b < 256; ++b)
+    if (mapped(b) && row_of[codec->to_wide[b] >> 8] < 0) row_of[codec->to_wide[b] >> 8] = row_count++;
+  codec->rows.assign(static_cast<std::size_t>(row_count), ByteRow{});
+  for (std::size_t high = 0; high < 256; ++high)
+    codec->to_byte_rows[high] = row_of[high] < 0 ? &kNoBytes : &codec->rows[static_cast<std::size_t>(row_of[high])];
+  for (int b = 255; b >= 1; --b) {  // the lowest byte wins when two map alike
+    if (!mapped(b)) continue;
+    const char16_t c = codec->to_wide[b];
+    codec->rows[static_cast<std::size_t>(row_of[c >> 8])][c & 0xFF] = static_cast<std::uint8_t>(b);
   }
   return codec;
 }
@@ -392,7 +416,7 @@ std::string WideToCodePage(std::uint16_t code_page, WideView text, bool* lossy) 
           std::size_t o = 0;
           for (std::size_t i = 0; i < text.size(); ++i) {
             const char16_t c = text[i];
-            std::uint8_t b = codec->to_byte[c];
+            std::uint8_t b = codec->ToByte(c);
             if (b == 0 && c != 0) {
               b = '?';
               was_lossy = true;

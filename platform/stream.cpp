@@ -373,7 +373,9 @@ struct TFileStream::Impl {
   int fd = -1;
   std::int64_t pos = 0;
   State state = State::Idle;
-  std::vector<unsigned char> buf;
+  // Not zeroed: every byte is written (by a read or by Write) before it is
+  // read, so only the pages a stream uses are ever touched.
+  std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
   std::int64_t buf_off = 0;  // file offset of buf[0]
   std::size_t buf_len = 0;
   bool write_failed = false;
@@ -412,7 +414,7 @@ struct TFileStream::Impl {
 
   bool Flush() {
     if (state != State::Writing) return !write_failed;
-    const bool ok = PwriteAll(buf.data(), buf_len, buf_off);
+    const bool ok = PwriteAll(buf.get(), buf_len, buf_off);
     if (!ok) write_failed = true;
     state = State::Idle;
     buf_len = 0;
@@ -468,7 +470,6 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode)
   // two more system calls for every text opened are felt over thousands.
   impl_->fd = fd;
   impl_->writable = mode != Mode::OpenRead;
-  impl_->buf.resize(Impl::kBufferSize);
   SetSourceName(path.string());
 }
 
@@ -490,7 +491,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
         d.pos < d.buf_off + static_cast<std::int64_t>(d.buf_len)) {
       const std::int64_t avail = d.buf_off + static_cast<std::int64_t>(d.buf_len) - d.pos;
       const std::int64_t n = std::min(avail, count - done);
-      std::memcpy(out + done, d.buf.data() + (d.pos - d.buf_off), static_cast<std::size_t>(n));
+      std::memcpy(out + done, d.buf.get() + (d.pos - d.buf_off), static_cast<std::size_t>(n));
       d.pos += n;
       done += n;
       continue;
@@ -502,7 +503,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
       done += n;
       break;  // short only at the end or on an error
     }
-    const std::int64_t n = d.PreadSome(d.buf.data(), Impl::kBufferSize, d.pos);
+    const std::int64_t n = d.PreadSome(d.buf.get(), Impl::kBufferSize, d.pos);
     if (n <= 0) {
       d.state = Impl::State::Idle;
       break;
@@ -538,7 +539,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     d.buf_off = d.pos;
     d.buf_len = 0;
   }
-  std::memcpy(d.buf.data() + d.buf_len, in, static_cast<std::size_t>(count));
+  std::memcpy(d.buf.get() + d.buf_len, in, static_cast<std::size_t>(count));
   d.buf_len += static_cast<std::size_t>(count);
   d.pos += count;
   return count;

@@ -999,8 +999,13 @@ float TWordlistTree::TWalkScratch::Dispersion(const std::int32_t* d, std::int32_
     std::memcpy(&two, counts.data() + k, sizeof two);
     h ^= (two + k) * kMul[k / 2];
   }
-  if (patterns_.empty()) patterns_.resize(kPatterns);
-  TPattern& p = patterns_[(h ^ (h >> 29)) * kHashMul >> (64 - std::countr_zero(kPatterns))];
+  // Each value is worked out from the counts alone, so a memo made afresh
+  // (and emptied) when it grows gives the same values as a full one.
+  if (patterns_.size() < kPatterns && ++asked_ > patterns_.size()) {
+    patterns_.assign(std::clamp(std::bit_ceil(asked_), kFirstPatterns, kPatterns), TPattern{});
+    asked_ = 0;
+  }
+  TPattern& p = patterns_[(h ^ (h >> 29)) * kHashMul >> (64 - std::countr_zero(patterns_.size()))];
   if (p.known && SameCounts(p.counts, counts)) return p.value;
   freqs_.assign(d, d + count);
   p.value = DispersionValue(freqs_);

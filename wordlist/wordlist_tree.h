@@ -798,7 +798,9 @@ class TWordlistTree : public TWordlistParentTree {
   // large vocabulary most types occur once or twice, so a few hundred
   // patterns (which division, how many) make most of the rows: each
   // pattern's value is worked out once a walk. Only for counts kept in the
-  // record's line (at most kInlineDivisions).
+  // record's line (at most kInlineDivisions). The memo grows with the rows
+  // asked for, up to kPatterns places: a short list touches a page or two,
+  // not the whole memo.
   class TWalkScratch {
    public:
     // The dispersion of the counts [d, d + n).
@@ -806,6 +808,7 @@ class TWordlistTree : public TWordlistParentTree {
 
    private:
     static constexpr std::size_t kPatterns = 4096;
+    static constexpr std::size_t kFirstPatterns = 64;
     struct TPattern {
       std::array<std::int32_t, kInlineDivisions> counts{};
       float value = 0;
@@ -813,6 +816,7 @@ class TWordlistTree : public TWordlistParentTree {
     };
     std::vector<std::int32_t> freqs_;
     std::vector<TPattern> patterns_;
+    std::size_t asked_ = 0;  // rows asked for since the memo last grew
   };
   // Turns the record at `index` into a row, or drops it.
   void Do_In_Order(std::size_t index, TWalkScratch& scratch);

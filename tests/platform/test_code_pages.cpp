@@ -56,6 +56,34 @@ TEST_F(CodePages, EveryDefinedByteRoundTrips) {
   }
 }
 
+// Every UTF-16 unit of every single-byte code page against the rule of a
+// flat 65,536-entry table: the lowest byte 1..255 that reads as the unit,
+// '?' (lossy) when none does, U+0000 to byte 0.
+TEST_F(CodePages, EveryUnitOfEverySingleByteCodePageGivesTheLowestByteThatReadsAsIt) {
+  int pages = 0;
+  for (int number = 0; number <= 0xFFFF; ++number) {
+    const auto code_page = static_cast<std::uint16_t>(number);
+    if (IcuConverterName(code_page) == nullptr || !IsSingleByteCodePage(code_page)) continue;
+    const char16_t* to_wide = SingleByteTable(code_page);
+    ASSERT_NE(to_wide, nullptr) << code_page;
+    ++pages;
+    std::vector<int> lowest(0x10000, -1);
+    for (int b = 255; b >= 1; --b)
+      if (to_wide[b] != kReplacementChar && to_wide[b] != 0) lowest[to_wide[b]] = b;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+      const char16_t c = static_cast<char16_t>(unit);
+      const std::string expected = c == 0             ? std::string(1, '\0')
+                                   : lowest[unit] < 0 ? std::string("?")
+                                                      : std::string(1, static_cast<char>(lowest[unit]));
+      bool lossy = c == 0;
+      ASSERT_EQ(WideToCodePage(code_page, WideView(&c, 1), &lossy), expected)
+          << "code page " << code_page << " unit " << unit;
+      ASSERT_EQ(lossy, c != 0 && lowest[unit] < 0) << "code page " << code_page << " unit " << unit;
+    }
+  }
+  EXPECT_GE(pages, 40);
+}
+
 TEST_F(CodePages, UnmappableCharactersBecomeQuestionMarks) {
   const struct {
     std::uint16_t code_page;
