@@ -173,6 +173,9 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
   // first eight key bytes (zeros after a shorter key) decide most
   // comparisons: a smaller number always means an earlier key.
   std::string keys;
+  // Room for keys of a common length (about 19 bytes for English words), so
+  // that the buffer rarely doubles into fresh memory while it is filled.
+  keys.reserve(static_cast<std::size_t>(n) * 24);
   ScratchArray<std::size_t> key_end(static_cast<std::size_t>(n));
   struct Ranked {
     std::uint64_t lead;
