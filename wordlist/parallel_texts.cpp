@@ -23,6 +23,8 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // Texts the workers may run ahead of the caller's turn, small ones
 // included (TTurnWindow), a worker.
 constexpr std::int32_t kTextsAheadPerWorker = 4;
+// The events most texts have (their end among them).
+constexpr std::size_t kEventsReserved = 4;
 
 std::vector<std::int64_t> SizesOf(const std::vector<TChosenFileDetailsFullRec>& texts) {
   std::vector<std::int64_t> sizes;
@@ -195,6 +197,8 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
+  spare_counts_.resize(static_cast<std::size_t>(std::max(workers, 0)));
+  spent_streams_.resize(static_cast<std::size_t>(std::max(workers, 0)));
   // The handlers are made here, on the caller's thread, from the caller's.
   for (std::int32_t w = 0; w < workers; ++w)
     tag_handlers_.push_back(setup_.tag_handler != nullptr ? setup_.tag_handler->CloneForWorker() : nullptr);
@@ -242,6 +246,7 @@ void TParallelTextReader::Work(std::int32_t worker) {
   bool probed = worker != 0;
   if (probed) ProbeZipArchives();
   const auto count = static_cast<std::int32_t>(texts_.size());
+  std::vector<std::shared_ptr<TReadTextStream>> spent;
   for (;;) {
     std::shared_ptr<TReadTextStream> stream;
     std::int32_t text = 0;
@@ -258,6 +263,9 @@ void TParallelTextReader::Work(std::int32_t worker) {
       text = next_to_start_++;
       stream = std::make_shared<TReadTextStream>();
       stream->must_use_unicode = must_use_unicode_;
+      stream->worker = worker;
+      // Room for a text's few events, taken here, on the worker's heap.
+      stream->spent.reserve(kEventsReserved);
       streams_[static_cast<std::size_t>(text)] = stream;
       // Where the text's bytes start when the texts between the caller's
       // and this one are counted whole, with the sizes they were chosen
@@ -269,6 +277,7 @@ void TParallelTextReader::Work(std::int32_t worker) {
       // The caller wakes one worker a turn; room for more wakes the next.
       if (next_to_start_ < count && MayStart(next_to_start_)) room_.notify_one();
     }
+    FreeSpentStreams(worker, spent);
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
     if (!probed) {
       ProbeZipArchives();
@@ -316,7 +325,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
   try {
-    outcome->count = TakeSpareCount();
+    outcome->count = TakeSpareCount(stream.worker);
     if (outcome->count) {
       outcome->count->StartAgain(stream.must_use_unicode);
     } else {
@@ -326,6 +335,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
           std::make_unique<TTextCount>(settings, setup_.wordlist_settings, setup_.stats_basis, setup_.using_stop_list);
       outcome->count->tree =
           std::make_unique<TWordlistTree>(*outcome->count, setup_.byte_divisions, TOne_text_stats_rec{});
+      outcome->count->worker = stream.worker;
     }
     TTextCount& count = *outcome->count;
     count.bytes_before = bytes_before;
@@ -363,18 +373,43 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   stream.Push(std::move(end));
 }
 
-std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount() {
+std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount(std::int32_t worker) {
   std::lock_guard lock(spare_mutex_);
-  if (spare_counts_.empty()) return nullptr;
-  std::unique_ptr<TTextCount> count = std::move(spare_counts_.back());
-  spare_counts_.pop_back();
+  // The worker's own counts first: their memory is already its own and in
+  // its cache. Another worker's spare still beats new memory, which costs
+  // a page fault for every page the text fills.
+  std::vector<std::unique_ptr<TTextCount>>* from = &spare_counts_[static_cast<std::size_t>(worker)];
+  if (from->empty())
+    for (auto& other : spare_counts_)
+      if (!other.empty()) {
+        from = &other;
+        break;
+      }
+  if (from->empty()) return nullptr;
+  std::unique_ptr<TTextCount> count = std::move(from->back());
+  from->pop_back();
   return count;
 }
 
 void TParallelTextReader::GiveBackCount(std::unique_ptr<TTextCount> count) {
   if (!count || !count->tree) return;
   std::lock_guard lock(spare_mutex_);
-  spare_counts_.push_back(std::move(count));
+  spare_counts_[static_cast<std::size_t>(count->worker)].push_back(std::move(count));
+}
+
+void TParallelTextReader::GiveBackStream(std::shared_ptr<TReadTextStream> stream) {
+  if (!stream) return;
+  std::lock_guard lock(spare_mutex_);
+  spent_streams_[static_cast<std::size_t>(stream->worker)].push_back(std::move(stream));
+}
+
+void TParallelTextReader::FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent) {
+  {
+    std::lock_guard lock(spare_mutex_);
+    spent.swap(spent_streams_[static_cast<std::size_t>(worker)]);
+  }
+  // Freed outside the lock; the emptied list goes back at the next swap.
+  spent.clear();
 }
 
 void TParallelTextReader::TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode) {
