@@ -25,6 +25,9 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr std::int32_t kTextsAheadPerWorker = 4;
 // The events most texts have (their end among them).
 constexpr std::size_t kEventsReserved = 4;
+// Turns of the caller a wake of a worker waiting for room, while the texts
+// started are well ahead of the turn.
+constexpr std::int32_t kTurnsAWake = 4;
 
 std::vector<std::int64_t> SizesOf(const std::vector<TChosenFileDetailsFullRec>& texts) {
   std::vector<std::int64_t> sizes;
@@ -248,10 +251,15 @@ void TParallelTextReader::Work(std::int32_t worker) {
   const auto count = static_cast<std::int32_t>(texts_.size());
   std::vector<std::shared_ptr<TReadTextStream>> spent;
   for (;;) {
-    std::shared_ptr<TReadTextStream> stream;
+    // Taken before the lock, which every thread waits for.
+    auto stream = std::make_shared<TReadTextStream>();
+    stream->worker = worker;
+    // Room for a text's few events, on the worker's heap.
+    stream->spent.reserve(kEventsReserved);
     std::int32_t text = 0;
     std::int64_t bytes_before = 0;
     bool tree_unicode = false;
+    bool more_room = false;
     {
       std::unique_lock lock(mutex_);
       while (!Stopping() && next_to_start_ < count && !MayStart(next_to_start_)) room_.wait_for(lock, kWaitSlice);
@@ -261,11 +269,7 @@ void TParallelTextReader::Work(std::int32_t worker) {
         return;
       }
       text = next_to_start_++;
-      stream = std::make_shared<TReadTextStream>();
       stream->must_use_unicode = must_use_unicode_;
-      stream->worker = worker;
-      // Room for a text's few events, taken here, on the worker's heap.
-      stream->spent.reserve(kEventsReserved);
       streams_[static_cast<std::size_t>(text)] = stream;
       // Where the text's bytes start when the texts between the caller's
       // and this one are counted whole, with the sizes they were chosen
@@ -273,10 +277,13 @@ void TParallelTextReader::Work(std::int32_t worker) {
       bytes_before = text >= done_text_ ? done_bytes_ : -1;
       for (std::int32_t j = done_text_; j < text; ++j) bytes_before += texts_[static_cast<std::size_t>(j)].size_bytes;
       tree_unicode = tree_unicode_;
-      changed_.notify_all();
-      // The caller wakes one worker a turn; room for more wakes the next.
-      if (next_to_start_ < count && MayStart(next_to_start_)) room_.notify_one();
+      more_room = next_to_start_ < count && MayStart(next_to_start_);
     }
+    // Woken once the lock is free, so that the woken thread does not wait
+    // for it at once. The caller wakes one worker every few turns; room for
+    // more wakes the next.
+    changed_.notify_all();
+    if (more_room) room_.notify_one();
     FreeSpentStreams(worker, spent);
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
     if (!probed) {
@@ -304,6 +311,8 @@ void TParallelTextReader::ProbeZipArchives() {
 }
 
 std::vector<std::uint8_t> TParallelTextReader::ZipArchives() {
+  // Rather than wait, the caller's thread looks at names too.
+  ProbeZipArchives();
   std::unique_lock lock(mutex_);
   while (probed_ < zip_archives_.size()) {
     if (Stopping()) return {};
@@ -430,6 +439,8 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
     skipped.reset();
   }
   auto& slot = streams_[static_cast<std::size_t>(text_number)];
+  // The text is not started yet: a worker waiting for room must take it.
+  if (!slot) room_.notify_one();
   while (!slot) {
     if (Stopping()) return nullptr;
     if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && !slot) {
@@ -441,7 +452,13 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   std::shared_ptr<TReadTextStream> stream = std::move(slot);
   slot.reset();
   ++next_turn_;
-  room_.notify_one();
+  // The turn's move lets one more text start. Waking a worker for it costs
+  // this thread a system call, and most often a switch of threads on a busy
+  // machine: while the texts started are well ahead of the turn, a worker
+  // is woken every few turns instead, to start the texts let in meanwhile.
+  const bool wake = next_turn_ % kTurnsAWake == 0 || next_to_start_ - next_turn_ < static_cast<std::int32_t>(workers_.size());
+  lock.unlock();
+  if (wake) room_.notify_one();
   if (stream->must_use_unicode != must_use_unicode) {
     stream->Abandon();
     return nullptr;
