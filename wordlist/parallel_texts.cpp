@@ -200,26 +200,26 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
-  spare_counts_.resize(static_cast<std::size_t>(std::max(workers, 0)));
-  spent_streams_.resize(static_cast<std::size_t>(std::max(workers, 0)));
+  spares_ = std::make_unique<TWorkerSpares[]>(static_cast<std::size_t>(std::max(workers, 0)));
+  spares_count_ = std::max(workers, 0);
   // The handlers are made here, on the caller's thread, from the caller's.
   for (std::int32_t w = 0; w < workers; ++w)
     tag_handlers_.push_back(setup_.tag_handler != nullptr ? setup_.tag_handler->CloneForWorker() : nullptr);
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
   } catch (...) {
-    {
-      std::lock_guard lock(mutex_);
-      cancelled_ = true;
-      changed_.notify_all();
-      room_.notify_all();
-    }
+    Cancel();
     for (std::thread& t : workers_) t.join();
     throw;
   }
 }
 
 TParallelTextReader::~TParallelTextReader() {
+  Cancel();
+  for (std::thread& t : workers_) t.join();
+}
+
+void TParallelTextReader::Cancel() {
   {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
@@ -228,7 +228,11 @@ TParallelTextReader::~TParallelTextReader() {
     changed_.notify_all();
     room_.notify_all();
   }
-  for (std::thread& t : workers_) t.join();
+  {
+    std::lock_guard lock(spare_mutex_);
+    spares_closed_ = true;
+  }
+  for (std::int32_t w = 0; w < spares_count_; ++w) spares_[static_cast<std::size_t>(w)].given_back.notify_all();
 }
 
 bool TParallelTextReader::Stopping() const { return cancelled_ || Stopped(); }
@@ -266,6 +270,7 @@ void TParallelTextReader::Work(std::int32_t worker) {
       if (Stopping() || next_to_start_ >= count) {
         lock.unlock();
         if (!probed) ProbeZipArchives();
+        FreeUntilClosed(worker, spent);
         return;
       }
       text = next_to_start_++;
@@ -387,13 +392,8 @@ std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount(std::int32_t wor
   // The worker's own counts first: their memory is already its own and in
   // its cache. Another worker's spare still beats new memory, which costs
   // a page fault for every page the text fills.
-  std::vector<std::unique_ptr<TTextCount>>* from = &spare_counts_[static_cast<std::size_t>(worker)];
-  if (from->empty())
-    for (auto& other : spare_counts_)
-      if (!other.empty()) {
-        from = &other;
-        break;
-      }
+  std::vector<std::unique_ptr<TTextCount>>* from = &spares_[static_cast<std::size_t>(worker)].counts;
+  for (std::int32_t w = 0; from->empty() && w < spares_count_; ++w) from = &spares_[static_cast<std::size_t>(w)].counts;
   if (from->empty()) return nullptr;
   std::unique_ptr<TTextCount> count = std::move(from->back());
   from->pop_back();
@@ -402,23 +402,50 @@ std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount(std::int32_t wor
 
 void TParallelTextReader::GiveBackCount(std::unique_ptr<TTextCount> count) {
   if (!count || !count->tree) return;
-  std::lock_guard lock(spare_mutex_);
-  spare_counts_[static_cast<std::size_t>(count->worker)].push_back(std::move(count));
+  TWorkerSpares& spares = spares_[static_cast<std::size_t>(count->worker)];
+  bool wake = false;
+  {
+    std::lock_guard lock(spare_mutex_);
+    spares.counts.push_back(std::move(count));
+    wake = spares.freeing;
+  }
+  if (wake) spares.given_back.notify_one();
 }
 
 void TParallelTextReader::GiveBackStream(std::shared_ptr<TReadTextStream> stream) {
   if (!stream) return;
   std::lock_guard lock(spare_mutex_);
-  spent_streams_[static_cast<std::size_t>(stream->worker)].push_back(std::move(stream));
+  spares_[static_cast<std::size_t>(stream->worker)].streams.push_back(std::move(stream));
 }
 
 void TParallelTextReader::FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent) {
   {
     std::lock_guard lock(spare_mutex_);
-    spent.swap(spent_streams_[static_cast<std::size_t>(worker)]);
+    spent.swap(spares_[static_cast<std::size_t>(worker)].streams);
   }
   // Freed outside the lock; the emptied list goes back at the next swap.
   spent.clear();
+}
+
+void TParallelTextReader::FreeUntilClosed(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent) {
+  TWorkerSpares& mine = spares_[static_cast<std::size_t>(worker)];
+  std::vector<std::unique_ptr<TTextCount>> counts;
+  std::unique_lock lock(spare_mutex_);
+  mine.freeing = true;
+  for (;;) {
+    counts.swap(mine.counts);
+    spent.swap(mine.streams);
+    if (counts.empty() && spent.empty()) {
+      if (spares_closed_) break;
+      mine.given_back.wait_for(lock, kWaitSlice);
+      continue;
+    }
+    lock.unlock();
+    counts.clear();
+    spent.clear();
+    lock.lock();
+  }
+  mine.freeing = false;
 }
 
 void TParallelTextReader::TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode) {

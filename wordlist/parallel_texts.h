@@ -244,6 +244,13 @@ class TParallelTextReader {
   // Frees the streams given back that the worker read (on its thread);
   // spent is the worker's list to swap them into.
   void FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
+  // Once no text is left to start: frees the worker's counts and streams as
+  // the caller gives them back, beside the caller's last turns, until the
+  // reader is cancelled, rather than leave them all to the caller's thread
+  // at the end (a count's tree takes about a millisecond to free).
+  void FreeUntilClosed(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
+  // Ends every wait of the workers: they stop at their next event.
+  void Cancel();
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
@@ -269,10 +276,19 @@ class TParallelTextReader {
   std::vector<std::uint8_t> zip_archives_;
   std::atomic<std::size_t> next_probe_{0};
   std::size_t probed_ = 0;
-  // Counts and streams given back, by the worker that made them.
+  // Counts and streams given back, by the worker that made them (under
+  // spare_mutex_). A worker with no text left to start frees its own
+  // (freeing), woken by given_back, until the spares are closed.
+  struct TWorkerSpares {
+    std::vector<std::unique_ptr<TTextCount>> counts;
+    std::vector<std::shared_ptr<TReadTextStream>> streams;
+    bool freeing = false;
+    std::condition_variable given_back;
+  };
   std::mutex spare_mutex_;
-  std::vector<std::vector<std::unique_ptr<TTextCount>>> spare_counts_;
-  std::vector<std::vector<std::shared_ptr<TReadTextStream>>> spent_streams_;
+  std::unique_ptr<TWorkerSpares[]> spares_;
+  std::int32_t spares_count_ = 0;
+  bool spares_closed_ = false;
   std::vector<std::thread> workers_;
 };
 
