@@ -50,7 +50,7 @@ class TTextFileReader final : public TStream {
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
       throw EFOpenError("Cannot open file \"" + path.string() + "\". " + std::system_category().message(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd_);
       throw EFOpenError("Cannot open file \"" + path.string() + "\". Not a regular file");
@@ -88,7 +88,7 @@ class TTextFileReader final : public TStream {
   // it for the first chunk; later ones look at the file again.
   std::int64_t Size() override {
     if (opened_size_ >= 0) return std::exchange(opened_size_, -1);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
   }

@@ -483,7 +483,8 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   // this thread a system call, and most often a switch of threads on a busy
   // machine: while the texts started are well ahead of the turn, a worker
   // is woken every few turns instead, to start the texts let in meanwhile.
-  const bool wake = next_turn_ % kTurnsAWake == 0 || next_to_start_ - next_turn_ < static_cast<std::int32_t>(workers_.size());
+  const bool wake =
+      next_turn_ % kTurnsAWake == 0 || next_to_start_ - next_turn_ < static_cast<std::int32_t>(workers_.size());
   lock.unlock();
   if (wake) room_.notify_one();
   if (stream->must_use_unicode != must_use_unicode) {

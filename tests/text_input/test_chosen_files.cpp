@@ -615,18 +615,19 @@ TEST_F(ChosenFilesDisk, AFolderWalkRecordsEachFileAsAddingItAloneDoes) {
   // name that is a link to another file, and a subfolder, each file with a
   // size and a date of its own.
   const std::vector<std::pair<fs::path, std::string>> files = {
-      {"A/b.txt", "bbbb"},      {"A/B.txt", "B"},       {"A/a-b.txt", "ab"},     {"A/a.txt.txt", "aaaaaaa"},
+      {"A/b.txt", "bbbb"},     {"A/B.txt", "B"},      {"A/a-b.txt", "ab"},    {"A/a.txt.txt", "aaaaaaa"},
       {"A/\xc3\xa9.txt", "e"}, {"A/sub/z.txt", "zz"}, {"A/sub/y.txt", "yyy"},
   };
   const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   int day = 0;
-  for (const auto& [rel, content] : files) fs::last_write_time(Put(rel, content), base + std::chrono::hours(24 * ++day));
+  for (const auto& [rel, content] : files)
+    fs::last_write_time(Put(rel, content), base + std::chrono::hours(24 * ++day));
   fs::create_symlink(dir_ / "A" / "b.txt", dir_ / "A" / "link.txt");
 
   TSharedChosenFilesClass walked(false, 0);
   ASSERT_EQ(walked.AddedFolderContents(W(dir_ / "A"), u"*.txt", false, true), 8);
   EXPECT_EQ(Names(walked), (std::vector<WideString>{u"B.txt", u"a-b.txt", u"a.txt.txt", u"b.txt", u"link.txt",
-                                                     u"\u00e9.txt", u"y.txt", u"z.txt"}));
+                                                    u"\u00e9.txt", u"y.txt", u"z.txt"}));
   for (std::int32_t i = 0; i < walked.FileCount(); ++i) {
     SCOPED_TRACE(Utf16ToUtf8(walked.FullFilename(i)));
     EXPECT_EQ(walked.FolderName(i), W(i < 6 ? dir_ / "A" : dir_ / "A" / "sub"));
