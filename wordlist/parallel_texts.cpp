@@ -436,7 +436,8 @@ void TParallelTextReader::FreeUntilClosed(std::int32_t worker, std::vector<std::
     counts.swap(mine.counts);
     spent.swap(mine.streams);
     if (counts.empty() && spent.empty()) {
-      if (spares_closed_) break;
+      // At a stop, what is left goes with the reader.
+      if (spares_closed_ || Stopped()) break;
       mine.given_back.wait_for(lock, kWaitSlice);
       continue;
     }

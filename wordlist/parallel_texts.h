@@ -246,8 +246,9 @@ class TParallelTextReader {
   void FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
   // Once no text is left to start: frees the worker's counts and streams as
   // the caller gives them back, beside the caller's last turns, until the
-  // reader is cancelled, rather than leave them all to the caller's thread
-  // at the end (a count's tree takes about a millisecond to free).
+  // reader is cancelled or the run stops, rather than leave them all to the
+  // caller's thread at the end (a count's tree takes about a millisecond to
+  // free).
   void FreeUntilClosed(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
   // Ends every wait of the workers: they stop at their next event.
   void Cancel();
