@@ -101,7 +101,11 @@ bool ToUtf8(WideView s, std::string& out) {
   return true;
 }
 
-int OpenRegularForReading(const fs::path& path) {
+// Opened with O_NONBLOCK, so that a FIFO cannot block the open, and used
+// only once it is known to be a regular file. keep_nonblock leaves the flag
+// on: a pread of a regular file does not look at it, and the two fcntl calls
+// that take it off are felt when every chosen text is looked at.
+int OpenRegularForReading(const fs::path& path, bool keep_nonblock = false) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -112,6 +116,7 @@ int OpenRegularForReading(const fs::path& path) {
     ::close(fd);
     return -1;
   }
+  if (keep_nonblock) return fd;
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
@@ -311,7 +316,7 @@ struct FolderFileSource {
 }  // namespace
 
 bool IsZipFile(const fs::path& path) {
-  const int fd = OpenRegularForReading(path);
+  const int fd = OpenRegularForReading(path, true);
   if (fd < 0) return false;
   unsigned char sig[4] = {};
   ssize_t n;

@@ -1,11 +1,14 @@
 #include "text_input/chosen_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -736,9 +739,10 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   if (known_before(folder)) check_duplicates_needed_ = true;
   if (OnFolder) OnFolder(folder);
 
+  const fs::path folder_path = PathFromWide(folder);
   std::vector<fs::path> files, subfolders;
   std::error_code ec;
-  for (fs::directory_iterator it(PathFromWide(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder_path, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
     if (it->is_directory(e2)) {
       if (!it->is_symlink(e2)) subfolders.push_back(it->path());
@@ -746,17 +750,42 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
       files.push_back(it->path());
     }
   }
-  std::sort(files.begin(), files.end());
-  std::sort(subfolders.begin(), subfolders.end());
+  // Every entry is the folder's path and a name: their strings sort as the
+  // paths do, without a path's comparison element by element.
+  const auto by_string = [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); };
+  std::sort(files.begin(), files.end(), by_string);
+  std::sort(subfolders.begin(), subfolders.end(), by_string);
 
+  // Room for the folder's files at once, growing as a vector grows (a walk
+  // may meet many folders).
+  std::vector<TChosenFileHolder>& items = files_.items_;
+  if (items.capacity() < items.size() + files.size()) {
+    items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
+    file_keys_.reserve(items.capacity());
+  }
+  // The files are looked at by name inside the folder, opened once (and
+  // closed before the walk goes down into its subfolders): a path's every
+  // folder looked up again for each file is felt over thousands of texts
+  // before the first is read.
+  struct TFolderHandle {
+    int fd;
+    ~TFolderHandle() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  auto dir = std::make_optional<TFolderHandle>(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The folder's number in the list of folders, once a file of it is in.
+  std::int32_t folder_number = -1;
   for (const auto& file : files) {
     if (!Processing_Files) return;
     MyYieldProcess();
-    WideString name = WideFromPath(file.filename());
-    // One look at the file for its time and size: over thousands of texts
-    // each system call more is felt before the first text is read.
+    const std::string& native = file.native();
+    const std::size_t slash = native.rfind('/');
+    const char* leaf = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    WideString name = WideFromPath(fs::path(leaf));
+    // One look at the file for its time and size.
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) continue;
+    if ((dir->fd >= 0 ? ::fstatat(dir->fd, leaf, &st, 0) : ::stat(native.c_str(), &st)) != 0) continue;
     TChosenFile_BaseRec rec;
     rec.file_datetime = FileTimeToDateTime(st.st_mtim);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
@@ -771,11 +800,15 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
     }
     if (!FileNameMatchesMask(name, mask)) continue;
     if (!S_ISREG(st.st_mode) || st.st_size <= 0) continue;
-    rec.folder_number = -1;  // looked up by the folder's path
+    rec.folder_number = folder_number;  // -1: looked up by the folder's path
     rec.size_bytes = static_cast<std::int64_t>(st.st_size);
     rec.short_filename = std::move(name);
-    if (AddedAFile(std::move(rec), folder)) ++added;
+    if (AddedAFile(std::move(rec), folder)) {
+      ++added;
+      folder_number = items.back().data.folder_number;
+    }
   }
+  dir.reset();
   if (!recurse) return;
   for (const auto& sub : subfolders) {
     if (!Processing_Files) return;

@@ -76,7 +76,8 @@ class TMyMemoryStream {
   std::int64_t LoadFromAStream(TStream& file, std::int64_t start);
   std::int64_t LoadZipChunk(std::int64_t start);
   // The text's file, opened on the first read and kept for the text's
-  // further chunks and its scan (one descriptor and one read buffer a text).
+  // further chunks and its scan (one descriptor a text, read straight into
+  // the chunk memory).
   TStream& TextFile(const std::filesystem::path& path);
 
   // char16_t storage so UTF-16 text is aligned.

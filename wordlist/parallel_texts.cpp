@@ -23,6 +23,11 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // Texts the workers may run ahead of the caller's turn, small ones
 // included (TTurnWindow), a worker.
 constexpr std::int32_t kTextsAheadPerWorker = 4;
+// The events most texts have (their end among them).
+constexpr std::size_t kEventsReserved = 4;
+// Turns of the caller a wake of a worker waiting for room, while the texts
+// started are well ahead of the turn.
+constexpr std::int32_t kTurnsAWake = 4;
 
 std::vector<std::int64_t> SizesOf(const std::vector<TChosenFileDetailsFullRec>& texts) {
   std::vector<std::int64_t> sizes;
@@ -195,24 +200,26 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
   zip_archives_.assign(setup_.zip_probe_names.size(), 0);
   done_bytes_ = setup_.bytes_before_first;
   streams_.resize(texts_.size());
+  spares_ = std::make_unique<TWorkerSpares[]>(static_cast<std::size_t>(std::max(workers, 0)));
+  spares_count_ = std::max(workers, 0);
   // The handlers are made here, on the caller's thread, from the caller's.
   for (std::int32_t w = 0; w < workers; ++w)
     tag_handlers_.push_back(setup_.tag_handler != nullptr ? setup_.tag_handler->CloneForWorker() : nullptr);
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
   } catch (...) {
-    {
-      std::lock_guard lock(mutex_);
-      cancelled_ = true;
-      changed_.notify_all();
-      room_.notify_all();
-    }
+    Cancel();
     for (std::thread& t : workers_) t.join();
     throw;
   }
 }
 
 TParallelTextReader::~TParallelTextReader() {
+  Cancel();
+  for (std::thread& t : workers_) t.join();
+}
+
+void TParallelTextReader::Cancel() {
   {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
@@ -221,7 +228,11 @@ TParallelTextReader::~TParallelTextReader() {
     changed_.notify_all();
     room_.notify_all();
   }
-  for (std::thread& t : workers_) t.join();
+  {
+    std::lock_guard lock(spare_mutex_);
+    spares_closed_ = true;
+  }
+  for (std::int32_t w = 0; w < spares_count_; ++w) spares_[static_cast<std::size_t>(w)].given_back.notify_all();
 }
 
 bool TParallelTextReader::Stopping() const { return cancelled_ || Stopped(); }
@@ -242,21 +253,27 @@ void TParallelTextReader::Work(std::int32_t worker) {
   bool probed = worker != 0;
   if (probed) ProbeZipArchives();
   const auto count = static_cast<std::int32_t>(texts_.size());
+  std::vector<std::shared_ptr<TReadTextStream>> spent;
   for (;;) {
-    std::shared_ptr<TReadTextStream> stream;
+    // Taken before the lock, which every thread waits for.
+    auto stream = std::make_shared<TReadTextStream>();
+    stream->worker = worker;
+    // Room for a text's few events, on the worker's heap.
+    stream->spent.reserve(kEventsReserved);
     std::int32_t text = 0;
     std::int64_t bytes_before = 0;
     bool tree_unicode = false;
+    bool more_room = false;
     {
       std::unique_lock lock(mutex_);
       while (!Stopping() && next_to_start_ < count && !MayStart(next_to_start_)) room_.wait_for(lock, kWaitSlice);
       if (Stopping() || next_to_start_ >= count) {
         lock.unlock();
         if (!probed) ProbeZipArchives();
+        FreeUntilClosed(worker, spent);
         return;
       }
       text = next_to_start_++;
-      stream = std::make_shared<TReadTextStream>();
       stream->must_use_unicode = must_use_unicode_;
       streams_[static_cast<std::size_t>(text)] = stream;
       // Where the text's bytes start when the texts between the caller's
@@ -265,10 +282,14 @@ void TParallelTextReader::Work(std::int32_t worker) {
       bytes_before = text >= done_text_ ? done_bytes_ : -1;
       for (std::int32_t j = done_text_; j < text; ++j) bytes_before += texts_[static_cast<std::size_t>(j)].size_bytes;
       tree_unicode = tree_unicode_;
-      changed_.notify_all();
-      // The caller wakes one worker a turn; room for more wakes the next.
-      if (next_to_start_ < count && MayStart(next_to_start_)) room_.notify_one();
+      more_room = next_to_start_ < count && MayStart(next_to_start_);
     }
+    // Woken once the lock is free, so that the woken thread does not wait
+    // for it at once. The caller wakes one worker every few turns; room for
+    // more wakes the next.
+    changed_.notify_all();
+    if (more_room) room_.notify_one();
+    FreeSpentStreams(worker, spent);
     ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
     if (!probed) {
       ProbeZipArchives();
@@ -295,6 +316,8 @@ void TParallelTextReader::ProbeZipArchives() {
 }
 
 std::vector<std::uint8_t> TParallelTextReader::ZipArchives() {
+  // Rather than wait, the caller's thread looks at names too.
+  ProbeZipArchives();
   std::unique_lock lock(mutex_);
   while (probed_ < zip_archives_.size()) {
     if (Stopping()) return {};
@@ -316,7 +339,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
   try {
-    outcome->count = TakeSpareCount();
+    outcome->count = TakeSpareCount(stream.worker);
     if (outcome->count) {
       outcome->count->StartAgain(stream.must_use_unicode);
     } else {
@@ -326,6 +349,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
           std::make_unique<TTextCount>(settings, setup_.wordlist_settings, setup_.stats_basis, setup_.using_stop_list);
       outcome->count->tree =
           std::make_unique<TWordlistTree>(*outcome->count, setup_.byte_divisions, TOne_text_stats_rec{});
+      outcome->count->worker = stream.worker;
     }
     TTextCount& count = *outcome->count;
     count.bytes_before = bytes_before;
@@ -363,18 +387,66 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   stream.Push(std::move(end));
 }
 
-std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount() {
+std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount(std::int32_t worker) {
   std::lock_guard lock(spare_mutex_);
-  if (spare_counts_.empty()) return nullptr;
-  std::unique_ptr<TTextCount> count = std::move(spare_counts_.back());
-  spare_counts_.pop_back();
+  // The worker's own counts first: their memory is already its own and in
+  // its cache. Another worker's spare still beats new memory, which costs
+  // a page fault for every page the text fills.
+  std::vector<std::unique_ptr<TTextCount>>* from = &spares_[static_cast<std::size_t>(worker)].counts;
+  for (std::int32_t w = 0; from->empty() && w < spares_count_; ++w) from = &spares_[static_cast<std::size_t>(w)].counts;
+  if (from->empty()) return nullptr;
+  std::unique_ptr<TTextCount> count = std::move(from->back());
+  from->pop_back();
   return count;
 }
 
 void TParallelTextReader::GiveBackCount(std::unique_ptr<TTextCount> count) {
   if (!count || !count->tree) return;
+  TWorkerSpares& spares = spares_[static_cast<std::size_t>(count->worker)];
+  bool wake = false;
+  {
+    std::lock_guard lock(spare_mutex_);
+    spares.counts.push_back(std::move(count));
+    wake = spares.freeing;
+  }
+  if (wake) spares.given_back.notify_one();
+}
+
+void TParallelTextReader::GiveBackStream(std::shared_ptr<TReadTextStream> stream) {
+  if (!stream) return;
   std::lock_guard lock(spare_mutex_);
-  spare_counts_.push_back(std::move(count));
+  spares_[static_cast<std::size_t>(stream->worker)].streams.push_back(std::move(stream));
+}
+
+void TParallelTextReader::FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent) {
+  {
+    std::lock_guard lock(spare_mutex_);
+    spent.swap(spares_[static_cast<std::size_t>(worker)].streams);
+  }
+  // Freed outside the lock; the emptied list goes back at the next swap.
+  spent.clear();
+}
+
+void TParallelTextReader::FreeUntilClosed(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent) {
+  TWorkerSpares& mine = spares_[static_cast<std::size_t>(worker)];
+  std::vector<std::unique_ptr<TTextCount>> counts;
+  std::unique_lock lock(spare_mutex_);
+  mine.freeing = true;
+  for (;;) {
+    counts.swap(mine.counts);
+    spent.swap(mine.streams);
+    if (counts.empty() && spent.empty()) {
+      // At a stop, what is left goes with the reader.
+      if (spares_closed_ || Stopped()) break;
+      mine.given_back.wait_for(lock, kWaitSlice);
+      continue;
+    }
+    lock.unlock();
+    counts.clear();
+    spent.clear();
+    lock.lock();
+  }
+  mine.freeing = false;
 }
 
 void TParallelTextReader::TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode) {
@@ -395,6 +467,8 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
     skipped.reset();
   }
   auto& slot = streams_[static_cast<std::size_t>(text_number)];
+  // The text is not started yet: a worker waiting for room must take it.
+  if (!slot) room_.notify_one();
   while (!slot) {
     if (Stopping()) return nullptr;
     if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && !slot) {
@@ -406,7 +480,14 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   std::shared_ptr<TReadTextStream> stream = std::move(slot);
   slot.reset();
   ++next_turn_;
-  room_.notify_one();
+  // The turn's move lets one more text start. Waking a worker for it costs
+  // this thread a system call, and most often a switch of threads on a busy
+  // machine: while the texts started are well ahead of the turn, a worker
+  // is woken every few turns instead, to start the texts let in meanwhile.
+  const bool wake =
+      next_turn_ % kTurnsAWake == 0 || next_to_start_ - next_turn_ < static_cast<std::int32_t>(workers_.size());
+  lock.unlock();
+  if (wake) room_.notify_one();
   if (stream->must_use_unicode != must_use_unicode) {
     stream->Abandon();
     return nullptr;

@@ -104,6 +104,8 @@ class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
   // A stop came while the text was counted: its tree is not whole.
   bool stopped = false;
   std::int64_t lowest_jump_to = 0;
+  // The worker that made the count (and so the tree's memory).
+  std::int32_t worker = 0;
 
  private:
   textsett_rec32 text_settings_;
@@ -141,6 +143,11 @@ class TReadTextStream {
  public:
   // The text settings' UTF-16 switch the text was read under.
   bool must_use_unicode = false;
+  // The worker that read the text.
+  std::int32_t worker = 0;
+  // The caller's list of the text's events: taken on the worker's heap and
+  // freed by the worker once the caller is done with them (GiveBackStream).
+  std::vector<TReadEvent> spent;
 
   // Worker: adds an event. False when the caller gave the text up (the
   // worker stops reading).
@@ -217,8 +224,13 @@ class TParallelTextReader {
   void TextDone(std::int32_t next_text, std::int64_t bytes_done, bool tree_unicode);
   // A text's count once merged (or given up), for a worker to count the
   // next text into: a tree's memory is reserved and faulted in once, not
-  // once a text.
+  // once a text. The worker that made it takes it first.
   void GiveBackCount(std::unique_ptr<TTextCount> count);
+  // A text's stream (its spent events in it) once its turn is over: the
+  // worker that read the text frees it at its next text, so that memory a
+  // worker took goes back to that worker's heap from its own thread, not
+  // from the caller's, where each free would contend for the worker's heap.
+  void GiveBackStream(std::shared_ptr<TReadTextStream> stream);
 
  private:
   void Work(std::int32_t worker);
@@ -228,7 +240,18 @@ class TParallelTextReader {
   bool Stopping() const;
   // Whether a worker may start `text` now (under mutex_).
   bool MayStart(std::int32_t text) const;
-  std::unique_ptr<TTextCount> TakeSpareCount();
+  std::unique_ptr<TTextCount> TakeSpareCount(std::int32_t worker);
+  // Frees the streams given back that the worker read (on its thread);
+  // spent is the worker's list to swap them into.
+  void FreeSpentStreams(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
+  // Once no text is left to start: frees the worker's counts and streams as
+  // the caller gives them back, beside the caller's last turns, until the
+  // reader is cancelled or the run stops, rather than leave them all to the
+  // caller's thread at the end (a count's tree takes about a millisecond to
+  // free).
+  void FreeUntilClosed(std::int32_t worker, std::vector<std::shared_ptr<TReadTextStream>>& spent);
+  // Ends every wait of the workers: they stop at their next event.
+  void Cancel();
 
   std::vector<TChosenFileDetailsFullRec> texts_;
   TSetup setup_;
@@ -254,8 +277,19 @@ class TParallelTextReader {
   std::vector<std::uint8_t> zip_archives_;
   std::atomic<std::size_t> next_probe_{0};
   std::size_t probed_ = 0;
+  // Counts and streams given back, by the worker that made them (under
+  // spare_mutex_). A worker with no text left to start frees its own
+  // (freeing), woken by given_back, until the spares are closed.
+  struct TWorkerSpares {
+    std::vector<std::unique_ptr<TTextCount>> counts;
+    std::vector<std::shared_ptr<TReadTextStream>> streams;
+    bool freeing = false;
+    std::condition_variable given_back;
+  };
   std::mutex spare_mutex_;
-  std::vector<std::unique_ptr<TTextCount>> spare_counts_;
+  std::unique_ptr<TWorkerSpares[]> spares_;
+  std::int32_t spares_count_ = 0;
+  bool spares_closed_ = false;
   std::vector<std::thread> workers_;
 };
 

@@ -349,7 +349,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   bool result = false;
   // A worker read and counted the text when the run reads in parallel and
   // the text was read under the text settings in force now.
-  const std::shared_ptr<TReadTextStream> stream =
+  std::shared_ptr<TReadTextStream> stream =
       parallel_reader_ != nullptr && list_type == lt_word_list
           ? parallel_reader_->TakeTurn(text_number, TextSettings().MustUseUnicode())
           : nullptr;
@@ -367,7 +367,23 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       }
     }
   } text_done{*this, tree, text_number + 1};
-  std::vector<TReadEvent> events;
+  // The text's events, kept in its stream: the stream goes back to its
+  // worker once the text's turn is over, and what the worker took for them
+  // is freed there.
+  struct TStreamBack {
+    T_WholeWordlistHolder& holder;
+    std::shared_ptr<TReadTextStream>& stream;
+    ~TStreamBack() {
+      if (holder.parallel_reader_ == nullptr) return;
+      try {
+        holder.parallel_reader_->GiveBackStream(std::move(stream));
+      } catch (...) {
+        LogCaughtFailure("giving back a text read in parallel");
+      }
+    }
+  } stream_back{*this, stream};
+  std::vector<TReadEvent> no_events;
+  std::vector<TReadEvent>& events = stream != nullptr ? stream->spent : no_events;
   std::optional<TKeepTextProcessor> proc;
   TReadOutcome read;
   const TTurn turn = stream != nullptr ? AwaitReadText(*stream, tree, events, read) : TTurn::read_here;
@@ -534,6 +550,8 @@ T_WholeWordlistHolder::TTurn T_WholeWordlistHolder::AwaitReadText(TReadTextStrea
       continue;
     }
     outcome = std::move(*e.outcome);
+    // The emptied end goes with the events, to be freed by its worker.
+    events.push_back(std::move(e));
     if (outcome.count == nullptr) return TTurn::read_here;
     const TTextCount& count = *outcome.count;
     if (count.stopped || panic_mode.load() != 0) return TTurn::stopped;

@@ -2,11 +2,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/include/cv7_api.h"
@@ -606,6 +608,43 @@ TEST_F(ChosenFilesDisk, FolderCollection) {
   twice.AddedFolderContents(a, u"*.txt", false, true);
   EXPECT_EQ(twice.FileCount(), 3);
   EXPECT_EQ(twice.TotalBytes(), 9);
+}
+
+TEST_F(ChosenFilesDisk, AFolderWalkRecordsEachFileAsAddingItAloneDoes) {
+  // Names in byte order (capitals, punctuation and a non-ASCII letter), a
+  // name that is a link to another file, and a subfolder, each file with a
+  // size and a date of its own.
+  const std::vector<std::pair<fs::path, std::string>> files = {
+      {"A/b.txt", "bbbb"},     {"A/B.txt", "B"},      {"A/a-b.txt", "ab"},    {"A/a.txt.txt", "aaaaaaa"},
+      {"A/\xc3\xa9.txt", "e"}, {"A/sub/z.txt", "zz"}, {"A/sub/y.txt", "yyy"},
+  };
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  int day = 0;
+  for (const auto& [rel, content] : files)
+    fs::last_write_time(Put(rel, content), base + std::chrono::hours(24 * ++day));
+  fs::create_symlink(dir_ / "A" / "b.txt", dir_ / "A" / "link.txt");
+
+  TSharedChosenFilesClass walked(false, 0);
+  ASSERT_EQ(walked.AddedFolderContents(W(dir_ / "A"), u"*.txt", false, true), 8);
+  EXPECT_EQ(Names(walked), (std::vector<WideString>{u"B.txt", u"a-b.txt", u"a.txt.txt", u"b.txt", u"link.txt",
+                                                    u"\u00e9.txt", u"y.txt", u"z.txt"}));
+  for (std::int32_t i = 0; i < walked.FileCount(); ++i) {
+    SCOPED_TRACE(Utf16ToUtf8(walked.FullFilename(i)));
+    EXPECT_EQ(walked.FolderName(i), W(i < 6 ? dir_ / "A" : dir_ / "A" / "sub"));
+    // One folder, one number.
+    EXPECT_EQ(walked.Files().Items(i).data.folder_number, walked.Files().Items(i < 6 ? 0 : 6).data.folder_number);
+    TSharedChosenFilesClass alone(false, 0);
+    ASSERT_TRUE(alone.ToolAddAFile(walked.FullFilename(i)));
+    const TChosenFile_BaseRec& w = walked.Files().Items(i).data;
+    const TChosenFile_BaseRec& a = alone.Files().Items(0).data;
+    EXPECT_EQ(w.size_bytes, a.size_bytes);
+    EXPECT_EQ(w.file_datetime, a.file_datetime);
+    EXPECT_EQ(w.julian_date, a.julian_date);
+    EXPECT_EQ(w.words, -1);
+  }
+  EXPECT_NE(walked.Files().Items(0).data.folder_number, walked.Files().Items(6).data.folder_number);
+  EXPECT_EQ(walked.Files().Items(4).data.size_bytes, 4);  // the link's file
+  EXPECT_EQ(walked.TotalBytes(), 4 + 1 + 2 + 7 + 1 + 4 + 2 + 3);
 }
 
 TEST_F(ChosenFilesDisk, StopCollectingFromTheFolderEvent) {
