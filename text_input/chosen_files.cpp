@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -769,11 +768,13 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   // before the first is read.
   struct TFolderHandle {
     int fd;
-    ~TFolderHandle() {
+    ~TFolderHandle() { Close(); }
+    void Close() {
       if (fd >= 0) ::close(fd);
+      fd = -1;
     }
   };
-  auto dir = std::make_optional<TFolderHandle>(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TFolderHandle dir{::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   // The folder's number in the list of folders, once a file of it is in.
   std::int32_t folder_number = -1;
   for (const auto& file : files) {
@@ -785,7 +786,7 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
     WideString name = WideFromPath(fs::path(leaf));
     // One look at the file for its time and size.
     struct stat st {};
-    if ((dir->fd >= 0 ? ::fstatat(dir->fd, leaf, &st, 0) : ::stat(native.c_str(), &st)) != 0) continue;
+    if ((dir.fd >= 0 ? ::fstatat(dir.fd, leaf, &st, 0) : ::stat(native.c_str(), &st)) != 0) continue;
     TChosenFile_BaseRec rec;
     rec.file_datetime = FileTimeToDateTime(st.st_mtim);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
@@ -808,7 +809,7 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
       folder_number = items.back().data.folder_number;
     }
   }
-  dir.reset();
+  dir.Close();
   if (!recurse) return;
   for (const auto& sub : subfolders) {
     if (!Processing_Files) return;
