@@ -139,11 +139,15 @@ TEST(ApiCInterface, RecordLayouts) {
 
 TEST(ApiCInterface, ConcordanceCountIsSetAndReadAlone) {
   auto set = CV7_API_FN(SetConcordanceCount);
+  // The other counts are what earlier calls left (zero in a fresh library).
+  const int32_t words = CV7_API_FN(GetWordlistCount)();
+  const int32_t key_words = CV7_API_FN(GetKeyWordlistCount)();
+  const int32_t collocates = CV7_API_FN(GetCollocateCount)();
   set(7);
   EXPECT_EQ(CV7_API_FN(GetConcordanceCount)(), 7);
-  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), 0);
-  EXPECT_EQ(CV7_API_FN(GetKeyWordlistCount)(), 0);
-  EXPECT_EQ(CV7_API_FN(GetCollocateCount)(), 0);
+  EXPECT_EQ(CV7_API_FN(GetWordlistCount)(), words);
+  EXPECT_EQ(CV7_API_FN(GetKeyWordlistCount)(), key_words);
+  EXPECT_EQ(CV7_API_FN(GetCollocateCount)(), collocates);
   set(-3);
   EXPECT_EQ(CV7_API_FN(GetConcordanceCount)(), -3);
   set(0);

@@ -565,6 +565,9 @@ TEST_F(ApiConcordanceTest, CollocatesForAWholeWordList) {
 TEST_F(ApiConcordanceTest, SavesAsAConcordanceFileOrAsTextAndNamesTheFile) {
   char16_t* name = CV7_API_FN(GetSavedConcordanceFilename)();
   ASSERT_NE(name, nullptr);
+  // A save that fails leaves the name of the last one (none in a fresh
+  // library) as it was.
+  const std::string last_saved = A(name);
   EXPECT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "x.cnc").c_str(), 0), CV7_API_FALSE);  // no concordance
   CV7_API_FN(SetCurrentTool)(1);
   Add(Text("a.txt", "the cat"));
@@ -574,7 +577,7 @@ TEST_F(ApiConcordanceTest, SavesAsAConcordanceFileOrAsTextAndNamesTheFile) {
     EXPECT_EQ(CV7_API_FN(SaveConcordance)(nullptr, as_text), CV7_API_FALSE);
     EXPECT_EQ(CV7_API_FN(SaveConcordance)(u"x", as_text), CV7_API_FALSE);  // no folder part
   }
-  EXPECT_EQ(A(name), "");
+  EXPECT_EQ(A(name), last_saved);
 
   ASSERT_EQ(CV7_API_FN(SaveConcordance)(W(dir_ / "out" / "x").c_str(), 0), CV7_API_TRUE);
   EXPECT_EQ(CV7_API_FN(GetSavedConcordanceFilename)(), name);
