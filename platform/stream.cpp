@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/log_sink.h"
 #include "platform/safe_file.h"
@@ -363,8 +364,9 @@ bool TMemoryStream::SaveToFile(const std::filesystem::path& path) const {
 // ---- TFileStream -----------------------------------------------------------
 // Reads and writes go through one 64 KiB buffer that holds either bytes read
 // ahead (Reading) or bytes not yet written (Writing); transfers as large as
-// the buffer bypass it. Positioned I/O (pread/pwrite) keeps the logical
-// position independent of the descriptor's.
+// the buffer bypass it, as every read of an OpenReadWhole stream does.
+// Positioned I/O (pread/pwrite) keeps the logical position independent of
+// the descriptor's.
 
 struct TFileStream::Impl {
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -380,6 +382,8 @@ struct TFileStream::Impl {
   std::size_t buf_len = 0;
   bool write_failed = false;
   bool writable = false;
+  bool read_ahead = true;
+  std::int64_t opened_size = -1;  // the open's size, for the first Size() (OpenReadWhole)
 
   bool PwriteAll(const unsigned char* p, std::size_t n, std::int64_t off) {
     while (n > 0) {
@@ -439,6 +443,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode)
       creating = true;
       break;
     case Mode::OpenRead:
+    case Mode::OpenReadWhole:
       flags |= O_RDONLY | O_NONBLOCK;  // a FIFO must not block the open
       break;
     case Mode::OpenReadWrite:
@@ -469,7 +474,11 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode)
   // O_NONBLOCK stays: on a regular file it changes no read or write, and
   // two more system calls for every text opened are felt over thousands.
   impl_->fd = fd;
-  impl_->writable = mode != Mode::OpenRead;
+  impl_->writable = mode != Mode::OpenRead && mode != Mode::OpenReadWhole;
+  if (mode == Mode::OpenReadWhole) {
+    impl_->read_ahead = false;
+    impl_->opened_size = static_cast<std::int64_t>(st.st_size);
+  }
   SetSourceName(path.string());
 }
 
@@ -497,7 +506,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
       continue;
     }
     const std::int64_t want = count - done;
-    if (want >= static_cast<std::int64_t>(Impl::kBufferSize)) {
+    if (want >= static_cast<std::int64_t>(Impl::kBufferSize) || !d.read_ahead) {
       const std::int64_t n = d.PreadSome(out + done, static_cast<std::size_t>(want), d.pos);
       d.pos += n;
       done += n;
@@ -565,7 +574,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 
 std::int64_t TFileStream::Size() {
   Impl& d = *impl_;
-  std::int64_t size = d.FileSize();
+  std::int64_t size = d.opened_size >= 0 ? std::exchange(d.opened_size, -1) : d.FileSize();
   if (size < 0) throw EReadError("Cannot read the size of \"" + path_.string() + "\"");
   if (d.state == Impl::State::Writing)
     size = std::max(size, d.buf_off + static_cast<std::int64_t>(d.buf_len));

@@ -205,8 +205,12 @@ class TMemoryStream : public TStream {
 class TFileStream : public TStream {
  public:
   enum class Mode {
-    Create,     // create or truncate, read/write; refuses to follow a symbolic link
-    OpenRead,   // existing file, read only
+    Create,    // create or truncate, read/write; refuses to follow a symbolic link
+    OpenRead,  // existing file, read only
+    // Existing file, read only, each read straight into the caller's memory
+    // (no read-ahead buffer): for a file read once, front to back, in large
+    // pieces. The first Size() is the size the open found.
+    OpenReadWhole,
     OpenReadWrite,
     CreateNew,  // fails when the name exists (O_EXCL); for private temporary files
   };

@@ -102,23 +102,20 @@ bool ToUtf8(WideView s, std::string& out) {
 }
 
 // Opened with O_NONBLOCK, so that a FIFO cannot block the open, and used
-// only once it is known to be a regular file. keep_nonblock leaves the flag
-// on: a pread of a regular file does not look at it, and the two fcntl calls
-// that take it off are felt when every chosen text is looked at.
-int OpenRegularForReading(const fs::path& path, bool keep_nonblock = false) {
+// only once it is known to be a regular file (its status in *st). The flag
+// stays, as a file stream keeps it: no read of a regular file looks at it.
+int OpenRegularForReading(const fs::path& path, struct stat* st = nullptr) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat seen {};
+  if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
     ::close(fd);
     return -1;
   }
-  if (keep_nonblock) return fd;
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (st != nullptr) *st = seen;
   return fd;
 }
 
@@ -170,13 +167,9 @@ SharedZip OpenForReading(const fs::path& zip) {
   if (!ZipAvailable()) return nullptr;
   struct stat now{};
   if (t_kept.zip && ::stat(zip.c_str(), &now) == 0 && S_ISREG(now.st_mode) && IsKeptFile(now)) return t_kept.zip;
-  const int fd = OpenRegularForReading(zip);
-  if (fd < 0) return nullptr;
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
+  const int fd = OpenRegularForReading(zip, &st);
+  if (fd < 0) return nullptr;
   int err = 0;
   zip_t* z = zip_fdopen(fd, 0, &err);
   if (z == nullptr) {
@@ -316,7 +309,7 @@ struct FolderFileSource {
 }  // namespace
 
 bool IsZipFile(const fs::path& path) {
-  const int fd = OpenRegularForReading(path, true);
+  const int fd = OpenRegularForReading(path);
   if (fd < 0) return false;
   unsigned char sig[4] = {};
   ssize_t n;

@@ -780,13 +780,11 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   for (const auto& file : files) {
     if (!Processing_Files) return;
     MyYieldProcess();
-    const std::string& native = file.native();
-    const std::size_t slash = native.rfind('/');
-    const char* leaf = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    WideString name = WideFromPath(fs::path(leaf));
+    const fs::path leaf = file.filename();
+    WideString name = WideFromPath(leaf);
     // One look at the file for its time and size.
     struct stat st {};
-    if ((dir.fd >= 0 ? ::fstatat(dir.fd, leaf, &st, 0) : ::stat(native.c_str(), &st)) != 0) continue;
+    if ((dir.fd >= 0 ? ::fstatat(dir.fd, leaf.c_str(), &st, 0) : ::stat(file.c_str(), &st)) != 0) continue;
     TChosenFile_BaseRec rec;
     rec.file_datetime = FileTimeToDateTime(st.st_mtim);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);

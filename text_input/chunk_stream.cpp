@@ -1,16 +1,8 @@
 #include "text_input/chunk_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <span>
-#include <system_error>
-#include <utility>
 
 #include "platform/format.h"
 #include "platform/wide_path.h"
@@ -34,74 +26,6 @@ constexpr std::size_t kScanPieceBytes = 1 << 20;
 constexpr std::int64_t kFirstZipPieceBytes = 64 * 1024;
 
 std::int64_t EntryCap(const TBufferProcessor& p) { return p.ZipEntryCap < 0 ? ZipEntryInflateCap() : p.ZipEntryCap; }
-
-// A text's file, read straight into the chunk memory: a chunk is one pread
-// of its exact size, with no read-ahead buffer to fill, copy out of and
-// read to its end (a text is read once, front to back, in large pieces).
-// Opened as a file stream opens a file for reading, with the same failures:
-// O_NONBLOCK so that a FIFO cannot block the open (the flag changes nothing
-// for a regular file, so it stays), then anything but a regular file is
-// refused.
-class TTextFileReader final : public TStream {
- public:
-  explicit TTextFileReader(const std::filesystem::path& path) : path_(path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-      throw EFOpenError("Cannot open file \"" + path.string() + "\". " + std::system_category().message(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      throw EFOpenError("Cannot open file \"" + path.string() + "\". Not a regular file");
-    }
-    opened_size_ = static_cast<std::int64_t>(st.st_size);
-    SetSourceName(path.string());
-  }
-  ~TTextFileReader() override { ::close(fd_); }
-  TTextFileReader(const TTextFileReader&) = delete;
-  TTextFileReader& operator=(const TTextFileReader&) = delete;
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-      const ssize_t r = ::pread(fd_, out + done, static_cast<std::size_t>(count - done), pos_ + done);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;  // the end, or an error
-      done += r;
-    }
-    pos_ += done;
-    return done;
-  }
-  std::int64_t Write(const void* /*buffer*/, std::int64_t /*count*/) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    std::int64_t base = 0;
-    if (origin == SeekOrigin::Current) base = pos_;
-    if (origin == SeekOrigin::End) base = Size();
-    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || base + offset < 0)
-      throw EReadError("Invalid stream position in \"" + path_.string() + "\"");
-    pos_ = base + offset;
-    return pos_;
-  }
-  // The size the open found answers the first question, asked right after
-  // it for the first chunk; later ones look at the file again.
-  std::int64_t Size() override {
-    if (opened_size_ >= 0) return std::exchange(opened_size_, -1);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
-  }
-  void SetSize(std::int64_t /*new_size*/) override {
-    throw EWriteError("Cannot change the size of \"" + path_.string() + "\". It is open for reading only");
-  }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-  std::int64_t pos_ = 0;
-  std::int64_t opened_size_ = -1;
-};
 
 }  // namespace
 
@@ -215,7 +139,9 @@ std::int64_t TMyMemoryStream::LoadZipChunk(std::int64_t start) {
 TStream& TMyMemoryStream::TextFile(const std::filesystem::path& path) {
   if (!file_ || file_path_ != path) {
     file_.reset();
-    file_ = std::make_unique<TTextFileReader>(path);
+    // Each chunk one pread straight into the chunk memory: a text is read
+    // once, front to back, in large pieces.
+    file_ = std::make_unique<TFileStream>(path, TFileStream::Mode::OpenReadWhole);
     file_path_ = path;
   }
   return *file_;

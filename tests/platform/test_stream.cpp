@@ -260,22 +260,28 @@ TEST(FileStream, MixedTransfersRoundTrip) {
   }
   EXPECT_EQ(fs::file_size(file), data.size());
 
-  TFileStream f(file, TFileStream::Mode::OpenRead);
-  Bytes back(data.size());
-  std::size_t at = 0;
-  for (std::size_t step : {5u, 70000u, 1u, 65536u, 300000u}) {
-    f.ReadBuffer(back.data() + at, static_cast<std::int64_t>(step));
-    at += step;
+  // Read back with and without the read-ahead buffer.
+  for (const TFileStream::Mode mode : {TFileStream::Mode::OpenRead, TFileStream::Mode::OpenReadWhole}) {
+    SCOPED_TRACE(mode == TFileStream::Mode::OpenRead ? "read ahead" : "read whole");
+    TFileStream f(file, mode);
+    EXPECT_EQ(f.Size(), static_cast<std::int64_t>(data.size()));
+    Bytes back(data.size());
+    std::size_t at = 0;
+    for (std::size_t step : {5u, 70000u, 1u, 65536u, 300000u}) {
+      f.ReadBuffer(back.data() + at, static_cast<std::int64_t>(step));
+      at += step;
+    }
+    f.ReadBuffer(back.data() + at, static_cast<std::int64_t>(back.size() - at));
+    EXPECT_EQ(back, data);
+    std::uint8_t extra;
+    EXPECT_EQ(f.Read(&extra, 1), 0);
+    f.Seek(-3, SeekOrigin::End);  // backwards into the read buffer
+    EXPECT_EQ(f.ReadByte(), data[data.size() - 3]);
+    f.SetPosition(500000);
+    EXPECT_EQ(f.ReadByte(), data[500000]);
+    EXPECT_EQ(f.Size(), static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(f.Write(&extra, 1), 0);  // read only
   }
-  f.ReadBuffer(back.data() + at, static_cast<std::int64_t>(back.size() - at));
-  EXPECT_EQ(back, data);
-  std::uint8_t extra;
-  EXPECT_EQ(f.Read(&extra, 1), 0);
-  f.Seek(-3, SeekOrigin::End);  // backwards into the read buffer
-  EXPECT_EQ(f.ReadByte(), data[data.size() - 3]);
-  f.SetPosition(500000);
-  EXPECT_EQ(f.ReadByte(), data[500000]);
-  EXPECT_EQ(f.Write(&extra, 1), 0);  // read only
 }
 
 TEST(FileStream, OverwriteSeekPastEndAndSetSize) {
@@ -327,6 +333,7 @@ TEST(FileStream, OpeningRefusesLinksAndReportsClearly) {
     EXPECT_NE(what.find("missing.txt"), std::string::npos) << what;
   }
   EXPECT_THROW(TFileStream(dir / ".", TFileStream::Mode::OpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream(dir / ".", TFileStream::Mode::OpenReadWhole), EFOpenError);
 }
 
 TEST(MemoryStream, FileHelpersHonourTheCap) {
