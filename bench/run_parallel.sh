@@ -14,6 +14,9 @@
 # little without it. The word lists of 1 and 8 workers are compared byte for
 # byte first. Builds the driver in build-bench, or CV7_BENCH_BUILD, (-DCV7_BUILD_BENCH=ON) with
 # CV7_BENCH_JOBS (default 2) jobs.
+#
+# CV7_PAR_CORES=C runs every entry on the first C cores only (taskset), as
+# on a machine of C cores, with 1, 2, 4 ... up to C workers (C among them).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,21 +51,30 @@ time_ns() {
 }
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
+pin=()
+workers=(1 2 4 8)
+if [[ -n "${CV7_PAR_CORES:-}" ]]; then
+  pin=(taskset -c "0-$((CV7_PAR_CORES - 1))")
+  workers=()
+  for ((w = 1; w < CV7_PAR_CORES; w *= 2)); do workers+=("$w"); done
+  workers+=("$CV7_PAR_CORES")
+fi
+
 echo "load before: $(uptime)"
 declare -A times
 for ((r = 0; r < runs; r++)); do
-  times[wc]+="$(time_ns env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
-  for w in 1 2 4 8; do times[$w]+="$(time_ns env CV7_WORKERS="$w" "$bin" "$corpus/books20") "; done
+  times[wc]+="$(time_ns "${pin[@]}" env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
+  for w in "${workers[@]}"; do times[$w]+="$(time_ns "${pin[@]}" env CV7_WORKERS="$w" "$bin" "$corpus/books20") "; done
 done
 echo "load after:  $(uptime)"
 
 wc_ns="$(median <<<"${times[wc]}")"
 one_ns="$(median <<<"${times[1]}")"
-echo "texts: ${#files[@]}, bytes: $bytes, cores: $(nproc), rounds: $runs; lists of 1 and 8 workers: $same"
+echo "texts: ${#files[@]}, bytes: $bytes, cores: ${CV7_PAR_CORES:-$(nproc)}, rounds: $runs; lists of 1 and 8 workers: $same"
 printf '%-10s %10s %9s %12s %10s\n' "entry" "median ms" "MB/s" "vs 1 worker" "vs wc -w"
 printf '%-10s %10.1f %9.1f %12s %10s\n' "wc -w" "$(awk -v n="$wc_ns" 'BEGIN { print n / 1e6 }')" \
   "$(awk -v b="$bytes" -v n="$wc_ns" 'BEGIN { print b / 1e6 / (n / 1e9) }')" "" "1.00"
-for w in 1 2 4 8; do
+for w in "${workers[@]}"; do
   ns="$(median <<<"${times[$w]}")"
   printf '%-10s %10.1f %9.1f %12.2f %10.2f\n' "$w worker$([[ $w == 1 ]] || echo s)" \
     "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')" "$(awk -v b="$bytes" -v n="$ns" 'BEGIN { print b / 1e6 / (n / 1e9) }')" \

@@ -10,13 +10,15 @@
 #   - the example caller's word list of TEXT (the cv7_example in bin/ beside
 #     the library's folder, else build/bin/cv7_example; its settings file as
 #     scripts/run_example.sh gives it, in a private home);
-# then the same for `wc -w TEXT`. Our libraries find each other beside
+# then the same for two floors of any C++ program here (one that writes a
+# line, and one that also opens an ICU collator) and for `wc -w TEXT`. Our libraries find each other beside
 # themselves ($ORIGIN), so a copy of a build's lib/ (and bin/) made before a
 # change loads its own companions, and the loader searches no further
 # folders than an installed program's would. Name two libraries (e.g.
 # such copies from before and after a change) to compare them in one run on
 # the same machine load; on a busy machine the processor time is the
-# steadier figure. Needs cc, python3 and a built example caller.
+# steadier figure. Needs cc, c++ with the ICU headers, python3 and a built
+# example caller.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 1 ]; then
@@ -50,6 +52,27 @@ int main(int argc, char** argv) {
 }
 EOF
 cc -O2 -o "$work/bare_load" "$work/bare_load.c" -ldl
+# The floor of any C++ program here: one that only writes a line, and one
+# that also opens an ICU collator, as a sorted word list must.
+cat >"$work/cpp_floor.cpp" <<'EOF'
+#include <iostream>
+#ifdef WITH_COLLATOR
+#include <unicode/ucol.h>
+#endif
+int main() {
+  bool ok = true;
+#ifdef WITH_COLLATOR
+  UErrorCode e = U_ZERO_ERROR;
+  UCollator* c = ucol_open("en", &e);
+  ok = U_SUCCESS(e);
+  ucol_close(c);
+#endif
+  std::cout << (ok ? "ok" : "no collator") << '\n';
+  return ok ? 0 : 1;
+}
+EOF
+c++ -O2 -o "$work/cpp_floor" "$work/cpp_floor.cpp"
+c++ -O2 -DWITH_COLLATOR -o "$work/cpp_collator_floor" "$work/cpp_floor.cpp" -licui18n -licuuc
 
 python3 - "$runs" "$work" "$top/build/bin/cv7_example" "$text" "${libraries[@]}" <<'PY'
 import os, resource, statistics, subprocess, sys, time
@@ -88,5 +111,7 @@ for lib in libraries:
     print(f"{lib}: {objects_mapped(lib)} shared objects mapped by a load")
     timed(f"bare load {lib}", [f"{work}/bare_load", lib], env)
     timed(f"word list {lib}", [example_of(lib), "--library", lib, "--out", f"{work}/out", "--top", "5", text], env)
+timed("a C++ program writing a line", [f"{work}/cpp_floor"])
+timed("a C++ program opening an ICU collator", [f"{work}/cpp_collator_floor"])
 timed(f"wc -w {text}", ["wc", "-w", text])
 PY

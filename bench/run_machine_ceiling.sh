@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What the machine itself allows a word list on many cores: k copies of the
+# one-worker word list (and of `wc -w`) over the same texts, run side by
+# side as separate processes, against one copy alone.
+#
+#   bench/run_machine_ceiling.sh [CORPUS_DIR]     # default /tmp/kjv
+#
+# Copies share nothing but the machine (caches, memory, the page cache, the
+# host's scheduling), so k copies finishing in the time of one would mean k
+# times the throughput; the "throughput" column is k x (time of one copy) /
+# (time of k copies). It is the ceiling of what k worker threads inside one
+# process can reach over one worker (bench/run_parallel.sh), which also
+# shares the one-thread start and finish. k is 1, 2, 4 and the number of
+# cores (nproc). Each round times every k for both programs one after the
+# other, so that a change of load touches every entry alike; the table
+# gives the medians of CV7_PAR_RUNS rounds (default 5), with the machine's
+# load (uptime) before and after. The texts are the 1,320 files of
+# CORPUS_DIR/books20 (bench/make_kjv_corpus.sh makes them when missing).
+# Builds the driver in build-bench, or CV7_BENCH_BUILD, with CV7_BENCH_JOBS
+# (default 2) jobs.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+corpus="${1:-/tmp/kjv}"
+runs="${CV7_PAR_RUNS:-5}"
+build="${CV7_BENCH_BUILD:-$root/build-bench}"
+
+[[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target driver_wordlist -j"${CV7_BENCH_JOBS:-2}" >/dev/null
+bin="$build/bin/driver_wordlist"
+
+shopt -s nullglob
+files=("$corpus"/books20/*.txt)
+((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
+cat "${files[@]}" >/dev/null  # into the page cache
+
+cores="$(nproc)"
+copies=(1 2 4)
+((cores > 4)) && copies+=("$cores")
+
+# Nanoseconds k copies of a command take side by side.
+side_by_side_ns() {
+  local k="$1" start end i
+  shift
+  start="$(date +%s%N)"
+  for ((i = 0; i < k; i++)); do "$@" >/dev/null 2>&1 & done
+  wait
+  end="$(date +%s%N)"
+  echo $((end - start))
+}
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+echo "load before: $(uptime)"
+declare -A times
+for ((r = 0; r < runs; r++)); do
+  for k in "${copies[@]}"; do
+    times[wc$k]+="$(side_by_side_ns "$k" env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
+    times[ours$k]+="$(side_by_side_ns "$k" env CV7_WORKERS=1 "$bin" "$corpus/books20") "
+  done
+done
+echo "load after:  $(uptime)"
+
+echo "texts: ${#files[@]}, cores: $cores, rounds: $runs"
+printf '%-28s %10s %11s\n' "entry" "median ms" "throughput"
+for prog in ours wc; do
+  one="$(median <<<"${times[${prog}1]}")"
+  for k in "${copies[@]}"; do
+    ns="$(median <<<"${times[$prog$k]}")"
+    label="$([[ $prog == ours ]] && echo "word list, 1 worker" || echo "wc -w") x$k"
+    printf '%-28s %10.1f %11.2f\n' "$label" "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')" \
+      "$(awk -v k="$k" -v a="$one" -v n="$ns" 'BEGIN { print k * a / n }')"
+  done
+done
