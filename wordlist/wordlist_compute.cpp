@@ -4,11 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "list_foundation/corvan_minimal_progress.h"
-#include "platform/collation.h"
 #include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/message_bus.h"
@@ -129,13 +126,6 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass& chosen, TBatch
   if (list_type == lt_wordlist_index)
     ready = ready && fIndexHandler != nullptr && fIndexHandler->fIndexMode < ifom_read_only &&
             fIndexHandler->ReadyToStartComputing();
-  // The collator's thread, when one was started, ends inside this call.
-  struct TJoinWarmUp {
-    std::thread& thread;
-    ~TJoinWarmUp() {
-      if (thread.joinable()) thread.join();
-    }
-  } join_warm_up{collator_warm_up_};
   {
     const TScopedValue<bool> busy(Global_Busy_Dont_Show_Data, true);
     // A failure outside any one text (the walk of a tree too large for the
@@ -254,26 +244,6 @@ void T_WholeWordlistHolder::CountTheZippedTexts(TSharedChosenFilesClass& chosen,
         SetTotalTextsToProcess(TotalTextsToProcess() + ZipArchiveFileCount(chosen.FullFilename(i)) - 1);
   } else {
     CheckAllFnamesForZippedEntries(chosen);
-  }
-  // The sort at the end asks for the list's collator, whose first making
-  // (the locale's rules read in) takes a millisecond or two on the caller's
-  // path: with workers counting, it is made on a thread of its own while the
-  // caller waits for their texts. The sort takes it from there (waiting for
-  // it if need be).
-  if (parallel_reader_ != nullptr && !collator_warm_up_.joinable()) {
-    const LCID lcid = fWLWords->GetLCID() & 0xFFFF;
-    const std::uint32_t flags = fWLWords->CompareFlags();
-    try {
-      collator_warm_up_ = std::thread([lcid, flags] {
-        // A failure here is met again, and reported, by the sort.
-        try {
-          CollatorFor(lcid, flags);
-        } catch (...) {
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the sort makes the collator itself.
-    }
   }
   if (batch_mode != 0) {
     BatchProcs.ZipShortFilename = LastComponent(BatchProcs.BatchRootFolder) + u".zip";

@@ -37,7 +37,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -377,9 +376,6 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool counts_lost_ = false;
   // The workers reading the texts of the current run, when there are any.
   std::unique_ptr<TParallelTextReader> parallel_reader_;
-  // Makes the collator of the list's sort while the texts are counted
-  // (started by CountTheZippedTexts, joined before MakeWordlist returns).
-  std::thread collator_warm_up_;
 };
 
 }  // namespace cv7
