@@ -1,5 +1,6 @@
 #include "text_input/chosen_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/collation.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "platform/locales.h"
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
@@ -264,6 +266,7 @@ void TSharedChosenFilesClass::ClearThem() {
   files_.items_.clear();
   folders_.Clear();
   file_keys_.clear();
+  file_keys_made_ = false;
   extra_.total_bytes = 0;
   extra_.zips_added = 0;
 }
@@ -275,20 +278,32 @@ TSharedChosenFilesClass::FileKey TSharedChosenFilesClass::KeyOf(const TChosenFil
   return FileKey{rec.size_bytes, folder, rec.short_filename};
 }
 
-void TSharedChosenFilesClass::IndexFile(const TChosenFile_BaseRec& rec) { ++file_keys_[KeyOf(rec)]; }
+void TSharedChosenFilesClass::IndexFile(const TChosenFile_BaseRec& rec) {
+  if (file_keys_made_) ++file_keys_[KeyOf(rec)];
+}
 
 void TSharedChosenFilesClass::UnindexFile(const TChosenFile_BaseRec& rec) {
+  if (!file_keys_made_) return;
   auto it = file_keys_.find(KeyOf(rec));
   if (it != file_keys_.end() && --it->second <= 0) file_keys_.erase(it);
 }
 
 void TSharedChosenFilesClass::RebuildIndex() {
   file_keys_.clear();
-  for (const auto& item : files_.items_) IndexFile(item.data);
+  file_keys_made_ = false;
+}
+
+void TSharedChosenFilesClass::MakeFileKeys() const {
+  if (file_keys_made_) return;
+  file_keys_.clear();
+  file_keys_.reserve(files_.items_.size());
+  for (const auto& item : files_.items_) ++file_keys_[KeyOf(item.data)];
+  file_keys_made_ = true;
 }
 
 bool TSharedChosenFilesClass::KeyPresent(std::int64_t size, WideView folder_path,
                                          WideView short_name) const {
+  MakeFileKeys();
   FileKey key{size, folders_.IndexOf(folder_path), WideString(short_name)};
   if (key.folder >= 0 && file_keys_.count(key)) return true;
   // Files whose folder number points nowhere have an empty folder path.
@@ -405,6 +420,9 @@ std::vector<TChosenFileDetailsFullRec> TSharedChosenFilesClass::AllFullFileDetai
   const bool finishing = finishing_a_folder;
   std::vector<TChosenFileDetailsFullRec> all;
   all.reserve(static_cast<std::size_t>(std::max(FileCount(), 0)));
+  // Its fresh pages are committed together, not a fault every 4 KiB.
+  if (all.capacity() * sizeof(TChosenFileDetailsFullRec) >= kReadiedArrayBytes)
+    ReadyForFilling(all.data(), all.capacity() * sizeof(TChosenFileDetailsFullRec));
   for (std::int32_t i = 0; i < FileCount(); ++i) all.push_back(GetFullFileDetails(i));
   starting_a_folder = starting;
   finishing_a_folder = finishing;
@@ -738,64 +756,93 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   if (known_before(folder)) check_duplicates_needed_ = true;
   if (OnFolder) OnFolder(folder);
 
-  const fs::path folder_path = PathFromWide(folder);
-  std::vector<fs::path> files, subfolders;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_path, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code e2;
-    if (it->is_directory(e2)) {
-      if (!it->is_symlink(e2)) subfolders.push_back(it->path());
-    } else if (it->is_regular_file(e2)) {
-      files.push_back(it->path());
+  // The folder is opened once: its entries are read from it, and its files
+  // are looked at by name inside it (a path's every folder looked up again
+  // for each file is felt over thousands of texts before the first is
+  // read). It is closed before the walk goes down into its subfolders.
+  const std::string folder_native = PathFromWide(folder).native();
+  struct TFolderHandle {
+    DIR* dir;
+    ~TFolderHandle() { Close(); }
+    void Close() {
+      if (dir != nullptr) ::closedir(dir);
+      dir = nullptr;
+    }
+  };
+  TFolderHandle handle{::opendir(folder_native.c_str())};
+  const int dir_fd = handle.dir != nullptr ? ::dirfd(handle.dir) : -1;
+  // The names of the folder's regular files and of its subfolders (not
+  // those reached through a link), each entry's kind taken from the folder
+  // where it says it, else from the entry (links followed).
+  std::vector<std::string> files, subfolders;
+  if (dir_fd >= 0) {
+    auto kind_of = [dir_fd](const char* name, int flags) {
+      struct stat st {};
+      return ::fstatat(dir_fd, name, &st, flags) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    while (const dirent* entry = ::readdir(handle.dir)) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (entry->d_type == DT_DIR) {
+        subfolders.emplace_back(name);
+      } else if (entry->d_type == DT_REG) {
+        files.emplace_back(name);
+      } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        const auto kind = kind_of(name, 0);
+        if (kind == S_IFDIR) {
+          if (entry->d_type == DT_UNKNOWN && kind_of(name, AT_SYMLINK_NOFOLLOW) != S_IFLNK)
+            subfolders.emplace_back(name);
+        } else if (kind == S_IFREG) {
+          files.emplace_back(name);
+        }
+      }
     }
   }
-  // Every entry is the folder's path and a name: their strings sort as the
-  // paths do, without a path's comparison element by element.
-  const auto by_string = [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); };
-  std::sort(files.begin(), files.end(), by_string);
-  std::sort(subfolders.begin(), subfolders.end(), by_string);
+  // Every entry is the folder's path and a name: the names sort as the
+  // paths do.
+  std::sort(files.begin(), files.end());
+  std::sort(subfolders.begin(), subfolders.end());
+  auto full_path = [&folder_native](const std::string& name) {
+    std::string full = folder_native;
+    if (full.empty() || full.back() != '/') full.push_back('/');
+    full += name;
+    return full;
+  };
 
   // Room for the folder's files at once, growing as a vector grows (a walk
   // may meet many folders).
   std::vector<TChosenFileHolder>& items = files_.items_;
   if (items.capacity() < items.size() + files.size()) {
     items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
-    file_keys_.reserve(items.capacity());
+    // Its fresh pages are committed together, not a fault every 4 KiB.
+    if (const std::size_t room = (items.capacity() - items.size()) * sizeof(TChosenFileHolder);
+        room >= kReadiedArrayBytes)
+      ReadyForFilling(items.data() + items.size(), room);
+    if (file_keys_made_) file_keys_.reserve(items.capacity());
   }
-  // The files are looked at by name inside the folder, opened once (and
-  // closed before the walk goes down into its subfolders): a path's every
-  // folder looked up again for each file is felt over thousands of texts
-  // before the first is read.
-  struct TFolderHandle {
-    int fd;
-    ~TFolderHandle() { Close(); }
-    void Close() {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
-  TFolderHandle dir{::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   // The folder's number in the list of folders, once a file of it is in.
   std::int32_t folder_number = -1;
-  for (const auto& file : files) {
+  for (const std::string& leaf : files) {
     if (!Processing_Files) return;
     MyYieldProcess();
-    const fs::path leaf = file.filename();
-    WideString name = WideFromPath(leaf);
+    WideString name = Utf8ToUtf16(leaf);
     // One look at the file for its time and size.
     struct stat st {};
-    if ((dir.fd >= 0 ? ::fstatat(dir.fd, leaf.c_str(), &st, 0) : ::stat(file.c_str(), &st)) != 0) continue;
+    if (::fstatat(dir_fd, leaf.c_str(), &st, 0) != 0) continue;
     TChosenFile_BaseRec rec;
     rec.file_datetime = FileTimeToDateTime(st.st_mtim);
     rec.julian_date = DateTimeToJulianAddingConst(rec.file_datetime);
     rec.words = -1;
-    if (look_in_zips && IsZipArchiveName(name) && IsZipFile(file)) {
-      const std::int32_t n = AddZipEntries(file, mask, rec, true);
-      if (n > 0) {
-        added += n;
-        ++extra_.zips_added;
+    if (look_in_zips && IsZipArchiveName(name)) {
+      const fs::path file(full_path(leaf));
+      if (IsZipFile(file)) {
+        const std::int32_t n = AddZipEntries(file, mask, rec, true);
+        if (n > 0) {
+          added += n;
+          ++extra_.zips_added;
+        }
+        continue;
       }
-      continue;
     }
     if (!FileNameMatchesMask(name, mask)) continue;
     if (!S_ISREG(st.st_mode) || st.st_size <= 0) continue;
@@ -807,11 +854,11 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
       folder_number = items.back().data.folder_number;
     }
   }
-  dir.Close();
+  handle.Close();
   if (!recurse) return;
-  for (const auto& sub : subfolders) {
+  for (const std::string& sub : subfolders) {
     if (!Processing_Files) return;
-    CollectFolder(WideFromPath(sub), mask, look_in_zips, recurse, added);
+    CollectFolder(Utf8ToUtf16(full_path(sub)), mask, look_in_zips, recurse, added);
   }
 }
 

@@ -355,9 +355,12 @@ class TSharedChosenFilesClass {
   };
 
   FileKey KeyOf(const TChosenFile_BaseRec& rec) const;
+  // The index of the files' keys is made when first asked for (a folder
+  // walk of thousands of files asks nothing of it), then kept up to date.
   void IndexFile(const TChosenFile_BaseRec& rec);
   void UnindexFile(const TChosenFile_BaseRec& rec);
   void RebuildIndex();
+  void MakeFileKeys() const;
   bool KeyPresent(std::int64_t size, WideView folder_path, WideView short_name) const;
 
   int Compare(const TChosenFile_BaseRec& item, const TChosenFile_BaseRec& pivot,
@@ -386,7 +389,8 @@ class TSharedChosenFilesClass {
   TChosenNotesList notes_;
   TChosenFoldersList folders_;
   TExtraStats extra_;
-  std::unordered_map<FileKey, std::int32_t, FileKeyHash> file_keys_;
+  mutable std::unordered_map<FileKey, std::int32_t, FileKeyHash> file_keys_;
+  mutable bool file_keys_made_ = false;
 };
 
 // What reading a list of chosen texts gave.

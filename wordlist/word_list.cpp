@@ -651,20 +651,42 @@ void TCVWordList::ComputeFrequencyOrder() {
     freqs[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(f);
   }
   // Higher frequency first; equal frequencies keep their row order. The
-  // order is total, so any correct sort gives the same result: a counting
-  // sort when the frequencies span no more than a few times the rows (a
-  // large vocabulary), a comparison sort otherwise.
-  if (fits && static_cast<std::uint64_t>(highest - lowest) <= 4 * static_cast<std::uint64_t>(n) + 1024) {
-    // starts[highest - f]: where the rows of frequency f begin. As large as
-    // the highest frequency: a megabyte or so, on huge pages from 512 KiB.
-    std::vector<std::int32_t, TEarlyHugePageAllocator<std::int32_t>> starts(
-        static_cast<std::size_t>(highest - lowest) + 2, 0);
-    for (const std::int32_t f : freqs) ++starts[static_cast<std::size_t>(highest - f) + 1];
+  // order is total, so any correct sort gives the same result. The rows of
+  // the lowest frequencies, up to a few times the rows above the lowest
+  // (nearly every row of a vocabulary: most words are rare), are put in
+  // place by counting; the few rows above them are sorted by comparison and
+  // go ahead of them.
+  if (fits) {
+    const std::int64_t span = std::min<std::int64_t>(highest - lowest, 4 * std::int64_t{n} + 1024);
+    const std::int64_t top = lowest + span;  // the highest frequency counted
+    // starts[top - f]: where the counted rows of frequency f begin. A
+    // megabyte or so for a large vocabulary, on huge pages from 512 KiB.
+    std::vector<std::int32_t, TEarlyHugePageAllocator<std::int32_t>> starts(static_cast<std::size_t>(span) + 2, 0);
+    // The rows above: (highest - f) above the row number, so that ascending
+    // numbers are the order wanted.
+    std::size_t above_count = 0;
+    for (const std::int32_t f : freqs) {
+      if (f > top)
+        ++above_count;
+      else
+        ++starts[static_cast<std::size_t>(top - f) + 1];
+    }
+    std::vector<std::uint64_t> above;
+    if (above_count > 0) {
+      above.reserve(above_count);
+      for (std::int32_t i = 0; i < n; ++i)
+        if (const std::int32_t f = freqs[static_cast<std::size_t>(i)]; f > top)
+          above.push_back(static_cast<std::uint64_t>(highest - f) << 32 | static_cast<std::uint32_t>(i));
+      std::sort(above.begin(), above.end());
+    }
     for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
     fFreqNums.resize(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-      fFreqNums[static_cast<std::size_t>(
-          starts[static_cast<std::size_t>(highest - freqs[static_cast<std::size_t>(i)])]++)] = i;
+    for (std::size_t k = 0; k < above.size(); ++k) fFreqNums[k] = static_cast<std::int32_t>(above[k] & 0xFFFFFFFFu);
+    const std::size_t counted_from = above.size();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t f = freqs[static_cast<std::size_t>(i)];
+      if (f <= top) fFreqNums[counted_from + static_cast<std::size_t>(starts[static_cast<std::size_t>(top - f)]++)] = i;
+    }
     if (show) ReportPercent(0);
     return;
   }
@@ -672,13 +694,12 @@ void TCVWordList::ComputeFrequencyOrder() {
     std::int64_t f;
     std::int32_t current_order;
   };
+  // A frequency beyond 32 bits: every row's is worked out again, wide.
   std::vector<Holder, TLargeArrayAllocator<Holder, true>> holders;
   holders.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     MyYieldProcess();
-    holders.push_back({fits ? std::int64_t{freqs[static_cast<std::size_t>(i)]}
-                            : std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i),
-                       i});
+    holders.push_back({std::int64_t{Item(i)->data.f} + GetTotalJoinedFrequency(i), i});
   }
   std::vector<std::int32_t, TLargeArrayAllocator<std::int32_t, true>>().swap(freqs);
   std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/wdef.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "text_input/work_derived.h"
 #include "wordlist/word_list.h"
@@ -92,6 +96,16 @@ const std::string& KeyAt(const std::vector<std::string>& keys, const TWordlistEn
   return e->sort_slot >= 0 && slot < keys.size() ? keys[slot] : kNoKey;
 }
 
+// Words a thread makes keys for at the least: below that, starting a
+// thread costs about as much as it saves.
+constexpr std::int32_t kKeysPerThread = 4096;
+
+// The threads the keys of n words are made on (1: the caller's alone).
+std::size_t KeyMakingThreads(std::int32_t n) {
+  const std::int32_t by_size = n / kKeysPerThread;
+  return static_cast<std::size_t>(std::max(1, std::min(WorkerThreadsToUse(), by_size)));
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -105,9 +119,10 @@ std::string TCVWordList::KeyOf(const void* text) {
 }
 
 namespace {
-// An array written in full before it is read, in large-array memory.
+// An array written in full before it is read, in large-array memory (a
+// smaller one's fresh pages committed together, not a fault every 4 KiB).
 template <typename T>
-using ScratchArray = std::vector<T, TLargeArrayAllocator<T, true>>;
+using ScratchArray = std::vector<T, TLargeArrayAllocator<T, true, true>>;
 }  // namespace
 
 bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
@@ -169,36 +184,84 @@ bool TCVWordList::RankWords(std::int32_t start, std::int32_t finish) {
     }
   }
 
-  // Otherwise one sort of the keys, made in one pass into one buffer. The
-  // first eight key bytes (zeros after a shorter key) decide most
-  // comparisons: a smaller number always means an earlier key.
-  std::string keys;
-  // Room for keys of a common length (about 19 bytes for English words), so
-  // that the buffer rarely doubles into fresh memory while it is filled.
-  keys.reserve(static_cast<std::size_t>(n) * 24);
-  ScratchArray<std::size_t> key_end(static_cast<std::size_t>(n));
+  // Otherwise one sort of the keys. The first eight key bytes (zeros after
+  // a shorter key) decide most comparisons: a smaller number always means an
+  // earlier key.
   struct Ranked {
     std::uint64_t lead;
     std::int32_t row;
   };
   ScratchArray<Ranked> ranked(static_cast<std::size_t>(n));
-  {
+  ScratchArray<std::string_view> key_views(static_cast<std::size_t>(n));
+  // Making the keys is most of a large sort's time, and each key depends on
+  // its word alone: a large vocabulary is cut into blocks, one for each
+  // thread, each block's keys made into a buffer of its own. The caller's
+  // thread makes the first block and runs the yield hook as it goes; the
+  // others only make keys (a word turned from a code page through a table,
+  // or none: the conversion without one is left to the caller's thread).
+  const std::size_t blocks = u || byte_table != nullptr ? KeyMakingThreads(n) : 1;
+  std::vector<std::string> block_keys(blocks);
+  auto make_block = [&](std::size_t b, bool yielding) {
+    const auto from_row =
+        static_cast<std::int32_t>(std::int64_t{n} * static_cast<std::int64_t>(b) / static_cast<std::int64_t>(blocks));
+    const auto to_row = static_cast<std::int32_t>(std::int64_t{n} * static_cast<std::int64_t>(b + 1) /
+                                                  static_cast<std::int64_t>(blocks));
+    std::string& keys = block_keys[b];
+    // Room for keys of a common length (about 19 bytes for English words),
+    // so that the buffer rarely doubles into fresh memory while it is filled.
+    keys.reserve(static_cast<std::size_t>(to_row - from_row) * 24);
+    ScratchArray<std::size_t> key_end(static_cast<std::size_t>(to_row - from_row));
     WideString scratch;
-    for (std::int32_t k = 0; k < n; ++k) {
-      MyYieldProcess();
+    for (std::int32_t k = from_row; k < to_row; ++k) {
+      if (yielding) MyYieldProcess();
       const std::size_t from = keys.size();
       collator.AppendKey(word_of(rows[static_cast<std::size_t>(k)], scratch), keys);
-      key_end[static_cast<std::size_t>(k)] = keys.size();
+      key_end[static_cast<std::size_t>(k - from_row)] = keys.size();
       std::uint64_t lead = 0;
       for (std::size_t i = 0; i < 8; ++i)
         lead = (lead << 8) | (from + i < keys.size() ? static_cast<unsigned char>(keys[from + i]) : 0u);
       ranked[static_cast<std::size_t>(k)] = {lead, k};
     }
-  }
-  auto key_of = [&](std::int32_t k) {
-    const std::size_t from = k == 0 ? 0 : key_end[static_cast<std::size_t>(k) - 1];
-    return std::string_view(keys).substr(from, key_end[static_cast<std::size_t>(k)] - from);
+    // The buffer is complete: views into it stay valid.
+    std::size_t from = 0;
+    for (std::int32_t k = from_row; k < to_row; ++k) {
+      const std::size_t end = key_end[static_cast<std::size_t>(k - from_row)];
+      key_views[static_cast<std::size_t>(k)] = std::string_view(keys).substr(from, end - from);
+      from = end;
+    }
   };
+  {
+    std::vector<std::exception_ptr> failures(blocks);
+    std::vector<std::thread> helpers;
+    // Joined however the caller's block ends.
+    struct TJoinAll {
+      std::vector<std::thread>& threads;
+      ~TJoinAll() {
+        for (std::thread& t : threads) t.join();
+      }
+    } join_all{helpers};
+    helpers.reserve(blocks);
+    for (std::size_t b = 1; b < blocks; ++b) {
+      try {
+        helpers.emplace_back([&, b] {
+          try {
+            make_block(b, false);
+          } catch (...) {
+            failures[b] = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: the caller makes that block itself.
+        make_block(b, true);
+      }
+    }
+    make_block(0, true);
+    for (std::thread& t : helpers) t.join();
+    helpers.clear();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+  }
+  auto key_of = [&](std::int32_t k) { return key_views[static_cast<std::size_t>(k)]; };
   auto compare = [&](const Ranked& a, const Ranked& b) -> std::int32_t {
     if (a.lead != b.lead) return a.lead < b.lead ? -1 : 1;
     if (const int c = key_of(a.row).compare(key_of(b.row)); c != 0) return c < 0 ? -1 : 1;

@@ -533,7 +533,7 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   setup.bytes_before_first = overall_file_bytes_done;
   setup.zip_probe_names.reserve(static_cast<std::size_t>(files));
   for (std::int32_t i = 0; i < files; ++i) setup.zip_probe_names.push_back(chosen.FullFilename(i));
-  parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), setup, workers);
+  parallel_reader_ = std::make_unique<TParallelTextReader>(std::move(texts), std::move(setup), workers);
   return true;
 }
 

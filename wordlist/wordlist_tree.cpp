@@ -812,8 +812,9 @@ void TWordlistTree::Traverse() {
 
 void TWordlistTree::PutRecordsInWalkOrder() {
   // A large array: megabytes for a large vocabulary, faulted in a few huge
-  // pages instead of a page for every 4 KiB.
-  std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t>> order;
+  // pages instead of a page for every 4 KiB (a smaller one committed in one
+  // call).
+  std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t, false, true>> order;
   {
     const TWalkOrder entries = WalkOrder();
     order.reserve(entries.size());
@@ -908,17 +909,24 @@ void TWordlistTree::PutTextsInWalkOrder() {
   // The texts are read at scattered places once here, several asked for
   // ahead, instead of one at a time by the walk; the walk then reads them
   // in order and gives their pages back as it goes, as it does the records'.
+  // The new store's size is known before it is filled: its fresh pages are
+  // committed together, not a fault every 4 KiB.
   decltype(key_store_) texts;
   constexpr std::size_t kAhead = 16;
   const std::size_t n = keys_.size();
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += std::size_t{keys_[i].w_len} + keys_[i].prefix_len + keys_[i].suffix_len;
+  texts.resize(total);
+  if (total > 0) ReadyForFilling(texts.data(), total * sizeof(char16_t));
+  std::size_t at = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(key_store_.data() + keys_[i + kAhead].key);
     TWordlistTypeKey& k = keys_[i];
     const char16_t* from = key_store_.data() + k.key;
     const std::size_t units = std::size_t{k.w_len} + k.prefix_len + k.suffix_len;
-    const std::size_t at = texts.size();
-    texts.append(from, from + units);
+    std::copy_n(from, units, texts.data() + at);
     k.key = at;
+    at += units;
   }
   key_store_.swap(texts);
 }

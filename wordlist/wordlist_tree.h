@@ -507,8 +507,10 @@ class TWordlistParentTree {
     std::uint64_t lead;
     std::uint32_t index;
   };
-  // Large-array memory: a large vocabulary's order is tens of megabytes.
-  using TWalkOrder = std::vector<TWalkEntry, TLargeArrayAllocator<TWalkEntry>>;
+  // Large-array memory: a large vocabulary's order is tens of megabytes,
+  // and a smaller one's fresh pages are committed together, not a fault
+  // every 4 KiB.
+  using TWalkOrder = std::vector<TWalkEntry, TLargeArrayAllocator<TWalkEntry, false, true>>;
   TWalkOrder WalkOrder() const;
 
   // --- statistics ---

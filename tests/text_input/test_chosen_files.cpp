@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -645,6 +646,32 @@ TEST_F(ChosenFilesDisk, AFolderWalkRecordsEachFileAsAddingItAloneDoes) {
   EXPECT_NE(walked.Files().Items(0).data.folder_number, walked.Files().Items(6).data.folder_number);
   EXPECT_EQ(walked.Files().Items(4).data.size_bytes, 4);  // the link's file
   EXPECT_EQ(walked.TotalBytes(), 4 + 1 + 2 + 7 + 1 + 4 + 2 + 3);
+}
+
+// Each kind of folder entry, as the walk must take it: files and links to
+// files are chosen; folders are walked into, but not through a link (a link
+// back up would walk for ever); a link that leads nowhere, a named pipe and
+// an empty file give nothing.
+TEST_F(ChosenFilesDisk, AFolderWalkTakesEachKindOfEntryAsItShould) {
+  Put("A/plain.txt", "p");
+  Put("A/sub/inner.txt", "ii");
+  Put("A/empty.txt", "");
+  Put("elsewhere/far.txt", "fff");
+  fs::create_symlink(dir_ / "A" / "plain.txt", dir_ / "A" / "to_file.txt");
+  fs::create_symlink(dir_ / "A" / "missing.txt", dir_ / "A" / "dangling.txt");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "A" / "to_folder");
+  fs::create_directory_symlink(dir_ / "A", dir_ / "A" / "sub" / "loop");
+  ASSERT_EQ(::mkfifo((dir_ / "A" / "pipe.txt").c_str(), 0600), 0);
+
+  TSharedChosenFilesClass walked(false, 0);
+  EXPECT_EQ(walked.AddedFolderContents(W(dir_ / "A"), u"*.*", false, true), 3);
+  EXPECT_EQ(Names(walked), (std::vector<WideString>{u"plain.txt", u"to_file.txt", u"inner.txt"}));
+  EXPECT_EQ(walked.FolderName(2), W(dir_ / "A" / "sub"));
+  EXPECT_EQ(walked.TotalBytes(), 1 + 1 + 2);
+  // A folder given through a link is walked as itself.
+  TSharedChosenFilesClass through_link(false, 0);
+  EXPECT_EQ(through_link.AddedFolderContents(W(dir_ / "A" / "to_folder"), u"*.*", false, true), 1);
+  EXPECT_EQ(through_link.FullFilename(0), W(dir_ / "A" / "to_folder" / "far.txt"));
 }
 
 TEST_F(ChosenFilesDisk, StopCollectingFromTheFolderEvent) {

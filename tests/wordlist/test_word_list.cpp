@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -13,6 +15,7 @@
 #include "list_foundation/headings_u.h"
 #include "platform/format.h"
 #include "platform/stream.h"
+#include "suite/general/worker_effects.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/list_foundation/test_entry.h"
 #include "wordlist/word_list.h"
@@ -465,13 +468,43 @@ TEST(WordListSort, RankedSortMatchesDirectComparison) {
   in_order_with_pair.insert(in_order_with_pair.begin() + 500, in_order_with_pair[500]);
   std::vector<WideString> shuffled_unique = unique_sorted(make_words(u"aAbB-'1\u00e9", 2000, 3));
   std::shuffle(shuffled_unique.begin(), shuffled_unique.end(), std::mt19937(11));
-  const std::vector<std::pair<const char*, std::vector<WideString>>> cases{
-      {"code-unit order, all different", unique_sorted(make_words(u"ABCDEFGH", 3000, 1))},
-      {"code-unit order but for two equal rows", in_order_with_pair},
-      {"locale order differs from code units", shuffled_unique},
-      {"case and accents, repeated words", make_words(u"abAB\u00e4\u00c4", 2000, 5)},
+  // Enough rows for the keys to be made on several threads, in blocks that
+  // do not divide the rows evenly.
+  std::vector<WideString> many_unique = unique_sorted(make_words(u"aAbB-'1\u00e9cd", 40000, 13));
+  std::shuffle(many_unique.begin(), many_unique.end(), std::mt19937(17));
+  many_unique.resize(std::min<std::size_t>(many_unique.size(), 20011));
+  std::vector<WideString> many_with_pair = many_unique;
+  many_with_pair.push_back(many_with_pair[12345]);
+  // Threads the keys may be made on (1: the caller's alone).
+  struct Case {
+    const char* name;
+    std::vector<WideString> words;
+    std::int32_t threads;
   };
-  for (const auto& [name, words] : cases) {
+  const std::vector<Case> cases{
+      {"code-unit order, all different", unique_sorted(make_words(u"ABCDEFGH", 3000, 1)), 1},
+      {"code-unit order but for two equal rows", in_order_with_pair, 1},
+      {"locale order differs from code units", shuffled_unique, 1},
+      {"case and accents, repeated words", make_words(u"abAB\u00e4\u00c4", 2000, 5), 1},
+      {"many rows, one thread", many_unique, 1},
+      {"many rows, keys on three threads", many_unique, 3},
+      {"many rows but for two equal rows, keys on four threads", many_with_pair, 4},
+  };
+  const std::int32_t setting = WorkerThreadsSetting();
+  const char* const env = std::getenv("CV7_WORKERS");
+  const std::string env_value = env != nullptr ? env : "";
+  unsetenv("CV7_WORKERS");
+  struct TRestore {
+    std::int32_t setting;
+    const std::string& env;
+    bool had_env;
+    ~TRestore() {
+      SetWorkerThreadsSetting(setting);
+      if (had_env) setenv("CV7_WORKERS", env.c_str(), 1);
+    }
+  } restore{setting, env_value, env != nullptr};
+  for (const auto& [name, words, threads] : cases) {
+    SetWorkerThreadsSetting(threads);
     for (const bool unicode : {true, false}) {
       SCOPED_TRACE(std::string(name) + (unicode ? " (UTF-16)" : " (single-byte)"));
       auto list = NewList(unicode);
@@ -494,11 +527,18 @@ TEST(WordListSort, RankedSortMatchesDirectComparison) {
 }
 
 // The frequency order is the same whether the frequencies span few values
-// (counted) or many (compared): frequency descending, then row.
+// (counted) or many (the low ones counted, the few far above them
+// compared): frequency descending, then row.
 TEST(WordListFrequencyOrder, NarrowAndWideFrequencyRangesGiveTheSameRule) {
   const std::vector<std::vector<std::int32_t>> cases{
       {3, 1, 3, 2, 1, 3, 0, 2},
       {1, 2000000000, 5, 2000000000, 7, 1, 1999999999, 5},
+      // Below zero, and rows far above the others tied among themselves.
+      {-5, 3000, -5, 0, 3000, 1100, 2},
+      // Four rows from 0 count up to 1040: the highest counted, and the
+      // lowest compared.
+      {1040, 1041, 0, 1040},
+      {INT32_MIN, INT32_MAX, 0, INT32_MAX, INT32_MIN},
   };
   for (const std::vector<std::int32_t>& freqs : cases) {
     auto list = NewList();
