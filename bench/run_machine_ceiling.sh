@@ -10,14 +10,15 @@
 # times the throughput; the "throughput" column is k x (time of one copy) /
 # (time of k copies). It is the ceiling of what k worker threads inside one
 # process can reach over one worker (bench/run_parallel.sh), which also
-# shares the one-thread start and finish. k is 1, 2, 4 and the number of
-# cores (nproc). Each round times every k for both programs one after the
+# shares the one-thread start and finish. k is 1, 2, 4 (those below the
+# cores) and the number of cores (nproc). Each round times every k for both programs one after the
 # other, so that a change of load touches every entry alike; the table
 # gives the medians of CV7_PAR_RUNS rounds (default 5), with the machine's
 # load (uptime) before and after. The texts are the 1,320 files of
 # CORPUS_DIR/books20 (bench/make_kjv_corpus.sh makes them when missing).
 # Builds the driver in build-bench, or CV7_BENCH_BUILD, with CV7_BENCH_JOBS
-# (default 2) jobs.
+# (default 2) jobs. CV7_PAR_CORES=C runs every copy on the first C cores
+# only (taskset), as on a machine of C cores (as bench/run_parallel.sh does).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,9 +36,12 @@ files=("$corpus"/books20/*.txt)
 ((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
 cat "${files[@]}" >/dev/null  # into the page cache
 
-cores="$(nproc)"
-copies=(1 2 4)
-((cores > 4)) && copies+=("$cores")
+cores="${CV7_PAR_CORES:-$(nproc)}"
+pin=()
+[[ -n "${CV7_PAR_CORES:-}" ]] && pin=(taskset -c "0-$((cores - 1))")
+copies=()
+for ((k = 1; k < cores && k <= 4; k *= 2)); do copies+=("$k"); done
+copies+=("$cores")
 
 # Nanoseconds k copies of a command take side by side.
 side_by_side_ns() {
@@ -55,8 +59,8 @@ echo "load before: $(uptime)"
 declare -A times
 for ((r = 0; r < runs; r++)); do
   for k in "${copies[@]}"; do
-    times[wc$k]+="$(side_by_side_ns "$k" env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
-    times[ours$k]+="$(side_by_side_ns "$k" env CV7_WORKERS=1 "$bin" "$corpus/books20") "
+    times[wc$k]+="$(side_by_side_ns "$k" "${pin[@]}" env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
+    times[ours$k]+="$(side_by_side_ns "$k" "${pin[@]}" env CV7_WORKERS=1 "$bin" "$corpus/books20") "
   done
 done
 echo "load after:  $(uptime)"
