@@ -23,18 +23,11 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 corpus="${1:-/tmp/kjv}"
-runs="${CV7_PAR_RUNS:-5}"
-build="${CV7_BENCH_BUILD:-$root/build-bench}"
 
-[[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target driver_wordlist -j"${CV7_BENCH_JOBS:-2}" >/dev/null
+# shellcheck source=bench/books20_common.sh
+source "$root/bench/books20_common.sh"
+books20_prepare driver_wordlist
 bin="$build/bin/driver_wordlist"
-
-shopt -s nullglob
-files=("$corpus"/books20/*.txt)
-((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
-cat "${files[@]}" >/dev/null  # into the page cache
 
 cores="${CV7_PAR_CORES:-$(nproc)}"
 pin=()
@@ -53,7 +46,6 @@ side_by_side_ns() {
   end="$(date +%s%N)"
   echo $((end - start))
 }
-median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 echo "load before: $(uptime)"
 declare -A times

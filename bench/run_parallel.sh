@@ -21,18 +21,11 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 corpus="${1:-/tmp/kjv}"
-runs="${CV7_PAR_RUNS:-5}"
-build="${CV7_BENCH_BUILD:-$root/build-bench}"
 
-[[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target driver_wordlist -j"${CV7_BENCH_JOBS:-2}" >/dev/null
+# shellcheck source=bench/books20_common.sh
+source "$root/bench/books20_common.sh"
+books20_prepare driver_wordlist
 bin="$build/bin/driver_wordlist"
-
-shopt -s nullglob
-files=("$corpus"/books20/*.txt)
-((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
-cat "${files[@]}" >/dev/null  # into the page cache
 bytes="$(cat "${files[@]}" | wc -c)"
 
 tmp="$(mktemp -d)"
@@ -49,7 +42,6 @@ time_ns() {
   end="$(date +%s%N)"
   echo $((end - start))
 }
-median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 pin=()
 workers=(1 2 4 8)

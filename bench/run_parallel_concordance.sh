@@ -23,14 +23,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 corpus="${1:-/tmp/kjv}"
 word="${2:-light}"
-runs="${CV7_PAR_RUNS:-5}"
-build="${CV7_BENCH_BUILD:-$root/build-bench}"
 pin=()
 [[ -n "${CV7_PAR_CPUS:-}" ]] && pin=(taskset -c "$CV7_PAR_CPUS")
 
-[[ -d "$corpus/books20" ]] || bash "$root/bench/make_kjv_corpus.sh" "$corpus" >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCV7_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target driver_concordance_texts -j"${CV7_BENCH_JOBS:-2}" >/dev/null
+# shellcheck source=bench/books20_common.sh
+source "$root/bench/books20_common.sh"
+books20_prepare driver_concordance_texts
 bin="$build/bin/driver_concordance_texts"
 
 cores="$("${pin[@]}" nproc)"
@@ -38,10 +36,6 @@ workers=()
 for w in ${CV7_PAR_WORKERS:-1 2 4 8}; do ((w == 1 || w <= cores)) && workers+=("$w"); done
 most="${workers[-1]}"
 
-shopt -s nullglob
-files=("$corpus"/books20/*.txt)
-((${#files[@]} > 0)) || { echo "no texts in $corpus/books20" >&2; exit 1; }
-cat "${files[@]}" >/dev/null  # into the page cache
 bytes="$(cat "${files[@]}" | wc -c)"
 
 tmp="$(mktemp -d)"
@@ -60,7 +54,6 @@ time_ns() {
   end="$(date +%s%N)"
   echo $((end - start))
 }
-median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 echo "load before: $(uptime)"
 declare -A times
