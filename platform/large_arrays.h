@@ -69,9 +69,10 @@ void ReadyForFilling(void* p, std::size_t bytes) noexcept;
 // memory: readying it is not worth a call.
 inline constexpr std::size_t kReadiedArrayBytes = std::size_t{16} << 10;
 
-// Gives v room for at least `room` elements, as reserve does. A new buffer
-// of kReadiedVectorBytes or more is readied for filling before the elements
-// move into it, so that neither the copy nor the elements added after it
+// Gives v room for at least `room` elements, as reserve does (elements are
+// moved where their move cannot throw, else copied). A new buffer of
+// kReadiedVectorBytes or more is readied for filling before the elements
+// move into it, so that neither the move nor the elements added after it
 // fault the buffer in 4 KiB at a time; a smaller one is a few pages, mostly
 // heap memory used before. For the tables of lists that grow by hundreds of
 // thousands of rows.
@@ -83,7 +84,10 @@ void ReserveReadied(std::vector<T, Alloc>& v, std::size_t room) {
     std::vector<T, Alloc> bigger;
     bigger.reserve(room);
     ReadyForFilling(bigger.data(), room * sizeof(T));
-    bigger.assign(v.begin(), v.end());
+    if constexpr (std::is_nothrow_move_constructible_v<T>)
+      bigger.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    else
+      bigger.assign(v.begin(), v.end());
     v.swap(bigger);
   } else {
     v.reserve(room);

@@ -419,10 +419,8 @@ std::vector<TChosenFileDetailsFullRec> TSharedChosenFilesClass::AllFullFileDetai
   const bool starting = starting_a_folder;
   const bool finishing = finishing_a_folder;
   std::vector<TChosenFileDetailsFullRec> all;
-  all.reserve(static_cast<std::size_t>(std::max(FileCount(), 0)));
   // Its fresh pages are committed together, not a fault every 4 KiB.
-  if (all.capacity() * sizeof(TChosenFileDetailsFullRec) >= kReadiedArrayBytes)
-    ReadyForFilling(all.data(), all.capacity() * sizeof(TChosenFileDetailsFullRec));
+  ReserveReadied(all, static_cast<std::size_t>(std::max(FileCount(), 0)));
   for (std::int32_t i = 0; i < FileCount(); ++i) all.push_back(GetFullFileDetails(i));
   starting_a_folder = starting;
   finishing_a_folder = finishing;
@@ -813,11 +811,8 @@ void TSharedChosenFilesClass::CollectFolder(const WideString& folder, WideView m
   // may meet many folders).
   std::vector<TChosenFileHolder>& items = files_.items_;
   if (items.capacity() < items.size() + files.size()) {
-    items.reserve(std::max(items.size() + files.size(), 2 * items.capacity()));
     // Its fresh pages are committed together, not a fault every 4 KiB.
-    if (const std::size_t room = (items.capacity() - items.size()) * sizeof(TChosenFileHolder);
-        room >= kReadiedArrayBytes)
-      ReadyForFilling(items.data() + items.size(), room);
+    ReserveReadied(items, std::max(items.size() + files.size(), 2 * items.capacity()));
     if (file_keys_made_) file_keys_.reserve(items.capacity());
   }
   // The folder's number in the list of folders, once a file of it is in.
