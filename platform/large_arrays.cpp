@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // Linux 6.1's synchronous huge-page collapse; C libraries older than the
 // kernel do not name it (older kernels refuse it, and nothing changes).
@@ -141,11 +148,131 @@ void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {
   if (p != nullptr && reserved > 0) munmap(p, reserved);
 }
 
-void* TakeHugePageBlock(std::size_t bytes) {
+namespace {
+
+// The blocks TBlocksCommittedAhead keeps ready, and its thread. One mutex
+// guards all of it; it is taken once a 2 MiB block.
+struct TAheadStock {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<void*> ready;  // committed, not yet taken
+  std::size_t ahead = 0;     // 0 while none runs
+  bool stop = false;
+  std::thread thread;
+};
+
+// Never destroyed: a pool's destructor at exit may still take a block.
+TAheadStock& AheadStock() {
+  static TAheadStock* const stock = new TAheadStock;
+  return *stock;
+}
+
+// Spares the takers the mutex while no stock is kept.
+std::atomic<bool> g_ahead_running{false};
+
+void* FreshHugePageBlock(std::size_t bytes) {
   std::size_t reserved = 0;
   void* block = ReserveAddressSpace(bytes, reserved);
   AdviseHugePages(block, reserved);
   return block;
+}
+
+void* TakeCommittedBlock() noexcept {
+  if (!g_ahead_running.load(std::memory_order_acquire)) return nullptr;
+  TAheadStock& s = AheadStock();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  if (s.ready.empty()) return nullptr;
+  void* block = s.ready.back();
+  s.ready.pop_back();
+  s.wake.notify_one();
+  return block;
+}
+
+// Writes every page of a fresh block once, in one call where the system
+// has it: the pages are then the system's zeroed ones, and no later write
+// to them faults. False when the system has no memory for them: nothing
+// more is committed ahead then (writing the pages by hand instead would
+// bring on the out-of-memory killer).
+bool CommitWholeBlock(void* block) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(block, kLargeArrayBytes, MADV_POPULATE_WRITE) == 0) return true;
+  if (errno != EINVAL) return false;
+#endif
+  // A system without the call.
+  auto* bytes = static_cast<volatile unsigned char*>(block);
+  for (std::size_t at = 0; at < kLargeArrayBytes; at += 4096) bytes[at] = 0;
+  return true;
+}
+
+void CommitAhead(TAheadStock& s) {
+  std::unique_lock<std::mutex> held(s.lock);
+  for (;;) {
+    s.wake.wait(held, [&s] { return s.stop || s.ready.size() < s.ahead; });
+    if (s.stop) return;
+    held.unlock();
+    void* block = nullptr;
+    try {
+      block = FreshHugePageBlock(kLargeArrayBytes);
+    } catch (const std::bad_alloc&) {
+      block = nullptr;
+    }
+    if (block != nullptr && !CommitWholeBlock(block)) {
+      ReleaseHugePageBlock(block, kLargeArrayBytes);
+      block = nullptr;
+    }
+    held.lock();
+    // Out of memory or address space: the takers take (and fail) on their own.
+    if (block == nullptr) return;
+    s.ready.push_back(block);  // room reserved when the stock began
+  }
+}
+
+}  // namespace
+
+void* TakeHugePageBlock(std::size_t bytes) {
+  if (bytes == kLargeArrayBytes)
+    if (void* block = TakeCommittedBlock(); block != nullptr) return block;
+  return FreshHugePageBlock(bytes);
+}
+
+TBlocksCommittedAhead::TBlocksCommittedAhead(std::size_t ahead) noexcept {
+  if (ahead == 0) return;
+  TAheadStock& s = AheadStock();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  if (s.ahead != 0) return;
+  try {
+    s.ready.reserve(ahead);
+    s.stop = false;
+    // It waits for this lock before it looks at the stock.
+    s.thread = std::thread(CommitAhead, std::ref(s));
+  } catch (const std::bad_alloc&) {
+    return;
+  } catch (const std::system_error&) {
+    return;
+  }
+  s.ahead = ahead;
+  g_ahead_running.store(true, std::memory_order_release);
+  running_ = true;
+}
+
+TBlocksCommittedAhead::~TBlocksCommittedAhead() {
+  if (!running_) return;
+  TAheadStock& s = AheadStock();
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.stop = true;
+    g_ahead_running.store(false, std::memory_order_release);
+  }
+  s.wake.notify_all();
+  s.thread.join();
+  std::vector<void*> left;
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    left.swap(s.ready);
+    s.ahead = 0;
+    s.stop = false;
+  }
+  for (void* block : left) ReleaseHugePageBlock(block, kLargeArrayBytes);
 }
 
 void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept {

@@ -220,6 +220,34 @@ void AdviseHugePages(void* p, std::size_t bytes) noexcept;
 void* TakeHugePageBlock(std::size_t bytes);
 void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
 
+// While one lives, a thread of its own keeps up to `ahead` blocks of
+// kLargeArrayBytes committed in advance (written once by the system, so
+// zeroed, and on a huge page where the advice and the system allow), and
+// TakeHugePageBlock(kLargeArrayBytes) hands one of them out when one is
+// ready, else takes a fresh block as before. For a run in which one thread
+// fills many pool blocks while others count: on the virtual machines
+// measured, the first write to a fresh 2 MiB page costs several
+// milliseconds when the host has taken its memory back, and it is then paid
+// beside that thread instead of on it. The blocks handed out are as fresh
+// ones: zero bytes, their own mapping. One at a time in the process: while
+// one lives, another does nothing. The destructor stops and joins the
+// thread and releases the blocks nobody took; a block already handed out
+// is its taker's. Never throws: without a thread (none could start, or
+// address space ran out) blocks are taken as without it.
+class TBlocksCommittedAhead {
+ public:
+  explicit TBlocksCommittedAhead(std::size_t ahead) noexcept;
+  ~TBlocksCommittedAhead();
+  TBlocksCommittedAhead(const TBlocksCommittedAhead&) = delete;
+  TBlocksCommittedAhead& operator=(const TBlocksCommittedAhead&) = delete;
+  // Whether this one runs the thread (false when another lives or no
+  // thread could start).
+  bool Running() const noexcept { return running_; }
+
+ private:
+  bool running_ = false;
+};
+
 // From this size on an array that grows (TGrowingArray, and the arrays of
 // TEarlyHugePageAllocator) is kept on huge pages while the advice is on,
 // though it does not fill one yet: such an array is likely to go on

@@ -8,6 +8,7 @@
 #include "list_foundation/corvan_minimal_progress.h"
 #include "platform/file_names.h"
 #include "platform/format.h"
+#include "platform/large_arrays.h"
 #include "platform/message_bus.h"
 #include "platform/scoped_value.h"
 #include "platform/unicode.h"
@@ -43,6 +44,11 @@ constexpr WideView kIndexCannotTakeBack = u"%s failed part-way: the index alread
 constexpr WideView kCountsLost = u"%s failed part-way and its words could not be taken back: no word list was made";
 // Words written to the log after a run.
 constexpr std::int32_t kLoggedWords = 50;
+// From this many types on, the rows of a list (a hundred bytes or so each,
+// with their words) take some dozens of 2 MiB pool blocks, committed ahead
+// (TBlocksCommittedAhead) as many at a time.
+constexpr std::int32_t kRowsForBlocksAhead = 1 << 16;
+constexpr std::size_t kRowBlocksAhead = 4;
 
 WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
@@ -665,7 +671,13 @@ void T_WholeWordlistHolder::FinishTheList(TWordlistTree& tree, Byte list_type, b
     fWLWords->SetCapacity(static_cast<std::int32_t>(most_rows));
   // The walk ends the tree's use (a batch unit clears it, a run drops it):
   // its memory goes back while the rows are made.
-  tree.TraverseAndClear();
+  {
+    // A large list's rows and words fill many fresh pool blocks; with more
+    // than one core they are committed ahead on a thread of their own.
+    const bool blocks_ahead = WorkerThreadsToUse() > 1 && tree.TypesCount() >= kRowsForBlocksAhead;
+    const TBlocksCommittedAhead rows_memory(blocks_ahead ? kRowBlocksAhead : 0);
+    tree.TraverseAndClear();
+  }
   rows_by_word_.clear();
   rows_by_word_ready_ = false;
   TakeProcessTime(list_type);

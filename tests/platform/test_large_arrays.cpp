@@ -1,8 +1,11 @@
 // Large-array memory: alignment small and large, and contents kept through
 // growth; the growing array in reserved address space.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/large_arrays.h"
@@ -314,6 +318,80 @@ TEST(LargeArrays, LargeArraysAreAdvisedAsTheSwitchSays) {
     FreeLargeArray(p, kLargeArrayBytes + 1, 64);
   }
   SetHugePageAdvice(before);
+}
+
+// Whether every 4 KiB page of a 2 MiB block is in memory already.
+bool WholeBlockCommitted(void* block) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in(kLargeArrayBytes / page);
+  if (mincore(block, kLargeArrayBytes, in.data()) != 0) return false;
+  return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+}
+
+// While blocks are committed ahead, a taker gets one whose pages are in
+// memory already; every block handed out, from the stock or fresh, is
+// zeroed, 2 MiB-aligned and its taker's alone, however many threads take
+// at once and however far they outrun the stock.
+TEST(BlocksCommittedAhead, HandsOutCommittedZeroedBlocksEachToOneTaker) {
+  const TBlocksCommittedAhead ahead(3);
+  ASSERT_TRUE(ahead.Running());
+  {
+    const TBlocksCommittedAhead second(2);
+    EXPECT_FALSE(second.Running()) << "one stock at a time";
+  }
+  bool committed = false;
+  for (int attempt = 0; attempt < 200 && !committed; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    void* block = TakeHugePageBlock(kLargeArrayBytes);
+    committed = WholeBlockCommitted(block);
+    ReleaseHugePageBlock(block, kLargeArrayBytes);
+  }
+  EXPECT_TRUE(committed) << "no block came from the stock";
+
+  constexpr int kTakers = 4, kEach = 12;
+  std::vector<std::vector<unsigned char*>> taken(kTakers);
+  std::vector<int> faults(kTakers, 0);
+  std::vector<std::thread> takers;
+  for (int t = 0; t < kTakers; ++t)
+    takers.emplace_back([t, &taken, &faults] {
+      for (int i = 0; i < kEach; ++i) {
+        auto* block = static_cast<unsigned char*>(TakeHugePageBlock(kLargeArrayBytes));
+        if (!AlignedTo(block, kLargeArrayBytes)) ++faults[t];
+        for (std::size_t at = 0; at < kLargeArrayBytes; at += 4096)
+          if (block[at] != 0 || block[at + 4095] != 0) ++faults[t];
+        std::memset(block, t + 1, kLargeArrayBytes);
+        taken[t].push_back(block);
+      }
+    });
+  for (std::thread& t : takers) t.join();
+  std::vector<unsigned char*> all;
+  for (int t = 0; t < kTakers; ++t) {
+    EXPECT_EQ(faults[t], 0) << "taker " << t;
+    for (unsigned char* block : taken[t]) {
+      EXPECT_EQ(block[0], t + 1);
+      EXPECT_EQ(block[kLargeArrayBytes - 1], t + 1);
+      all.push_back(block);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a block was handed out twice";
+  for (unsigned char* block : all) ReleaseHugePageBlock(block, kLargeArrayBytes);
+}
+
+// A stock that ends with blocks nobody took, or before its thread made any,
+// makes room for the next one; blocks of other sizes never come from it.
+TEST(BlocksCommittedAhead, EndsCleanlyWithBlocksLeftAndStartsAgain) {
+  for (const std::size_t ahead : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    for (int round = 0; round < 3; ++round) {
+      const TBlocksCommittedAhead stock(ahead);
+      EXPECT_EQ(stock.Running(), ahead > 0) << ahead;
+      if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      auto* larger = static_cast<unsigned char*>(TakeHugePageBlock(2 * kLargeArrayBytes));
+      EXPECT_EQ(larger[2 * kLargeArrayBytes - 1], 0);
+      larger[2 * kLargeArrayBytes - 1] = 1;
+      ReleaseHugePageBlock(larger, 2 * kLargeArrayBytes);
+    }
+  }
 }
 
 }  // namespace
