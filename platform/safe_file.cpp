@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/large_arrays.h"
 #include "platform/log_sink.h"
 #include "platform/safe_file_batch.h"
 #include "platform/unicode.h"
@@ -366,6 +367,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_bytes;
   if (ok) {
     try {
+      // A large file's buffer is committed in one call, not faulted in
+      // 4 KiB at a time as the read fills it.
+      ReserveReadied(out, static_cast<std::size_t>(st.st_size));
       out.resize(static_cast<std::size_t>(st.st_size));
       std::size_t have = 0;
       for (;;) {

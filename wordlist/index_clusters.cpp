@@ -639,11 +639,17 @@ struct TBlockClusters {
     std::vector<std::function<void()>> effects;
     std::exception_ptr failure;
   };
+  // The arrays double while a worker fills them, and a fresh buffer is
+  // committed in one call before it is filled or copied into, not faulted
+  // in 4 KiB at a time (hundreds of faults a run, each dear on a virtual
+  // machine).
+  template <typename T>
+  using TFilled = std::vector<T, TLargeArrayAllocator<T, false, true>>;
   std::vector<TType> types;
-  std::vector<TRow> rows;
-  std::vector<TRowMore> more;
-  std::vector<std::uint32_t> words;
-  std::vector<T2_longint_rec> hits;
+  TFilled<TRow> rows;
+  TFilled<TRowMore> more;
+  TFilled<std::uint32_t> words;
+  TFilled<T2_longint_rec> hits;
 
   void Clear() {
     types.clear();
@@ -665,8 +671,8 @@ class TEffectsInto final : public IDeferredEffects {
 
 // Room for `more` elements past the end of v, doubling: a block's arrays
 // grow to their size in a few steps, not an element at a time.
-template <typename T>
-void RoomFor(std::vector<T>& v, std::size_t more) {
+template <typename T, typename A>
+void RoomFor(std::vector<T, A>& v, std::size_t more) {
   if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
 }
 

@@ -99,14 +99,14 @@ class TClusterWords {
   template <typename WordOf>
   void Build(std::size_t n, WordOf&& word) {
     Clear();
-    starts_.reserve(n + 1);
+    ReserveReadied(starts_, n + 1);
     starts_.push_back(0);
     // Words held elsewhere are measured first, so that the buffer is made
     // once at its size rather than copied as it doubles.
     if constexpr (std::is_lvalue_reference_v<decltype(word(std::uint32_t{0}))>) {
       std::size_t total = kStep;
       for (std::size_t k = 0; k < n; ++k) total += word(static_cast<std::uint32_t>(k)).size();
-      chars_.reserve(total);
+      ReserveReadied(chars_, total);
     }
     for (std::size_t k = 0; k < n; ++k) {
       const auto& w = word(static_cast<std::uint32_t>(k));

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "list_foundation/list_file_check.h"
+#include "platform/large_arrays.h"
 #include "platform/safe_file.h"
 #include "platform/unicode.h"
 #include "suite/general/my_types.h"
@@ -167,6 +168,9 @@ bool ReadTypesFile(const std::filesystem::path& file, bool unicode, std::int64_t
 
   TIndexTypes got;
   got.version = h.version;
+  // Tens of thousands of types: the tables are committed in one call each.
+  ReserveReadied(got.recs, static_cast<std::size_t>(n));
+  ReserveReadied(got.words, static_cast<std::size_t>(n));
   got.recs.resize(static_cast<std::size_t>(n));
   got.words.resize(static_cast<std::size_t>(n));
   std::size_t pos = static_cast<std::size_t>(kIndexHeaderSize + 4 * n);
