@@ -300,9 +300,12 @@ struct TEarlyHugePageAllocator : TLargeArrayAllocator<T> {
 // page is zeroed once, by the system, when first written. Elements added by
 // resize or made by the default constructor read as zero bytes. Small
 // arrays take whole pages: for arrays that grow with a text's vocabulary.
-// Huge pages are asked for once the array reaches kEarlyHugePageBytes, and
-// the pages it has written by then become one huge page (see
-// kEarlyHugePageBytes).
+// Below kEarlyHugePageBytes the pages are committed ahead of the writes in
+// one call a step, the steps doubling from kFirstCommitBytes, not faulted
+// in one by one as written (on the virtual machines measured a fault costs
+// some thirty times a page committed in such a call). Huge pages are asked
+// for once the array reaches kEarlyHugePageBytes, and the pages it has
+// written by then become one huge page (see kEarlyHugePageBytes).
 template <typename T>
 class TGrowingArray : public TArrayElements<T> {
   using TArrayElements<T>::data_;
@@ -327,6 +330,7 @@ class TGrowingArray : public TArrayElements<T> {
     std::swap(written_, other.written_);
     std::swap(reserved_, other.reserved_);
     std::swap(room_, other.room_);
+    std::swap(committed_, other.committed_);
     std::swap(advised_, other.advised_);
   }
 
@@ -382,14 +386,26 @@ class TGrowingArray : public TArrayElements<T> {
       if (written_ > 0) (void)CollapseIntoHugePage(data_);
       advised_ = true;
     }
-    room_ = advised_ ? capacity() : std::min(capacity(), (kEarlyHugePageBytes - 1) / sizeof(T));
+    if (advised_) {
+      room_ = capacity();
+      return;
+    }
+    const std::size_t most = std::min(capacity(), (kEarlyHugePageBytes - 1) / sizeof(T));
+    const std::size_t upto = std::min(std::max({n * sizeof(T), 2 * committed_, kFirstCommitBytes}), most * sizeof(T));
+    if (upto > committed_) {
+      ReadyForFilling(reinterpret_cast<char*>(data_) + committed_, upto - committed_);
+      committed_ = upto;
+    }
+    room_ = std::min(most, committed_ / sizeof(T));
   }
   // Address space only: nothing of it is committed before it is written.
   static constexpr std::size_t kInitialReservation = std::size_t{64} << 20;
+  static constexpr std::size_t kFirstCommitBytes = std::size_t{16} << 10;
 
-  std::size_t written_ = 0;   // elements ever written (or zeroed) in this reservation
-  std::size_t reserved_ = 0;  // bytes
-  std::size_t room_ = 0;      // elements that fit without a call to MakeRoom
+  std::size_t written_ = 0;    // elements ever written (or zeroed) in this reservation
+  std::size_t reserved_ = 0;   // bytes
+  std::size_t room_ = 0;       // elements that fit without a call to MakeRoom
+  std::size_t committed_ = 0;  // bytes committed ahead, below the huge-page size
   bool advised_ = false;
 };
 

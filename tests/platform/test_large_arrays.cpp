@@ -320,12 +320,32 @@ TEST(LargeArrays, LargeArraysAreAdvisedAsTheSwitchSays) {
   SetHugePageAdvice(before);
 }
 
-// Whether every 4 KiB page of a 2 MiB block is in memory already.
-bool WholeBlockCommitted(void* block) {
+// How many of the pages of [p, p + bytes) (p page-aligned) are in memory.
+std::size_t PagesInMemory(const void* p, std::size_t bytes) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> in(kLargeArrayBytes / page);
-  if (mincore(block, kLargeArrayBytes, in.data()) != 0) return false;
-  return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+  std::vector<unsigned char> in((bytes + page - 1) / page);
+  if (mincore(const_cast<void*>(p), bytes, in.data()) != 0) return 0;
+  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+// Whether every 4 KiB page of a 2 MiB block is in memory already.
+bool WholeBlockCommitted(void* block) { return PagesInMemory(block, kLargeArrayBytes) == kLargeArrayBytes / 4096; }
+
+// Below the early huge-page size a growing array's pages are committed
+// ahead of its writes, in steps that double, and no further than twice what
+// it holds: its first element brings 16 KiB, 100 KiB of elements bring all
+// their pages and at most as many again.
+TEST(GrowingArray, CommitsItsPagesAheadInDoublingSteps) {
+  if (std::getenv("CV7_HUGE_PAGES") != nullptr) GTEST_SKIP() << "CV7_HUGE_PAGES is set";
+  TGrowingArray<std::uint32_t> a;
+  a.push_back(7);
+  EXPECT_EQ(PagesInMemory(a.data(), 64 << 10), 4u);
+  for (std::uint32_t i = 1; i < (100u << 10) / 4; ++i) a.push_back(i);
+  const std::size_t in = PagesInMemory(a.data(), 512 << 10);
+  EXPECT_GE(in, 25u);
+  EXPECT_LE(in, 50u);
+  EXPECT_EQ(a[0], 7u);
+  EXPECT_EQ(a[a.size() - 1], (100u << 10) / 4 - 1);
 }
 
 // While blocks are committed ahead, a taker gets one whose pages are in
