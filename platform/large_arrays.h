@@ -273,7 +273,9 @@ void FreeEarlyHugePageArray(void* p, std::size_t bytes, std::size_t alignment) n
 // TLargeArrayAllocator whose buffers come from AllocateEarlyHugePageArray:
 // for a table that doubles while it is filled (a hash table's places), so
 // that its buffers from 512 KiB on fault in one huge page each, not a page
-// every 4 KiB.
+// every 4 KiB. Such a table is written whole as soon as it is made, so a
+// smaller fresh buffer, from kReadiedArrayBytes on, is committed in one
+// call first (ReadyForFilling).
 template <typename T>
 struct TEarlyHugePageAllocator : TLargeArrayAllocator<T> {
   using value_type = T;
@@ -287,7 +289,10 @@ struct TEarlyHugePageAllocator : TLargeArrayAllocator<T> {
 
   T* allocate(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateEarlyHugePageArray(n * sizeof(T), alignof(T)));
+    const std::size_t bytes = n * sizeof(T);
+    void* p = AllocateEarlyHugePageArray(bytes, alignof(T));
+    if (bytes >= kReadiedArrayBytes && bytes < kEarlyHugePageBytes) ReadyForFilling(p, bytes);
+    return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) noexcept { FreeEarlyHugePageArray(p, n * sizeof(T), alignof(T)); }
 
