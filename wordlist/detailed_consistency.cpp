@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
@@ -25,6 +26,12 @@ namespace {
 
 constexpr Byte kDCGridKind = 5;
 constexpr Byte kDCRelationsGridKind = 22;
+
+// Counts read from damaged lists may be anything: a sum stays at the end
+// of the 32-bit range instead of wrapping round.
+void AddClamped(std::int32_t& into, std::int64_t add) {
+  into = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{into} + add, INT32_MIN, INT32_MAX));
+}
 
 TDetailedConsistencyEntry* AsRow(TCVBaseListObject* item) { return static_cast<TDetailedConsistencyEntry*>(item); }
 TDetailedConsistencyRelationsEntry* AsPair(TCVBaseListObject* item) {
@@ -438,7 +445,7 @@ void TDetailedConsistencyList::FinalUpdate(std::int32_t n_texts) {
         best = value;
         best_at = static_cast<std::int32_t>(j);
       }
-      total += r.freqs[j];
+      AddClamped(total, r.freqs[j]);
     }
     r.most_frequent_column = best_at;
     r.total = total;
@@ -797,12 +804,12 @@ void TDetailedConsistencyTree::Add(WideView w, std::int32_t temp_n, std::int32_t
   if (d.freqs.size() <= static_cast<std::size_t>(temp_n)) d.freqs.resize(static_cast<std::size_t>(temp_n) + 1, 0);
   // A word met twice in one list (two tags) adds its frequencies and counts
   // that list once.
-  d.freqs[static_cast<std::size_t>(temp_n)] += freq;
+  AddClamped(d.freqs[static_cast<std::size_t>(temp_n)], freq);
   if (d.counted_in != temp_n) {
-    d.n_files += n_files;
+    AddClamped(d.n_files, n_files);
     d.counted_in = temp_n;
   }
-  d.lemma_count += lemma_count;
+  AddClamped(d.lemma_count, lemma_count);
 }
 
 void TDetailedConsistencyTree::LimitTexts(std::int32_t n) { n_ = std::clamp(n, 0, n_); }

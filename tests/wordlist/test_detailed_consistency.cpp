@@ -70,6 +70,30 @@ TEST(DetailedConsistency, TheSameWordTwiceInOneListAddsAndCountsThatListOnce) {
   EXPECT_EQ(list->DetailedConsistencyData(0).n_files, 2);
 }
 
+// Counts from damaged lists can be near the ends of the 32-bit range: sums
+// stay at the end they pass instead of wrapping round (or overflowing).
+TEST(DetailedConsistency, SumsOfHugeCountsStayAtTheEndsOfTheRange) {
+  auto list = NewList(3);
+  {
+    TDetailedConsistencyTree tree(*list, 3);
+    tree.Add(u"big", 0, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+    tree.Add(u"big", 0, 5, 1, 7);
+    tree.Add(u"big", 1, INT32_MAX, INT32_MAX, 0);
+    tree.Finish();
+  }
+  ASSERT_EQ(list->Count(), 1);
+  const TDetailedConsistency_rec r = list->DetailedConsistencyData(0);
+  EXPECT_EQ(r.freqs, (std::vector<std::int32_t>{INT32_MAX, INT32_MAX, 0}));
+  EXPECT_EQ(r.n_files, INT32_MAX);
+  EXPECT_EQ(r.lemma_count, INT32_MAX);
+  list->FinalUpdate(3);
+  EXPECT_EQ(list->DetailedConsistencyData(0).total, INT32_MAX);
+
+  list->AddRow(Rec(u"low", {-5, INT32_MIN, -1}));
+  list->FinalUpdate(3);
+  EXPECT_EQ(list->DetailedConsistencyData(1).total, INT32_MIN);
+}
+
 TEST(DetailedConsistency, RowsBelowTheMinimaAreLeftOutButStillCountForPairs) {
   auto list = NewList(2);
   list->DetConsistSettings.SetMinTexts(2);
