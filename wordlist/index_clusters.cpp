@@ -58,12 +58,6 @@ constexpr char kClusterProblem[] = "AddNGram cluster problem";
 // it met (megabytes of fresh memory a worker, each page dear on a virtual
 // machine, and freed at the end with every thread's page tables flushed).
 constexpr std::size_t kWorkersForRows = 3;
-// The calling thread takes a fresh 2 MiB block for rows and their words
-// every few milliseconds while the workers count; as many are committed
-// ahead on a thread of their own (TBlocksCommittedAhead). A clusters run
-// spent half its calling thread's time in the first writes to them when
-// runs came seconds apart.
-constexpr std::size_t kRowBlocksAhead = 4;
 
 // The threads the clusters of the selected types are counted on: as many as
 // the worker setting asks, at most one a type (and kWorkersForRows when the
@@ -346,6 +340,10 @@ bool TIndexHandler::ComputeClusters() {
     if (n_trees < 1) throw std::runtime_error(kClusterProblem);
     if (const std::int32_t workers = ClusterWorkers(tokens, selected, static_cast<bool>(fOnClusterAddToWordlist));
         workers > 1) {
+      // The calling thread takes a fresh 2 MiB block for rows and their
+      // words every few milliseconds while the workers count: a run 5 s
+      // after the one before spent half its time in the first writes to
+      // them.
       const TBlocksCommittedAhead rows_memory(kRowBlocksAhead);
       ClustersOnWorkers(tokens, selected, n_trees, workers);
       return true;

@@ -46,9 +46,8 @@ constexpr WideView kCountsLost = u"%s failed part-way and its words could not be
 constexpr std::int32_t kLoggedWords = 50;
 // From this many types on, the rows of a list (a hundred bytes or so each,
 // with their words) take some dozens of 2 MiB pool blocks, committed ahead
-// (TBlocksCommittedAhead) as many at a time.
+// (TBlocksCommittedAhead).
 constexpr std::int32_t kRowsForBlocksAhead = 1 << 16;
-constexpr std::size_t kRowBlocksAhead = 4;
 
 WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
