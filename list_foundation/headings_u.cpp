@@ -1,6 +1,7 @@
 #include "list_foundation/headings_u.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 
@@ -27,8 +28,10 @@ int global_DetailedConsistency_files = 0;
 
 namespace {
 
-Byte g_colloc_leftmost = 45;
-Byte g_colloc_rightmost = 55;
+// Set by each concordance list as it is made, and concordance workers make
+// theirs on their own threads: atomic, so that those writes do not race.
+std::atomic<Byte> g_colloc_leftmost{45};
+std::atomic<Byte> g_colloc_rightmost{55};
 
 constexpr std::int32_t kOldPerTextHeading = 505;
 constexpr std::int32_t kOldPositionHeading = 606;
@@ -76,11 +79,11 @@ void ShowFaultyFileWarning(const std::filesystem::path& file) {
 }  // namespace
 
 void SetCollocateHeadingsSpan(Byte leftmost, Byte rightmost) {
-  g_colloc_leftmost = leftmost;
-  g_colloc_rightmost = rightmost;
+  g_colloc_leftmost.store(leftmost, std::memory_order_relaxed);
+  g_colloc_rightmost.store(rightmost, std::memory_order_relaxed);
 }
-Byte CollocateHeadingsLeftmost() { return g_colloc_leftmost; }
-Byte CollocateHeadingsRightmost() { return g_colloc_rightmost; }
+Byte CollocateHeadingsLeftmost() { return g_colloc_leftmost.load(std::memory_order_relaxed); }
+Byte CollocateHeadingsRightmost() { return g_colloc_rightmost.load(std::memory_order_relaxed); }
 
 grid_head_type32 ReadOldGridHeadings(TStream& stream, std::int32_t /*version*/) {
   grid_head_type32 h;
@@ -137,7 +140,9 @@ std::unique_ptr<TGridHeaderList> NewStandardHeaderList(int list_type, Byte basis
     model.hint = WideString(CVClickToSort);
     model.SetCaseAllowed(true);
     const int centre = kCollocateCentrePosition;
-    for (int pos = centre - 1; pos >= g_colloc_leftmost; --pos) {
+    const int leftmost = CollocateHeadingsLeftmost();
+    const int rightmost = CollocateHeadingsRightmost();
+    for (int pos = centre - 1; pos >= leftmost; --pos) {
       grid_head_type32 h = model;
       h.SetCollocatePosition(static_cast<std::uint8_t>(pos));
       h.caption = WideString(CVL) + IntToStr(centre - pos);
@@ -147,7 +152,7 @@ std::unique_ptr<TGridHeaderList> NewStandardHeaderList(int list_type, Byte basis
     c.SetCollocatePosition(kCollocateCentrePosition);
     c.caption = WideString(CVCentre);
     list->AddOne(c);
-    for (int pos = centre + 1; pos <= g_colloc_rightmost; ++pos) {
+    for (int pos = centre + 1; pos <= rightmost; ++pos) {
       grid_head_type32 h = model;
       h.SetCollocatePosition(static_cast<std::uint8_t>(pos));
       h.caption = WideString(CVR) + IntToStr(pos - centre);
@@ -394,7 +399,7 @@ grid_head_type32 TGridHeaderList::ReadOneHeading(TStream& stream, std::int32_t v
       h.hint = WideString(CVClickToSort);
       // e columns left of the centre (negative: right of it); the position
       // agrees with the caption.
-      const int e = 58 - g_colloc_leftmost - so_far;
+      const int e = 58 - CollocateHeadingsLeftmost() - so_far;
       h.SetCollocatePosition(static_cast<std::uint8_t>(std::clamp(50 - e, 0, 255)));
       if (e == 0) {
         h.caption = WideString(CVCentre);

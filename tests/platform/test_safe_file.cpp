@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -418,9 +419,11 @@ TEST_F(SafeFileTest, WriteAllAtWritesAtTheOffsetWithoutMovingTheDescriptor) {
 int g_drain_fd = -1;
 // Empties the pipe while the writer is interrupted, so its next try has room.
 extern "C" void DrainPipe(int) {
+  const int saved_errno = errno;  // the interrupted code reads errno after us
   char buffer[4096];
   while (::read(g_drain_fd, buffer, sizeof buffer) > 0) {
   }
+  errno = saved_errno;
 }
 
 // True when thread tid sleeps in write(2) (Linux tells it in the thread's syscall file).
