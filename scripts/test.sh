@@ -13,7 +13,6 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 
 build=build
-exclude=()
 # Tests on explicitly: scripts/run_example.sh configures the same build
 # folder without them.
 flags=(-DCV7_WERROR=ON -DCV7_BUILD_TESTS=ON)
@@ -36,10 +35,6 @@ elif [ "${1:-}" = "--thread" ]; then
           -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread
           -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
-  # Not for this build: Python loads the libraries without the sanitizer's
-  # runtime, the sanitizer cannot start under the address-space limits some
-  # tests set, and the install tests link a program of their own.
-  exclude=(-E 'python_example_matches_c_caller|api_tests:SettingsBoundsTest|ApiLifetimeTest|^install_')
   export TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp"
 else
   bash scripts/deps.sh
@@ -58,4 +53,4 @@ cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure "${exclude[@]}"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure

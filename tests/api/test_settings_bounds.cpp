@@ -26,11 +26,13 @@
 #include "tests/api/settings_numbers.h"
 #include "tests/support/test_folder.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CV7_TEST_ASAN 1
+// Address and thread sanitizers alike reserve shadow memory far beyond any
+// address-space cap, and hold more besides.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CV7_TEST_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CV7_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CV7_TEST_SANITIZER 1
 #endif
 #endif
 
@@ -39,9 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The most a run may hold at its peak. Under the address sanitizer its
-// shadow memory and quarantine come on top of what the library holds.
-#ifdef CV7_TEST_ASAN
+// The most a run may hold at its peak. Under a sanitizer its shadow memory
+// (and the address sanitizer's quarantine) come on top of what the library
+// holds.
+#ifdef CV7_TEST_SANITIZER
 constexpr long kPeakKiB = 2048L * 1024;
 #else
 constexpr long kPeakKiB = 500L * 1024;
@@ -81,7 +84,7 @@ TChildEnd InChild(const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(120);
-#ifndef CV7_TEST_ASAN
+#ifndef CV7_TEST_SANITIZER
     const rlim_t cap = rlim_t{4} << 30;
     const rlimit limit{cap, cap};
     ::setrlimit(RLIMIT_AS, &limit);

@@ -21,14 +21,15 @@
 
 extern char** environ;
 
-// Clang says so through __has_feature rather than __SANITIZE_ADDRESS__.
+// Clang says so through __has_feature rather than __SANITIZE_ADDRESS__ or
+// __SANITIZE_THREAD__.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CV7_CLANG_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CV7_CLANG_SANITIZER 1
 #endif
 #endif
-#ifndef CV7_CLANG_ASAN
-#define CV7_CLANG_ASAN 0
+#ifndef CV7_CLANG_SANITIZER
+#define CV7_CLANG_SANITIZER 0
 #endif
 
 namespace {
@@ -118,9 +119,9 @@ TEST_P(ApiLifetimeTest, ACProgramEndingWithoutFreeingExitsCleanly) {
 TEST_P(ApiLifetimeTest, APythonScriptEndingWithoutFreeingExitsCleanly) {
   const char* python = "/usr/bin/python3";
   if (::access(python, X_OK) != 0) GTEST_SKIP() << "no " << python;
-#if defined(__SANITIZE_ADDRESS__) || CV7_CLANG_ASAN
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || CV7_CLANG_SANITIZER
   // An interpreter built without the sanitizer cannot load a sanitized library.
-  GTEST_SKIP() << "not under AddressSanitizer";
+  GTEST_SKIP() << "not under a sanitizer";
 #endif
   const ChildResult r =
       RunChild({python, CV7_EXIT_SCRIPT, CV7_API_LIBRARY, dir_.string(), GetParam()}, dir_ / "out.txt", true);
