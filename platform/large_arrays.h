@@ -234,9 +234,6 @@ void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept;
 // thread and releases the blocks nobody took; a block already handed out
 // is its taker's. Never throws: without a thread (none could start, or
 // address space ran out) blocks are taken as without it.
-// The blocks kept ready for a run's rows and their words: in a 3-word
-// clusters run 5 s after the one before, eight were no faster than four.
-inline constexpr std::size_t kRowBlocksAhead = 4;
 class TBlocksCommittedAhead {
  public:
   explicit TBlocksCommittedAhead(std::size_t ahead) noexcept;
@@ -250,6 +247,10 @@ class TBlocksCommittedAhead {
  private:
   bool running_ = false;
 };
+
+// The blocks kept ready for a run's rows and their words: in a 3-word
+// clusters run 5 s after the one before, eight were no faster than four.
+inline constexpr std::size_t kRowBlocksAhead = 4;
 
 // From this size on an array that grows (TGrowingArray, and the arrays of
 // TEarlyHugePageAllocator) is kept on huge pages while the advice is on,

@@ -320,16 +320,20 @@ TEST(LargeArrays, LargeArraysAreAdvisedAsTheSwitchSays) {
   SetHugePageAdvice(before);
 }
 
+std::size_t PageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
 // How many of the pages of [p, p + bytes) (p page-aligned) are in memory.
 std::size_t PagesInMemory(const void* p, std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t page = PageBytes();
   std::vector<unsigned char> in((bytes + page - 1) / page);
   if (mincore(const_cast<void*>(p), bytes, in.data()) != 0) return 0;
   return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
 }
 
 // Whether every 4 KiB page of a 2 MiB block is in memory already.
-bool WholeBlockCommitted(void* block) { return PagesInMemory(block, kLargeArrayBytes) == kLargeArrayBytes / 4096; }
+bool WholeBlockCommitted(void* block) {
+  return PagesInMemory(block, kLargeArrayBytes) == kLargeArrayBytes / PageBytes();
+}
 
 // Below the early huge-page size a growing array's pages are committed
 // ahead of its writes, in steps that double, and no further than twice what
