@@ -318,11 +318,15 @@ bool TConcordanceList::ReadFromStream(TStream& Stream) {
   });
   if (!ok) return false;
   TConcordFilenamelist* names = FilenameList();
-  if (Count() > 0 && !Entry(0)->fData.has_percent) {
+  if (Count() > 0) {
     // Lines of an old file: the percentage from the word number and the
-    // text's running words.
+    // text's running words. The first line tells an old file, whose lines
+    // all get it; a later line without one (a damaged file) gets it too, so
+    // that the list saves as it reads whichever line comes first then.
+    const bool old_file = !Entry(0)->fData.has_percent;
     for (std::int32_t i = 0; i < Count(); ++i) {
       TConcordEntryRec& d = Entry(i)->fData;
+      if (!old_file && d.has_percent) continue;
       const std::int32_t row = TextRowOf(d);
       const std::int32_t words = row >= 0 ? names->GetFilenameRecord(row, false).words_in_source_file : 0;
       d.percent_of_file = words < 1 ? 0.01f : static_cast<Single>(static_cast<double>(d.word_num) * 100 / words);

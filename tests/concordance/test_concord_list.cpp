@@ -240,6 +240,32 @@ TEST_F(ConcordList, OldLinesGetTheirPercentageFromTheWordCount) {
   EXPECT_TRUE(back->Entry(1)->fData.has_percent);
 }
 
+// A damaged file: its first line has a percentage, a later one none. The
+// later one gets it from its word count, the first keeps its own, and the
+// list then saves as it reads (it did not when the first line was left out
+// of the next save, as a line not for saving is).
+TEST_F(ConcordList, ALaterLineWithoutAPercentageGetsOneAndTheListSavesAsItReads) {
+  owner.AddText(u"/t/a.txt", 100);
+  auto list = NewList();
+  TConcordEntryRec a = Line(u"x y", 0, 50, 1);
+  a.percent_of_file = 12.5f;
+  TConcordEntryRec b = Line(u"x z", 0, 30, 1);
+  b.has_percent = false;
+  list->AddLine(a);
+  list->AddLine(b);
+  TMemoryStream s;
+  ASSERT_TRUE(list->SaveToStream(s));
+  s.SetPosition(0);
+  auto back = NewList();
+  ASSERT_TRUE(back->ReadFromStream(s));
+  ASSERT_EQ(back->Count(), 2);
+  EXPECT_EQ(back->Entry(0)->fData.percent_of_file, 12.5f);
+  EXPECT_EQ(back->Entry(1)->fData.percent_of_file, 30.0f);
+  EXPECT_TRUE(back->Entry(1)->fData.has_percent);
+  back->Entry(0)->SetNotForSaving(true);
+  stability::ExpectListStable<TConcordanceList>(*back, [this] { return NewList(); });
+}
+
 TEST_F(ConcordList, LinesNamingNoKnownTextAreKeptAndFlagged) {
   owner.AddText(u"/t/a.txt", 100);
   auto list = NewList();
