@@ -156,7 +156,10 @@ bool ReadFilePrefix(const fs::path& path, std::int64_t limit, std::vector<std::u
 // --- records -------------------------------------------------------------------
 
 void WriteChosenFileRec(TStream& stream, const TChosenFile_BaseRec& rec) {
-  stream.WriteInt32(-(rec.folder_number + 1));
+  // Stored as -(folder + 1), which marks the layout; worked out in 64 bits,
+  // so that the largest folder number an old record can hold is stored as
+  // the smallest int32 rather than overflowing.
+  stream.WriteInt32(static_cast<std::int32_t>(-(std::int64_t{rec.folder_number} + 1)));
   stream.WriteInt32(rec.zip_entry_number);
   stream.WriteValue<double>(rec.file_datetime);
   stream.WriteValue<std::int64_t>(rec.size_bytes);

@@ -380,6 +380,27 @@ TEST(ChosenFilesStream, GoldenBytes) {
   EXPECT_EQ(set.Files().Items(0).data.rec_version, 0);
 }
 
+// The folder number is stored as -(folder + 1); the largest one an old
+// record (which stores it as it is) can bring is stored as the smallest
+// int32, and reads back as it was.
+TEST(ChosenFilesStream, TheLargestFolderNumberOfAnOldRecordSavesAndReadsBack) {
+  TMemoryStream old;
+  old.WriteInt32(INT32_MAX);
+  old.WriteZeros(60);
+  old.SetPosition(0);
+  TChosenFile_BaseRec rec;
+  TChosenFileRecFromStream(old, rec);
+  ASSERT_EQ(rec.folder_number, INT32_MAX);
+  TMemoryStream s;
+  WriteChosenFileRec(s, rec);
+  ASSERT_GE(s.Bytes().size(), 4U);
+  EXPECT_EQ(Bytes(s.Bytes().begin(), s.Bytes().begin() + 4), (Bytes{0, 0, 0, 0x80}));
+  s.SetPosition(0);
+  TChosenFile_BaseRec back;
+  TChosenFileRecFromStream(s, back);
+  EXPECT_EQ(back.folder_number, INT32_MAX);
+}
+
 TEST(ChosenFilesStream, RoundTrip) {
   TSharedChosenFilesClass set(false, 0);
   set.AddedAFile(Rec(u"1.txt", 11, 100, 1, 2451545.5, 2), u"/A");
