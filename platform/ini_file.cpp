@@ -323,6 +323,16 @@ bool IsSectionHeader(WideView t) {
   return after.empty() || after.front() != u'=';
 }
 
+// A key, trimmed. A byte-order mark at its start is no part of the name (a
+// mark that blanks or NULs hid from the reading, or one left by files joined
+// together): kept, the file's first key would lose it when written and read
+// again, since a mark at the start of a file is taken for its signature.
+WideView KeyOf(WideView text) {
+  WideView key = TrimView(text);
+  while (!key.empty() && key.front() == u'\uFEFF') key = TrimView(key.substr(1));
+  return key;
+}
+
 }  // namespace
 
 void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
@@ -358,7 +368,7 @@ void TMemIniFile::SetStrings(const std::vector<WideString>& lines) {
       current = FindSection(u"");
       if (current == nullptr) current = &AddSection(u"");
     }
-    const WideView key = TrimView(t.substr(0, eq));
+    const WideView key = KeyOf(t.substr(0, eq));
     WideString folded = Fold(key);
     if (current->index.count(folded) != 0) {
       continue;  // a repeated key: the first value stands; its comments move on

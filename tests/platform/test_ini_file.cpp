@@ -154,6 +154,34 @@ TEST_F(IniTest, AByteOrderMarkRepeatedAtTheStartIsNoText) {
   }
 }
 
+// A mark at a key's start is no part of its name, wherever the key stands:
+// the first key of a file would otherwise lose it once written and read
+// again (a mark at the start of a file is its signature).
+TEST_F(IniTest, AByteOrderMarkAtAKeysStartIsNoPartOfTheName) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"after NULs at the start", {0xFF, 0xFE, 0, 0, 0, 0, 0xFF, 0xFE, 'k', 0, '=', 0, '1', 0}, {u"k=1"}},
+      {"after blanks at the start", Utf8(" \xEF\xBB\xBF k=1\n"), {u"k=1"}},
+      {"a later key, two marks",
+       Utf8("[A]\na=1\n\xEF\xBB\xBF\xEF\xBB\xBF"
+            "b=2\n"),
+       {u"[A]", u"a=1", u"b=2"}},
+      {"a key of a mark alone", Utf8(" \xEF\xBB\xBF=\xC3\xA9\n"), {u"=\u00e9"}},
+  };
+  for (const Case& c : cases) {
+    TMemIniFile ini;
+    ini.LoadFromBytes(c.bytes);
+    EXPECT_EQ(ini.GetStrings(), c.lines) << c.what;
+    TMemIniFile again;
+    again.LoadFromBytes(ini.EncodedText());
+    EXPECT_EQ(again.EncodedText(), ini.EncodedText()) << c.what;
+  }
+}
+
 TEST(IniNumbers, IntegersBooleansAndFloatsFromText) {
   struct IntCase {
     const char16_t* text;
