@@ -1,12 +1,12 @@
-#include "concordance/concord_list.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
 #include "concordance/concord_filenames.h"
+#include "concordance/concord_list.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/support/stream_stability.h"
 
@@ -49,6 +49,24 @@ class ConcordList : public ::testing::Test {
  protected:
   std::unique_ptr<TConcordanceList> NewList(bool unicode = true) {
     return TConcordanceList::Make(&owner, unicode, 1252, 1033, 0);
+  }
+
+  // The line as an old file holds it: without a percentage.
+  static TConcordEntryRec WithoutPercent(TConcordEntryRec line) {
+    line.has_percent = false;
+    return line;
+  }
+
+  // A list of these lines, saved and read back into a new list.
+  std::unique_ptr<TConcordanceList> SavedAndReadBack(std::initializer_list<TConcordEntryRec> lines) {
+    auto list = NewList();
+    for (const TConcordEntryRec& line : lines) list->AddLine(line);
+    TMemoryStream s;
+    EXPECT_TRUE(list->SaveToStream(s));
+    s.SetPosition(0);
+    auto back = NewList();
+    EXPECT_TRUE(back->ReadFromStream(s));
+    return back;
   }
 
   // A line whose words are split at single spaces; node is word number
@@ -223,18 +241,8 @@ TEST_F(ConcordList, StreamRoundTripSpareBlockAndCutAnywhere) {
 TEST_F(ConcordList, OldLinesGetTheirPercentageFromTheWordCount) {
   owner.AddText(u"/t/a.txt", 100);
   owner.AddText(u"/t/b.txt", 0);
-  auto list = NewList();
-  TConcordEntryRec a = Line(u"x y", 0, 50, 1);
-  a.has_percent = false;
-  TConcordEntryRec b = Line(u"x y", 0, 50, 2);
-  b.has_percent = false;
-  list->AddLine(a);
-  list->AddLine(b);
-  TMemoryStream s;
-  ASSERT_TRUE(list->SaveToStream(s));
-  s.SetPosition(0);
-  auto back = NewList();
-  ASSERT_TRUE(back->ReadFromStream(s));
+  const auto back = SavedAndReadBack({WithoutPercent(Line(u"x y", 0, 50, 1)), WithoutPercent(Line(u"x y", 0, 50, 2))});
+  ASSERT_EQ(back->Count(), 2);
   EXPECT_EQ(back->Entry(0)->fData.percent_of_file, 50.0f);
   EXPECT_EQ(back->Entry(1)->fData.percent_of_file, 0.01f);
   EXPECT_TRUE(back->Entry(1)->fData.has_percent);
@@ -246,18 +254,9 @@ TEST_F(ConcordList, OldLinesGetTheirPercentageFromTheWordCount) {
 // of the next save, as a line not for saving is).
 TEST_F(ConcordList, ALaterLineWithoutAPercentageGetsOneAndTheListSavesAsItReads) {
   owner.AddText(u"/t/a.txt", 100);
-  auto list = NewList();
-  TConcordEntryRec a = Line(u"x y", 0, 50, 1);
-  a.percent_of_file = 12.5f;
-  TConcordEntryRec b = Line(u"x z", 0, 30, 1);
-  b.has_percent = false;
-  list->AddLine(a);
-  list->AddLine(b);
-  TMemoryStream s;
-  ASSERT_TRUE(list->SaveToStream(s));
-  s.SetPosition(0);
-  auto back = NewList();
-  ASSERT_TRUE(back->ReadFromStream(s));
+  TConcordEntryRec first = Line(u"x y", 0, 50, 1);
+  first.percent_of_file = 12.5f;
+  const auto back = SavedAndReadBack({first, WithoutPercent(Line(u"x z", 0, 30, 1))});
   ASSERT_EQ(back->Count(), 2);
   EXPECT_EQ(back->Entry(0)->fData.percent_of_file, 12.5f);
   EXPECT_EQ(back->Entry(1)->fData.percent_of_file, 30.0f);
