@@ -386,7 +386,7 @@ TEST(ChosenFilesStream, GoldenBytes) {
 TEST(ChosenFilesStream, TheLargestFolderNumberOfAnOldRecordSavesAndReadsBack) {
   TMemoryStream old;
   old.WriteInt32(INT32_MAX);
-  old.WriteZeros(60);
+  old.WriteZeros(kChosenFileRecStoredSize - 4);
   old.SetPosition(0);
   TChosenFile_BaseRec rec;
   TChosenFileRecFromStream(old, rec);
