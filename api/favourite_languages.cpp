@@ -54,6 +54,21 @@ std::int32_t ReadRanged(const TMemIniFile& ini, WideView section, WideView key, 
   return (v < lo || v > hi) ? def : v;
 }
 
+// A text value up to its first NUL and without the outer blanks an ini
+// value loses when it is written and read again.
+WideString KeptText(WideView value) {
+  return WideString(TrimView(value.substr(0, std::min(value.find(u'\0'), value.size()))));
+}
+
+// Sets a text field of the record as it will read back once saved: the
+// field may shorten the value, and a blank it then ends with would be lost
+// on the next read.
+void SetKeptText(fixed_lang_details_rec32& d, WideString (fixed_lang_details_rec32::*get)() const,
+                 void (fixed_lang_details_rec32::*set)(WideView), WideView value) {
+  (d.*set)(KeptText(value));
+  (d.*set)(KeptText((d.*get)()));
+}
+
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
@@ -217,25 +232,32 @@ void TFavouriteLangs::RemoveFromFavourites(const fixed_lang_details_rec32& detai
 bool TFavouriteLangs::ReadOneLanguage(WideView section, const TMemIniFile& ini, fixed_lang_details_rec32& d) {
   if (!ini.SectionExists(section)) return false;
   d.Clear();
-  const WideString name = ini.ReadString(section, kKeyLanguageName, u"");
-  d.SetLanguageName(name);
+  SetKeptText(d, &fixed_lang_details_rec32::LanguageName, &fixed_lang_details_rec32::SetLanguageName,
+              ini.ReadString(section, kKeyLanguageName, u""));
+  const WideString name = d.LanguageName();
   d.SetLocaleId(static_cast<LCID>(ini.ReadInteger(section, kKeySortAsIn, 0)));
   d.SetPreference(PreferenceFromText(ini.ReadString(section, kKeyPreference, kPreferenceTexts[lp_available])));
   d.SetHyphenBreaksWord(ini.ReadBool(section, kKeyHyphenBreaks, false));
   d.SetCodePage(static_cast<std::uint16_t>(ReadRanged(ini, section, kKeyWindowsCodepage, 1252, 0, 0xFFFF)));
   d.SetDosCodePage(static_cast<std::uint16_t>(ReadRanged(ini, section, kKeyDosCodepage, 850, 0, 0xFFFF)));
-  d.SetFontName(ini.ReadString(section, kKeyFontName, u"Tahoma"));
+  SetKeptText(d, &fixed_lang_details_rec32::FontName, &fixed_lang_details_rec32::SetFontName,
+              ini.ReadString(section, kKeyFontName, u"Tahoma"));
   d.SetFontCharset(static_cast<Byte>(ReadRanged(ini, section, kKeyFontCharset, 0, 0, 0xFF)));
   d.SetFontSize(static_cast<Byte>(ReadRanged(ini, section, kKeyFontSize, 10, 0, 0xFF)));
   d.SetWordCharacters(WorkFormSymbols(ini.ReadString(section, kKeyExtraSymbols, u"")));
   d.SetExtraSymbolsAtEnd(ini.ReadBool(section, kKeyAllowAtEnd, false));
   d.SetExtraSymbolsAtStart(ini.ReadBool(section, kKeyAllowAtStart, false));
   // An installed language's section may differ from its stored name in
-  // case only; that does not make it a custom language.
-  d.SetCustomLanguage(CompareStringLocale(LOCALE_USER_DEFAULT, section, name, NORM_IGNORECASE) != 0);
+  // case only; that does not make it a custom language. Anything else does,
+  // even what a comparison of texts would ignore (a control character, a
+  // decomposed accent): a language that is not custom is saved under its
+  // name, and must be found again under the section name it was read from.
+  // The name compared is the one the record keeps (cut at a NUL or at the
+  // field's length).
+  d.SetCustomLanguage(!TMemIniFile::SameName(section, name));
   SetStandardColours(d);
-  const WideString sort = ini.ReadString(section, kKeyCustomSort, u"");
-  if (!TrimView(sort).empty()) {
+  const WideString sort = KeptText(ini.ReadString(section, kKeyCustomSort, u""));
+  if (!sort.empty()) {
     auto& shared = SharedCustomSortStrings();
     shared.push_back(sort);
     d.SetCustomSortString(static_cast<std::int32_t>(shared.size()));
@@ -280,16 +302,10 @@ bool TFavouriteLangs::ReadAllFavouritesFromFile(const std::filesystem::path& fil
     return false;
   }
   Clear();
-  WideString main_name;
-  bool have_main = false;
   fixed_lang_details_rec32 rec;
   const auto take = [&](WideView section) {
     if (!ReadOneLanguage(section, *ini, rec)) return false;
     AddToFavourites(rec);
-    if (rec.Preference() == lp_main) {
-      main_name = rec.LanguageName();
-      have_main = true;
-    }
     return true;
   };
   // Numbers 1..21 are always tried; a longer run of custom languages (as a
@@ -305,7 +321,13 @@ bool TFavouriteLangs::ReadAllFavouritesFromFile(const std::filesystem::path& fil
   std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
     return CompareLanguageNames(*a, *b) < 0;
   });
-  fCurrentNum = have_main ? IndexOf(main_name) : -1;
+  // The current language is the main one; of several, the last in the
+  // list's order, which a save keeps (the order the sections were read in
+  // is not kept: a save writes them in the list's order). A dropped
+  // duplicate section's preference counts for nothing.
+  fCurrentNum = -1;
+  for (int i = Count() - 1; i >= 0 && fCurrentNum < 0; --i)
+    if (items_[static_cast<std::size_t>(i)]->Details.Preference() == lp_main) fCurrentNum = i;
   return true;
 }
 

@@ -116,8 +116,9 @@ class TFavouriteLangs {
 
   // Replaces the list by the languages file's custom languages and the
   // sections of the given installed language names, sorted by name; the
-  // current language becomes the main one. False, with the list unchanged,
-  // when the file does not exist or cannot be read.
+  // current language becomes the main one (of several, the last in the
+  // list). False, with the list unchanged, when the file does not exist or
+  // cannot be read.
   bool ReadAllFavouritesFromFile(const std::filesystem::path& file_name,
                                  const std::vector<WideString>& all_language_names);
   // Writes every entry to a new languages file that replaces the old one;

@@ -499,6 +499,8 @@ void TMemIniFile::WriteFloat(WideView section, WideView key, double value) {
   WriteString(section, key, FloatToText(value));
 }
 
+bool TMemIniFile::SameName(WideView a, WideView b) { return Fold(a) == Fold(b); }
+
 bool TMemIniFile::SectionExists(WideView section) const {
   const Section* s = FindSection(section);
   return s != nullptr && (s->has_header || !s->name.empty() || !s->entries.empty());

@@ -56,6 +56,10 @@ class TMemIniFile {
   // file's (empty when it is missing).
   void Rename(const std::filesystem::path& file_name, bool reload);
 
+  // True when two section or key names are one name to an ini file: they
+  // are compared with case folded, and nothing else is ignored.
+  static bool SameName(WideView a, WideView b);
+
   WideString ReadString(WideView section, WideView key, WideView default_value) const;
   // Decimal, or hexadecimal after "$" or "0x"; an optional sign. Text that
   // is not a whole number of the type's range gives the default. Hexadecimal

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "api/favourite_languages.h"
 #include "platform/unicode.h"
@@ -234,6 +235,102 @@ TEST_F(FavouriteLangsTest, ReadingHandWrittenFile) {
 
   EXPECT_EQ(ReadText(log), std::string(kLogFileFirstLine) + "attempting to read languages file " + file.string() +
                                "\nloading language Quenya\nloading language quenya\nloading language French\n");
+}
+
+// The current language is the main one, and of several the last in the
+// list's order, whatever order the sections stand in: a save writes them in
+// the list's order, so the list reads back with the same current language.
+// A section dropped as a duplicate takes its preference with it.
+TEST_F(FavouriteLangsTest, TheCurrentLanguageIsTheLastMainOneInTheListAndSurvivesASave) {
+  struct Case {
+    std::string file;
+    std::int32_t current;
+  };
+  const Case cases[] = {
+      // The second "Zulu" is dropped: the available Zulu must not become current.
+      {"[Custom Language 1]\nlanguage name=Zulu\n"
+       "[Custom Language 2]\nlanguage name=Xhosa\npreference=main language\n"
+       "[English]\nlanguage name=zulu\npreference=main language\n",
+       0},
+      // Two main languages, read Zulu first: the list's last main one, Zulu.
+      {"[Custom Language 1]\nlanguage name=Zulu\npreference=main language\n"
+       "[English]\nlanguage name=Xhosa\npreference=main language\n",
+       1},
+      // A main language without a name, read after a named one.
+      {"[Custom Language 1]\nlanguage name=English\npreference=main language\n"
+       "[English]\nsort as in=1033\npreference=main language\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = dir_ / "languages.ini";
+    WriteText(file, c.file);
+    TFavouriteLangs langs;
+    ASSERT_TRUE(langs.ReadAllFavouritesFromFile(file, {u"English"}));
+    EXPECT_EQ(langs.CurrentLangNum(), c.current);
+
+    const fs::path saved = dir_ / "saved.ini";
+    ASSERT_TRUE(langs.SaveAllFavouritesToFile(saved));
+    TFavouriteLangs back;
+    ASSERT_TRUE(back.ReadAllFavouritesFromFile(saved, {u"English"}));
+    EXPECT_EQ(back.CurrentLangNum(), c.current);
+    const fs::path again = dir_ / "again.ini";
+    ASSERT_TRUE(back.SaveAllFavouritesToFile(again));
+    EXPECT_EQ(ReadText(again), ReadText(saved));
+  }
+}
+
+// Text values the record cannot keep whole: a NUL inside (the record keeps
+// what comes before it), more than the field holds, or outer blanks left
+// once cut. A name shortened so, or one that differs from its section in
+// more than case, makes the language a custom one, so that it saves under
+// a numbered section and is found again (saved under its name, which no
+// installed language has, it was lost on the next read); and every value
+// reads back once saved as it was kept.
+TEST_F(FavouriteLangsTest, TextValuesTheRecordShortensReadBackAsKept) {
+  struct Case {
+    std::string section, name, font;
+    std::u16string kept_name, kept_font;
+    bool custom;
+  };
+  const std::string long_name(60, 'L');
+  const Case cases[] = {
+      {"English", std::string("Engli\0sh", 8), "Arial", u"Engli", u"Arial", true},
+      // The same name to a comparison of texts, another to the file.
+      {"Fran\xC3\xA7"
+       "ais",
+       "Franc\xCC\xA7"
+       "ais",
+       "Arial", u"Franc\u0327ais", u"Arial", true},
+      {long_name, long_name, "Arial", std::u16string(50, u'L'), u"Arial", true},
+      {"English", "English", std::string("Tahoma\x05\0x", 9), u"English", u"Tahoma", false},
+      {"English", "English", std::string(99, 'F') + " G", u"English", std::u16string(99, u'F'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    const fs::path file = dir_ / "languages.ini";
+    WriteText(file, "[" + c.section + "]\nlanguage name=" + c.name + "\npreference=main language\nfont name=" + c.font +
+                        "\n");
+    const std::vector<WideString> installed = {Utf8ToUtf16(c.section)};
+    TFavouriteLangs langs;
+    ASSERT_TRUE(langs.ReadAllFavouritesFromFile(file, installed));
+    ASSERT_EQ(langs.Count(), 1);
+    fixed_lang_details_rec32 first;
+    langs.GetLangDetails(0, first);
+    EXPECT_EQ(first.LanguageName(), c.kept_name);
+    EXPECT_EQ(first.FontName(), c.kept_font);
+    EXPECT_EQ(first.CustomLanguage(), c.custom);
+
+    const fs::path saved = dir_ / "saved.ini";
+    ASSERT_TRUE(langs.SaveAllFavouritesToFile(saved));
+    TFavouriteLangs back;
+    ASSERT_TRUE(back.ReadAllFavouritesFromFile(saved, installed));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.CurrentLangNum(), 0);
+    const fs::path again = dir_ / "again.ini";
+    ASSERT_TRUE(back.SaveAllFavouritesToFile(again));
+    EXPECT_EQ(ReadText(again), ReadText(saved));
+  }
 }
 
 TEST_F(FavouriteLangsTest, AddingRemovingAndChoosingLanguages) {
