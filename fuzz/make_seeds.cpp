@@ -39,6 +39,7 @@
 #include "suite/settings/ravelbank.h"
 #include "tests/keywords/carried_rows.h"
 #include "text_input/chosen_files.h"
+#include "text_input/my_tag_swap_lists.h"
 #include "wordlist/relationships_list.h"
 #include "wordlist/wordlist_holder.h"
 
@@ -351,6 +352,119 @@ void SearchWordSeeds() {
   Seed("fuzz_search_words", "word_file", WithSelector(0, BytesOf("light\nin the end/this\nl?ght* {dark}\n")));
 }
 
+// The user's tag files of the three kinds and the swap files the lists
+// make of them.
+void TagSeeds() {
+  const std::string keep =
+      "; tags to keep\r\n<b> /colour=\"red on yellow\" /description \"bold\"\r\n</b>\r\n"
+      "<media*> /play media /tagstring_only\r\n<p*>, </p>, <#>\r\n";
+  const std::string exclude = "<head>*</head>\r\n<br/>\r\n[*]\r\n";
+  const std::string translate = "&lt; #60\r\n&gt; #x3E;\r\n&eacute; \xE9\r\n&amp; {38}\r\n&nbsp; {x$A0}\r\n";
+  Seed("fuzz_tag_files", "keep", WithSelector(0x20, BytesOf(keep)));
+  Seed("fuzz_tag_files", "exclude", WithSelector(0x01, BytesOf(exclude)));
+  Seed("fuzz_tag_files", "translate", WithSelector(0x12, BytesOf(translate)));
+  Seed("fuzz_tag_files", "all_utf16",
+       WithSelector(0x33, BytesOf(fuzz::Utf16LEWithMark(u"<b>\r\n</b>\r\n<head>*</head>\r\n&lt; #60\r\n"))));
+  const fs::path file = WriteText("tags.txt", keep + exclude + translate);
+  for (std::uint8_t kind = 0; kind < 3; ++kind) {
+    std::unique_ptr<TBaseSwapList> list;
+    if (kind == 0) list = std::make_unique<TTagsToKeepList>(0, 1252);
+    if (kind == 1) list = std::make_unique<TTagsToDeleteList>(0, 1252);
+    if (kind == 2) list = std::make_unique<TTagsToTranslateList>(0, 1252);
+    list->ReadFromUserSpecifiedFile(file);
+    TMemoryStream s;
+    list->SaveToStream(s);
+    Seed("fuzz_tag_files", "swap_" + std::to_string(kind),
+         WithSelector(static_cast<std::uint8_t>(0x24 | kind), s.Bytes()));
+  }
+}
+
+// An HTML entity file and a languages file as a user may edit them.
+void UserEntrySeeds() {
+  Seed("fuzz_user_entry_files", "entities",
+       WithSelector(
+           0, BytesOf("; entities\r\n&eacute;\t233\r\n&lt; <\r\n&Omega;\t\xCE\xA9\r\n&bad\r\n&amp;,&nbsp; 160\r\n")));
+  Seed("fuzz_user_entry_files", "entities_utf16",
+       WithSelector(2, BytesOf(fuzz::Utf16LEWithMark(u"&emoji;\t128512\r\n&x;\t\U0001F600\r\n"))));
+  Seed("fuzz_user_entry_files", "languages",
+       WithSelector(1,
+                    BytesOf("[English]\nlanguage name=English\nsort as in=1033\npreference=main language\n"
+                            "Windows codepage=1252\nfont name=Tahoma\nextra ANSI symbols within a word=\\x01'\\t\n\n"
+                            "[Custom Language 1]\nlanguage name=Zulu\nsort as in=1077\npreference=available language\n"
+                            "custom sort string=z y x\nhyphen breaks word=1\nDos codepage=866\n")));
+}
+
+// A form settings file of every kind of control, as a form saves it.
+void FormSettingsSeeds() {
+  const auto utf16 = [](const std::vector<std::u16string>& lines) {
+    Bytes out{0xFF, 0xFE};
+    for (const auto& line : lines)
+      for (char16_t c : line + u"\r\n") {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+      }
+    return out;
+  };
+  Seed("fuzz_form_settings", "every_control",
+       WithSelector(7, utf16({u"Automatically generated file. CAREFUL!!!",
+                              u"; Delete it if you want.",
+                              u"",
+                              u"[Check]",
+                              u"checked=0",
+                              u"",
+                              u"[Edit]",
+                              u"text=hello",
+                              u"",
+                              u"[File]",
+                              u"text=app_drive$texts/a.txt",
+                              u"",
+                              u"[ElFloat]",
+                              u"text=2.5",
+                              u"",
+                              u"[Memo]",
+                              u"[v0]=line one",
+                              u"[v1]=line two",
+                              u"",
+                              u"[Combo]",
+                              u"[v0]=b",
+                              u"[v1]=a",
+                              u"i=1",
+                              u"",
+                              u"[List]",
+                              u"[v0]=x",
+                              u"[c1]=y",
+                              u"i=0",
+                              u"",
+                              u"[Ticks]",
+                              u"[c0]=p",
+                              u"[v1]=q",
+                              u"i=1",
+                              u"",
+                              u"[Radio]",
+                              u"i=2",
+                              u"",
+                              u"[Checks]",
+                              u"checked0=0",
+                              u"checked1=1",
+                              u"",
+                              u"[Spin]",
+                              u"value=-7",
+                              u"",
+                              u"[FSpin]",
+                              u"value=0.25",
+                              u"",
+                              u"[When]",
+                              u"text=01/02/2020",
+                              u"",
+                              u"[Inner]",
+                              u"checked=1",
+                              u"",
+                              u"[Colours]",
+                              u"c=clRed",
+                              u""})));
+  Seed("fuzz_form_settings", "colours", WithSelector(0, BytesOf("[Colours]\r\nc=#10.20.30\r\n")));
+}
+
 // Concordance list streams made by a search over the sample texts, in a
 // UTF-16 list (a UTF-8 text) and a single-byte one.
 void ConcordanceSeeds() {
@@ -486,11 +600,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  const std::vector<void (*)()> makers = {WordListSeeds,   KeyWordSeeds,    ListStreamSeeds, TextSeeds,
-                                          ZipSeeds,        ChosenSeeds,     IniSeeds,        LemmaSeeds,
-                                          StreamFormSeeds, EncipheredSeeds, CacheSeeds,      SearchWordSeeds,
-                                          ImageSeeds,      ConcordanceSeeds, SourceTextSeeds, IndexSeeds,
-                                          [] { fuzz::WriteWorkbookSeeds(g_out); }};
+  const std::vector<void (*)()> makers = {
+      WordListSeeds, KeyWordSeeds,    ListStreamSeeds, TextSeeds,         ZipSeeds,
+      ChosenSeeds,   IniSeeds,        LemmaSeeds,      StreamFormSeeds,   EncipheredSeeds,
+      CacheSeeds,    SearchWordSeeds, ImageSeeds,      ConcordanceSeeds,  SourceTextSeeds,
+      IndexSeeds,    TagSeeds,        UserEntrySeeds,  FormSettingsSeeds, [] { fuzz::WriteWorkbookSeeds(g_out); }};
   for (auto make : makers) {
     fuzz::ResetForInput();
     make();
