@@ -255,6 +255,14 @@ void TextSeeds() {
   Seed("fuzz_text_pipeline", "html_utf16_short_words", WithSelector(0xF3, BytesOf(kHtml)));
   Seed("fuzz_text_pipeline", "shift_jis_932", WithSelector(0x08, BytesOf(texts.back().second)));
   Seed("fuzz_text_pipeline", "utf8_65001", WithSelector(0x0C, BytesOf(kUtf8)));
+  // Every text one after another, each a text of its own to the workers.
+  std::string joined;
+  for (const auto& [name, bytes] : texts) joined += (joined.empty() ? "" : "\x1E") + bytes;
+  Seed("fuzz_parallel_texts", "every_kind", WithSelector(0, BytesOf(joined)));
+  Seed("fuzz_parallel_texts", "every_kind_markup", WithSelector(0x72, BytesOf(joined)));
+  Seed("fuzz_parallel_texts", "every_kind_utf16", WithSelector(0x41, BytesOf(joined)));
+  Seed("fuzz_parallel_texts", "every_kind_concordance", WithSelector(0x80, BytesOf(joined)));
+  Seed("fuzz_parallel_texts", "every_kind_concordance_markup", WithSelector(0xF2, BytesOf(joined)));
 }
 
 void ZipSeeds() {

@@ -1,0 +1,142 @@
+// Texts read on worker threads against the caller's thread alone: the input
+// is cut into up to eight texts at each byte 0x1E, and a word list of them
+// (or a concordance) is made with one thread and with three workers. Both
+// runs must answer alike and give the very same word list and statistics
+// (or concordance lines), byte for byte. The first input byte chooses the
+// settings in force:
+//   bit 0    texts must be read as UTF-16
+//   bit 1    tags to ignore active ("<...>" and "[...]")
+//   bits 2-3 code page 1252, 1251, 932 (multi-byte) or 65001
+//   bit 4    automatic sentence and paragraph markers
+//   bit 5    only the parts between "<body>" and "</body>"
+//   bit 6    case kept, numbers and lower-case cutting on
+//   bit 7    a concordance of "the", "a*", "caf?" and "<b>" instead of a
+//            word list
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "concordance/concord_holder.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/stream.h"
+#include "suite/general/my_types.h"
+#include "suite/general/search_word_items.h"
+#include "suite/general/worker_effects.h"
+#include "suite/settings/ravelbank.h"
+#include "text_input/chosen_files.h"
+#include "text_input/my_tag_swap_lists.h"
+#include "text_input/tag_handling_general.h"
+#include "wordlist/wordlist_holder.h"
+
+using namespace cv7;
+
+namespace {
+
+constexpr std::uint8_t kTextBreak = 0x1E;
+constexpr std::size_t kMostTexts = 8;
+
+void ApplySettings(std::uint8_t bits) {
+  textsett_rec32 text;
+  GetTextSettings(text);
+  text.SetMustUseUnicode((bits & 0x01) != 0);
+  if ((bits & 0x02) != 0) {
+    SetClearingDefaultMarkup(true);
+    SetIgnoreTags({u'<', u'[', 0, 0, 0, 0, u'>', u']', 0, 0, 0, 0});
+  }
+  static constexpr std::uint16_t kCodePages[] = {1252, 1251, 932, 65001};
+  text.SetCodePage(kCodePages[(bits >> 2) & 3]);
+  if ((bits & 0x10) != 0) {
+    for (int marker = 14; marker <= 17; ++marker) SetStandardTextMarkers(marker, u"auto");
+    SetTextSettingsStandardMarkers(text);
+  }
+  if ((bits & 0x20) != 0) {
+    SetTextSelectWithinContext(1, u"<body>");
+    SetTextSelectWithinContext(2, u"</body>");
+    SetTextSelectingWithin(true);
+  }
+  if ((bits & 0x40) != 0) {
+    text.SetNumbersIncluded(true);
+    SetCutLowCase(true);
+    wordlist_settings_rec wordlist;
+    GetWordlistSettings(wordlist);
+    wordlist.SetCaseSensitive(true);
+    SetWordlistSettings(wordlist);
+  }
+  SetTextSettings(text);
+}
+
+struct TRun {
+  bool made = false;
+  std::int32_t converted = 0;
+  std::vector<std::uint8_t> list, stats;
+};
+
+TRun WordList(const std::vector<WideString>& texts, std::int32_t workers) {
+  SetWorkerThreadsSetting(workers);
+  textsett_rec32 text;
+  GetTextSettings(text);
+  TTagsToTranslateList translations(text.LocaleId(), text.CodePage());
+  TTextTagHandler tags(text.LocaleId(), text.CodePage());
+  tags.ReloadTagsIfModified(&translations);
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  for (const WideString& t : texts) chosen.ToolAddAFile(t);
+  T_WholeWordlistHolder holder(lt_word_list, &translations, &tags, false, false);
+  TRun run;
+  run.made = holder.MakeWordlist(chosen, 0, run.converted);
+  if (!run.made) return run;
+  TMemoryStream list;
+  holder.WordList().SaveToStream(list);
+  run.list = list.TakeBytes();
+  TMemoryStream stats;
+  holder.Stats().SaveToStream(stats);
+  run.stats = stats.TakeBytes();
+  return run;
+}
+
+TRun Concordance(const std::vector<WideString>& texts, std::int32_t workers) {
+  SetWorkerThreadsSetting(workers);
+  SetCurrentTool(tool_concordance);
+  TSearchWordItems words({u'*', u'?', u'^', u'/', u'#', u'~'});
+  TRun run;
+  if (!words.AddedSearchWords(u"the/a*/caf?/<b>")) fuzz::Fail("the search words are not understood");
+  TSharedChosenFilesClass chosen(false, tool_concordance);
+  for (const WideString& t : texts) chosen.ToolAddAFile(t);
+  T_WholeConcordHolder holder(nullptr, nullptr, nullptr, 10, false, false, nullptr, nullptr);
+  run.made = holder.MakeConcordance(chosen, words, nullptr, nullptr, run.converted);
+  if (!run.made) return run;
+  TMemoryStream lines;
+  if (!holder.ConcordanceList().SaveToStream(lines)) fuzz::Fail("a concordance made does not save");
+  run.list = lines.TakeBytes();
+  return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::ResetForInput();
+  auto input = fuzz::Input(data, size);
+  const std::uint8_t bits = fuzz::TakeSelector(input);
+  ApplySettings(bits);
+
+  std::vector<WideString> texts;
+  while (texts.size() < kMostTexts) {
+    std::size_t end = 0;
+    while (end < input.size() && input[end] != kTextBreak) ++end;
+    const auto path = fuzz::WriteInputFile("text" + std::to_string(texts.size()) + ".txt", input.first(end));
+    texts.push_back(fuzz::WideOf(path));
+    if (end == input.size()) break;
+    input = input.subspan(end + 1);
+  }
+  const auto run = (bits & 0x80) != 0 ? Concordance : WordList;
+  const std::int32_t saved_workers = WorkerThreadsSetting();
+  const TRun one = run(texts, 1);
+  const TRun three = run(texts, 3);
+  SetWorkerThreadsSetting(saved_workers);
+  if (one.made != three.made || one.converted != three.converted)
+    fuzz::Fail("workers answer otherwise than one thread");
+  fuzz::FailUnlessSame("workers make another list than one thread", one.list, three.list);
+  fuzz::FailUnlessSame("workers make other statistics than one thread", one.stats, three.stats);
+  return 0;
+}
