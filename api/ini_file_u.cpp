@@ -163,6 +163,16 @@ T Clamped(std::int64_t value) {
 
 WideString ToolSection(int tool) { return UpperCaseAscii(Tool_Name(tool)); }
 
+// Sets a text field of a record as it will read back once saved: the field
+// may shorten the value (at its length, or at a NUL), and a blank it then
+// ends with is no part of a saved value.
+template <typename R>
+void SetKeptText(R& rec, WideString (R::*get)() const, void (R::*set)(WideView), WideView value) {
+  (rec.*set)(value);
+  const WideString kept = (rec.*get)();
+  if (TrimView(kept).size() != kept.size()) (rec.*set)(Trim(kept));
+}
+
 // One pass over the file: the ini, the mode and the section being handled.
 class Pass {
  public:
@@ -191,7 +201,12 @@ class Pass {
   void Text(WideView key, WideView def, Get get, Set set) {
     WideString v = Reading() ? WideString(def) : WideString(get());
     IniString(ini_, v, section_, mode_, def, key);
-    if (Reading()) set(v);
+    if (!Reading()) return;
+    set(v);
+    // A setting cut to its limit may end in a blank, which a saved file
+    // would not keep.
+    const WideString kept = WideString(get());
+    if (TrimView(kept).size() != kept.size()) set(Trim(kept));
   }
 
   // Fields of a record.
@@ -219,7 +234,7 @@ class Pass {
   void Text(R& rec, WideString (R::*get)() const, void (R::*set)(WideView), WideView key, WideView def) {
     WideString v = (rec.*get)();
     IniString(ini_, v, section_, mode_, def, key);
-    (rec.*set)(v);
+    if (Reading()) SetKeptText(rec, get, set, v);
   }
 
   // Two numbers "a<sep>b", each held to range; an empty or missing value
@@ -459,7 +474,11 @@ void MediaSection(Pass& p) {
         if (!ext.empty() && ext[0] == u'.') ext.erase(0, 1);
         if (ext.empty()) continue;
         if (n == R::kExtensions) break;
-        r.SetExtension(n++, ext);
+        // Cut to the field, an extension may end in a blank a saved file
+        // would not keep.
+        r.SetExtension(n, ext);
+        r.SetExtension(n, Trim(r.Extension(n)));
+        ++n;
       }
     } else {
       WideString text;
@@ -566,9 +585,20 @@ void ColoursSection(Pass& p) {
       IniFontAndColours(p.Ini(), kind, kIniWordHandlingKinds[kind], p.Mode(), p.SectionName());
 }
 
+// A folder read that is not usable leaves the folder the buffer holds. When
+// it holds none, the key's default is taken, as for a missing key: a folder
+// that is not set saves as an empty value, which reads as that default, so
+// keeping "none" would make the saved file read back otherwise.
 void FolderKey(Pass& p, WideView key, WideView def, WideString current, const std::function<void(const WideString&)>& set) {
+  const bool none_held = Trim(current).empty();
   IniFolderString(p.Ini(), current, p.SectionName(), p.Mode(), def, key, true);
-  if (p.Reading() && ValidFolder(current, true)) set(current);
+  if (!p.Reading()) return;
+  if (ValidFolder(current, true)) {
+    set(current);
+  } else if (none_held) {
+    WideString fallback(def);
+    if (ValidFolder(fallback, true)) set(fallback);
+  }
 }
 
 void FoldersSection(Pass& p) {
@@ -890,24 +920,36 @@ void WordListSection(Pass& p) {
   p.Bool(u"omit headword from lemma column", false, GetLemmaOmitHeadWordInWordlist, SetLemmaOmitHeadWordInWordlist);
 }
 
+// The index file name as a name to use: ".tokens" added when it has no
+// extension, expanded against the user folder; empty when a folder has the
+// name (reading the settings changes nothing on disk, so the folder is left
+// alone) or the name cannot be a file's.
+WideString UsableIndexFilename(WideString name) {
+  if (!PathHasExtension(name)) name += u".tokens";
+  name = Expanded(name);
+  Log(u"index file is " + name);
+  std::error_code ec;
+  if (fs::is_directory(PathFromWide(name), ec)) {
+    Log(u"- but it's a folder: no index file name");
+    return {};
+  }
+  return ValidFileName(name) ? name : WideString();
+}
+
+// A name that cannot be used reads as a missing key does: an empty name is
+// saved as an empty value, which reads as the default name, so keeping it
+// empty would make the saved file read back otherwise.
 void IndexFilenameKey(Pass& p) {
   if (!p.Reading()) {
     p.Ini().WriteString(p.SectionName(), u"index filename", Collapsed(GetWordListIndexFilename()));
     return;
   }
-  WideString name = p.Ini().ReadString(p.SectionName(), u"index filename", UnderUserFolder(u"index_file"));
-  if (name.empty()) name = UnderUserFolder(u"index_file");
-  if (!PathHasExtension(name)) name += u".tokens";
-  name = Expanded(name);
-  Log(u"index file is " + name);
-  // A folder of that name is left alone (reading the settings changes
-  // nothing on disk); the name cannot be an index's then.
-  std::error_code ec;
-  if (fs::is_directory(PathFromWide(name), ec)) {
-    Log(u"- but it's a folder: no index file name");
-    name.clear();
-  }
-  SetWordListIndexFilename(ValidFileName(name) ? name : WideString());
+  const WideString fallback = UnderUserFolder(u"index_file");
+  WideString read = p.Ini().ReadString(p.SectionName(), u"index filename", fallback);
+  if (read.empty()) read = fallback;
+  WideString name = UsableIndexFilename(read);
+  if (name.empty() && read != fallback) name = UsableIndexFilename(fallback);
+  SetWordListIndexFilename(name);
 }
 
 void IndexingSection(Pass& p) {

@@ -1,19 +1,28 @@
 // The ini reader: an ini file's bytes parsed and every value read in each of
 // its forms; with the first input byte odd, the same bytes read as the
 // general settings file into the settings buffer. The parsed content must
-// write out in a form that parses back to the very same bytes.
+// write out in a form that parses back to the very same bytes, and the
+// settings read must save a settings file that, read and saved again, gives
+// the very same bytes.
 //
-// Reading the general settings file creates the folders it names. Inputs
-// whose text holds a '/' are therefore not read as a settings file: every
-// folder it can then create lies beside the file, inside the fuzz folder.
+// The settings name the program log, which is written as soon as they are
+// read when its name is absolute, and a folder to switch to. Inputs with a
+// value that starts with a folder separator or a home folder sign are
+// therefore not read as a settings file: every file a reading can then
+// write lies inside the fuzz folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "api/ini_file_u.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ini_file.h"
+#include "suite/general/logging_utilities.h"
+#include "suite/settings/ravelbank.h"
 
 using namespace cv7;
 
@@ -43,9 +52,21 @@ void ParseAndRewrite(std::span<const std::uint8_t> input) {
 }
 
 bool NamesAFolder(std::span<const std::uint8_t> input) {
-  for (const WideString& line : TMemIniFile::DecodeLines(input))
-    if (line.find(u'/') != WideString::npos) return true;
+  for (const WideString& line : TMemIniFile::DecodeLines(input)) {
+    const std::size_t equals = line.find(u'=');
+    if (equals == WideString::npos) continue;
+    // Quotes, blanks and control characters before a value are no part of
+    // a name.
+    const auto first = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(equals) + 1, line.end(),
+                                    [](char16_t c) { return c > u' ' && c != u'"'; });
+    if (first != line.end() && (*first == u'/' || *first == u'\\' || *first == u'~')) return true;
+  }
   return false;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void ReadAsGeneralSettings(std::span<const std::uint8_t> input) {
@@ -56,7 +77,23 @@ void ReadAsGeneralSettings(std::span<const std::uint8_t> input) {
   std::filesystem::create_directories(folder / "settings");
   const auto path = fuzz::WriteInputFile("ini/settings/general.ini", input);
   WideString name = fuzz::WideOf(path);
-  ReadWriteGeneralIni(name, kIniRead);
+  if (!ReadWriteGeneralIni(name, kIniRead)) return;
+  keeping_log = false;
+  // Saved where the settings say nothing of: the folder the input was read
+  // from may have been switched for another one.
+  std::filesystem::create_directories(folder / "saved");
+  const WideString saved_name = fuzz::WideOf(folder / "saved" / "general.ini");
+  WideString saved = saved_name;
+  if (!ReadWriteGeneralIni(saved, kIniWrite)) fuzz::Fail("the settings read could not be saved");
+  const auto first = FileBytes(folder / "saved" / "general.ini");
+  SetAllDefaults();
+  saved = saved_name;
+  if (!ReadWriteGeneralIni(saved, kIniRead)) fuzz::Fail("a saved settings file could not be read");
+  keeping_log = false;
+  saved = saved_name;
+  if (!ReadWriteGeneralIni(saved, kIniWrite)) fuzz::Fail("the settings read again could not be saved");
+  fuzz::FailUnlessSame("a saved settings file changes when read and saved again", first,
+                       FileBytes(folder / "saved" / "general.ini"));
 }
 
 }  // namespace

@@ -360,9 +360,63 @@ TEST_F(GeneralIniTest, ReadingTheSettingsChangesNothingOnDisk) {
   EXPECT_EQ(U8(GetUserDLLFileName()), library.string());
   EXPECT_EQ(U8(GetDefaultTextFolder()), (folder_ / "corpus").string());
   EXPECT_EQ(U8(GetDefaultFolder(0)), (folder_ / U8(Tool_Name(0))).string());
-  // A folder cannot be the index file: the name is not taken.
-  EXPECT_EQ(GetWordListIndexFilename(), u"");
+  // A folder cannot be the index file: the name is not taken, and the
+  // default name is, as for a missing key.
+  EXPECT_EQ(U8(GetWordListIndexFilename()), (folder_ / "index_file.tokens").string());
   EXPECT_TRUE(fs::is_directory(folder_ / "index.tokens"));
+}
+
+// A folder or file name that cannot be used leaves the one the buffer
+// holds; where it holds none, the key's default is taken, as for a missing
+// key. Either way the settings saved then read back as they were saved.
+TEST_F(GeneralIniTest, UnusableNamesKeepTheHeldOneOrTakeTheDefaultAndSaveAsRead) {
+  const std::string tool3 = U8(Tool_Name(3));
+  const fs::path held = folder_ / "held";
+  struct Case {
+    std::string ini;
+    bool hold_a_folder;
+    std::function<std::string()> value;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"[FOLDERS]\n" + tool3 + "=relative\n", false, [] { return U8(GetDefaultFolder(3)); },
+       (folder_ / tool3).string()},
+      {"[FOLDERS]\n" + tool3 + "=relative\n", true, [] { return U8(GetDefaultFolder(3)); }, held.string()},
+      {"[INDEXING]\nindex filename=relative\n", false, [] { return U8(GetWordListIndexFilename()); },
+       (folder_ / "index_file.tokens").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    SetAllDefaults();
+    if (c.hold_a_folder) SetDefaultFolder(3, Utf8ToUtf16(held.string()));
+    WriteIni(c.ini);
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(c.value(), c.expected);
+    ASSERT_TRUE(Write());
+    const std::string saved = ReadIni();
+    SetAllDefaults();
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Write());
+    EXPECT_EQ(ReadIni(), saved);
+  }
+}
+
+// A text cut to its field may end in a blank; a saved value keeps no outer
+// blanks, so the blank goes when it is read, and the file saved reads back
+// as it was saved.
+TEST_F(GeneralIniTest, TextsCutToTheirFieldEndWithoutABlank) {
+  WriteIni("[MEDIA FILES]\nmarker of duration=abcdefghi jk\nmedia filename extensions=.mp3,.waveen x\n");
+  ASSERT_TRUE(Read());
+  const TMediaMarkersRec media = Rec(GetMediaMarkers);
+  EXPECT_EQ(media.DurationMarker(), u"abcdefghi");
+  EXPECT_EQ(media.Extension(0), u"mp3");
+  EXPECT_EQ(media.Extension(1), u"waveen");
+  ASSERT_TRUE(Write());
+  const std::string saved = ReadIni();
+  SetAllDefaults();
+  ASSERT_TRUE(Read());
+  ASSERT_TRUE(Write());
+  EXPECT_EQ(ReadIni(), saved);
 }
 
 TEST_F(GeneralIniTest, SettingsThatOthersMayChangeAreNotRead) {
