@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void MakeControls(TForm& form) {
   form.Create<TCheckBox>(u"Check").Checked = true;
   form.Create<TEdit>(u"Edit").Text = u"designed";
@@ -85,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!SaveIni(form, first)) fuzz::Fail("a form that read its file does not save");
   ReadIni(form, first);
   if (!SaveIni(form, second)) fuzz::Fail("a form does not save a second time");
-  fuzz::FailUnlessSame("a form's settings change when read back and saved again", FileBytes(first), FileBytes(second));
+  fuzz::FailUnlessSame("a form's settings change when read back and saved again", fuzz::FileBytes(first),
+                       fuzz::FileBytes(second));
   return 0;
 }

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void TypesFile(std::span<const std::uint8_t> input, bool unicode) {
   const fs::path path = fuzz::WriteInputFile("input.types", input);
   TIndexTypes types;
@@ -49,7 +44,7 @@ void TokensFile(std::span<const std::uint8_t> input) {
   static const std::vector<std::uint8_t> sample_types = [] {
     const fs::path base = fuzz::FuzzFolder() / "sample";
     if (!fuzz::BuildSampleIndex(base)) fuzz::Fail("the sample index cannot be built");
-    return FileBytes(fs::path(base.string() + ".types"));
+    return fuzz::FileBytes(fs::path(base.string() + ".types"));
   }();
   fuzz::WriteInputFile("probe.types", sample_types);
   fuzz::WriteInputFile("probe.tokens", input);

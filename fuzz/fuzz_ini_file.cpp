@@ -64,11 +64,6 @@ bool NamesAFolder(std::span<const std::uint8_t> input) {
   return false;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void ReadAsGeneralSettings(std::span<const std::uint8_t> input) {
   if (NamesAFolder(input)) return;
   const auto folder = fuzz::FuzzFolder() / "ini";
@@ -85,7 +80,7 @@ void ReadAsGeneralSettings(std::span<const std::uint8_t> input) {
   const WideString saved_name = fuzz::WideOf(folder / "saved" / "general.ini");
   WideString saved = saved_name;
   if (!ReadWriteGeneralIni(saved, kIniWrite)) fuzz::Fail("the settings read could not be saved");
-  const auto first = FileBytes(folder / "saved" / "general.ini");
+  const auto first = fuzz::FileBytes(folder / "saved" / "general.ini");
   SetAllDefaults();
   saved = saved_name;
   if (!ReadWriteGeneralIni(saved, kIniRead)) fuzz::Fail("a saved settings file could not be read");
@@ -93,7 +88,7 @@ void ReadAsGeneralSettings(std::span<const std::uint8_t> input) {
   saved = saved_name;
   if (!ReadWriteGeneralIni(saved, kIniWrite)) fuzz::Fail("the settings read again could not be saved");
   fuzz::FailUnlessSame("a saved settings file changes when read and saved again", first,
-                       FileBytes(folder / "saved" / "general.ini"));
+                       fuzz::FileBytes(folder / "saved" / "general.ini"));
 }
 
 }  // namespace

@@ -14,11 +14,6 @@ using namespace cv7;
 
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = TCVStatsList::Create();
   if (!again->ReadFromFile(fuzz::WideOf(first))) fuzz::Fail("a saved .stats does not read");
   if (!again->SaveToFile(fuzz::WideOf(second))) fuzz::Fail("a read .stats does not save again");
-  fuzz::FailUnlessSame("a saved .stats changes on a second save", FileBytes(first), FileBytes(second));
+  fuzz::FailUnlessSame("a saved .stats changes on a second save", fuzz::FileBytes(first), fuzz::FileBytes(second));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "suite/general/mykpsmall.h"
 #include "suite/general/wdef.h"
 #include "suite/settings/ravelbank.h"
+#include "suite/settings/settings_records.h"
 #include "wordlist/wordlist_holder.h"
 
 namespace cv7::fuzz {
@@ -63,6 +65,40 @@ fs::path WriteInputFile(std::string_view name, std::span<const std::uint8_t> byt
 }
 
 WideString WideOf(const fs::path& path) { return WideFromPath(path); }
+
+void ApplyTextBits(textsett_rec32& text, std::uint8_t bits) {
+  text.SetMustUseUnicode((bits & 0x01) != 0);
+  if ((bits & 0x02) != 0) {
+    SetClearingDefaultMarkup(true);
+    SetIgnoreTags({u'<', u'[', 0, 0, 0, 0, u'>', u']', 0, 0, 0, 0});
+  }
+  static constexpr std::uint16_t kCodePages[] = {1252, 1251, 932, 65001};
+  text.SetCodePage(kCodePages[(bits >> 2) & 3]);
+  if ((bits & 0x10) != 0) {
+    for (int marker = 14; marker <= 17; ++marker) SetStandardTextMarkers(marker, u"auto");
+    SetTextSettingsStandardMarkers(text);
+  }
+}
+
+void SelectWithinBody() {
+  SetTextSelectWithinContext(1, u"<body>");
+  SetTextSelectWithinContext(2, u"</body>");
+  SetTextSelectingWithin(true);
+}
+
+void KeepCaseAndNumbers(textsett_rec32& text) {
+  text.SetNumbersIncluded(true);
+  SetCutLowCase(true);
+  wordlist_settings_rec wordlist;
+  GetWordlistSettings(wordlist);
+  wordlist.SetCaseSensitive(true);
+  SetWordlistSettings(wordlist);
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 void Fail(const char* what) {
   std::fprintf(stderr, "fuzz property broken: %s\n", what);

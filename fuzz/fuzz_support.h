@@ -23,6 +23,7 @@
 namespace cv7 {
 class TCVStatsList;
 class T_WholeWordlistHolder;
+struct textsett_rec32;
 }
 
 namespace cv7::fuzz {
@@ -47,6 +48,9 @@ inline std::span<const std::uint8_t> Input(const std::uint8_t* data, std::size_t
 // A path as the wide text the readers take.
 WideString WideOf(const std::filesystem::path& path);
 
+// The bytes of a file (none when it cannot be read).
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path);
+
 // Reports a broken property of a reader (what it wrote does not read back,
 // a round trip changed the bytes) and aborts, so the fuzzer keeps the input.
 [[noreturn]] void Fail(const char* what);
@@ -69,6 +73,16 @@ std::vector<std::uint8_t> SavedWordlistFile(T_WholeWordlistHolder& holder, WideV
 // known" and is filled in from the settings when a file is read: set here
 // too (stats may be null), so that a saved file reads back the same.
 void FillUnknownTypeTokenBasis(TCVStatsList* stats);
+
+// The text settings the five low bits of a selector choose, set in text
+// (the caller stores it): bit 0 texts read as UTF-16; bit 1 tags to ignore
+// active ("<...>" and "[...]"); bits 2-3 code page 1252, 1251, 932 or
+// 65001; bit 4 automatic sentence and paragraph markers.
+void ApplyTextBits(textsett_rec32& text, std::uint8_t bits);
+// Only the parts of a text between "<body>" and "</body>" are read.
+void SelectWithinBody();
+// Numbers count as words, lower-case cutting is on and word lists keep case.
+void KeepCaseAndNumbers(textsett_rec32& text);
 
 // Splits off the first input byte as a selector (0 for an empty input).
 std::uint8_t TakeSelector(std::span<const std::uint8_t>& input);

@@ -28,31 +28,15 @@ namespace {
 void ApplySettings(std::uint8_t bits) {
   textsett_rec32 text;
   GetTextSettings(text);
-  text.SetMustUseUnicode((bits & 0x01) != 0);
-  if ((bits & 0x02) != 0) {
-    SetClearingDefaultMarkup(true);
-    SetIgnoreTags({u'<', u'[', 0, 0, 0, 0, u'>', u']', 0, 0, 0, 0});
-  }
-  static constexpr std::uint16_t kCodePages[] = {1252, 1251, 932, 65001};
-  text.SetCodePage(kCodePages[(bits >> 2) & 3]);
-  if ((bits & 0x10) != 0) {
-    for (int marker = 14; marker <= 17; ++marker) SetStandardTextMarkers(marker, u"auto");
-    SetTextSettingsStandardMarkers(text);
-  }
+  fuzz::ApplyTextBits(text, bits);
   if ((bits & 0x20) != 0) SetEndOfTextHeader(u"</head>");
-  if ((bits & 0x40) != 0) {
-    SetTextSelectWithinContext(1, u"<body>");
-    SetTextSelectWithinContext(2, u"</body>");
-    SetTextSelectingWithin(true);
-  }
+  if ((bits & 0x40) != 0) fuzz::SelectWithinBody();
   if ((bits & 0x80) != 0) {
-    text.SetNumbersIncluded(true);
-    SetCutLowCase(true);
+    fuzz::KeepCaseAndNumbers(text);
     wordlist_settings_rec wordlist;
     GetWordlistSettings(wordlist);
     wordlist.SetMinWordLength(2);
     wordlist.SetMaxWordLength(5);
-    wordlist.SetCaseSensitive(true);
     SetWordlistSettings(wordlist);
   }
   SetTextSettings(text);

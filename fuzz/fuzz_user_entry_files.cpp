@@ -46,11 +46,6 @@ void EntityFile(std::span<const std::uint8_t> input) {
 
 const std::vector<WideString> kInstalled = {u"English", u"German", u"French", u"Japanese"};
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void LanguagesFile(std::span<const std::uint8_t> input) {
   SharedCustomSortStrings().clear();
   const fs::path path = fuzz::WriteInputFile("languages.ini", input);
@@ -64,8 +59,8 @@ void LanguagesFile(std::span<const std::uint8_t> input) {
   if (back.CurrentLangNum() != read.CurrentLangNum()) fuzz::Fail("a saved languages file changes the current one");
   const fs::path second_path = fuzz::FuzzFolder() / "languages_second.ini";
   if (!back.SaveAllFavouritesToFile(second_path)) fuzz::Fail("a languages file read back does not save");
-  fuzz::FailUnlessSame("a saved languages file changes on a second save", FileBytes(first_path),
-                       FileBytes(second_path));
+  fuzz::FailUnlessSame("a saved languages file changes on a second save", fuzz::FileBytes(first_path),
+                       fuzz::FileBytes(second_path));
 }
 
 }  // namespace

@@ -52,11 +52,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 fs::path g_out;
 
-Bytes FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes WithSelector(std::uint8_t selector, const Bytes& bytes) {
@@ -115,21 +110,21 @@ void WordListSeeds() {
   computed->MainNotes().Add(u"a note");
   const fs::path lst = fuzz::FuzzFolder() / "computed.lst";
   computed->SaveToFile(fuzz::WideOf(lst), 600, 800, 96);
-  Seed("fuzz_wordlist_file", "computed.lst", FileBytes(lst));
+  Seed("fuzz_wordlist_file", "computed.lst", fuzz::FileBytes(lst));
 
   auto utf16 = ComputedList({WriteText("u.txt", fuzz::Utf16LEWithMark(u"caf\u00e9 \u65e5\u672c the the"))});
   const fs::path lst16 = fuzz::FuzzFolder() / "utf16.lst";
   utf16->SaveToFile(fuzz::WideOf(lst16), 0, 0, 0);
-  Seed("fuzz_wordlist_file", "utf16.lst", FileBytes(lst16));
+  Seed("fuzz_wordlist_file", "utf16.lst", fuzz::FileBytes(lst16));
 
   // Detailed consistency: the lists one by one, in a zip archive, and the
   // comparison saved as a list of its own kind.
-  Seed("fuzz_consistency_lists", "word_list.lst", FileBytes(lst));
+  Seed("fuzz_consistency_lists", "word_list.lst", fuzz::FileBytes(lst));
   const fs::path lists_zip = fuzz::FuzzFolder() / "lists.zip";
   fs::remove(lists_zip);
-  AddZipEntryFromMemory(lists_zip, u"computed.lst", FileBytes(lst));
-  AddZipEntryFromMemory(lists_zip, u"utf16.lst", FileBytes(lst16));
-  Seed("fuzz_consistency_lists", "lists.zip", FileBytes(lists_zip));
+  AddZipEntryFromMemory(lists_zip, u"computed.lst", fuzz::FileBytes(lst));
+  AddZipEntryFromMemory(lists_zip, u"utf16.lst", fuzz::FileBytes(lst16));
+  Seed("fuzz_consistency_lists", "lists.zip", fuzz::FileBytes(lists_zip));
   auto consistency = std::make_unique<T_WholeWordlistHolder>(lt_word_list, nullptr, nullptr, false, false);
   if (!consistency->MakeDetailedConsistencyList({fuzz::WideOf(lst), fuzz::WideOf(lists_zip)})) {
     std::fprintf(stderr, "the consistency seed could not be made\n");
@@ -137,15 +132,15 @@ void WordListSeeds() {
   }
   const fs::path consistency_lst = fuzz::FuzzFolder() / "consistency.lst";
   consistency->SaveToFile(fuzz::WideOf(consistency_lst), 0, 0, 0);
-  Seed("fuzz_wordlist_file", "consistency.lst", FileBytes(consistency_lst));
+  Seed("fuzz_wordlist_file", "consistency.lst", fuzz::FileBytes(consistency_lst));
 
   const fs::path stats = fuzz::FuzzFolder() / "computed.stats";
   computed->Stats().SaveToFile(fuzz::WideOf(stats));
-  Seed("fuzz_stats_file", "computed.stats", FileBytes(stats));
+  Seed("fuzz_stats_file", "computed.stats", fuzz::FileBytes(stats));
   auto empty = TCVStatsList::Create();
   const fs::path empty_stats = fuzz::FuzzFolder() / "empty.stats";
   empty->SaveToFile(fuzz::WideOf(empty_stats));
-  Seed("fuzz_stats_file", "empty.stats", FileBytes(empty_stats));
+  Seed("fuzz_stats_file", "empty.stats", fuzz::FileBytes(empty_stats));
 }
 
 TKeyword_entry_rec KeyWord(WideView w, std::int32_t freq, float keyness) {
@@ -271,7 +266,7 @@ void ZipSeeds() {
     fs::remove(zip);
     for (const auto& [entry, bytes] : entries)
       AddZipEntryFromMemory(zip, entry, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return FileBytes(zip);
+    return fuzz::FileBytes(zip);
   };
   Seed("fuzz_zip_text", "one_text.zip", zip_of("one.zip", {{u"a.txt", kEnglish}}));
   Seed("fuzz_zip_text", "texts_in_folders.zip",
@@ -287,7 +282,7 @@ void ChosenSeeds() {
   set.Notes().Add(u"chosen for the seeds");
   const fs::path exchange = fuzz::FuzzFolder() / "set.chosen_texts";
   set.SaveAllChosenToFile(fuzz::WideOf(exchange));
-  Seed("fuzz_chosen_texts", "exchange", WithSelector(0, FileBytes(exchange)));
+  Seed("fuzz_chosen_texts", "exchange", WithSelector(0, fuzz::FileBytes(exchange)));
   // A plain-text list of the texts the target writes beside it.
   Seed("fuzz_chosen_texts", "plain_list", WithSelector(1, BytesOf("a.txt\r\n1 May 2001\tb.txt\r\nc.zip|texts/c.txt\r\n")));
   Seed("fuzz_chosen_texts", "plain_list_utf16", WithSelector(1, BytesOf(fuzz::Utf16LEWithMark(u"a.txt\r\nb.txt\r\n"))));
@@ -300,7 +295,7 @@ void IniSeeds() {
   fs::create_directories(folder);
   WideString name = fuzz::WideOf(folder / "general.ini");
   ReadWriteGeneralIni(name, kIniWrite);
-  const Bytes general = FileBytes(folder / "general.ini");
+  const Bytes general = fuzz::FileBytes(folder / "general.ini");
   Seed("fuzz_ini_file", "general_settings", WithSelector(1, general));
   const std::string small = "top=1\n; comment\n[Section]\nkey = value = more\nnumber=$FF\nfloat=1.5E-7\n[section]\nKEY=dup\n";
   Seed("fuzz_ini_file", "small", WithSelector(0, BytesOf(small)));
@@ -536,7 +531,7 @@ void CacheSeeds() {
     SetMaySaveCVBufferFile(true);
     const fs::path text = WriteText(fuzz::CacheTextName(i), fuzz::CacheTextBytes(i));
     ComputedList({text});
-    const Bytes cache = FileBytes(fs::path(text.string() + ".CVpreparsed"));
+    const Bytes cache = fuzz::FileBytes(fs::path(text.string() + ".CVpreparsed"));
     Seed("fuzz_preparsed_cache", "cache_" + std::to_string(i), WithSelector(static_cast<std::uint8_t>(i), cache));
     Seed("fuzz_preparsed_cache", "cache_sized_" + std::to_string(i),
          WithSelector(static_cast<std::uint8_t>(i | 2), cache));
@@ -549,7 +544,7 @@ void ImageSeeds() {
   list.Images = {TBitmap(16, 16, 0x0000FF), TBitmap(16, 16, 0xFF0000)};
   const fs::path file = fuzz::FuzzFolder() / "ImageListMain16.res";
   SaveImageListFile(list, file);
-  Seed("fuzz_image_files", "image_list", WithSelector(1, FileBytes(file)));
+  Seed("fuzz_image_files", "image_list", WithSelector(1, fuzz::FileBytes(file)));
   TRgbaImage small{2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80FF0000u, 0xFF00FF00u}};
   const Bytes png = EncodePng(small);
   Bytes icon = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0, static_cast<std::uint8_t>(png.size()),
@@ -567,8 +562,8 @@ void IndexSeeds() {
     std::fprintf(stderr, "the sample index cannot be built\n");
     std::exit(1);
   }
-  const Bytes types = FileBytes(base.string() + ".types");
-  const Bytes tokens = FileBytes(base.string() + ".tokens");
+  const Bytes types = fuzz::FileBytes(base.string() + ".types");
+  const Bytes tokens = fuzz::FileBytes(base.string() + ".tokens");
   Seed("fuzz_index_files", "types", WithSelector(0, types));
   Seed("fuzz_index_files", "tokens", WithSelector(1, tokens));
   Seed("fuzz_index_files", "types_as_utf16", WithSelector(2, types));

@@ -67,6 +67,16 @@ class GeneralIniTest : public ::testing::Test {
     WideString name = file_;
     return ReadWriteGeneralIni(name, kIniWrite);
   }
+  // Saves the settings, reads the saved file into fresh defaults and saves
+  // them again: the second file must be the first.
+  void ExpectASaveToReadBackAsSaved() {
+    ASSERT_TRUE(Write());
+    const std::string saved = ReadIni();
+    SetAllDefaults();
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Write());
+    EXPECT_EQ(ReadIni(), saved);
+  }
 
   TestFolder scratch_{"general_ini"};
   fs::path folder_ = scratch_.Path();
@@ -392,12 +402,7 @@ TEST_F(GeneralIniTest, UnusableNamesKeepTheHeldOneOrTakeTheDefaultAndSaveAsRead)
     WriteIni(c.ini);
     ASSERT_TRUE(Read());
     EXPECT_EQ(c.value(), c.expected);
-    ASSERT_TRUE(Write());
-    const std::string saved = ReadIni();
-    SetAllDefaults();
-    ASSERT_TRUE(Read());
-    ASSERT_TRUE(Write());
-    EXPECT_EQ(ReadIni(), saved);
+    ExpectASaveToReadBackAsSaved();
   }
 }
 
@@ -411,12 +416,7 @@ TEST_F(GeneralIniTest, TextsCutToTheirFieldEndWithoutABlank) {
   EXPECT_EQ(media.DurationMarker(), u"abcdefghi");
   EXPECT_EQ(media.Extension(0), u"mp3");
   EXPECT_EQ(media.Extension(1), u"waveen");
-  ASSERT_TRUE(Write());
-  const std::string saved = ReadIni();
-  SetAllDefaults();
-  ASSERT_TRUE(Read());
-  ASSERT_TRUE(Write());
-  EXPECT_EQ(ReadIni(), saved);
+  ExpectASaveToReadBackAsSaved();
 }
 
 TEST_F(GeneralIniTest, SettingsThatOthersMayChangeAreNotRead) {
