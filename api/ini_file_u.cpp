@@ -1305,13 +1305,13 @@ int ColourStyleIndex(WideView name) {
 }
 
 WideString SortOrderToText(std::uint32_t packed_keys) {
+  // A key equal to the one before it is written too: ending the text there
+  // would read back with the keys after it unset (13, "File"), another
+  // order.
   WideString text;
-  int previous = -1;
   for (int level = 0; level < 3; ++level) {
     const int key = (packed_keys >> (8 * level)) & 0xFF;
-    if (key == previous) break;
     if (key < kSortNameCount) AddToListWithSeparatorIfNeeded(text, sort_str_arr[key], u",");
-    previous = key;
   }
   return text;
 }

@@ -78,8 +78,8 @@ struct TSortOrderRec {
   std::array<std::uint8_t, 3> keys{13, 13, 13};
   std::array<bool, 3> set{false, false, false};
 };
-// Sort keys packed in bytes 0, 1, 2: their names joined by ","; a key equal
-// to the one before it ends the text.
+// Sort keys packed in bytes 0, 1, 2: their names joined by "," (a key
+// outside the table of names is left out).
 WideString SortOrderToText(std::uint32_t packed_keys);
 // Each comma-separated item that names a sort key (letter case ignored)
 // fills the next key and sets its flag; unknown items are skipped.

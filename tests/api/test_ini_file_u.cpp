@@ -696,8 +696,13 @@ TEST(IniValueRoutines, TwoNumbers) {
 TEST(IniValueRoutines, SortOrders) {
   auto pack = [](int a, int b, int c) { return static_cast<std::uint32_t>(a | (b << 8) | (c << 16)); };
   EXPECT_EQ(SortOrderToText(pack(5, 6, 7)), u"Centre,R1,R2");
-  EXPECT_EQ(SortOrderToText(pack(5, 5, 7)), u"Centre");
-  EXPECT_EQ(SortOrderToText(pack(13, 18, 18)), u"File,Word number");
+  // A repeated key is written, so that the keys after it read back.
+  EXPECT_EQ(SortOrderToText(pack(5, 5, 7)), u"Centre,Centre,R2");
+  EXPECT_EQ(SortOrderToText(pack(13, 18, 18)), u"File,Word number,Word number");
+  for (std::uint32_t packed : {pack(5, 5, 7), pack(5, 7, 7), pack(13, 18, 18), pack(0, 0, 0)}) {
+    const TSortOrderRec back = SortOrderFromText(SortOrderToText(packed));
+    EXPECT_EQ(back.keys[0] | (back.keys[1] << 8) | (back.keys[2] << 16), packed);
+  }
   TSortOrderRec r = SortOrderFromText(u"centre, r1 ,bogus,R2");
   EXPECT_EQ(r.keys, (std::array<std::uint8_t, 3>{5, 6, 7}));
   EXPECT_EQ(r.set, (std::array<bool, 3>{true, true, true}));
