@@ -163,14 +163,14 @@ T Clamped(std::int64_t value) {
 
 WideString ToolSection(int tool) { return UpperCaseAscii(Tool_Name(tool)); }
 
-// Sets a text field of a record as it will read back once saved: the field
-// may shorten the value (at its length, or at a NUL), and a blank it then
-// ends with is no part of a saved value.
-template <typename R>
-void SetKeptText(R& rec, WideString (R::*get)() const, void (R::*set)(WideView), WideView value) {
-  (rec.*set)(value);
-  const WideString kept = (rec.*get)();
-  if (TrimView(kept).size() != kept.size()) (rec.*set)(Trim(kept));
+// Sets a text setting as it will read back once saved: the setting may
+// shorten the value (a record field at its length or at a NUL, a text at its
+// limit), and a blank it then ends with is no part of a saved value.
+template <typename Get, typename Set>
+void SetKeptText(Get get, Set set, WideView value) {
+  set(value);
+  const WideString kept = WideString(get());
+  if (TrimView(kept).size() != kept.size()) set(Trim(kept));
 }
 
 // One pass over the file: the ini, the mode and the section being handled.
@@ -201,12 +201,9 @@ class Pass {
   void Text(WideView key, WideView def, Get get, Set set) {
     WideString v = Reading() ? WideString(def) : WideString(get());
     IniString(ini_, v, section_, mode_, def, key);
-    if (!Reading()) return;
-    set(v);
-    // A setting cut to its limit may end in a blank, which a saved file
-    // would not keep.
-    const WideString kept = WideString(get());
-    if (TrimView(kept).size() != kept.size()) set(Trim(kept));
+    if (Reading())
+      SetKeptText(
+          get, [&](WideView t) { set(WideString(t)); }, v);
   }
 
   // Fields of a record.
@@ -234,7 +231,7 @@ class Pass {
   void Text(R& rec, WideString (R::*get)() const, void (R::*set)(WideView), WideView key, WideView def) {
     WideString v = (rec.*get)();
     IniString(ini_, v, section_, mode_, def, key);
-    if (Reading()) SetKeptText(rec, get, set, v);
+    if (Reading()) SetKeptText([&] { return (rec.*get)(); }, [&](WideView t) { (rec.*set)(t); }, v);
   }
 
   // Two numbers "a<sep>b", each held to range; an empty or missing value
@@ -474,10 +471,7 @@ void MediaSection(Pass& p) {
         if (!ext.empty() && ext[0] == u'.') ext.erase(0, 1);
         if (ext.empty()) continue;
         if (n == R::kExtensions) break;
-        // Cut to the field, an extension may end in a blank a saved file
-        // would not keep.
-        r.SetExtension(n, ext);
-        r.SetExtension(n, Trim(r.Extension(n)));
+        SetKeptText([&] { return r.Extension(n); }, [&](WideView t) { r.SetExtension(n, t); }, ext);
         ++n;
       }
     } else {
