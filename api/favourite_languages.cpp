@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "api/ini_file_u.h"
 #include "platform/collation.h"
 #include "platform/format.h"
 #include "platform/locales.h"
@@ -56,17 +57,12 @@ std::int32_t ReadRanged(const TMemIniFile& ini, WideView section, WideView key, 
 
 // A text value up to its first NUL and without the outer blanks an ini
 // value loses when it is written and read again.
-WideString KeptText(WideView value) {
-  return WideString(TrimView(value.substr(0, std::min(value.find(u'\0'), value.size()))));
-}
+WideString KeptText(WideView value) { return KeptIniText(value.substr(0, std::min(value.find(u'\0'), value.size()))); }
 
-// Sets a text field of the record as it will read back once saved: the
-// field may shorten the value, and a blank it then ends with would be lost
-// on the next read.
-void SetKeptText(fixed_lang_details_rec32& d, WideString (fixed_lang_details_rec32::*get)() const,
-                 void (fixed_lang_details_rec32::*set)(WideView), WideView value) {
-  (d.*set)(KeptText(value));
-  (d.*set)(KeptText((d.*get)()));
+// Sets a text field of the record as it will read back once saved.
+void SetKeptField(fixed_lang_details_rec32& d, WideString (fixed_lang_details_rec32::*get)() const,
+                  void (fixed_lang_details_rec32::*set)(WideView), WideView value) {
+  SetKeptText([&] { return (d.*get)(); }, [&](WideView t) { (d.*set)(t); }, KeptText(value));
 }
 
 int HexValue(char16_t c) {
@@ -232,16 +228,16 @@ void TFavouriteLangs::RemoveFromFavourites(const fixed_lang_details_rec32& detai
 bool TFavouriteLangs::ReadOneLanguage(WideView section, const TMemIniFile& ini, fixed_lang_details_rec32& d) {
   if (!ini.SectionExists(section)) return false;
   d.Clear();
-  SetKeptText(d, &fixed_lang_details_rec32::LanguageName, &fixed_lang_details_rec32::SetLanguageName,
-              ini.ReadString(section, kKeyLanguageName, u""));
+  SetKeptField(d, &fixed_lang_details_rec32::LanguageName, &fixed_lang_details_rec32::SetLanguageName,
+               ini.ReadString(section, kKeyLanguageName, u""));
   const WideString name = d.LanguageName();
   d.SetLocaleId(static_cast<LCID>(ini.ReadInteger(section, kKeySortAsIn, 0)));
   d.SetPreference(PreferenceFromText(ini.ReadString(section, kKeyPreference, kPreferenceTexts[lp_available])));
   d.SetHyphenBreaksWord(ini.ReadBool(section, kKeyHyphenBreaks, false));
   d.SetCodePage(static_cast<std::uint16_t>(ReadRanged(ini, section, kKeyWindowsCodepage, 1252, 0, 0xFFFF)));
   d.SetDosCodePage(static_cast<std::uint16_t>(ReadRanged(ini, section, kKeyDosCodepage, 850, 0, 0xFFFF)));
-  SetKeptText(d, &fixed_lang_details_rec32::FontName, &fixed_lang_details_rec32::SetFontName,
-              ini.ReadString(section, kKeyFontName, u"Tahoma"));
+  SetKeptField(d, &fixed_lang_details_rec32::FontName, &fixed_lang_details_rec32::SetFontName,
+               ini.ReadString(section, kKeyFontName, u"Tahoma"));
   d.SetFontCharset(static_cast<Byte>(ReadRanged(ini, section, kKeyFontCharset, 0, 0, 0xFF)));
   d.SetFontSize(static_cast<Byte>(ReadRanged(ini, section, kKeyFontSize, 10, 0, 0xFF)));
   d.SetWordCharacters(WorkFormSymbols(ini.ReadString(section, kKeyExtraSymbols, u"")));

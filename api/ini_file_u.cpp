@@ -163,16 +163,6 @@ T Clamped(std::int64_t value) {
 
 WideString ToolSection(int tool) { return UpperCaseAscii(Tool_Name(tool)); }
 
-// Sets a text setting as it will read back once saved: the setting may
-// shorten the value (a record field at its length or at a NUL, a text at its
-// limit), and a blank it then ends with is no part of a saved value.
-template <typename Get, typename Set>
-void SetKeptText(Get get, Set set, WideView value) {
-  set(value);
-  const WideString kept = WideString(get());
-  if (TrimView(kept).size() != kept.size()) set(Trim(kept));
-}
-
 // One pass over the file: the ini, the mode and the section being handled.
 class Pass {
  public:
@@ -1175,6 +1165,8 @@ bool ReadWriteGeneralIni(WideString& file_name, Byte mode) {
 }
 
 // --- value routines ---------------------------------------------------------------------
+
+WideString KeptIniText(WideView value) { return Trim(value); }
 
 void IniBool(TMemIniFile& ini, bool& value, WideView section, Byte mode, bool default_value, WideView key) {
   if (mode == kIniRead) value = ini.ReadBool(section, key, default_value);

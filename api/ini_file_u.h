@@ -35,6 +35,20 @@ inline constexpr Byte kIniRead = 1;
 // when the file could not be written (the old file stays as it was).
 bool ReadWriteGeneralIni(WideString& file_name, Byte mode);
 
+// A text as an ini file gives it back once written: without outer blanks.
+WideString KeptIniText(WideView value);
+// Sets a text setting (a record field, a text with a limit) to value as it
+// will read back once saved: the setting may shorten the value (at its
+// length, a NUL or its limit), and a blank the shortened text then ends
+// with is dropped, since a saved value keeps none.
+template <typename Get, typename Set>
+void SetKeptText(Get get, Set set, WideView value) {
+  set(value);
+  const WideString kept = WideString(get());
+  const WideString trimmed = KeptIniText(kept);
+  if (trimmed.size() != kept.size()) set(trimmed);
+}
+
 // --- value routines ----------------------------------------------------------
 void IniBool(TMemIniFile& ini, bool& value, WideView section, Byte mode, bool default_value, WideView key);
 void IniInteger(TMemIniFile& ini, std::int32_t& value, WideView section, Byte mode, std::int32_t default_value,
