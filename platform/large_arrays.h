@@ -361,6 +361,26 @@ class TGrowingArray : public TArrayElements<T> {
     size_ += n;
     if (size_ > written_) written_ = size_;
   }
+  // Appends one element and answers it, its bytes left as they are: the
+  // caller sets them all.
+  T& AppendUnset() {
+    if (size_ >= room_) MakeRoom(size_ + 1);
+    T& e = data_[size_];
+    ++size_;
+    if (size_ > written_) written_ = size_;
+    return e;
+  }
+  // Appends one element that reads as zero bytes (resize by one, without
+  // the calls).
+  T& AppendZeroed() {
+    if (size_ >= room_) MakeRoom(size_ + 1);
+    T* e = data_ + size_;
+    // Past what was ever written the pages are fresh, hence zero.
+    if (size_ < written_) std::memset(static_cast<void*>(e), 0, sizeof(T));
+    ++size_;
+    if (size_ > written_) written_ = size_;
+    return *e;
+  }
   // New elements read as zero bytes.
   void resize(std::size_t n) {
     if (n > size_) {

@@ -11,17 +11,54 @@
 
 namespace cv7 {
 
-bool LooksLikeUTF16(const std::uint8_t* bytes, std::size_t n, bool& big_endian) {
-  big_endian = false;
-  n = std::min<std::size_t>(n, 64 * 1024) & ~std::size_t{1};
-  if (n < 6) return false;
-  std::size_t le = 0, be = 0;  // units that read as Latin-1 in each order
-  for (std::size_t i = 0; i < n; i += 2) {
+namespace {
+
+// Of the byte pairs in [bytes, bytes + n) (n even): those that read as a
+// Latin-1 unit little-endian (second byte zero, first not) into le, and
+// big-endian into be.
+void CountLatin1Units(const std::uint8_t* bytes, std::size_t n, std::size_t& le, std::size_t& be) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each 16-bit lane is one pair, first byte low.
+  // A lane's count stays below 65,536 (at most 64 KiB are looked at).
+  const __m128i zero = _mm_setzero_si128(), low_byte = _mm_set1_epi16(0x00FF), one = _mm_set1_epi16(1);
+  __m128i le_lanes = zero, be_lanes = zero;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i z = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), zero);
+    const __m128i first_zero = _mm_and_si128(z, low_byte);
+    const __m128i second_zero = _mm_srli_epi16(z, 8);
+    le_lanes = _mm_add_epi16(le_lanes, _mm_and_si128(_mm_andnot_si128(first_zero, second_zero), one));
+    be_lanes = _mm_add_epi16(be_lanes, _mm_and_si128(_mm_andnot_si128(second_zero, first_zero), one));
+  }
+  alignas(16) std::uint16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), le_lanes);
+  for (const std::uint16_t c : lanes) le += c;
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), be_lanes);
+  for (const std::uint16_t c : lanes) be += c;
+#endif
+  for (; i < n; i += 2) {
     const std::uint8_t a = bytes[i], b = bytes[i + 1];
     if (b == 0 && a != 0) ++le;
     if (a == 0 && b != 0) ++be;
   }
+}
+
+}  // namespace
+
+bool LooksLikeUTF16(const std::uint8_t* bytes, std::size_t n, bool& big_endian) {
+  big_endian = false;
+  n = std::min<std::size_t>(n, 64 * 1024) & ~std::size_t{1};
+  if (n < 6) return false;
   const std::size_t units = n / 2;
+  std::size_t le = 0, be = 0;  // units that read as Latin-1 in each order
+  // In steps, so that a text neither order can still reach is left early
+  // (a single-byte text after 40% of what is looked at).
+  constexpr std::size_t kStep = 4096;
+  for (std::size_t at = 0; at < n; at += kStep) {
+    CountLatin1Units(bytes + at, std::min(kStep, n - at), le, be);
+    const std::size_t left = (n - std::min(n, at + kStep)) / 2;
+    if ((le + left) * 10 < units * 6 && (be + left) * 10 < units * 6) return false;
+  }
   if (le * 10 >= units * 6 && be * 10 < units) return true;
   if (be * 10 >= units * 6 && le * 10 < units) {
     big_endian = true;

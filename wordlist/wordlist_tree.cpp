@@ -233,19 +233,19 @@ void TWordlistParentTree::ReserveOneMore() {
   if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
 }
 
-std::size_t TWordlistParentTree::PlaceRecord(const TWordlistTypeKey& rec) {
+template <typename FillKey>
+std::size_t TWordlistParentTree::PlaceType(std::uint64_t hash, const ShortWord& units, FillKey fill_key) {
   const std::size_t index = nodes_.size();
   const auto d = static_cast<std::size_t>(divisions_ > kInlineDivisions ? divisions_ : 0);
   // The record, its key and its division counts grow together or not at
   // all: a type with a line but no counts would be read past the counts'
   // end by the walk.
   try {
-    keys_.push_back(rec);
+    const bool seed = fill_key(keys_.AppendUnset());
     // The new line reads as zero (counts and inline divisions); only the
     // packed word is set.
-    nodes_.resize(index + 1);
-    nodes_[index].rec.units = ShortUnitsOf(rec);
-    if (!rec.seed && g_fail_placing.load(std::memory_order_relaxed) > 0 && g_fail_placing.fetch_sub(1) == 1)
+    nodes_.AppendZeroed().rec.units = units;
+    if (!seed && g_fail_placing.load(std::memory_order_relaxed) > 0 && g_fail_placing.fetch_sub(1) == 1)
       throw std::bad_alloc();
     if (d > 0) division_store_.resize((index + 1) * d);
   } catch (...) {
@@ -254,10 +254,31 @@ std::size_t TWordlistParentTree::PlaceRecord(const TWordlistTypeKey& rec) {
     if (d > 0) division_store_.resize(index * d);
     throw;
   }
-  std::size_t s = static_cast<std::size_t>(rec.hash >> 20) & mask_;
+  std::size_t s = static_cast<std::size_t>(hash >> 20) & mask_;
   while (slots_[s].index_plus_1 != 0) s = (s + 1) & mask_;
-  slots_[s] = MakeSlot(index);
+  slots_[s] = Slot{static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(hash)};
   return index;
+}
+
+std::size_t TWordlistParentTree::PlaceRecord(const TWordlistTypeKey& rec) {
+  return PlaceType(rec.hash, ShortUnitsOf(rec), [&rec](TWordlistTypeKey& key) {
+    key = rec;
+    return rec.seed;
+  });
+}
+
+std::size_t TWordlistParentTree::PlaceWord(std::uint64_t hash, std::size_t key, std::size_t n, const ShortWord& units) {
+  // Set field by field where it lies: a record made on the stack and
+  // copied whole would be read back before its parts were stored.
+  return PlaceType(hash, units, [&](TWordlistTypeKey& k) {
+    k.key = key;
+    k.hash = hash;
+    k.w_len = static_cast<std::uint32_t>(n);
+    k.prefix_len = 0;
+    k.suffix_len = 0;
+    k.seed = false;
+    return false;
+  });
 }
 
 template <typename U>
@@ -266,17 +287,30 @@ std::size_t TWordlistParentTree::InsertWord(std::uint64_t hash, const U* w, std:
     return Insert(hash, {w, n}, {}, {}, false);
   } else {
     ReserveOneMore();
-    TWordlistTypeKey rec;
-    rec.key = key_store_.size();
-    rec.w_len = static_cast<std::uint32_t>(n);
-    rec.hash = hash;
+    const std::size_t key = key_store_.size();
     key_store_.append(w, w + n);  // each byte becomes the unit of its value
-    return PlaceRecord(rec);
+    TWordlistTypeKey rec;
+    rec.key = key;
+    rec.w_len = static_cast<std::uint32_t>(n);
+    return PlaceWord(hash, key, n, ShortUnitsOf(rec));
   }
+}
+
+template <typename U>
+std::size_t TWordlistParentTree::InsertShortWord(std::uint64_t hash, const U* w, std::size_t n,
+                                                 const ShortWord& packed) {
+  ReserveOneMore();
+  const std::size_t key = key_store_.size();
+  key_store_.append(w, w + n);  // a byte becomes the unit of its value
+  return PlaceWord(hash, key, n, packed);
 }
 
 template std::size_t TWordlistParentTree::InsertWord<char16_t>(std::uint64_t, const char16_t*, std::size_t);
 template std::size_t TWordlistParentTree::InsertWord<std::uint8_t>(std::uint64_t, const std::uint8_t*, std::size_t);
+template std::size_t TWordlistParentTree::InsertShortWord<char16_t>(std::uint64_t, const char16_t*, std::size_t,
+                                                                    const ShortWord&);
+template std::size_t TWordlistParentTree::InsertShortWord<std::uint8_t>(std::uint64_t, const std::uint8_t*, std::size_t,
+                                                                        const ShortWord&);
 
 void TWordlistParentTree::SetDivisions(std::int32_t divisions) {
   divisions_ = std::max(divisions, 1);

@@ -609,6 +609,11 @@ class TWordlistParentTree {
   CV7_WORDLIST_LOCAL std::int64_t LookupWord(std::uint64_t hash, const U* w, std::size_t n) const;
   template <typename U>
   CV7_WORDLIST_LOCAL std::size_t InsertWord(std::uint64_t hash, const U* w, std::size_t n);
+  // InsertWord of a word of at most kPackedUnitsOf<U> units given packed
+  // with its length, as the tree packs its records.
+  template <typename U>
+  CV7_WORDLIST_LOCAL std::size_t InsertShortWord(std::uint64_t hash, const U* w, std::size_t n,
+                                                 const wordlist_hash::ShortWord& packed);
   // Whether the look-up table is past the size a cache keeps at hand.
   // (131,072 places: their records and places then pass 8 MiB.)
   bool LookupsOutgrowCache() const { return mask_ + 1 >= kLookupsCachedPlaces; }
@@ -680,6 +685,15 @@ class TWordlistParentTree {
   // Adds a word type whose texts were just appended to the key store: its
   // record, division counts and table place. Answers its index.
   CV7_WORDLIST_LOCAL std::size_t PlaceRecord(const TWordlistTypeKey& key);
+  // PlaceRecord of a word without prefix and suffix whose units (n of
+  // them) were appended to the key store at `key`, its record given its
+  // packed units: the key is written in place.
+  CV7_WORDLIST_LOCAL std::size_t PlaceWord(std::uint64_t hash, std::size_t key, std::size_t n,
+                                           const wordlist_hash::ShortWord& units);
+  // The record, key (set by fill_key) and division counts of a new word
+  // type, and its table place: all of them or, on a failure, none.
+  template <typename FillKey>
+  std::size_t PlaceType(std::uint64_t hash, const wordlist_hash::ShortWord& units, FillKey fill_key);
   // The packed short word of a word type in the current text mode.
   wordlist_hash::ShortWord ShortUnitsOf(const TWordlistTypeKey& key) const;
   // One place of the open-addressing table: its record and the low bits of
@@ -1123,7 +1137,7 @@ inline bool TWordlistTree::CountWord(const U* w, std::size_t n, std::uint64_t h,
 template <typename U>
 inline bool TWordlistTree::CountShortWord(const U* w, std::size_t n, std::uint64_t h,
                                           const wordlist_hash::ShortWord& packed, std::int64_t byte_position) {
-  return CountLookedUp(LookupShort(h, packed), byte_position, [&] { return InsertWord(h, w, n); });
+  return CountLookedUp(LookupShort(h, packed), byte_position, [&] { return InsertShortWord(h, w, n, packed); });
 }
 
 template <typename InsertFn>

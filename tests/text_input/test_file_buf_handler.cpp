@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/char_types.h"
@@ -20,9 +22,9 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/platform/test_zip_archive_bomb.h"
+#include "tests/support/test_folder.h"
 #include "text_input/chunk_encoding.h"
 #include "text_input/chunk_stream.h"
-#include "tests/support/test_folder.h"
 #include "text_input/file_buf_handler.h"
 
 namespace cv7 {
@@ -379,6 +381,79 @@ TEST_F(FileBufHandlerTest, LooksLikeUTF16Table) {
     EXPECT_EQ(LooksLikeUTF16(c.bytes.data(), c.bytes.size(), big), c.utf16);
     EXPECT_EQ(big, c.big);
   }
+}
+
+// The guess over long mixed texts matches a plain count of the pairs: 16
+// bytes at a time, a tail, texts past the 64 KiB looked at, and texts whose
+// start alone cannot decide.
+TEST_F(FileBufHandlerTest, LooksLikeUTF16AgreesWithAPlainCount) {
+  auto plain = [](const Bytes& b, bool& big) {
+    big = false;
+    const std::size_t n = std::min<std::size_t>(b.size(), 64 * 1024) & ~std::size_t{1};
+    if (n < 6) return false;
+    std::size_t le = 0, be = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+      le += b[i + 1] == 0 && b[i] != 0;
+      be += b[i] == 0 && b[i + 1] != 0;
+    }
+    const std::size_t units = n / 2;
+    if (le * 10 >= units * 6 && be * 10 < units) return true;
+    big = be * 10 >= units * 6 && le * 10 < units;
+    return big;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::size_t utf16 = 0, single = 0;
+  for (const std::size_t size : {6u, 7u, 31u, 33u, 4095u, 4097u, 20000u, 65536u, 70001u}) {
+    // The shares of little-endian units, big-endian ones and pairs of zero
+    // bytes, in tenths; the rest single bytes (an odd zero among them).
+    for (const auto& [le_tenths, be_tenths, nul_tenths] : {std::tuple{0, 0, 0},
+                                                           {6, 0, 0},
+                                                           {5, 0, 0},
+                                                           {7, 1, 0},
+                                                           {6, 1, 0},
+                                                           {0, 6, 0},
+                                                           {1, 7, 0},
+                                                           {3, 3, 0},
+                                                           {10, 0, 0},
+                                                           {0, 10, 0},
+                                                           {6, 0, 4},
+                                                           {5, 0, 5},
+                                                           {0, 6, 4},
+                                                           {0, 0, 10}}) {
+      for (const bool ascii_first : {false, true}) {
+        Bytes b(size);
+        for (std::size_t i = 0; i + 1 < size; i += 2) {
+          // A single-byte start, then the units: whether the start decides.
+          const int r = ascii_first && i < size / 3 ? 99 : static_cast<int>(next() % 10);
+          const auto letter = static_cast<std::uint8_t>('a' + next() % 26);
+          if (r < le_tenths) {
+            b[i] = letter;
+            b[i + 1] = 0;
+          } else if (r < le_tenths + be_tenths) {
+            b[i] = 0;
+            b[i + 1] = letter;
+          } else if (r < le_tenths + be_tenths + nul_tenths) {
+            b[i] = b[i + 1] = 0;
+          } else {
+            b[i] = next() % 97 == 0 ? 0 : letter;
+            b[i + 1] = letter;
+          }
+        }
+        if (size % 2 == 1) b.back() = 'z';
+        SCOPED_TRACE(testing::Message() << size << " bytes, " << le_tenths << "/" << be_tenths << "/" << nul_tenths
+                                        << (ascii_first ? ", single-byte start" : ""));
+        bool big = false, big_plain = false;
+        const bool expected = plain(b, big_plain);
+        EXPECT_EQ(LooksLikeUTF16(b.data(), b.size(), big), expected);
+        EXPECT_EQ(big, big_plain);
+        ++(expected ? utf16 : single);
+      }
+    }
+  }
+  // Both answers were met.
+  EXPECT_GT(utf16, 10u);
+  EXPECT_GT(single, 10u);
 }
 
 TEST_F(FileBufHandlerTest, EncodingsGiveTheTextAndTheirFlags) {
