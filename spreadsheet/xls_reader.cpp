@@ -421,6 +421,11 @@ void TXLSReader::ReadFont(std::string_view data) {
 void TXLSReader::ReadXFRecord(std::string_view data) {
   TXFData xf;
   if (!ReadXF(data, workbook_.FormatStrings(), xf)) return;
+  // A font outside the table (a file's fonts come before its cell formats)
+  // reads as the default font, as an XF index outside the table reads as
+  // the default format: kept, every use of the cell's font would fail, and
+  // the file saved again would not read back.
+  if (xf.FontIndex >= workbook_.FontTable().Count()) xf.FontIndex = 0;
   if (!xf_records_exist_) {
     workbook_.XFTable().Clear();
     xf_records_exist_ = true;

@@ -433,6 +433,35 @@ TEST_F(XlsReaderTest, ColInfoWithAnXFOutsideTheTableKeepsTheColumnFormat) {
   EXPECT_LT(column.XFTableIndex(), read.XFTable().Count());
 }
 
+// A cell format naming a font the file does not have (font 256 of 6) reads
+// with the default font: the cell's font can be read and changed, and the
+// workbook saves and reads back as saved.
+TEST_F(XlsReaderTest, ACellFormatWithAFontOutsideTheTableTakesTheDefaultFont) {
+  TWorkbook source(1);
+  TCell bold = source.Sheets().GetItem(0).Cells().GetItem(0, 0);
+  bold.SetValue(1.5);
+  bold.SetFontBold(true);
+  std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
+  TBIFFStream records(stream);
+  std::size_t last_xf = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == biff::kXF) last_xf = records.BIFFRecord().Offset;
+  ASSERT_GT(last_xf, 0u);
+  stream[last_xf + 4] = 0x00;
+  stream[last_xf + 5] = 0x01;
+  TWorkbook read(0);
+  TXLSReader(read).ReadFromBytes(DocumentOf(stream), u"");
+  TCell cell = read.Sheets().GetItem(0).Cells().GetItem(0, 0);
+  EXPECT_EQ(cell.XF().FontIndex, 0);
+  EXPECT_FALSE(cell.Font().Bold);
+  cell.SetHyperlink(u"https://example.org/");
+  const std::vector<std::uint8_t> saved = TXLSWriter(read, true).WorkbookStream(u"");
+  TWorkbook again(0);
+  TXLSReader(again).ReadFromBytes(DocumentOf(saved), u"");
+  EXPECT_EQ(again.Sheets().GetItem(0).Cells().GetItem(0, 0).Hyperlink(), u"https://example.org/");
+  EXPECT_EQ(TXLSWriter(again, true).WorkbookStream(u""), saved);
+}
+
 TEST_F(XlsReaderTest, MissingWorkbookStream) {
   TCFileBuilder builder;
   builder.AddNewStream("Book", {1, 2, 3});
