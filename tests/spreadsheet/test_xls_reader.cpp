@@ -33,6 +33,15 @@ std::vector<std::uint8_t> DocumentOf(const std::vector<std::uint8_t>& stream) {
   return builder.SaveToBytes();
 }
 
+// Where the last record of kind `rec` starts in a workbook stream (0: none).
+std::size_t LastRecordAt(const std::vector<std::uint8_t>& stream, std::uint16_t rec) {
+  TBIFFStream records(stream);
+  std::size_t at = 0;
+  while (records.ReadBIFFRecord())
+    if (records.BIFFRecord().RecNum == rec) at = records.BIFFRecord().Offset;
+  return at;
+}
+
 void Fill(TWorkbook& workbook) {
   workbook.Sheets().Add(u"Second \u20AC");
   TSheet& sheet = workbook.Sheets().GetItem(0);
@@ -397,11 +406,8 @@ TEST_F(XlsReaderTest, AFalseUsedAreaReadsTheSameCells) {
   TWorkbook source(1);
   for (int i = 0; i < 500; ++i) source.Sheets().GetItem(0).Cells().GetItem(i, i % 7).SetValue(i * 0.5);
   std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
-  TBIFFStream records(stream);
-  std::size_t at = 0;
-  while (records.ReadBIFFRecord())
-    if (records.BIFFRecord().RecNum == biff::kDimensions) at = records.BIFFRecord().Offset + 4;
-  ASSERT_GT(at, 0u);
+  const std::size_t at = LastRecordAt(stream, biff::kDimensions) + 4;
+  ASSERT_GT(at, 4u);
   const std::string areas[] = {test::Unhex("00 00 00 00 00 00 01 00 00 00 00 01 00 00"),
                                test::Unhex("05 00 00 00 05 00 00 00 03 00 03 00 00 00"),
                                test::Unhex("FF FF FF FF 00 00 00 00 FF 00 00 00 00 00")};
@@ -419,10 +425,7 @@ TEST_F(XlsReaderTest, ColInfoWithAnXFOutsideTheTableKeepsTheColumnFormat) {
   TWorkbook source(1);
   source.Sheets().GetItem(0).Columns().GetItem(2).SetSize(15);
   std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
-  TBIFFStream records(stream);
-  std::size_t at = 0;
-  while (records.ReadBIFFRecord())
-    if (records.BIFFRecord().RecNum == biff::kColInfo) at = records.BIFFRecord().Offset;
+  const std::size_t at = LastRecordAt(stream, biff::kColInfo);
   ASSERT_GT(at, 0u);
   stream[at + 4 + 6] = 0xFF;
   stream[at + 4 + 7] = 0xFF;
@@ -442,10 +445,7 @@ TEST_F(XlsReaderTest, ACellFormatWithAFontOutsideTheTableTakesTheDefaultFont) {
   bold.SetValue(1.5);
   bold.SetFontBold(true);
   std::vector<std::uint8_t> stream = TXLSWriter(source).WorkbookStream(u"");
-  TBIFFStream records(stream);
-  std::size_t last_xf = 0;
-  while (records.ReadBIFFRecord())
-    if (records.BIFFRecord().RecNum == biff::kXF) last_xf = records.BIFFRecord().Offset;
+  const std::size_t last_xf = LastRecordAt(stream, biff::kXF);
   ASSERT_GT(last_xf, 0u);
   stream[last_xf + 4] = 0x00;
   stream[last_xf + 5] = 0x01;
