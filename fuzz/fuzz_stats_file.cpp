@@ -3,18 +3,12 @@
 // very same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "list_foundation/stats_unit.h"
 
 using namespace cv7;
-
-namespace {
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::ResetForInput();
