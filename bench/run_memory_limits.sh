@@ -15,6 +15,9 @@
 #      uncaught exception fails the check.
 #   2. long.txt, 400 MiB of "a" then " tail", without a limit: the peak
 #      resident set size must stay under 100 MB (the driver's own figure).
+#   3. 400 texts of 20,000 words each on 8 worker threads, under prlimit
+#      --as of 768 MiB (the one-thread run needs about 400): the list must
+#      be byte for byte the one-thread list made without a limit.
 # Output: "case<TAB>exit<TAB>seconds<TAB>peak_kB<TAB>driver's line" per case
 # and "ok" or "FAILED: ..." lines; the exit status is 0 when both hold.
 # Not part of CI: it takes a few minutes and some 500 MB of disk.
@@ -69,6 +72,19 @@ with open(sys.argv[1] + ".part", "w", encoding="ascii") as out:
 EOF
   mv "$dir/types.txt.part" "$dir/types.txt"
 fi
+if [[ ! -d "$dir/many" ]]; then
+  python3 - "$dir/many.part" <<'EOF'
+import os, random, sys
+os.makedirs(sys.argv[1])
+rng = random.Random(7)
+vocabulary = ["".join(rng.choice("abcdefghij") for _ in range(rng.randint(2, 9))) for _ in range(30_000)]
+for t in range(400):
+    words = [vocabulary[min(int(rng.paretovariate(1.1)), len(vocabulary)) - 1] for _ in range(20_000)]
+    with open(os.path.join(sys.argv[1], f"t{t:03d}.txt"), "w", encoding="ascii") as out:
+        out.write(" ".join(words) + "\n")
+EOF
+  mv "$dir/many.part" "$dir/many"
+fi
 if [[ ! -f "$dir/long.txt" ]]; then
   { head -c $((400 * 1024 * 1024)) /dev/zero | tr '\0' 'a'; printf ' tail'; } >"$dir/long.txt.part"
   mv "$dir/long.txt.part" "$dir/long.txt"
@@ -107,5 +123,14 @@ if [[ "$status" -ne 0 || -z "$peak" || "$peak" -ge "$peak_limit_kb" ]]; then
   failed=1
 else
   echo "ok: peak $peak kB"
+fi
+CV7_WORKERS=1 "$driver" "$dir/many" --list "$dir/many_one.tsv" >/dev/null 2>&1
+run_case "400 texts, 8 workers, --as 768MiB" prlimit --as=$((768 * 1024 * 1024)) -- \
+  env CV7_WORKERS=8 "$driver" "$dir/many" --list "$dir/many_eight.tsv"
+if [[ "$status" -ne 0 ]] || ! cmp -s "$dir/many_one.tsv" "$dir/many_eight.tsv"; then
+  echo "FAILED: exit $status; the list of 8 workers under the limit is not the one-thread list"
+  failed=1
+else
+  echo "ok: the one-thread list"
 fi
 exit "$failed"

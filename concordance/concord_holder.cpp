@@ -578,6 +578,10 @@ bool T_WholeConcordHolder::TakeWorkerText(std::int32_t fnumber, std::unique_ptr<
     }
     auto* r = dynamic_cast<TConcordTextResult*>(e.result.get());
     if (r == nullptr || r->list == nullptr) return false;
+    // A text its worker could not search is searched again here: the worker
+    // may have run short of memory (an address-space limit, every worker's
+    // texts in flight) where this thread, at the text's turn, does not.
+    if (r->failure || !r->ok) return false;
     const std::int32_t max = fSettings.MaxLinesPerSearchWord();
     if (!TConcordTextWorkers::FitsTheRun(*r, *fConcordanceList, *fSWs, max)) return false;
     result.reset(r);

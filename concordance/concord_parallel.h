@@ -24,7 +24,8 @@
 //    told, a search word's own hit limit): a worker counts from none, and
 //    its lines are taken only when no count it reached, added to the
 //    run's, reaches a limit (FitsTheRun); otherwise the caller searches the
-//    text again;
+//    text again, as it does a text its worker could not search (the
+//    worker may have run short of memory where the caller does not);
 //  - the counters the run keeps (lines per search word, hits per search
 //    word, tag-file data): added at the merge;
 //  - the gap to the previous hit, unit sizes, context, exclusion and

@@ -1,6 +1,7 @@
 #include "platform/large_arrays.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -136,12 +137,25 @@ std::size_t RoundToLargePages(std::size_t bytes) {
 
 }  // namespace
 
-void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved) {
+void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved, std::size_t least) {
   const std::size_t rounded = RoundToLargePages(std::max<std::size_t>(bytes, 1));
   void* p = MapAligned(rounded);
+  std::size_t got = rounded;
+  if (p == nullptr && least < bytes) {
+    // The process may not map that much more (an address-space limit): the
+    // room asked for now is enough.
+    got = RoundToLargePages(std::max<std::size_t>(least, 1));
+    p = got < rounded ? MapAligned(got) : nullptr;
+  }
   if (p == nullptr) throw std::bad_alloc();
-  reserved = rounded;
+  reserved = got;
   return p;
+}
+
+std::size_t FirstReservationBytes() noexcept {
+  rlimit limit{};
+  const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  return limited ? kLargeArrayBytes : std::size_t{64} << 20;
 }
 
 void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {
@@ -279,10 +293,19 @@ void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept {
   ReleaseAddressSpace(block, RoundToLargePages(std::max<std::size_t>(bytes, 1)));
 }
 
-void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes) {
-  const std::size_t rounded = RoundToLargePages(bytes);
+void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes, std::size_t least) {
+  std::size_t rounded = RoundToLargePages(bytes);
   if (rounded <= reserved) return p;
   void* bigger = MapAligned(rounded);
+  if (bigger == nullptr && least < bytes) {
+    // As in ReserveAddressSpace: under an address-space limit, the room
+    // asked for now.
+    const std::size_t enough = RoundToLargePages(std::max(least, reserved + 1));
+    if (enough < rounded) {
+      rounded = enough;
+      bigger = MapAligned(rounded);
+    }
+  }
   if (bigger == nullptr) throw std::bad_alloc();
   // The old pages take the place of the new mapping's first ones.
   void* moved = mremap(p, reserved, reserved, MREMAP_MAYMOVE | MREMAP_FIXED, bigger);

@@ -200,15 +200,28 @@ class TLargeBuffer : public TArrayElements<T> {
 
 // Address space of at least `bytes` bytes, 2 MiB-aligned, readable and
 // writable, whose pages are committed (and zeroed by the system) only when
-// first written. Throws std::bad_alloc. ReleaseAddressSpace takes the
-// address and the byte count answered by *reserved.
-void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved);
+// first written. Where the process may not map that much (an address-space
+// limit, `ulimit -v`), at least `least` bytes when that is less: room
+// reserved ahead of need is then given up before the work fails. Throws
+// std::bad_alloc. ReleaseAddressSpace takes the address and the byte count
+// answered by *reserved.
+void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved,
+                          std::size_t least = std::numeric_limits<std::size_t>::max());
 void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept;
 // Moves the pages of [p, p + reserved) to the start of a reservation of at
 // least `bytes` bytes (their contents stay; nothing is copied, the page
-// tables move) and answers it, *reserved updated. Throws std::bad_alloc,
-// the old reservation then unchanged.
-void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes);
+// tables move) and answers it, *reserved updated; under an address-space
+// limit, of at least `least` bytes as for ReserveAddressSpace. Throws
+// std::bad_alloc, the old reservation then unchanged.
+void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes,
+                       std::size_t least = std::numeric_limits<std::size_t>::max());
+// The address space a TGrowingArray reserves when it starts: 64 MiB, so that
+// most arrays never move (address space only: nothing of it is committed
+// before it is written). Under an address-space limit the room reserved
+// ahead by every array of every text in flight would use the limit up while
+// little memory is in use: the arrays then start at one 2 MiB page and
+// double as they fill.
+std::size_t FirstReservationBytes() noexcept;
 // Asks for huge pages over [p, p + bytes) while the advice is on (a hint
 // only); nothing otherwise.
 void AdviseHugePages(void* p, std::size_t bytes) noexcept;
@@ -403,11 +416,12 @@ class TGrowingArray : public TArrayElements<T> {
     if (n <= room_) return;
     if (n > capacity()) {
       if (n > std::numeric_limits<std::size_t>::max() / 2 / sizeof(T)) throw std::bad_array_new_length();
-      const std::size_t bytes = std::max(n * sizeof(T), std::max(2 * reserved_, kInitialReservation));
+      const std::size_t needed = n * sizeof(T);
+      const std::size_t bytes = std::max(needed, std::max(2 * reserved_, FirstReservationBytes()));
       if (data_ == nullptr)
-        data_ = static_cast<T*>(ReserveAddressSpace(bytes, reserved_));
+        data_ = static_cast<T*>(ReserveAddressSpace(bytes, reserved_, needed));
       else
-        data_ = static_cast<T*>(GrowAddressSpace(data_, reserved_, bytes));
+        data_ = static_cast<T*>(GrowAddressSpace(data_, reserved_, bytes, needed));
       if (advised_) AdviseHugePages(data_, reserved_);
     }
     if (!advised_ && n * sizeof(T) >= kEarlyHugePageBytes) {
@@ -427,8 +441,6 @@ class TGrowingArray : public TArrayElements<T> {
     }
     room_ = std::min(most, committed_ / sizeof(T));
   }
-  // Address space only: nothing of it is committed before it is written.
-  static constexpr std::size_t kInitialReservation = std::size_t{64} << 20;
   static constexpr std::size_t kFirstCommitBytes = std::size_t{16} << 10;
 
   std::size_t written_ = 0;    // elements ever written (or zeroed) in this reservation

@@ -35,7 +35,9 @@
 //     text whose bytes do not start where the worker expected (an earlier
 //     text failed or had another size than when chosen: the dispersion
 //     divisions are taken over all texts' bytes), and a text counted in
-//     another text mode than the run's tree is in at its turn.
+//     another text mode than the run's tree is in at its turn; and a text
+//     the worker could not read (it may have run short of memory where the
+//     caller's thread does not).
 #pragma once
 
 #include <atomic>

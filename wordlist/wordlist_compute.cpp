@@ -560,6 +560,12 @@ T_WholeWordlistHolder::TTurn T_WholeWordlistHolder::AwaitReadText(TReadTextStrea
     if (outcome.count == nullptr) return TTurn::read_here;
     const TTextCount& count = *outcome.count;
     if (count.stopped || panic_mode.load() != 0) return TTurn::stopped;
+    // A text its worker could not read is read again here: with every
+    // worker's texts in flight the worker may have run short of memory (an
+    // address-space limit) where this thread, at the text's turn, does not.
+    // Whether the text fails is then the one-thread run's answer, and its
+    // report is this thread's own.
+    if (outcome.failure || !outcome.setup_ok || !outcome.read_ok) return TTurn::read_here;
     // The divisions a token is counted in follow from where the text's
     // bytes start in the run.
     if (count.bytes_before != overall_file_bytes_done) return TTurn::read_here;

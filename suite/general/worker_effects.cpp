@@ -1,9 +1,13 @@
 #include "suite/general/worker_effects.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,6 +27,28 @@ std::int32_t CoresToRunOn() {
     if (n > 0) return n;
   }
   return static_cast<std::int32_t>(std::thread::hardware_concurrency());
+}
+
+// What a worker needs of the address space besides its texts' memory: its
+// stack and the general allocator's heap for its thread (64 MiB reserved),
+// with room for the texts it has in flight.
+constexpr std::uint64_t kAddressSpacePerWorker = std::uint64_t{128} << 20;
+
+// The workers an address-space limit (`ulimit -v`) leaves room for, at
+// least 1; without a limit, `wanted`. Past that room a worker's texts would
+// fail for want of address space that one thread would not miss.
+std::int32_t WorkersWithinTheAddressLimit(std::int32_t wanted) {
+  rlimit limit{};
+  if (wanted <= 1 || getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  unsigned long long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const std::uint64_t mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+  const std::uint64_t fit = room / kAddressSpacePerWorker;
+  return static_cast<std::int32_t>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(wanted)));
 }
 
 thread_local IDeferredEffects* tls_sink = nullptr;
@@ -63,7 +89,7 @@ std::int32_t WorkerThreadsToUse() {
     if (end != nullptr && *end == '\0' && v >= 0 && v <= kMaxWorkerThreads) threads = static_cast<std::int32_t>(v);
   }
   if (threads == 0) threads = std::min(CoresToRunOn(), kMaxWorkerThreads);
-  return std::max(threads, 1);
+  return WorkersWithinTheAddressLimit(std::max(threads, 1));
 }
 
 }  // namespace cv7

@@ -24,17 +24,11 @@
 #include "suite/general/logging_utilities.h"
 #include "suite/settings/ravelbank.h"
 #include "tests/api/settings_numbers.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/test_folder.h"
 
 // Address and thread sanitizers alike reserve shadow memory far beyond any
-// address-space cap, and hold more besides.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CV7_TEST_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CV7_TEST_SANITIZER 1
-#endif
-#endif
+// address-space cap (CV7_TEST_SANITIZER), and hold more besides.
 
 namespace cv7 {
 namespace {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "api_loader.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/caller_texts.h"
 #include "tests/support/test_folder.h"
 
@@ -354,6 +357,38 @@ TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeabl
   // The next run is whole.
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);
   EXPECT_GT(CV7_API_FN(GetWordlistCount)(), 100);
+}
+
+// Under an address-space limit (`ulimit -v`) that the run on one thread
+// fits, a run asking for eight workers gives its bytes and its log too: no
+// more workers start than the room holds, the texts in flight reserve about
+// what they hold, and a text a worker could not read for want of room is
+// read again on the caller's thread at its turn. The limited run goes in a
+// child process, which alone takes the limit.
+TEST_F(ApiParallelWordListTest, UnderAnAddressSpaceLimitWorkersGiveTheBytesOfOneThread) {
+#ifdef CV7_TEST_SANITIZER
+  GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
+#else
+  ChooseMixedTexts();
+  Run(1);
+  const Outcome one = Run(1);
+  ASSERT_EQ(one.merged, CV7_API_TRUE);
+  // Room beyond what the process has mapped: eight workers' stacks and heap
+  // arenas alone (72 MiB of address space each) would not fit it.
+  constexpr std::size_t kRoomMiB = 384;
+  const auto run_within_a_limit = [&] {
+    if (!cv7::test::LimitAddressSpaceTo(kRoomMiB)) return 2;
+    const Outcome many = Run(8);
+    std::fprintf(stderr, "rows %d of %d; saved list %s, per-text lists %s, log %s\n", many.rows, one.rows,
+                 many.saved == one.saved ? "same" : "differs", many.lists == one.lists ? "same" : "differ",
+                 many.log == one.log ? "same" : "differs");
+    const bool same = many.merged == one.merged && many.rows == one.rows && many.saved == one.saved &&
+                      many.per_text == one.per_text && many.lists == one.lists && many.log == one.log;
+    return same ? 0 : 1;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(ApiParallelWordListTest, WorkersLiveOnlyInsideTheComputation) {

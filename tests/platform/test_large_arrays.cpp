@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/large_arrays.h"
+#include "tests/support/address_limit.h"
 
 namespace cv7 {
 namespace {
@@ -181,6 +182,43 @@ TEST(GrowingArray, GrowingPastItsFirstReservationKeepsTheContents) {
   EXPECT_TRUE(kept);
   EXPECT_EQ(bytes[n / 2], 1);
   EXPECT_EQ(bytes[bytes.size() - 1], 3);
+}
+
+// Under an address-space limit (`ulimit -v`) growing arrays reserve about
+// what they hold, not 64 MiB each, and an array whose doubled reservation
+// would pass the limit grows by what it needs: eight arrays of 4 MiB and
+// one of 20 MiB fit 44 MiB of room. Run in a child process, which alone
+// takes the limit.
+TEST(GrowingArray, UnderAnAddressSpaceLimitArraysReserveAboutWhatTheyHold) {
+#ifdef CV7_TEST_SANITIZER
+  GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
+#else
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &now), 0);
+  if (now.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(FirstReservationBytes(), std::size_t{64} << 20);
+  }
+  const auto grow_within_a_limit = [] {
+    bool ok = test::LimitAddressSpaceTo(44) && FirstReservationBytes() == kLargeArrayBytes;
+    constexpr std::uint32_t kEach = std::uint32_t{1} << 20;  // 4 MiB of std::uint32_t
+    try {
+      std::vector<TGrowingArray<std::uint32_t>> arrays(8);
+      for (std::uint32_t i = 0; i < kEach; ++i)
+        for (TGrowingArray<std::uint32_t>& a : arrays) a.push_back(i);
+      for (TGrowingArray<std::uint32_t>& a : arrays) ok = ok && a.size() == kEach && a[4321] == 4321;
+      arrays.clear();
+      TGrowingArray<std::uint8_t> bytes;
+      const std::vector<std::uint8_t> step(std::size_t{1} << 20, 7);
+      for (int mib = 0; mib < 20; ++mib) bytes.append(step.begin(), step.end());
+      ok = ok && bytes.size() == std::size_t{20} << 20 && bytes[0] == 7 && bytes.back() == 7;
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(grow_within_a_limit()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // Whether the kernel holds the mapping at address p as advised for huge

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "suite/general/worker_effects.h"
+#include "tests/support/address_limit.h"
 
 namespace cv7 {
 namespace {
@@ -45,6 +46,30 @@ TEST(WorkerThreadsTest, NoneChosenMeansTheCoresTheThreadMayRunOn) {
   if (on_two_cores != -1) {
     EXPECT_EQ(on_two_cores, 2);
   }
+}
+
+// Under an address-space limit a computation starts no more workers than the
+// room left holds at 128 MiB a worker (stack, heap and texts in flight), and
+// always one. In a child process, which alone takes the limits.
+TEST(WorkerThreadsTest, AnAddressSpaceLimitLeavesTheWorkersItsRoomHolds) {
+#ifdef CV7_TEST_SANITIZER
+  GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
+#else
+  const char* env = std::getenv("CV7_WORKERS");
+  const std::string saved_env = env != nullptr ? env : "";
+  ::unsetenv("CV7_WORKERS");
+  const std::int32_t saved = WorkerThreadsSetting();
+  SetWorkerThreadsSetting(8);
+  const auto workers_under_limits = [] {
+    const auto with_room = [](std::size_t mib) { return test::LimitAddressSpaceTo(mib) ? WorkerThreadsToUse() : -1; };
+    const bool ok = with_room(64) == 1 && with_room(300) == 2 && with_room(3000) == 8;
+    return ok ? 0 : 1;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(workers_under_limits()), ::testing::ExitedWithCode(0), "");
+  SetWorkerThreadsSetting(saved);
+  if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
+#endif
 }
 
 }  // namespace

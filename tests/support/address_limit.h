@@ -1,0 +1,34 @@
+// Tests that run work under an address-space limit (RLIMIT_AS, as
+// `ulimit -v` sets it), each in a child process that alone takes the limit.
+// The sanitizers reserve shadow memory far beyond any such limit: under
+// them CV7_TEST_SANITIZER is defined, and those tests skip.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstddef>
+
+#include "tests/support/peak_memory.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CV7_TEST_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CV7_TEST_SANITIZER 1
+#endif
+#endif
+
+namespace cv7::test {
+
+// Sets this process's address-space limit (the soft one, which may be set
+// again) to what it has mapped now and room_mib MiB more; false when the
+// system refuses.
+inline bool LimitAddressSpaceTo(std::size_t room_mib) {
+  const long mapped_kib = StatusKb("VmSize:");
+  rlimit limit{};
+  if (mapped_kib < 0 || ::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = (static_cast<rlim_t>(mapped_kib) << 10) + (static_cast<rlim_t>(room_mib) << 20);
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+}  // namespace cv7::test
