@@ -153,9 +153,13 @@ void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved, std::size_t 
 }
 
 std::size_t FirstReservationBytes() noexcept {
-  rlimit limit{};
-  const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-  return limited ? kLargeArrayBytes : std::size_t{64} << 20;
+  // `ulimit -v` limits the whole address space, `ulimit -d` the private
+  // writable mappings, reserved or not: these arrays count under both.
+  const auto limited = [](int resource) {
+    rlimit limit{};
+    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  };
+  return limited(RLIMIT_AS) || limited(RLIMIT_DATA) ? kLargeArrayBytes : std::size_t{64} << 20;
 }
 
 void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -31,12 +32,13 @@ bool TTextTurnStream::Push(TTextTurnEvent event) {
   if (abandoned_) return false;
   // The caller takes a text's events once its end is in: waking it for
   // each one would cost a switch of threads per log line.
-  const bool end = event.kind == TTextTurnEvent::Kind::end;
-  events_.push_back(std::move(event));
-  if (end) {
-    ended_.store(true, std::memory_order_release);
-    changed_.notify_all();
+  if (event.kind != TTextTurnEvent::Kind::end) {
+    events_.push_back(std::move(event));
+    return true;
   }
+  end_ = std::move(event);
+  ended_.store(true, std::memory_order_release);
+  changed_.notify_all();
   return true;
 }
 
@@ -61,18 +63,25 @@ bool TTextTurnStream::Pop(TTextTurnEvent& event) {
       lock.lock();
     }
   }
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
+  if (!events_.empty()) {
+    event = std::move(events_.front());
+    events_.pop_front();
+    return true;
+  }
+  if (end_taken_) return false;
+  event = std::move(end_);
+  end_taken_ = true;
   return true;
 }
 
 void TTextTurnStream::Abandon() {
   std::deque<TTextTurnEvent> dropped;
+  TTextTurnEvent dropped_end;
   {
     std::lock_guard lock(mutex_);
     abandoned_ = true;
     dropped.swap(events_);
+    dropped_end = std::move(end_);
     changed_.notify_all();
   }
   // The events die outside the lock: a result may take a while to free.
@@ -151,20 +160,31 @@ void TTextTurns::Work(std::int32_t worker) {
   // Named for a profiler's and a debugger's lists of threads.
   pthread_setname_np(pthread_self(), "cv7 text turns");
   for (;;) {
-    std::shared_ptr<TTextTurnStream> stream;
+    // Made before a text is taken: short of memory, the worker takes none
+    // and ends, and the caller works on the texts left.
+    std::shared_ptr<TTextTurnStream> stream = NewStream();
+    if (!stream) return;
     std::int32_t text = 0;
     {
       std::unique_lock lock(mutex_);
       while (!Stopping() && next_to_start_ < texts_ && !MayStart()) room_.wait_for(lock, kWaitSlice);
       if (Stopping() || next_to_start_ >= texts_) return;
       text = next_to_start_++;
-      stream = std::make_shared<TTextTurnStream>(state_);
+      stream->state = state_;
       streams_[static_cast<std::size_t>(text)] = stream;
       changed_.notify_all();
       // The caller wakes one worker a turn; room for more wakes the next.
       if (next_to_start_ < texts_ && MayStart()) room_.notify_one();
     }
     RunWork(worker, text, *stream);
+  }
+}
+
+std::shared_ptr<TTextTurnStream> TTextTurns::NewStream() noexcept {
+  try {
+    return std::make_shared<TTextTurnStream>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }
 
@@ -183,13 +203,14 @@ void TTextTurns::RunWork(std::int32_t worker, std::int32_t text, TTextTurnStream
 void TTextTurns::HelpWhileRunning(const TTextTurnStream& awaited) {
   if (!caller_may_work_ahead_) return;
   while (!awaited.Ended()) {
-    std::shared_ptr<TTextTurnStream> stream;
+    std::shared_ptr<TTextTurnStream> stream = NewStream();
+    if (!stream) return;
     std::int32_t text = 0;
     {
       std::lock_guard lock(mutex_);
       if (Stopping() || next_to_start_ >= texts_ || !MayStart() || !caller_may_work_ahead_(next_to_start_)) return;
       text = next_to_start_++;
-      stream = std::make_shared<TTextTurnStream>(state_);
+      stream->state = state_;
       streams_[static_cast<std::size_t>(text)] = stream;
       changed_.notify_all();
     }

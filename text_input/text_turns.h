@@ -28,7 +28,10 @@
 //     within about 10 ms; the caller's waits run the yield hook about every
 //     10 ms.
 //  5. Work that throws still ends its stream (with no result): the caller
-//     then works on the text itself.
+//     then works on the text itself. Ending a stream takes no memory, and a
+//     worker takes a text only once its stream is made, so a worker short
+//     of memory ends its text or takes none, and the caller works on the
+//     texts it left.
 #pragma once
 
 #include <atomic>
@@ -86,9 +89,9 @@ struct TTextTurnEvent {
 // One text's events, from its worker to the caller's thread.
 class TTextTurnStream final : public IDeferredEffects {
  public:
-  explicit TTextTurnStream(std::uint32_t started_state) : state(started_state) {}
-  // The caller's state the text was started under.
-  const std::uint32_t state;
+  // The caller's state the text was started under (set as a worker takes
+  // the text, before the caller sees the stream).
+  std::uint32_t state = 0;
 
   // Worker: adds an event. False when the caller gave the text up (the
   // worker may stop working on it).
@@ -107,6 +110,9 @@ class TTextTurnStream final : public IDeferredEffects {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TTextTurnEvent> events_;
+  // The end, kept apart from the events: storing it takes no memory.
+  TTextTurnEvent end_;
+  bool end_taken_ = false;
   std::atomic<bool> ended_{false};
   bool abandoned_ = false;
 };
@@ -141,6 +147,8 @@ class TTextTurns {
 
  private:
   void Work(std::int32_t worker);
+  // A text's stream, or null when there is no memory for one.
+  static std::shared_ptr<TTextTurnStream> NewStream() noexcept;
   void RunWork(std::int32_t worker, std::int32_t text, TTextTurnStream& stream);
   void HelpWhileRunning(const TTextTurnStream& awaited);
   bool Stopping() const;

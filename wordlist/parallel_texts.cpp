@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -144,26 +145,35 @@ class TWorkerReader final : public TBufferProcessor {
 bool TReadTextStream::Push(TReadEvent event) {
   std::lock_guard lock(mutex_);
   if (abandoned_) return false;
-  const bool end = event.kind == TReadEvent::Kind::end;
-  events_.push_back(std::move(event));
+  if (event.kind != TReadEvent::Kind::end) {
+    events_.push_back(std::move(event));
+    return true;
+  }
+  end_ = std::move(event);
+  has_end_ = true;
   // The caller takes a text's events only once the text is done: waking it
   // for each (a system call, and a thread switch on a busy core) is no use.
-  if (end && waiting_) changed_.notify_one();
+  if (waiting_) changed_.notify_one();
   return true;
 }
 
 bool TReadTextStream::Pop(TReadEvent& event) {
   std::unique_lock lock(mutex_);
-  while (events_.empty()) {
+  while (events_.empty() && !has_end_) {
     if (Stopped()) return false;
     waiting_ = true;
     const std::cv_status woken = changed_.wait_for(lock, kWaitSlice);
     waiting_ = false;
-    if (woken == std::cv_status::timeout && events_.empty()) {
+    if (woken == std::cv_status::timeout && events_.empty() && !has_end_) {
       lock.unlock();
       MyYieldProcess();
       lock.lock();
     }
+  }
+  if (events_.empty()) {
+    event = std::move(end_);
+    has_end_ = false;
+    return true;
   }
   event = std::move(events_.front());
   events_.pop_front();
@@ -174,6 +184,8 @@ void TReadTextStream::Abandon() {
   std::lock_guard lock(mutex_);
   abandoned_ = true;
   events_.clear();
+  end_ = TReadEvent{};
+  has_end_ = false;
   changed_.notify_all();
 }
 
@@ -205,6 +217,7 @@ TParallelTextReader::TParallelTextReader(std::vector<TChosenFileDetailsFullRec> 
   // The handlers are made here, on the caller's thread, from the caller's.
   for (std::int32_t w = 0; w < workers; ++w)
     tag_handlers_.push_back(setup_.tag_handler != nullptr ? setup_.tag_handler->CloneForWorker() : nullptr);
+  live_workers_ = std::max(workers, 0);
   try {
     for (std::int32_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
   } catch (...) {
@@ -255,11 +268,27 @@ void TParallelTextReader::Work(std::int32_t worker) {
   const auto count = static_cast<std::int32_t>(texts_.size());
   std::vector<std::shared_ptr<TReadTextStream>> spent;
   for (;;) {
-    // Taken before the lock, which every thread waits for.
-    auto stream = std::make_shared<TReadTextStream>();
-    stream->worker = worker;
-    // Room for a text's few events, on the worker's heap.
-    stream->spent.reserve(kEventsReserved);
+    // Taken before the lock, which every thread waits for, and before a
+    // text is taken: a worker short of memory for them takes none and ends.
+    std::shared_ptr<TReadTextStream> stream;
+    std::unique_ptr<TReadOutcome> outcome;
+    try {
+      stream = std::make_shared<TReadTextStream>();
+      stream->worker = worker;
+      // Room for a text's few events, on the worker's heap.
+      stream->spent.reserve(kEventsReserved);
+      outcome = std::make_unique<TReadOutcome>();
+    } catch (const std::bad_alloc&) {
+      {
+        std::lock_guard lock(mutex_);
+        --live_workers_;
+        changed_.notify_all();
+      }
+      stream.reset();
+      if (!probed) ProbeZipArchives();
+      FreeUntilClosed(worker, spent);
+      return;
+    }
     std::int32_t text = 0;
     std::int64_t bytes_before = 0;
     bool tree_unicode = false;
@@ -290,7 +319,8 @@ void TParallelTextReader::Work(std::int32_t worker) {
     changed_.notify_all();
     if (more_room) room_.notify_one();
     FreeSpentStreams(worker, spent);
-    ReadOne(text, *stream, tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before, tree_unicode);
+    ReadOne(text, *stream, std::move(outcome), tag_handlers_[static_cast<std::size_t>(worker)].get(), bytes_before,
+            tree_unicode);
     if (!probed) {
       ProbeZipArchives();
       probed = true;
@@ -331,11 +361,11 @@ std::vector<std::uint8_t> TParallelTextReader::ZipArchives() {
   return std::move(zip_archives_);
 }
 
-void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
+void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& stream,
+                                  std::unique_ptr<TReadOutcome> outcome, TTextTagHandler* tag_handler,
                                   std::int64_t bytes_before, bool tree_unicode) {
   TStreamEffects effects(stream);
   const TScopedDeferredEffects scope(&effects);
-  auto outcome = std::make_unique<TReadOutcome>();
   std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
   try {
@@ -471,6 +501,12 @@ std::shared_ptr<TReadTextStream> TParallelTextReader::TakeTurn(std::int32_t text
   if (!slot) room_.notify_one();
   while (!slot) {
     if (Stopping()) return nullptr;
+    if (live_workers_ == 0) {
+      // No worker is left to start it: the caller reads it.
+      ++next_turn_;
+      next_to_start_ = std::max(next_to_start_, next_turn_);
+      return nullptr;
+    }
     if (changed_.wait_for(lock, kWaitSlice) == std::cv_status::timeout && !slot) {
       lock.unlock();
       MyYieldProcess();

@@ -38,6 +38,10 @@
 //     another text mode than the run's tree is in at its turn; and a text
 //     the worker could not read (it may have run short of memory where the
 //     caller's thread does not).
+//  6. A worker makes what a text's end needs before it takes the text: one
+//     short of memory ends and takes none, a text whose reading runs out of
+//     memory still ends (its end takes none), and once no worker is left
+//     the caller reads the texts itself.
 #pragma once
 
 #include <atomic>
@@ -167,6 +171,10 @@ class TReadTextStream {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TReadEvent> events_;
+  // The end, kept apart from the events: storing it takes no memory, so a
+  // text whose reading ran out of memory still ends.
+  TReadEvent end_;
+  bool has_end_ = false;
   bool abandoned_ = false;
   bool waiting_ = false;  // the caller waits in Pop
 };
@@ -237,8 +245,8 @@ class TParallelTextReader {
  private:
   void Work(std::int32_t worker);
   void ProbeZipArchives();
-  void ReadOne(std::int32_t text_number, TReadTextStream& stream, TTextTagHandler* tag_handler,
-               std::int64_t bytes_before, bool tree_unicode);
+  void ReadOne(std::int32_t text_number, TReadTextStream& stream, std::unique_ptr<TReadOutcome> outcome,
+               TTextTagHandler* tag_handler, std::int64_t bytes_before, bool tree_unicode);
   bool Stopping() const;
   // Whether a worker may start `text` now (under mutex_).
   bool MayStart(std::int32_t text) const;
@@ -267,6 +275,9 @@ class TParallelTextReader {
   std::vector<std::shared_ptr<TReadTextStream>> streams_;  // by text; null before started and after its turn
   std::int32_t next_to_start_ = 0;
   std::int32_t next_turn_ = 0;
+  // Workers that may still start texts: one short of memory for a text's
+  // stream takes none and ends; with none left the caller reads the texts.
+  std::int32_t live_workers_ = 0;
   bool must_use_unicode_ = false;
   bool cancelled_ = false;
   // What the caller counted: the first text not yet done, the bytes before

@@ -59,8 +59,9 @@ void SetWorkerThreadsSetting(std::int32_t threads) noexcept;
 // The threads a computation uses: the environment variable CV7_WORKERS when
 // it holds a number 0..kMaxWorkerThreads (for benchmarks), else the
 // setting; 0 becomes the cores the process may run on (its CPU affinity).
-// Under an address-space limit (`ulimit -v`) no more than its room holds at
-// 128 MiB a worker (a thread's stack and heap take 72 MiB of it). At least 1.
+// Under an address-space limit (`ulimit -v`, or `ulimit -d` on the private
+// writable memory) no more than its room holds at 128 MiB a worker (a
+// thread's stack and heap take 72 MiB of it). At least 1.
 std::int32_t WorkerThreadsToUse();
 
 }  // namespace cv7

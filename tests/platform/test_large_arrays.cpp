@@ -184,11 +184,11 @@ TEST(GrowingArray, GrowingPastItsFirstReservationKeepsTheContents) {
   EXPECT_EQ(bytes[bytes.size() - 1], 3);
 }
 
-// Under an address-space limit (`ulimit -v`) growing arrays reserve about
-// what they hold, not 64 MiB each, and an array whose doubled reservation
-// would pass the limit grows by what it needs: eight arrays of 4 MiB and
-// one of 20 MiB fit 44 MiB of room. Run in a child process, which alone
-// takes the limit.
+// Under an address-space limit (`ulimit -v`, or `ulimit -d` on the private
+// writable mappings) growing arrays reserve about what they hold, not
+// 64 MiB each, and an array whose doubled reservation would pass the limit
+// grows by what it needs: eight arrays of 4 MiB and one of 20 MiB fit
+// 44 MiB of room. Run in child processes, which alone take the limits.
 TEST(GrowingArray, UnderAnAddressSpaceLimitArraysReserveAboutWhatTheyHold) {
 #ifdef CV7_TEST_SANITIZER
   GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
@@ -198,8 +198,8 @@ TEST(GrowingArray, UnderAnAddressSpaceLimitArraysReserveAboutWhatTheyHold) {
   if (now.rlim_cur == RLIM_INFINITY) {
     EXPECT_EQ(FirstReservationBytes(), std::size_t{64} << 20);
   }
-  const auto grow_within_a_limit = [] {
-    bool ok = test::LimitAddressSpaceTo(44) && FirstReservationBytes() == kLargeArrayBytes;
+  const auto grow_within_a_limit = [](int resource) {
+    bool ok = test::LimitAddressSpaceTo(44, resource) && FirstReservationBytes() == kLargeArrayBytes;
     constexpr std::uint32_t kEach = std::uint32_t{1} << 20;  // 4 MiB of std::uint32_t
     try {
       std::vector<TGrowingArray<std::uint32_t>> arrays(8);
@@ -217,7 +217,8 @@ TEST(GrowingArray, UnderAnAddressSpaceLimitArraysReserveAboutWhatTheyHold) {
     return ok ? 0 : 1;
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(grow_within_a_limit()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(grow_within_a_limit(RLIMIT_AS)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(grow_within_a_limit(RLIMIT_DATA)), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

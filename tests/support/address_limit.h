@@ -20,15 +20,16 @@
 
 namespace cv7::test {
 
-// Sets this process's address-space limit (the soft one, which may be set
-// again) to what it has mapped now and room_mib MiB more; false when the
-// system refuses.
-inline bool LimitAddressSpaceTo(std::size_t room_mib) {
-  const long mapped_kib = StatusKb("VmSize:");
+// Sets this process's limit on its whole address space (RLIMIT_AS, as
+// `ulimit -v`), or with RLIMIT_DATA on its private writable mappings (as
+// `ulimit -d`), to what it has mapped of it now and room_mib MiB more: the
+// soft limit, which may be set again. False when the system refuses.
+inline bool LimitAddressSpaceTo(std::size_t room_mib, int resource = RLIMIT_AS) {
+  const long mapped_kib = StatusKb(resource == RLIMIT_DATA ? "VmData:" : "VmSize:");
   rlimit limit{};
-  if (mapped_kib < 0 || ::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  if (mapped_kib < 0 || ::getrlimit(resource, &limit) != 0) return false;
   limit.rlim_cur = (static_cast<rlim_t>(mapped_kib) << 10) + (static_cast<rlim_t>(room_mib) << 20);
-  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+  return ::setrlimit(resource, &limit) == 0;
 }
 
 }  // namespace cv7::test

@@ -48,9 +48,10 @@ TEST(WorkerThreadsTest, NoneChosenMeansTheCoresTheThreadMayRunOn) {
   }
 }
 
-// Under an address-space limit a computation starts no more workers than the
-// room left holds at 128 MiB a worker (stack, heap and texts in flight), and
-// always one. In a child process, which alone takes the limits.
+// Under an address-space limit (`ulimit -v`, or `ulimit -d` on the private
+// writable mappings) a computation starts no more workers than the room
+// left holds at 128 MiB a worker (stack, heap and texts in flight), and
+// always one. In child processes, which alone take the limits.
 TEST(WorkerThreadsTest, AnAddressSpaceLimitLeavesTheWorkersItsRoomHolds) {
 #ifdef CV7_TEST_SANITIZER
   GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
@@ -60,13 +61,18 @@ TEST(WorkerThreadsTest, AnAddressSpaceLimitLeavesTheWorkersItsRoomHolds) {
   ::unsetenv("CV7_WORKERS");
   const std::int32_t saved = WorkerThreadsSetting();
   SetWorkerThreadsSetting(8);
-  const auto workers_under_limits = [] {
-    const auto with_room = [](std::size_t mib) { return test::LimitAddressSpaceTo(mib) ? WorkerThreadsToUse() : -1; };
+  // The whole address space's limit, then (in another child) that of the
+  // private writable mappings.
+  const auto workers_under_limits = [](int resource) {
+    const auto with_room = [resource](std::size_t mib) {
+      return test::LimitAddressSpaceTo(mib, resource) ? WorkerThreadsToUse() : -1;
+    };
     const bool ok = with_room(64) == 1 && with_room(300) == 2 && with_room(3000) == 8;
     return ok ? 0 : 1;
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(workers_under_limits()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(workers_under_limits(RLIMIT_AS)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(workers_under_limits(RLIMIT_DATA)), ::testing::ExitedWithCode(0), "");
   SetWorkerThreadsSetting(saved);
   if (!saved_env.empty()) ::setenv("CV7_WORKERS", saved_env.c_str(), 1);
 #endif
