@@ -2,12 +2,14 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -152,14 +154,43 @@ void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved, std::size_t 
   return p;
 }
 
+namespace {
+
+// A resource's soft limit; none when unlimited.
+std::optional<std::size_t> LimitOf(int resource) noexcept {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+}  // namespace
+
 std::size_t FirstReservationBytes() noexcept {
   // `ulimit -v` limits the whole address space, `ulimit -d` the private
   // writable mappings, reserved or not: these arrays count under both.
-  const auto limited = [](int resource) {
-    rlimit limit{};
-    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-  };
-  return limited(RLIMIT_AS) || limited(RLIMIT_DATA) ? kLargeArrayBytes : std::size_t{64} << 20;
+  return LimitOf(RLIMIT_AS) || LimitOf(RLIMIT_DATA) ? kLargeArrayBytes : std::size_t{64} << 20;
+}
+
+std::optional<std::size_t> AddressSpaceRoom() noexcept {
+  const std::optional<std::size_t> whole = LimitOf(RLIMIT_AS);
+  const std::optional<std::size_t> data = LimitOf(RLIMIT_DATA);
+  if (!whole && !data) return std::nullopt;
+  // Pages of the whole mapping and of its data part (statm's first and
+  // sixth fields).
+  unsigned long long size_pages = 0;
+  unsigned long long data_pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long skip = 0;
+    if (std::fscanf(f, "%llu %llu %llu %llu %llu %llu", &size_pages, &skip, &skip, &skip, &skip, &data_pages) != 6)
+      size_pages = data_pages = 0;
+    std::fclose(f);
+  }
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto room = [](std::size_t limit, std::size_t used) { return limit > used ? limit - used : 0; };
+  std::size_t least = std::numeric_limits<std::size_t>::max();
+  if (whole) least = room(*whole, size_pages * page);
+  if (data) least = std::min(least, room(*data, data_pages * page));
+  return least;
 }
 
 void ReleaseAddressSpace(void* p, std::size_t reserved) noexcept {

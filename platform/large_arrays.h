@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -222,6 +223,12 @@ void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes,
 // little memory is in use: the arrays then start at one 2 MiB page and
 // double as they fill.
 std::size_t FirstReservationBytes() noexcept;
+// The room the process's address-space limits leave it, in bytes: that of
+// the whole address space (`ulimit -v`, RLIMIT_AS) past what is mapped and
+// that of the private writable mappings (`ulimit -d`, RLIMIT_DATA, which
+// counts reserved address space too) past those made, whichever is less;
+// none without a limit.
+std::optional<std::size_t> AddressSpaceRoom() noexcept;
 // Asks for huge pages over [p, p + bytes) while the advice is on (a hint
 // only); nothing otherwise.
 void AdviseHugePages(void* p, std::size_t bytes) noexcept;

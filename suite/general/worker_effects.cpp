@@ -1,18 +1,17 @@
 #include "suite/general/worker_effects.h"
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "platform/large_arrays.h"
 
 namespace cv7 {
 
@@ -35,34 +34,13 @@ std::int32_t CoresToRunOn() {
 // with room for the texts it has in flight.
 constexpr std::uint64_t kAddressSpacePerWorker = std::uint64_t{128} << 20;
 
-// The room a limit leaves, in bytes, when the limit is set: `used` of it
-// taken already.
-std::optional<std::uint64_t> RoomUnder(int resource, std::uint64_t used) {
-  rlimit limit{};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-}
-
-// The workers the address-space limits leave room for, at least 1: that of
-// the whole address space (`ulimit -v`) and that of the private writable
-// memory (`ulimit -d`, which counts every mapping of the heap, the stacks
-// and the large arrays); without a limit, `wanted`. Past that room a
+// The workers the address-space limits (`ulimit -v`, `ulimit -d`) leave
+// room for, at least 1; without a limit, `wanted`. Past that room a
 // worker's texts would fail for want of address space that one thread
 // would not miss.
 std::int32_t WorkersWithinTheAddressLimit(std::int32_t wanted) {
   if (wanted <= 1) return wanted;
-  // Pages of the whole mapping and of its data (writable private) part.
-  unsigned long long size = 0;
-  unsigned long long data = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    unsigned long long skip = 0;
-    if (std::fscanf(f, "%llu %llu %llu %llu %llu %llu", &size, &skip, &skip, &skip, &skip, &data) != 6) size = data = 0;
-    std::fclose(f);
-  }
-  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  std::optional<std::uint64_t> room = RoomUnder(RLIMIT_AS, size * page);
-  if (const std::optional<std::uint64_t> data_room = RoomUnder(RLIMIT_DATA, data * page))
-    room = std::min(room.value_or(*data_room), *data_room);
+  const std::optional<std::size_t> room = AddressSpaceRoom();
   if (!room) return wanted;
   const std::uint64_t fit = *room / kAddressSpacePerWorker;
   return static_cast<std::int32_t>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(wanted)));
