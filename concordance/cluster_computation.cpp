@@ -9,6 +9,7 @@
 #include "concordance/line_word_ids.h"
 #include "platform/format.h"
 #include "platform/large_arrays.h"
+#include "platform/log_sink.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
 
@@ -428,8 +429,10 @@ void CountLines(const TAnalysisContext& context, const TClusterLimits& limits, c
         CountLine(context, limits, e->fData, words, runs, counts);
     }
   } catch (const std::exception&) {
-    // The clusters counted so far are still listed.
     LogCaughtFailure("ComputeClusters");
+    // Out of memory leaves the clusters not computed; after any other
+    // failure the clusters counted so far are still listed.
+    if (IsOutOfMemory(std::current_exception())) throw;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "concordance/line_word_ids.h"
+#include "platform/log_sink.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/wdef.h"
 
@@ -220,8 +221,10 @@ bool ComputeCollocates(const TAnalysisContext& context, TCollocateList& list) {
       counter.CountLine(e->fData, i);
     }
   } catch (const std::exception&) {
-    // The rows counted so far are still listed.
     LogCaughtFailure("ComputeCollocates");
+    // Out of memory leaves the collocates not computed; after any other
+    // failure the rows counted so far are still listed.
+    if (IsOutOfMemory(std::current_exception())) throw;
   }
   list.StoredListInfo.data.SetNodeSearchWordsCount(counter.ListInto(list));
   list.Set1Sort(0, 12);

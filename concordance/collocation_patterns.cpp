@@ -10,6 +10,7 @@
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/locales.h"
+#include "platform/log_sink.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
@@ -259,8 +260,10 @@ bool ComputePatterns(const TAnalysisContext& context, TPatternsList& list) {
       }
     }
   } catch (const std::exception&) {
-    // The words counted so far are still listed.
     LogCaughtFailure("ComputePatterns");
+    // Out of memory leaves the patterns not computed; after any other
+    // failure the words counted so far are still listed.
+    if (IsOutOfMemory(std::current_exception())) throw;
   }
   std::array<std::vector<std::pair<WideString, std::int32_t>>, kPatternPositions> kept;
   std::size_t rows = 0;

@@ -9,6 +9,7 @@
 #include "platform/code_pages.h"
 #include "platform/format.h"
 #include "platform/locales.h"
+#include "platform/log_sink.h"
 #include "platform/scoped_value.h"
 #include "platform/stream.h"
 #include "platform/unicode.h"
@@ -47,6 +48,7 @@ TConcSettingsRec32 CurrentConcSettings() {
 constexpr WideView kIsEmpty = u"%s is empty: searched, without hits";
 constexpr WideView kCouldNotBeRead = u"%s could not be read (%s): left out of the concordance";
 constexpr WideView kNoTextRead = u"No chosen text could be read: no concordance was made";
+constexpr WideView kNoMemoryToSearch = u"There was not enough memory to search %s: the concordance was not finished";
 
 WideString FullName(const TChosenFileDetailsFullRec& d) {
   WideString full = d.folder_path;
@@ -336,7 +338,15 @@ bool T_WholeConcordHolder::MakeConcordance(TSharedChosenFilesClass& chosen, cons
     Byte kind = 0, wanted = 0;
     const std::int32_t before = list.Count();
     ++tried;
-    if (MadeOneFileConcordance(i, files, d, engine, words, kind, wanted)) {
+    bool made = false;
+    try {
+      made = MadeOneFileConcordance(i, files, d, engine, words, kind, wanted);
+    } catch (...) {
+      // Out of memory (logged): the run ends without a concordance.
+      ok = false;
+      break;
+    }
+    if (made) {
       ++read;
       chosen.SetFileHits(i, list.Count() - before);
       chosen.SetFileWords(i, words);
@@ -447,7 +457,7 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
       if (holder.text_workers_ != nullptr) holder.text_workers_->SetState(holder.TextWorkersState());
     }
   } state_after{*this};
-  GuardedCall("MadeOneFileConcordance", false, [&] {
+  const auto search = [&] {
     if (worked) {
       // The reader's report, made where its processor would have made it:
       // when the text is done, whether or not it failed.
@@ -489,7 +499,25 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
     if (proc.FileHandledInfo.UTF8Signature()) kind = kind_utf8;
     wanted = proc.FileHandledInfo.RejectedBySelection() ? fw_not_found : fw_ok;
     return ok;
-  });
+  };
+  try {
+    search();
+  } catch (...) {
+    LogCaughtFailure("MadeOneFileConcordance");
+    ok = false;
+    // Running out of memory is no fault of the text: left out, it would
+    // leave a concordance that a run with more memory makes otherwise,
+    // answered as made. The run ends instead.
+    if (IsOutOfMemory(std::current_exception())) {
+      GuardedCall("MadeOneFileConcordance", false, [&] {
+        AddToLogFile(Format(kNoMemoryToSearch, {WideView(full)}));
+        return true;
+      });
+      RemoveLinesFrom(first_line);
+      names.Remove(names.Count() - 1);
+      throw;
+    }
+  }
   if (!ok && panic_mode.load() < 2) {
     if (IsEmptyText(d)) {
       // An empty text is searched: it simply holds no hits.

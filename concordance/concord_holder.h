@@ -91,6 +91,8 @@ class T_WholeConcordHolder : public TCorvantisholder, public IConcordanceListOwn
   // selection took it (1) or not (2). An empty text is searched without
   // hits (true). False when the text could not be read: the reason is
   // logged and the text leaves no lines and no file-name entry behind.
+  // Running out of memory is no fault of the text: the text is taken out
+  // the same way, the log says so, and the exception goes on to the caller.
   bool MadeOneFileConcordance(std::int32_t fnumber, std::int32_t out_of, const TChosenFileDetailsFullRec& d,
                               TSearchAndDoEngine& engine, std::int32_t& words, Byte& kind, Byte& wanted);
   // The record of a row; with re_reading_from_source a line narrower than

@@ -16,6 +16,7 @@
 #include "list_foundation/stats_unit.h"
 #include "platform/code_pages.h"
 #include "platform/format.h"
+#include "platform/log_sink.h"
 #include "suite/general/logging_utilities.h"
 #include "suite/general/resource_strings.h"
 #include "suite/general/stream_forms.h"
@@ -606,6 +607,9 @@ bool ComputePlotRows(const TAnalysisContext& context, TConcPlotList& list, const
     }
   } catch (const std::exception&) {
     LogCaughtFailure("ComputePlot");
+    // Out of memory leaves the plot not computed; after any other failure
+    // the lines placed so far are still plotted.
+    if (IsOutOfMemory(std::current_exception())) throw;
   }
   TVersion21PlotEntryRec& overall = w.overall;
   overall.IsOverallEntry = true;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,23 @@ std::string CaughtExceptionText() {
   } catch (...) {
     return "unknown exception";
   }
+}
+
+bool IsOutOfMemory(const std::exception_ptr& error) noexcept {
+  std::exception_ptr e = error;
+  // Nestings are a few deep at most; the bound keeps a cycle from hanging.
+  for (int depth = 0; e && depth < 16; ++depth) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      return true;
+    } catch (const std::nested_exception& nested) {
+      e = nested.nested_ptr();
+    } catch (...) {
+      return false;
+    }
+  }
+  return false;
 }
 
 void PlatformLogCaughtFailure(std::string_view what_failed, const std::filesystem::path& file) noexcept {

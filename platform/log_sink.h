@@ -3,6 +3,7 @@
 // runtime package installs a sink that writes the lines to its own log.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,11 @@ void PlatformLog(WideView line);
 // for one not derived from std::exception, "no exception" outside a catch
 // block.
 std::string CaughtExceptionText();
+
+// Whether `error` is a failed allocation (std::bad_alloc), or carries one
+// nested inside it (std::throw_with_nested): the process ran out of memory,
+// which says nothing of the input that was being read when it happened.
+bool IsOutOfMemory(const std::exception_ptr& error) noexcept;
 
 // Passes "<file>: <what_failed>: <reason>" (without "<file>: " when file is
 // empty) for the exception being handled: its what(), or "unknown

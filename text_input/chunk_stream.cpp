@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "platform/format.h"
@@ -156,6 +157,9 @@ std::int64_t TMyMemoryStream::LoadChunkFromFile(const std::filesystem::path& pat
       encryption_mark_size = kEncryptionMarkSize;
     }
     return LoadFromAStream(file, start);
+  } catch (const std::bad_alloc&) {
+    // Out of memory is no fault of the text: the run decides what it means.
+    throw;
   } catch (...) {
     LogCaughtFailure("reading a chunk of a text");
     return 0;
@@ -239,6 +243,8 @@ bool TMyMemoryStream::ScanText(std::int64_t from, const std::function<bool(const
       const std::int64_t n = file.Read(buffer.data(), size);
       if (n <= 0 || !piece(buffer.data(), static_cast<std::size_t>(n))) return true;
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     LogCaughtFailure("scanning a text for its encoding");
     return false;

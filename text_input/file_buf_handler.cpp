@@ -1,11 +1,13 @@
 #include "text_input/file_buf_handler.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <mutex>
-
-#include <unistd.h>
+#include <new>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -357,7 +359,9 @@ bool TBufferProcessor::PrepareChunkBuffer(std::int64_t bytes) {
     return PrepareChunkBufferInner(bytes);
   } catch (const std::exception& e) {
     fwchar_kinds.clear();
-    throw Exception(Utf16ToUtf8(BugRecMessage()) + ": " + e.what());
+    // The failure report carries the activity; a failed allocation stays
+    // inside it, as running out of memory is no fault of the text.
+    std::throw_with_nested(Exception(Utf16ToUtf8(BugRecMessage()) + ": " + e.what()));
   }
 }
 
@@ -479,6 +483,8 @@ bool TBufferProcessor::PrepareChunkBufferInner(std::int64_t bytes_read) {
       try {
         TFileStream f(FilePath(), TFileStream::Mode::OpenRead);
         got = static_cast<std::size_t>(f.Read(head.data(), static_cast<std::int64_t>(head.size())));
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (...) {
         LogCaughtFailure("reading the start of a text for its encoding");
       }

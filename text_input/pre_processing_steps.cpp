@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -480,7 +481,9 @@ bool TBufferProcessor::DoAllPreProcessing(std::int32_t chunk) {
       }
     }
   } catch (const std::exception& e) {
-    throw Exception(Utf16ToUtf8(BugRecMessage()) + ": " + e.what());
+    // The failure report carries the activity; a failed allocation stays
+    // inside it, as running out of memory is no fault of the text.
+    std::throw_with_nested(Exception(Utf16ToUtf8(BugRecMessage()) + ": " + e.what()));
   }
   return result;
 }

@@ -1,6 +1,7 @@
 // The computation of a word list: the run over the chosen texts, counting
 // one text, the end of a text and the finishing of the list.
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/large_arrays.h"
+#include "platform/log_sink.h"
 #include "platform/message_bus.h"
 #include "platform/scoped_value.h"
 #include "platform/unicode.h"
@@ -38,6 +40,7 @@ constexpr WideView kListExtension = u".lst";
 constexpr WideView kLeftAsItIs = u"%s was read as UTF-8 and left as it is";
 constexpr WideView kCouldNotBeRead = u"%s could not be read";
 constexpr WideView kIsEmpty = u"%s is empty";
+constexpr WideView kNoMemoryToRead = u"There was not enough memory to read %s";
 constexpr WideView kNoTextRead = u"No chosen text could be read: no word list was made";
 constexpr WideView kListNotFinished = u"The word list could not be finished: no word list was made";
 constexpr WideView kIndexCannotTakeBack = u"%s failed part-way: the index already holds some of its words, so it fails";
@@ -471,17 +474,24 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     LogCaughtFailure("MadeOneFileWordlist");
     error_filename = full;
     result = false;
+    // Running out of memory is no fault of the text: left out, it would
+    // leave a list that a run with more memory makes otherwise, answered as
+    // made. The run fails instead (MakeWordlist leaves no half list).
+    const bool out_of_memory = IsOutOfMemory(std::current_exception());
     // Once its statistics row is in, the text is counted whole; before,
     // nothing of it stays.
-    if (!text_kept_) {
-      TakeBackText(tree, text_start, index != nullptr, full);
-      GuardedCall("MadeOneFileWordlist", false, [&] {
+    if (!text_kept_) TakeBackText(tree, text_start, index != nullptr, full);
+    GuardedCall("MadeOneFileWordlist", false, [&] {
+      if (out_of_memory) {
+        AddToLogFile(Format(kNoMemoryToRead, {full}));
+      } else if (!text_kept_) {
         AddToLogFile(Format(kCouldNotBeRead, {full}));
         if (fOnDudFile) fOnDudFile(details);
         dudfiles.Add(full);
-        return true;
-      });
-    }
+      }
+      return true;
+    });
+    if (out_of_memory) throw;
   }
   return result;
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "api_loader.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/caller_texts.h"
 #include "tests/support/test_folder.h"
 
@@ -344,6 +347,38 @@ TEST_F(ApiParallelConcordanceTest, AStopDuringAParallelConcordanceEndsItAndLeave
   // The next run is whole.
   ASSERT_EQ(CV7_API_FN(ComputeConcordance)(0, 0), CV7_API_TRUE);
   EXPECT_GT(CV7_API_FN(GetConcordanceCount)(), 50);
+}
+
+// Running out of memory is no fault of a text: a text whose lines do not
+// fit the memory left fails the run, on one thread and on workers alike,
+// and the log says the memory ran out, not that the text could not be read.
+// (The text was left out, and the concordance without its lines answered
+// true.) The limited runs go in child processes.
+TEST_F(ApiParallelConcordanceTest, ATextWhoseLinesDoNotFitTheMemoryLeftFailsTheRun) {
+#ifdef CV7_TEST_SANITIZER
+  GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
+#else
+  CV7_API_FN(SetCurrentTool)(1);
+  Add(Text("a.txt", Words(20000, 1) + " the"));
+  std::string hits;
+  for (int i = 0; i < 1000000; ++i) hits += "the cat ";
+  const fs::path b = Text("b_hits.txt", hits);
+  Add(b);
+  Add(Text("c.txt", Words(20000, 2) + " the"));
+  SearchFor("the");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    const auto run_within_a_limit = [&] {
+      if (!cv7::test::LimitAddressSpaceTo(320)) return 2;
+      fs::remove(log_);
+      Settings(workers);
+      const bool answered_false = CV7_API_FN(ComputeConcordance)(0, 0) == CV7_API_FALSE;
+      return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "search", b);
+    };
+    EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
+  }
+#endif
 }
 
 }  // namespace

@@ -391,6 +391,44 @@ TEST_F(ApiParallelWordListTest, UnderAnAddressSpaceLimitWorkersGiveTheBytesOfOne
 #endif
 }
 
+// Running out of memory is no fault of a text: a text whose words do not
+// fit the memory left fails the run, on one thread and on workers alike,
+// and the log says the memory ran out, not that the text could not be read.
+// (The text was left out, and the list without its words answered true.)
+// The limited runs go in child processes.
+TEST_F(ApiParallelWordListTest, ATextWhoseWordsDoNotFitTheMemoryLeftFailsTheRun) {
+#ifdef CV7_TEST_SANITIZER
+  GTEST_SKIP() << "the sanitizers' shadow memory lies beyond any address-space limit";
+#else
+  // 2,400,000 word types: some 400 MB counted, beyond the room below.
+  std::string types;
+  for (std::uint32_t i = 0; i < 2400000; ++i) {
+    types += 'b';
+    for (std::uint32_t n = i;; n /= 26) {
+      types += static_cast<char>('a' + n % 26);
+      if (n < 26) break;
+    }
+    types += ' ';
+  }
+  Add(Text("a.txt", Words(20000, 1)));
+  const fs::path b = Text("b_types.txt", types);
+  Add(b);
+  Add(Text("c.txt", Words(20000, 2)));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    const auto run_within_a_limit = [&] {
+      if (!cv7::test::LimitAddressSpaceTo(320)) return 2;
+      fs::remove(log_);
+      Settings(workers);
+      const bool answered_false = CV7_API_FN(ComputeWordList)(0, 0, nullptr) == CV7_API_FALSE;
+      return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "read", b);
+    };
+    EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
+  }
+#endif
+}
+
 TEST_F(ApiParallelWordListTest, WorkersLiveOnlyInsideTheComputation) {
   for (int i = 0; i < 6; ++i) Add(Text("t" + std::to_string(i) + ".txt", Words(200000, 40 + i)));
   Settings(4);

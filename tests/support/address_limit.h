@@ -7,6 +7,9 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "tests/support/peak_memory.h"
 
@@ -30,6 +33,20 @@ inline bool LimitAddressSpaceTo(std::size_t room_mib, int resource = RLIMIT_AS) 
   if (mapped_kib < 0 || ::getrlimit(resource, &limit) != 0) return false;
   limit.rlim_cur = (static_cast<rlim_t>(mapped_kib) << 10) + (static_cast<rlim_t>(room_mib) << 20);
   return ::setrlimit(resource, &limit) == 0;
+}
+
+// The exit status of a child whose run over `text` ran out of memory: 0
+// when the run answered false and its log blames the memory ("There was
+// not enough memory to <verb> <text>") and not the text ("<name> could not
+// be read"), else 1. Prints what it found, for the parent's report.
+inline int FailedForWantOfMemory(bool answered_false, const std::string& log, const char* verb,
+                                 const std::filesystem::path& text) {
+  const bool memory =
+      log.find(std::string("There was not enough memory to ") + verb + " " + text.string()) != std::string::npos;
+  const bool unreadable = log.find(text.filename().string() + " could not be read") != std::string::npos;
+  std::fprintf(stderr, "answered %s; memory %s, unreadable %s\n", answered_false ? "false" : "true",
+               memory ? "logged" : "not logged", unreadable ? "logged" : "not logged");
+  return answered_false && memory && !unreadable ? 0 : 1;
 }
 
 }  // namespace cv7::test

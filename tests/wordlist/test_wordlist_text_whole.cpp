@@ -1,10 +1,13 @@
 // A text is counted whole or not at all: a text that fails part-way (a
-// failed allocation, a file cut short while it is read) leaves the list as
-// a run without it would have made it, and the run goes on. Long words and
-// zipped texts whose entry is gone.
+// file cut short while it is read) leaves the list as a run without it
+// would have made it, and the run goes on. A failed allocation part-way
+// takes the text back the same way and fails the run: running out of
+// memory is no fault of the text. Long words and zipped texts whose entry
+// is gone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/zip_archive.h"
 #include "suite/general/log_entries.h"
@@ -96,10 +99,12 @@ class TextWholeTest : public HolderTest {
 };
 
 // The allocation of a new word type fails part-way in the middle text
-// (after its record, before its division counts): the text is discarded
-// whole and the list is the list of the other two, with stored division
-// counts (100 divisions) and with counts beside the records (8).
-TEST_F(TextWholeTest, AFailedAllocationInATextDiscardsItWholeAndTheRunGoesOn) {
+// (after its record, before its division counts), with stored division
+// counts (100 divisions) and with counts beside the records (8): the run
+// answers false and leaves no list, the log says the memory ran out (not
+// that the text could not be read), and the text is no dud. The same
+// holder's next run makes the whole list.
+TEST_F(TextWholeTest, AFailedAllocationInATextFailsTheRunAndLeavesNoList) {
   // The failure comes at the 204th new type placed in the run's order.
   const TOneThreadRuns one_thread;
   const fs::path a = Write("a.txt", "alpha beta gamma delta alpha");
@@ -109,29 +114,39 @@ TEST_F(TextWholeTest, AFailedAllocationInATextDiscardsItWholeAndTheRunGoesOn) {
   for (const std::int32_t divisions : {100, 8}) {
     SCOPED_TRACE(divisions);
     SetWordListDispersionDivisions(divisions);
-    const std::vector<Counted> without_b = CountsOf(Run({a, c})->WordList());
+    const std::vector<Counted> whole = CountsOf(Run({a, b, c})->WordList());
 
     SetLogging(true);
     SetLogFilename(WideView(W(log)));
     duds_.clear();
+    TSharedChosenFilesClass chosen(false, tool_wordlist);
+    for (const fs::path& p : {a, b, c}) ASSERT_TRUE(chosen.ToolAddAFile(W(p)));
+    auto holder = std::make_unique<T_WholeWordlistHolder>(
+        lt_word_list, nullptr, nullptr, false, false,
+        [this](const TChosenFileDetailsFullRec& d) { duds_.push_back(d.short_filename); });
+    std::int32_t converted = 0;
     // a makes 4 types, b's 200th new one fails.
     FailWordTypePlacingForTests(4 + 200);
-    auto holder = Run({a, b, c});
+    EXPECT_FALSE(holder->MakeWordlist(chosen, 0, converted));
     FailWordTypePlacingForTests(0);
     SetLogging(false);
-    EXPECT_EQ(CountsOf(holder->WordList()), without_b);
-    EXPECT_EQ(duds_, std::vector<WideString>{u"b.txt"});
-    EXPECT_EQ(holder->Stats().Count(), 2);
-    EXPECT_EQ(holder->WordlistCounts[kWLCountRunningWords], 8);
-    EXPECT_EQ(holder->Stats().Overall_stats.tokens, 8);
-    EXPECT_NE(LogText(log).find(b.string() + " could not be read"), std::string::npos);
+    EXPECT_EQ(holder->WordList().Count(), 0);
+    EXPECT_TRUE(duds_.empty());
+    const std::string text = LogText(log);
+    EXPECT_NE(text.find("There was not enough memory to read " + b.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("The word list could not be finished"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not be read"), std::string::npos) << text;
+
+    EXPECT_TRUE(holder->MakeWordlist(chosen, 0, converted));
+    EXPECT_EQ(CountsOf(holder->WordList()), whole);
   }
 }
 
 // The same failure in one list per text (the batch mode that saves each
-// text's list): the failed text's list is empty, the next text's list is
-// its own.
-TEST_F(TextWholeTest, AFailedAllocationInOneListPerTextLeavesTheNextTextsListWhole) {
+// text's list, which counts each text by itself): the failure reaches the
+// caller with nothing of the text counted, and the holder's next text
+// counts whole.
+TEST_F(TextWholeTest, AFailedAllocationInOneListPerTextReachesTheCallerWithNothingCounted) {
   const fs::path b = Write("b.txt", ManyWords("bee", 50));
   const fs::path c = Write("c.txt", "delta epsilon alpha");
   SetWordListDispersionDivisions(100);
@@ -149,9 +164,14 @@ TEST_F(TextWholeTest, AFailedAllocationInOneListPerTextLeavesTheNextTextsListWho
     std::unique_ptr<TWordlistTree> tree = holder->NewTree(divisions);
     Byte wanted = 0, kind = 0;
     std::int32_t converted = 0, words = 0;
-    const bool counted = holder->MadeOneFileWordlist(i, 2, wanted, kind, converted, words, 0, false, false, nullptr,
-                                                     *tree, lt_word_list, chosen.GetFullFileDetails(i), 0);
-    EXPECT_EQ(counted, i == 1);
+    const auto count = [&] {
+      return holder->MadeOneFileWordlist(i, 2, wanted, kind, converted, words, 0, false, false, nullptr, *tree,
+                                         lt_word_list, chosen.GetFullFileDetails(i), 0);
+    };
+    if (i == 0)
+      EXPECT_THROW(count(), std::bad_alloc);
+    else
+      EXPECT_TRUE(count());
     EXPECT_EQ(holder->RunningWords(), i == 1 ? 3 : 0);
     holder->FinishTheList(*tree, lt_word_list, false);
     lists.push_back(CountsOf(holder->WordList()));
