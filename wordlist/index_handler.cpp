@@ -235,8 +235,8 @@ bool TIndexHandler::BeginNew() {
   old_tokens_ = 0;
   types_ = TIndexTypes{};
   types_.headings.LoadStandardSet(kIndexListType);
-  exact_.clear();
-  by_key_.clear();
+  exact_.Clear();
+  by_key_.Clear();
   MarkupSectionStarts.Clear();
   return OpenTempTokens();
 }
@@ -299,11 +299,11 @@ bool TIndexHandler::CopyOldTokens() {
 }
 
 void TIndexHandler::IndexWords() {
-  exact_.clear();
-  by_key_.clear();
+  exact_.Clear();
+  by_key_.Clear();
   for (std::size_t k = 0; k < types_.words.size(); ++k) {
-    exact_.emplace(types_.words[k], static_cast<std::uint32_t>(k));
-    by_key_.emplace(KeyOf(types_.words[k]), static_cast<std::uint32_t>(k));
+    exact_.Add(types_.words[k], static_cast<std::uint32_t>(k));
+    by_key_.Add(KeyOf(types_.words[k]), static_cast<std::uint32_t>(k));
   }
 }
 
@@ -350,16 +350,11 @@ bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, cons
     return false;
   }
   const WideView w = token.text;
-  std::uint32_t type = 0;
-  auto found = exact_.find(w);
-  if (found != exact_.end()) {
-    type = found->second;
-  } else {
-    std::string key = KeyOf(w);
-    auto same = by_key_.find(key);
-    if (same != by_key_.end()) {
-      type = same->second;
-    } else {
+  std::uint32_t type = exact_.Find(w);
+  if (type == TWordNumberTable::kNone) {
+    const std::string key = KeyOf(w);
+    type = by_key_.Find(key);
+    if (type == TKeyNumberTable::kNone) {
       if (types_.recs.size() >= kMaxIndexTypes) {
         failed_ = true;
         return false;
@@ -374,10 +369,10 @@ bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, cons
       r.freq = 0;  // counted below
       types_.recs.push_back(r);
       types_.words.emplace_back(w);
-      by_key_.emplace(std::move(key), type);
+      by_key_.Add(key, type);
       ++valid_type_token_ratio_types;
     }
-    exact_.emplace(WideString(w), type);
+    exact_.Add(w, type);
   }
   TIndexTypeRec& r = types_.recs[type];
   if (r.freq > 0) {
@@ -574,17 +569,15 @@ WideString TIndexHandler::WordFromWordType(std::uint32_t number) const {
 }
 
 std::uint32_t TIndexHandler::WordNumberFromWord(WideView w) {
-  if (exact_.empty() && !types_.words.empty()) IndexWords();
+  if (exact_.Empty() && !types_.words.empty()) IndexWords();
   WideString units(w);
   if (!unicode_) {
     const std::string bytes = WideToCodePage(text_settings_.CodePage(), w);
     units.assign(bytes.begin(), bytes.end());
     for (char16_t& c : units) c = static_cast<char16_t>(c & 0xFF);
   }
-  auto found = exact_.find(WideView(units));
-  if (found != exact_.end()) return found->second;
-  auto same = by_key_.find(KeyOf(units));
-  return same == by_key_.end() ? 0xFFFFFFFF : same->second;
+  if (const std::uint32_t found = exact_.Find(units); found != TWordNumberTable::kNone) return found;
+  return by_key_.Find(KeyOf(units));
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "list_foundation/stats_unit.h"
@@ -41,6 +40,7 @@
 #include "wordlist/index_clusters.h"
 #include "wordlist/index_files.h"
 #include "wordlist/relationships_list.h"
+#include "wordlist/word_number_table.h"
 #include "wordlist/wordlist_tree.h"
 
 namespace cv7 {
@@ -230,10 +230,6 @@ class TIndexHandler {
   std::int64_t TokensWritten() const { return writer_ ? old_tokens_ + writer_->Tokens() : saved_tokens_; }
 
  private:
-  struct TWordHash {
-    using is_transparent = void;
-    std::size_t operator()(WideView v) const { return std::hash<WideView>{}(v); }
-  };
   bool BeginNew();
   bool BeginAdd();
   bool OpenReadOnly();
@@ -287,8 +283,8 @@ class TIndexHandler {
   WideString cluster_text_;  // ClusterText's buffer
   // Room for the texts made from cluster_words_ (TypeRecArrayToText is const).
   mutable std::vector<char16_t> cluster_room_;
-  std::unordered_map<WideString, std::uint32_t, TWordHash, std::equal_to<>> exact_;
-  std::unordered_map<std::string, std::uint32_t> by_key_;
+  TWordNumberTable exact_;
+  TKeyNumberTable by_key_;
   // Type numbers in word order (built on demand for the lemma lookups).
   std::vector<std::uint32_t> sorted_words_;
   std::int64_t running_offset_ = 0;
