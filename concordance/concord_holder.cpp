@@ -470,8 +470,8 @@ bool T_WholeConcordHolder::MadeOneFileConcordance(std::int32_t fnumber, std::int
         }
       } report{*this, *worked, fnumber == 0};
       MergeWorkerText(*worked, events, setup);
-      if (worked->failure) std::rethrow_exception(worked->failure);
-      ok = worked->ok;
+      // Only a text its worker searched whole is taken (TakeWorkerText).
+      ok = true;
       if (worked->conversion_withdrawn) AddToLogFile(u"Left as it is (not converted to UTF-16): " + full);
       words = worked->words;
       lines = worked->lines;

@@ -137,18 +137,21 @@ std::size_t RoundToLargePages(std::size_t bytes) {
   return (bytes + kLargeArrayBytes - 1) / kLargeArrayBytes * kLargeArrayBytes;
 }
 
+// Maps `bytes` (whole 2 MiB pages), or, where the process may not map that
+// much more (an address-space limit), the smaller `least` (whole pages too)
+// that is enough for now; `bytes` becomes what was mapped. Null when neither.
+void* MapAlignedAtLeast(std::size_t& bytes, std::size_t least) noexcept {
+  if (void* p = MapAligned(bytes)) return p;
+  if (least >= bytes) return nullptr;
+  bytes = least;
+  return MapAligned(bytes);
+}
+
 }  // namespace
 
 void* ReserveAddressSpace(std::size_t bytes, std::size_t& reserved, std::size_t least) {
-  const std::size_t rounded = RoundToLargePages(std::max<std::size_t>(bytes, 1));
-  void* p = MapAligned(rounded);
-  std::size_t got = rounded;
-  if (p == nullptr && least < bytes) {
-    // The process may not map that much more (an address-space limit): the
-    // room asked for now is enough.
-    got = RoundToLargePages(std::max<std::size_t>(least, 1));
-    p = got < rounded ? MapAligned(got) : nullptr;
-  }
+  std::size_t got = RoundToLargePages(std::max<std::size_t>(bytes, 1));
+  void* p = MapAlignedAtLeast(got, least < bytes ? RoundToLargePages(std::max<std::size_t>(least, 1)) : got);
   if (p == nullptr) throw std::bad_alloc();
   reserved = got;
   return p;
@@ -331,16 +334,7 @@ void ReleaseHugePageBlock(void* block, std::size_t bytes) noexcept {
 void* GrowAddressSpace(void* p, std::size_t& reserved, std::size_t bytes, std::size_t least) {
   std::size_t rounded = RoundToLargePages(bytes);
   if (rounded <= reserved) return p;
-  void* bigger = MapAligned(rounded);
-  if (bigger == nullptr && least < bytes) {
-    // As in ReserveAddressSpace: under an address-space limit, the room
-    // asked for now.
-    const std::size_t enough = RoundToLargePages(std::max(least, reserved + 1));
-    if (enough < rounded) {
-      rounded = enough;
-      bigger = MapAligned(rounded);
-    }
-  }
+  void* bigger = MapAlignedAtLeast(rounded, least < bytes ? RoundToLargePages(std::max(least, reserved + 1)) : rounded);
   if (bigger == nullptr) throw std::bad_alloc();
   // The old pages take the place of the new mapping's first ones.
   void* moved = mremap(p, reserved, reserved, MREMAP_MAYMOVE | MREMAP_FIXED, bigger);

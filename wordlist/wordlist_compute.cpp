@@ -430,11 +430,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
         TakeBackText(tree, text_start, false, full);
         return false;
       }
-      if (read.failure) std::rethrow_exception(read.failure);
-      if (read.setup_ok)
-        tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
-      result = read.setup_ok && read.read_ok;
-      if (result) MergeTextCount(*read.count, tree);
+      // Only a text its worker read whole is merged (AwaitReadText).
+      tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
+      MergeTextCount(*read.count, tree);
+      result = true;
       if (parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
     } else {
       proc.emplace(*this, overall_file_bytes_done, tree, TextTagHandler, details, precomposed, text_number == 0);

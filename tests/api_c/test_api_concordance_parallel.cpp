@@ -366,18 +366,12 @@ TEST_F(ApiParallelConcordanceTest, ATextWhoseLinesDoNotFitTheMemoryLeftFailsTheR
   Add(b);
   Add(Text("c.txt", Words(20000, 2) + " the"));
   SearchFor("the");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const int workers : {1, 3}) {
-    SCOPED_TRACE(workers);
-    const auto run_within_a_limit = [&] {
-      if (!cv7::test::LimitAddressSpaceTo(320)) return 2;
-      fs::remove(log_);
-      Settings(workers);
-      const bool answered_false = CV7_API_FN(ComputeConcordance)(0, 0) == CV7_API_FALSE;
-      return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "search", b);
-    };
-    EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
-  }
+  cv7::test::ExpectEachRunWithinALimit(320, {1, 3}, [&](int workers) {
+    fs::remove(log_);
+    Settings(workers);
+    const bool answered_false = CV7_API_FN(ComputeConcordance)(0, 0) == CV7_API_FALSE;
+    return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "search", b);
+  });
 #endif
 }
 

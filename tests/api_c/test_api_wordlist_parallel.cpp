@@ -376,18 +376,15 @@ TEST_F(ApiParallelWordListTest, UnderAnAddressSpaceLimitWorkersGiveTheBytesOfOne
   // Room beyond what the process has mapped: eight workers' stacks and heap
   // arenas alone (72 MiB of address space each) would not fit it.
   constexpr std::size_t kRoomMiB = 384;
-  const auto run_within_a_limit = [&] {
-    if (!cv7::test::LimitAddressSpaceTo(kRoomMiB)) return 2;
-    const Outcome many = Run(8);
+  cv7::test::ExpectEachRunWithinALimit(kRoomMiB, {8}, [&](int workers) {
+    const Outcome many = Run(workers);
     std::fprintf(stderr, "rows %d of %d; saved list %s, per-text lists %s, log %s\n", many.rows, one.rows,
                  many.saved == one.saved ? "same" : "differs", many.lists == one.lists ? "same" : "differ",
                  many.log == one.log ? "same" : "differs");
     const bool same = many.merged == one.merged && many.rows == one.rows && many.saved == one.saved &&
                       many.per_text == one.per_text && many.lists == one.lists && many.log == one.log;
     return same ? 0 : 1;
-  };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
+  });
 #endif
 }
 
@@ -414,18 +411,12 @@ TEST_F(ApiParallelWordListTest, ATextWhoseWordsDoNotFitTheMemoryLeftFailsTheRun)
   const fs::path b = Text("b_types.txt", types);
   Add(b);
   Add(Text("c.txt", Words(20000, 2)));
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const int workers : {1, 3}) {
-    SCOPED_TRACE(workers);
-    const auto run_within_a_limit = [&] {
-      if (!cv7::test::LimitAddressSpaceTo(320)) return 2;
-      fs::remove(log_);
-      Settings(workers);
-      const bool answered_false = CV7_API_FN(ComputeWordList)(0, 0, nullptr) == CV7_API_FALSE;
-      return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "read", b);
-    };
-    EXPECT_EXIT(std::_Exit(run_within_a_limit()), ::testing::ExitedWithCode(0), "");
-  }
+  cv7::test::ExpectEachRunWithinALimit(320, {1, 3}, [&](int workers) {
+    fs::remove(log_);
+    Settings(workers);
+    const bool answered_false = CV7_API_FN(ComputeWordList)(0, 0, nullptr) == CV7_API_FALSE;
+    return cv7::test::FailedForWantOfMemory(answered_false, ReadTestFileText(log_), "read", b);
+  });
 #endif
 }
 

@@ -4,11 +4,14 @@
 // them CV7_TEST_SANITIZER is defined, and those tests skip.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/peak_memory.h"
@@ -33,6 +36,20 @@ inline bool LimitAddressSpaceTo(std::size_t room_mib, int resource = RLIMIT_AS) 
   if (mapped_kib < 0 || ::getrlimit(resource, &limit) != 0) return false;
   limit.rlim_cur = (static_cast<rlim_t>(mapped_kib) << 10) + (static_cast<rlim_t>(room_mib) << 20);
   return ::setrlimit(resource, &limit) == 0;
+}
+
+// For each count of workers, runs `run(workers)` in a child process that
+// alone takes an address-space limit of room_mib beyond what it has mapped,
+// and expects the child to exit with run's answer 0 (2: the limit could not
+// be set).
+template <typename Run>
+void ExpectEachRunWithinALimit(std::size_t room_mib, std::initializer_list<int> workers, const Run& run) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int w : workers) {
+    SCOPED_TRACE(w);
+    const auto within_the_limit = [&] { return LimitAddressSpaceTo(room_mib) ? run(w) : 2; };
+    EXPECT_EXIT(std::_Exit(within_the_limit()), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // The exit status of a child whose run over `text` ran out of memory: 0

@@ -84,13 +84,17 @@ class TextWholeTest : public HolderTest {
     FailWordTypePlacingForTests(0);
     HolderTest::TearDown();
   }
+  // A holder whose dud-file event is recorded in duds_.
+  std::unique_ptr<T_WholeWordlistHolder> DudRecordingHolder() {
+    return std::make_unique<T_WholeWordlistHolder>(
+        lt_word_list, nullptr, nullptr, false, false,
+        [this](const TChosenFileDetailsFullRec& d) { duds_.push_back(d.short_filename); });
+  }
   // Runs over the texts, with the dud-file event recorded.
   std::unique_ptr<T_WholeWordlistHolder> Run(const std::vector<fs::path>& files, bool expect_ok = true) {
     TSharedChosenFilesClass chosen(false, tool_wordlist);
     for (const fs::path& p : files) EXPECT_TRUE(chosen.ToolAddAFile(W(p))) << p;
-    auto holder = std::make_unique<T_WholeWordlistHolder>(
-        lt_word_list, nullptr, nullptr, false, false,
-        [this](const TChosenFileDetailsFullRec& d) { duds_.push_back(d.short_filename); });
+    auto holder = DudRecordingHolder();
     std::int32_t converted = 0;
     EXPECT_EQ(holder->MakeWordlist(chosen, 0, converted), expect_ok);
     return holder;
@@ -121,9 +125,7 @@ TEST_F(TextWholeTest, AFailedAllocationInATextFailsTheRunAndLeavesNoList) {
     duds_.clear();
     TSharedChosenFilesClass chosen(false, tool_wordlist);
     for (const fs::path& p : {a, b, c}) ASSERT_TRUE(chosen.ToolAddAFile(W(p)));
-    auto holder = std::make_unique<T_WholeWordlistHolder>(
-        lt_word_list, nullptr, nullptr, false, false,
-        [this](const TChosenFileDetailsFullRec& d) { duds_.push_back(d.short_filename); });
+    auto holder = DudRecordingHolder();
     std::int32_t converted = 0;
     // a makes 4 types, b's 200th new one fails.
     FailWordTypePlacingForTests(4 + 200);
