@@ -17,6 +17,10 @@
 #
 # CV7_PAR_CORES=C runs every entry on the first C cores only (taskset), as
 # on a machine of C cores, with 1, 2, 4 ... up to C workers (C among them).
+#
+# CV7_PAR_INDEX=1 times a word-list index of the texts instead
+# (bench/driver_index build, its files in a temporary folder), the four
+# files of 1 and 8 workers compared byte for byte.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,15 +28,32 @@ corpus="${1:-/tmp/kjv}"
 
 # shellcheck source=bench/books20_common.sh
 source "$root/bench/books20_common.sh"
-books20_prepare driver_wordlist
-bin="$build/bin/driver_wordlist"
-bytes="$(cat "${files[@]}" | wc -c)"
-
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-CV7_WORKERS=1 "$bin" "$corpus/books20" --list "$tmp/one.tsv" >/dev/null 2>&1
-CV7_WORKERS=8 "$bin" "$corpus/books20" --list "$tmp/eight.tsv" >/dev/null 2>&1
-if cmp -s "$tmp/one.tsv" "$tmp/eight.tsv"; then same="identical"; else same="DIFFERENT"; fi
+# entry_command NAME: sets `cmd` to the library's run over the texts; its
+# output (an index, or a list unless NAME is "timed") is named NAME.
+if [[ -n "${CV7_PAR_INDEX:-}" ]]; then
+  books20_prepare driver_index
+  bin="$build/bin/driver_index"
+  entry_command() { cmd=("$bin" build "$tmp/$1.tokens" "$corpus/books20"); }
+  what="indexes"
+else
+  books20_prepare driver_wordlist
+  bin="$build/bin/driver_wordlist"
+  entry_command() {
+    cmd=("$bin" "$corpus/books20")
+    [[ "$1" == timed ]] || cmd+=(--list "$tmp/$1.tsv")
+  }
+  what="lists"
+fi
+bytes="$(cat "${files[@]}" | wc -c)"
+
+entry_command one
+CV7_WORKERS=1 "${cmd[@]}" >/dev/null 2>&1
+entry_command eight
+CV7_WORKERS=8 "${cmd[@]}" >/dev/null 2>&1
+same="identical"
+for f in "$tmp"/one.*; do cmp -s "$f" "$tmp/eight.${f##*/one.}" || same="DIFFERENT"; done
 
 # Nanoseconds one command took.
 time_ns() {
@@ -56,13 +77,14 @@ echo "load before: $(uptime)"
 declare -A times
 for ((r = 0; r < runs; r++)); do
   times[wc]+="$(time_ns "${pin[@]}" env LC_ALL=C.UTF-8 wc -w "${files[@]}") "
-  for w in "${workers[@]}"; do times[$w]+="$(time_ns "${pin[@]}" env CV7_WORKERS="$w" "$bin" "$corpus/books20") "; done
+  entry_command timed
+  for w in "${workers[@]}"; do times[$w]+="$(time_ns "${pin[@]}" env CV7_WORKERS="$w" "${cmd[@]}") "; done
 done
 echo "load after:  $(uptime)"
 
 wc_ns="$(median <<<"${times[wc]}")"
 one_ns="$(median <<<"${times[1]}")"
-echo "texts: ${#files[@]}, bytes: $bytes, cores: ${CV7_PAR_CORES:-$(nproc)}, rounds: $runs; lists of 1 and 8 workers: $same"
+echo "texts: ${#files[@]}, bytes: $bytes, cores: ${CV7_PAR_CORES:-$(nproc)}, rounds: $runs; $what of 1 and 8 workers: $same"
 printf '%-10s %10s %9s %12s %10s\n' "entry" "median ms" "MB/s" "vs 1 worker" "vs wc -w"
 printf '%-10s %10.1f %9.1f %12s %10s\n' "wc -w" "$(awk -v n="$wc_ns" 'BEGIN { print n / 1e6 }')" \
   "$(awk -v b="$bytes" -v n="$wc_ns" 'BEGIN { print b / 1e6 / (n / 1e9) }')" "" "1.00"

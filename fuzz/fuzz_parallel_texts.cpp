@@ -1,9 +1,9 @@
 // Texts read on worker threads against the caller's thread alone: the input
-// is cut into up to eight texts at each byte 0x1E, and a word list of them
-// (or a concordance) is made with one thread and with three workers. Both
-// runs must answer alike and give the very same word list and statistics
-// (or concordance lines), byte for byte. The first input byte chooses the
-// settings in force:
+// is cut into up to eight texts at each byte 0x1E, and a word list and a
+// word-list index of them (or a concordance) are made with one thread and
+// with three workers. Both runs must answer alike and give the very same
+// word list and statistics, and index files (or concordance lines), byte
+// for byte. The first input byte chooses the settings in force:
 //   bit 0    texts must be read as UTF-16
 //   bit 1    tags to ignore active ("<...>" and "[...]")
 //   bits 2-3 code page 1252, 1251, 932 (multi-byte) or 65001
@@ -11,9 +11,10 @@
 //   bit 5    only the parts between "<body>" and "</body>"
 //   bit 6    case kept, numbers and lower-case cutting on
 //   bit 7    a concordance of "the", "a*", "caf?" and "<b>" instead of a
-//            word list
+//            word list and an index
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "text_input/chosen_files.h"
 #include "text_input/my_tag_swap_lists.h"
 #include "text_input/tag_handling_general.h"
+#include "wordlist/index_handler.h"
 #include "wordlist/wordlist_holder.h"
 
 using namespace cv7;
@@ -50,7 +52,29 @@ struct TRun {
   bool made = false;
   std::int32_t converted = 0;
   std::vector<std::uint8_t> list, stats;
+  bool index_made = false;
+  std::vector<std::uint8_t> index_files;  // the four files, one after another
 };
+
+// A new index of the texts (its files in the fuzz folder), as the C
+// interface builds one.
+void Index(const std::vector<WideString>& texts, TTextTagHandler& tags, TTagsToTranslateList& translations, TRun& run) {
+  const std::filesystem::path base = fuzz::FuzzFolder() / "index";
+  TSharedChosenFilesClass chosen(false, tool_wordlist);
+  for (const WideString& t : texts) chosen.ToolAddAFile(t);
+  T_WholeWordlistHolder holder(lt_wordlist_index, &translations, &tags, false, false);
+  holder.StartAnIndexHandler(fuzz::WideOf(base), ifom_new);
+  TIndexHandler& index = *holder.IndexHandler();
+  index.SetReplaceExisting(true);
+  std::int32_t converted = 0;
+  run.index_made = index.LoadedTheFiles() && holder.MakeWordlist(chosen, 0, converted, lt_wordlist_index) &&
+                   index.ProcessAfterWordHandling(1, u"");
+  if (!run.index_made) return;
+  for (const char* ext : {".tokens", ".types", ".stats", ".markup"}) {
+    const std::vector<std::uint8_t> bytes = fuzz::FileBytes(base.string() + ext);
+    run.index_files.insert(run.index_files.end(), bytes.begin(), bytes.end());
+  }
+}
 
 TRun WordList(const std::vector<WideString>& texts, std::int32_t workers) {
   SetWorkerThreadsSetting(workers);
@@ -71,6 +95,7 @@ TRun WordList(const std::vector<WideString>& texts, std::int32_t workers) {
   TMemoryStream stats;
   holder.Stats().SaveToStream(stats);
   run.stats = stats.TakeBytes();
+  Index(texts, tags, translations, run);
   return run;
 }
 
@@ -117,5 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Fail("workers answer otherwise than one thread");
   fuzz::FailUnlessSame("workers make another list than one thread", one.list, three.list);
   fuzz::FailUnlessSame("workers make other statistics than one thread", one.stats, three.stats);
+  if (one.index_made != three.index_made) fuzz::Fail("workers answer otherwise than one thread for an index");
+  fuzz::FailUnlessSame("workers make another index than one thread", one.index_files, three.index_files);
   return 0;
 }

@@ -330,7 +330,7 @@ bool TTokenFileReader::ReadBlock(std::int64_t from, std::span<TTokensFileRec> ou
 
 bool TTokenFileWriter::Drain(std::size_t keep) {
   if (failed_) return false;
-  const std::size_t out = buffer_.size() - keep;
+  const std::size_t out = used_ - keep;
   if (out == 0) return true;
   try {
     stream_.WriteBuffer(buffer_.data(), static_cast<std::int64_t>(out));
@@ -339,16 +339,17 @@ bool TTokenFileWriter::Drain(std::size_t keep) {
     failed_ = true;
     return false;
   }
-  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(out));
+  std::memmove(buffer_.data(), buffer_.data() + out, keep);
+  used_ = keep;
   return true;
 }
 
 bool TTokenFileWriter::Append(const TTokensFileRec& r) {
   if (failed_ || tokens_ >= kInt32Max) return false;
-  if (buffer_.size() >= kBlockRecords * kTokenRecSize && !Drain(kTokenRecSize)) return false;
-  const std::size_t at = buffer_.size();
-  buffer_.resize(at + kTokenRecSize);
-  PutTokenRec(buffer_.data() + at, r);
+  if (buffer_.empty()) buffer_.resize((kBlockRecords + 1) * kTokenRecSize);
+  if (used_ >= kBlockRecords * kTokenRecSize && !Drain(kTokenRecSize)) return false;
+  PutTokenRec(buffer_.data() + used_, r);
+  used_ += kTokenRecSize;
   ++tokens_;
   have_last_ = true;
   return true;
@@ -367,8 +368,8 @@ bool TTokenFileWriter::AppendRaw(std::span<const std::uint8_t> bytes) {
 }
 
 bool TTokenFileWriter::MakeLastEntryEOT() {
-  if (failed_ || !have_last_ || buffer_.size() < static_cast<std::size_t>(kTokenRecSize)) return false;
-  std::uint8_t* p = buffer_.data() + buffer_.size() - kTokenRecSize;
+  if (failed_ || !have_last_ || used_ < static_cast<std::size_t>(kTokenRecSize)) return false;
+  std::uint8_t* p = buffer_.data() + used_ - kTokenRecSize;
   Put32(p, TypeRecWithoutTextMarker(Get32(p)) | kIndexMarkTextEnd);
   return true;
 }

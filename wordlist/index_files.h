@@ -174,7 +174,10 @@ class TTokenFileWriter {
  private:
   bool Drain(std::size_t keep);
   TStream& stream_;
+  // Records waiting to be written: the first used_ bytes (the buffer is
+  // sized once, on the first record).
   std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
   std::int64_t tokens_ = 0;
   bool have_last_ = false;
   bool failed_ = false;

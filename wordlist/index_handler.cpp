@@ -339,6 +339,12 @@ void TIndexHandler::SetRunningWordsAtFileStart(std::int32_t n) {
 }
 
 bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token) {
+  std::uint32_t type = kNoType;
+  return HandleATokenOfType(type, valid_type_token_ratio_types, token);
+}
+
+bool TIndexHandler::HandleATokenOfType(std::uint32_t& known_type, std::int32_t& valid_type_token_ratio_types,
+                                       const TIndexTokenArgs& token) {
   if (!fOk || failed_ || writer_ == nullptr) return false;
   const std::int64_t token_index = old_tokens_ + writer_->Tokens();
   const std::int64_t running = running_offset_ + token.running_words;
@@ -350,7 +356,7 @@ bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, cons
     return false;
   }
   const WideView w = token.text;
-  std::uint32_t type = exact_.Find(w);
+  std::uint32_t type = known_type != kNoType ? known_type : exact_.Find(w);
   if (type == TWordNumberTable::kNone) {
     const std::string key = KeyOf(w);
     type = by_key_.Find(key);
@@ -374,6 +380,7 @@ bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, cons
     }
     exact_.Add(w, type);
   }
+  known_type = type;
   TIndexTypeRec& r = types_.recs[type];
   if (r.freq > 0) {
     if (r.last_running_word_count <= run_ws_atFileStart) ++r.n_texts;

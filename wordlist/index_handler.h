@@ -106,6 +106,13 @@ class TIndexHandler {
   bool ReadyToStartComputing();
   void SetRunningWordsAtFileStart(std::int32_t n);
   bool HandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token);
+  // As HandleAWord, for a token whose word is known to be of type `type`
+  // (its number in this index) or, with kNoType, whose word is to be
+  // looked up; `type` is then set. A text's tokens handed on from a worker
+  // look each of its word forms up once.
+  static constexpr std::uint32_t kNoType = 0xFFFFFFFF;
+  bool HandleATokenOfType(std::uint32_t& type, std::int32_t& valid_type_token_ratio_types,
+                          const TIndexTokenArgs& token);
   // The text's last token gets the text-end mark alone.
   bool MakeLastEntryEOT();
   // Takes over the section starts of a text's buffer (the list is emptied).

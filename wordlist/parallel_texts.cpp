@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -98,8 +99,8 @@ class TWorkerReader final : public TBufferProcessor {
 
   bool SetupTheBuffer() override {
     const bool ok = TBufferProcessor::SetupTheBuffer();
-    // Section starts are kept only for an index, which is never read here.
-    Retaining_Section_Starts = false;
+    // Section starts are kept only for an index.
+    Retaining_Section_Starts = setup_.section_starts;
     if (fTagHandler != nullptr) fTagHandler->fTagFoundHandler = nullptr;
     return ok;
   }
@@ -139,6 +140,41 @@ class TWorkerReader final : public TBufferProcessor {
 };
 
 }  // namespace
+
+// --- TTextIndexTokens ---------------------------------------------------------------------
+
+bool TTextIndexTokens::Keep(const TIndexTokenArgs& token, std::size_t steps) {
+  if (unfit) return false;
+  if (tokens.size() >= kMostTokens || token.byte_position < 0 ||
+      token.byte_position > std::numeric_limits<std::int32_t>::max()) {
+    unfit = true;
+    return false;
+  }
+  const std::uint32_t form = forms.FindOrAdd(std::u16string_view(token.text.data(), token.text.size()),
+                                             static_cast<std::uint32_t>(forms.Size()));
+  if (form >= kMostForms) {
+    unfit = true;
+    return false;
+  }
+  while (tokens_before_step.size() < steps) tokens_before_step.push_back(static_cast<std::uint32_t>(tokens.size()));
+  TIndexTokenRec r;
+  r.form_and_flags = form | (static_cast<std::uint32_t>(token.boundary_flags & 7) << kFormBits);
+  r.running_words = token.running_words;
+  r.byte_position = static_cast<std::uint32_t>(token.byte_position);
+  tokens.push_back(r);
+  return true;
+}
+
+void TTextIndexTokens::Close(std::size_t steps) {
+  while (tokens_before_step.size() < steps) tokens_before_step.push_back(static_cast<std::uint32_t>(tokens.size()));
+}
+
+void TTextIndexTokens::Clear() {
+  forms.Clear();
+  tokens.clear();
+  tokens_before_step.clear();
+  unfit = false;
+}
 
 // --- TReadTextStream ---------------------------------------------------------------------
 
@@ -368,6 +404,15 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   const TScopedDeferredEffects scope(&effects);
   std::optional<TWorkerHost> host;
   std::optional<TWorkerReader> proc;
+  // A large text's index tokens would take a great deal of memory until its
+  // turn: the caller's thread reads it (a text without a count).
+  if (setup_.index && texts_[static_cast<std::size_t>(text_number)].size_bytes > kLargestIndexText) {
+    TReadEvent end;
+    end.kind = TReadEvent::Kind::end;
+    end.outcome = std::move(outcome);
+    stream.Push(std::move(end));
+    return;
+  }
   try {
     outcome->count = TakeSpareCount(stream.worker);
     if (outcome->count) {
@@ -380,6 +425,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
       outcome->count->tree =
           std::make_unique<TWordlistTree>(*outcome->count, setup_.byte_divisions, TOne_text_stats_rec{});
       outcome->count->worker = stream.worker;
+      if (setup_.index) outcome->count->index_tokens = std::make_unique<TTextIndexTokens>();
     }
     TTextCount& count = *outcome->count;
     count.bytes_before = bytes_before;
@@ -397,6 +443,13 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
                  text_number == 0);
     outcome->setup_ok = proc->SetupTheBuffer();
     outcome->read_ok = outcome->setup_ok && proc->ReadAndProcess(text_number + 1);
+    if (count.index_tokens) count.index_tokens->Close(tree.overall_steps.size());
+    if (setup_.section_starts && proc->BufferDetails.SectionStarts) {
+      // The handler (the worker's own) no longer points to the list it gives.
+      if (tag_handler != nullptr && tag_handler->BufsSectionStarts == proc->BufferDetails.SectionStarts.get())
+        tag_handler->BufsSectionStarts = nullptr;
+      outcome->section_starts = std::move(proc->BufferDetails.SectionStarts);
+    }
   } catch (...) {
     outcome->failure = std::current_exception();
   }

@@ -60,14 +60,55 @@
 #include "text_input/file_buf_handler.h"
 #include "text_input/text_reader_host.h"
 #include "text_input/text_turns.h"
+#include "wordlist/word_number_table.h"
 #include "wordlist/wordlist_tree.h"
 
 namespace cv7 {
 
 class TTextTagHandler;
 
+// A token of a text bound for a word-list index, as its worker kept it: the
+// text's own number for its word form, its boundary flags, and where it is.
+struct TIndexTokenRec {
+  // Bits 0-28: the form's number in the text (TTextIndexTokens::forms);
+  // bits 29-31: the boundary flags.
+  std::uint32_t form_and_flags = 0;
+  std::int32_t running_words = 0;   // counted from 0 at the text's start
+  std::uint32_t byte_position = 0;  // in the text
+};
+
+// The tokens of one text bound for an index, in order, for the caller's
+// thread to hand on: an index numbers a type when the run first meets it,
+// which only the texts' order can tell.
+struct TTextIndexTokens {
+  static constexpr std::uint32_t kFormBits = 29;
+  static constexpr std::uint32_t kMostForms = std::uint32_t{1} << kFormBits;
+  // The most tokens a worker keeps for a text (12 bytes each); a text with
+  // more is read by the caller's thread.
+  static constexpr std::size_t kMostTokens = std::size_t{1} << 23;
+
+  // The text's word forms (the tree's units), numbered from 0 as first met.
+  TWordNumberTable forms;
+  std::vector<TIndexTokenRec> tokens;
+  // For each of the tree's steps (TWordlistParentTree::overall_steps), the
+  // tokens handed on before it was taken, filled as tokens come and at the
+  // text's end (Close).
+  std::vector<std::uint32_t> tokens_before_step;
+  // The tokens cannot be handed on as kept: a token past what a record
+  // holds, or a switch of the text mode after tokens were kept (they are in
+  // the other units). The caller's thread reads the text.
+  bool unfit = false;
+
+  // Keeps a token; false once the text is unfit.
+  bool Keep(const TIndexTokenArgs& token, std::size_t steps);
+  // The text is done: the steps after its last token.
+  void Close(std::size_t steps);
+  void Clear();
+};
+
 // One text counted on its own: the tree and what it needs of a holder (a
-// copy of the settings, its own running words, counted from 0).
+// copy of the settings, its own running words, counted from 0). For an
+// index, the tokens the tree hands to an index are kept (index_tokens).
 class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
  public:
   TTextCount(const textsett_rec32& text_settings, const wordlist_settings_rec& wordlist_settings,
@@ -90,6 +131,13 @@ class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
   void AddRow(const TWordlistTreeRow& /*row*/) override {}
   bool AddToExistingRow(const TWordlistTreeRow& /*renamed*/, std::int32_t /*f*/) override { return false; }
   void UpdateCloudExtremes(std::int32_t /*f*/) override {}
+  bool HasIndexHandler() const override { return index_tokens != nullptr; }
+  bool IndexHandleAWord(std::int32_t& /*valid_type_token_ratio_types*/, const TIndexTokenArgs& token) override {
+    return index_tokens->Keep(token, tree->overall_steps.size());
+  }
+  void IndexConvertToUnicode() override {
+    if (!index_tokens->tokens.empty()) index_tokens->unfit = true;
+  }
   void SetMustUseUnicode(bool value) { text_settings_.SetMustUseUnicode(value); }
   // Ready for the next text, as new but keeping the tree's memory.
   void StartAgain(bool must_use_unicode) {
@@ -100,6 +148,7 @@ class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
     stopped = false;
     lowest_jump_to = 0;
     if (tree) tree->StartAgainForText();
+    if (index_tokens) index_tokens->Clear();
   }
 
   std::unique_ptr<TWordlistTree> tree;
@@ -112,6 +161,8 @@ class TTextCount final : public IWordlistTreeHost, public IWordlistRowSink {
   std::int64_t lowest_jump_to = 0;
   // The worker that made the count (and so the tree's memory).
   std::int32_t worker = 0;
+  // The tokens bound for an index; null when the run makes a word list.
+  std::unique_ptr<TTextIndexTokens> index_tokens;
 
  private:
   textsett_rec32 text_settings_;
@@ -131,6 +182,8 @@ struct TReadOutcome {
   bool conversion_withdrawn = false;
   TFileHandledRec info;
   std::unique_ptr<TTextCount> count;
+  // An index's section starts of the text (positions in the text).
+  std::unique_ptr<TSectionStartsList> section_starts;
 };
 
 struct TReadEvent {
@@ -194,6 +247,12 @@ class TParallelTextReader {
     std::vector<std::int64_t> byte_divisions;
     // One tree takes every text of the run (not a tree of its own each).
     bool one_tree = true;
+    // The run makes an index: each text's tokens are kept for it
+    // (TTextIndexTokens), with the section starts when the tag handler has
+    // section tags; a text larger than kLargestIndexText is left to the
+    // caller's thread.
+    bool index = false;
+    bool section_starts = false;
     // Bytes counted before the first text.
     std::int64_t bytes_before_first = 0;
     // Files the workers look at to tell which are zip archives
@@ -201,6 +260,10 @@ class TParallelTextReader {
     // which reads the first text and then helps.
     std::vector<WideString> zip_probe_names;
   };
+
+  // The largest text an index run leaves to a worker: its tokens' records
+  // take about twice its bytes until its turn.
+  static constexpr std::int64_t kLargestIndexText = std::int64_t{32} << 20;
 
   // Whether the texts of this run may be read by workers: not when the
   // tag handler cannot be shared out, or when reading a text might ask the

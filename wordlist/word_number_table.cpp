@@ -50,16 +50,22 @@ std::uint32_t TUnitsNumberTable<Unit>::Find(View word) const noexcept {
 
 template <typename Unit>
 void TUnitsNumberTable<Unit>::Add(View word, std::uint32_t number) {
+  FindOrAdd(word, number);
+}
+
+template <typename Unit>
+std::uint32_t TUnitsNumberTable<Unit>::FindOrAdd(View word, std::uint32_t number) {
   // At most half the slots in use: probes stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
   const std::uint64_t h = HashOf(word);
   const std::size_t s = SlotOf(word, h);
-  if (slots_[s].entry_plus_1 != 0) return;
+  if (slots_[s].entry_plus_1 != 0) return entries_[slots_[s].entry_plus_1 - 1].number;
   // Room for the entry first, so that a failed allocation adds nothing.
   if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.capacity()));
   units_.insert(units_.end(), word.begin(), word.end());
   entries_.push_back(Entry{units_.size() - word.size(), static_cast<std::uint32_t>(word.size()), number});
   slots_[s] = Slot{CheckOf(h), static_cast<std::uint32_t>(entries_.size())};
+  return number;
 }
 
 template <typename Unit>

@@ -24,6 +24,12 @@ class TUnitsNumberTable {
   // Adds `word` with `number`; a word already in the table keeps its first
   // number. Throws std::bad_alloc (nothing added) like a container.
   void Add(View word, std::uint32_t number);
+  // The number of `word`, which is added with `number` when the table does
+  // not have it yet (one hash for both). Throws std::bad_alloc (nothing
+  // added).
+  std::uint32_t FindOrAdd(View word, std::uint32_t number);
+  // The units of the word added `n`th (from 0).
+  View WordAdded(std::size_t n) const noexcept { return View(units_.data() + entries_[n].at, entries_[n].length); }
   // Empties the table, keeping its memory for the next words.
   void Clear() noexcept;
   bool Empty() const noexcept { return entries_.empty(); }

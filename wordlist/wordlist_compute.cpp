@@ -1,6 +1,7 @@
 // The computation of a word list: the run over the chosen texts, counting
 // one text, the end of a text and the finishing of the list.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -178,7 +179,9 @@ bool T_WholeWordlistHolder::CountTheChosenTexts(TSharedChosenFilesClass& chosen,
     T_WholeWordlistHolder& holder;
     ~TReadingEnd() { holder.EndParallelReading(); }
   } reading_end{*this};
-  if (list_type == lt_word_list && !tree->UserFilter().Bound()) StartParallelReading(chosen, precomposed, true);
+  const bool indexing = list_type == lt_wordlist_index;
+  if ((list_type == lt_word_list || indexing) && !tree->UserFilter().Bound())
+    StartParallelReading(chosen, precomposed, true, indexing);
   CountTheZippedTexts(chosen, batch_mode, list_type);
   const bool per_text = list_type == lt_word_list && (batch_mode == 1 || batch_mode == 2);
   bool ready = true;
@@ -358,7 +361,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
   // A worker read and counted the text when the run reads in parallel and
   // the text was read under the text settings in force now.
   std::shared_ptr<TReadTextStream> stream =
-      parallel_reader_ != nullptr && list_type == lt_word_list
+      parallel_reader_ != nullptr && (list_type == lt_word_list || index != nullptr)
           ? parallel_reader_->TakeTurn(text_number, TextSettings().MustUseUnicode())
           : nullptr;
   // Workers count the texts after this one from where this one ends.
@@ -432,6 +435,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       }
       // Only a text its worker read whole is merged (AwaitReadText).
       tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
+      if (index != nullptr && !HandOnIndexTokens(*read.count, tree, *index, text_number)) {
+        TakeBackText(tree, text_start, false, full);
+        return false;
+      }
       MergeTextCount(*read.count, tree);
       result = true;
       if (parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
@@ -465,7 +472,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
     EndOfText(read.file_size, tree, text_number, list_type, date, words);
     ++texts_read_;
     if (index != nullptr) {
-      if (proc && proc->BufferDetails.SectionStarts) index->UpdatedMarkupSections(*proc->BufferDetails.SectionStarts);
+      if (proc && proc->BufferDetails.SectionStarts)
+        index->UpdatedMarkupSections(*proc->BufferDetails.SectionStarts);
+      else if (read.section_starts)
+        index->UpdatedMarkupSections(*read.section_starts);
       if (!index->MakeLastEntryEOT()) tree.SetIndexFailed();
     }
     if (TProgressClass* progress = ProgressObject()) progress->RunningWords(running_words_before);
@@ -521,14 +531,17 @@ void T_WholeWordlistHolder::TakeBackText(TWordlistTree& tree, const TTextStart& 
 // Texts read on worker threads
 // ---------------------------------------------------------------------------
 
-bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree) {
+bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree,
+                                                 bool index) {
   EndParallelReading();
   const std::int32_t files = chosen.FileCount();
   const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
   // The continuous stop list reads the run's stop list as it counts.
   const bool continuous_stop_list = UsingStopList() && GetContinuousStopListProcessing();
-  if (workers < 2 || fIndexHandler != nullptr || GetUseUserFilter(0) || continuous_stop_list ||
-      !TParallelTextReader::Possible(TextTagHandler))
+  // A word list's tree hands its tokens to an index handler being built, if
+  // any; an index run's to that handler.
+  if (workers < 2 || (index ? !HasIndexHandler() : fIndexHandler != nullptr) || GetUseUserFilter(0) ||
+      continuous_stop_list || !TParallelTextReader::Possible(TextTagHandler))
     return false;
   // The details are taken here, on the caller's thread.
   std::vector<TChosenFileDetailsFullRec> texts = chosen.AllFullFileDetails();
@@ -544,6 +557,8 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
   setup.using_stop_list = UsingStopList();
   setup.byte_divisions = chosen.ComputedByteDivisions(GetWordListDispersionDivisions());
   setup.one_tree = one_tree;
+  setup.index = index;
+  setup.section_starts = index && TextTagHandler != nullptr && TextTagHandler->HasSectionTags;
   setup.bytes_before_first = overall_file_bytes_done;
   setup.zip_probe_names.reserve(static_cast<std::size_t>(files));
   for (std::int32_t i = 0; i < files; ++i) setup.zip_probe_names.push_back(chosen.FullFilename(i));
@@ -575,6 +590,8 @@ T_WholeWordlistHolder::TTurn T_WholeWordlistHolder::AwaitReadText(TReadTextStrea
     // Whether the text fails is then the one-thread run's answer, and its
     // report is this thread's own.
     if (outcome.failure || !outcome.setup_ok || !outcome.read_ok) return TTurn::read_here;
+    // Index tokens the worker could not keep as they must be handed on.
+    if (count.index_tokens != nullptr && count.index_tokens->unfit) return TTurn::read_here;
     // The divisions a token is counted in follow from where the text's
     // bytes start in the run.
     if (count.bytes_before != overall_file_bytes_done) return TTurn::read_here;
@@ -613,6 +630,66 @@ void T_WholeWordlistHolder::MergeTextCount(TTextCount& count, TWordlistTree& tre
   tree.MergeText(*count.tree, running_before);
   RunningWords() = running_before + count.RunningWords();
   Global_LowestJumpTo = count.lowest_jump_to;
+}
+
+bool T_WholeWordlistHolder::HandOnIndexTokens(TTextCount& count, TWordlistTree& tree, TIndexHandler& index,
+                                              std::int32_t text_number) {
+  // Each form of the text is looked up in the index once, at its first
+  // token; the types new to the index are counted in the type/token chunk
+  // each falls in, as the tree's steps tell where the chunks close.
+  constexpr std::size_t kTokensAStopCheck = 4096;
+  TTextIndexTokens& kept = *count.index_tokens;
+  const std::vector<TWordlistParentTree::TOverallStep>& steps = count.tree->overall_steps;
+  index_types_of_forms_.assign(kept.forms.Size(), TIndexHandler::kNoType);
+  std::vector<std::int32_t> closed;
+  std::int32_t chunk_types = 0;
+  const std::vector<std::uint32_t>& before = kept.tokens_before_step;
+  const std::size_t step_count = std::min(steps.size(), before.size());
+  std::size_t step = 0;
+  // The token before which the next step was taken.
+  std::size_t next_step_token = step_count > 0 ? before[0] : SIZE_MAX;
+  auto close_chunks_before = [&](std::size_t token) {
+    for (; step < step_count && before[step] <= token; ++step) {
+      if (steps[step].unit != 0) continue;
+      closed.push_back(chunk_types);
+      chunk_types = 0;
+    }
+    next_step_token = step < step_count ? before[step] : SIZE_MAX;
+  };
+  // The run's tree, and with it the index, takes the text's mode before
+  // its tokens, as its first buffer would have.
+  tree.TakeTextModeOf(*count.tree);
+  TIndexTokenArgs args;
+  args.is_unicode = tree.using_Unicode == 1;
+  args.text_number = text_number + 1;
+  const std::int32_t running_before = RunningWords();
+  const std::size_t n = kept.tokens.size();
+  bool handing = !tree.IndexFailed();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k >= next_step_token) close_chunks_before(k);
+    if (k % kTokensAStopCheck == 0 && panic_mode.load() != 0) {
+      // Some of the text's tokens are in the index already.
+      if (k > 0) tree.SetIndexFailed();
+      return false;
+    }
+    if (!handing) continue;
+    const TIndexTokenRec& t = kept.tokens[k];
+    const std::uint32_t form = t.form_and_flags & (TTextIndexTokens::kMostForms - 1);
+    std::uint32_t& type = index_types_of_forms_[form];
+    if (type == TIndexHandler::kNoType) args.text = kept.forms.WordAdded(form);
+    args.boundary_flags = static_cast<std::int32_t>(t.form_and_flags >> TTextIndexTokens::kFormBits);
+    args.running_words = running_before + t.running_words;
+    args.byte_position = t.byte_position;
+    if (!index.HandleATokenOfType(type, chunk_types, args)) {
+      // As the tree does: the run has failed, and no further token is handed.
+      tree.SetIndexFailed();
+      handing = false;
+    }
+    MyYieldProcess();
+  }
+  close_chunks_before(n);
+  count.tree->SetChunkTypes(closed, chunk_types);
+  return true;
 }
 
 void T_WholeWordlistHolder::EndOfText(std::int64_t file_size, TWordlistTree& tree, std::int32_t text_number,

@@ -128,7 +128,8 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // that drives the texts itself brackets its loop with the two.
   // one_tree: the caller counts every text into the same tree (not a
   // tree of its own each).
-  bool StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree = false);
+  bool StartParallelReading(TSharedChosenFilesClass& chosen, bool precomposed, bool one_tree = false,
+                            bool index = false);
   void EndParallelReading() noexcept;
   bool ReadingInParallel() const { return parallel_reader_ != nullptr; }
 
@@ -343,6 +344,10 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   void ReplayReadText(std::vector<TReadEvent>& events, TWordlistTree& tree);
   // The text's own tree into the run's, with its running words.
   void MergeTextCount(TTextCount& count, TWordlistTree& tree);
+  // The tokens a worker kept of text text_number handed to the run's index
+  // in order, and the text's type/token chunks given their types. False at
+  // a stop.
+  bool HandOnIndexTokens(TTextCount& count, TWordlistTree& tree, TIndexHandler& index, std::int32_t text_number);
   // Saves the batch unit that ends with text i; false when saving failed.
   bool SaveBatchUnit(TSharedChosenFilesClass& chosen, std::int32_t i, const TChosenFileDetailsFullRec& details,
                      TMyStreamableStringlist& batch_zip_list);
@@ -376,6 +381,9 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   bool counts_lost_ = false;
   // The workers reading the texts of the current run, when there are any.
   std::unique_ptr<TParallelTextReader> parallel_reader_;
+  // The index's type of each form of the text being handed on
+  // (HandOnIndexTokens), kept for the next text.
+  std::vector<std::uint32_t> index_types_of_forms_;
 };
 
 }  // namespace cv7

@@ -514,6 +514,21 @@ void TWordlistParentTree::CloseTypeTokenChunk() {
   Clearables.run_ws_atTokenStart = WLH.RunningWords();
 }
 
+void TWordlistParentTree::SetChunkTypes(std::span<const std::int32_t> closed, std::int32_t open) {
+  TOne_text_stats_rec& t = ftemp_stats;
+  t.sttr_chunks = 0;
+  t.sttr_mean = 0;
+  t.sttr_sd = 0;
+  std::size_t chunk = 0;
+  for (TOverallStep& step : overall_steps) {
+    if (step.unit != 0) continue;
+    step.value = chunk < closed.size() ? closed[chunk] : 0;
+    ++chunk;
+    AddStepTo(t, 0, step.value);
+  }
+  Clearables.valid_type_token_ratio_types = open;
+}
+
 void TWordlistParentTree::AddUnitLength(std::int32_t words, TTextUnit unit) {
   if (words <= 0) return;
   if (keep_overall_steps) overall_steps.push_back({unit, words});
@@ -708,13 +723,17 @@ bool TWordlistTree::UndoText() noexcept {  // NOLINT(bugprone-exception-escape)
   return true;
 }
 
-void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_before) {
-  Assert(text.divisions_ == divisions_, "a text's counts merged into a tree of other divisions");
+void TWordlistTree::TakeTextModeOf(const TWordlistTree& text) {
   // What the text's first buffer would have done to this tree.
   if (text.using_Unicode == 1 && using_Unicode != 1)
     ConvertToUnicode(true);
   else if (text.using_Unicode == 0 && using_Unicode < 0)
     SetUnicode(false);
+}
+
+void TWordlistTree::MergeText(const TWordlistTree& text, std::int32_t running_before) {
+  Assert(text.divisions_ == divisions_, "a text's counts merged into a tree of other divisions");
+  TakeTextModeOf(text);
   Assert(text.nodes_.size() == 0 || text.using_Unicode == using_Unicode,
          "a text's counts merged into a tree of another text mode");
   EnsureLookups();

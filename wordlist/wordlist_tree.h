@@ -531,6 +531,13 @@ class TWordlistParentTree {
   std::vector<TOverallStep> overall_steps;
   // The step, taken by the overall record alone.
   void TakeOverallStep(const TOverallStep& step);
+  // A text counted on its own whose tokens went to an index elsewhere
+  // closed its type/token chunks without their types (an index tells a
+  // new type only once it has all the texts before): `closed` gives them in
+  // order (missing ones 0) and `open` the types of the chunk left open. The
+  // text's steps and statistics then hold what counting into the run's
+  // index would have given them.
+  void SetChunkTypes(std::span<const std::int32_t> closed, std::int32_t open);
 
   TOne_text_stats_rec fOverall_Stats;
   TOne_text_stats_rec ftemp_stats;
@@ -780,6 +787,9 @@ class TWordlistTree : public TWordlistParentTree {
   // BeginText and KeepText, like counting: a failure part-way (a failed
   // allocation) is taken back by UndoText.
   void MergeText(const TWordlistTree& text, std::int32_t running_before);
+  // The text mode a text counted on its own set at its first buffer, set
+  // here as that buffer would have (MergeText does it first).
+  void TakeTextModeOf(const TWordlistTree& text);
   // Makes a tree that counted one text on its own (and was merged) ready
   // for the next, as new but keeping its memory.
   void StartAgainForText();

@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api_loader.h"
@@ -46,6 +47,22 @@ void RecordShow(void* data, int32_t n, int32_t out_of, const char16_t* msg) {
 void RecordBar(void* data, int32_t percent, uint8_t flag) {
   static_cast<CallLog*>(data)->calls.push_back("bar " + std::to_string(percent) + " " + std::to_string(flag));
 }
+// Records every progress call while it lives.
+struct ProgressRecorder {
+  ProgressRecorder() {
+    CV7_API_FN(SetProgressShowProc)(&RecordShow, &log);
+    CV7_API_FN(SetProgressBarPositionProc)(&RecordBar, &log);
+  }
+  ~ProgressRecorder() {
+    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
+    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
+  }
+  ProgressRecorder(const ProgressRecorder&) = delete;
+  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+  // The calls so far, taken out.
+  std::vector<std::string> Take() { return std::exchange(log.calls, {}); }
+  CallLog log;
+};
 
 // The threads of this process, as the system counts them.
 int ThreadsNow() {
@@ -167,24 +184,20 @@ class ApiParallelWordListTest : public ::testing::Test {
     fs::remove(log_);
     Settings(workers, more_settings_);
     Outcome o;
-    CallLog calls;
-    CV7_API_FN(SetProgressShowProc)(&RecordShow, &calls);
-    CV7_API_FN(SetProgressBarPositionProc)(&RecordBar, &calls);
+    ProgressRecorder progress;
     o.merged = CV7_API_FN(ComputeWordList)(0, 0, nullptr);
     o.rows = CV7_API_FN(GetWordlistCount)();
-    o.merged_calls = std::move(calls.calls);
+    o.merged_calls = progress.Take();
     const fs::path saved = out_ / ("merged" + std::to_string(workers) + ".lst");
     EXPECT_EQ(CV7_API_FN(SaveWordList)(Utf16(saved).c_str(), 0), CV7_API_TRUE);
     o.saved = WithoutMadeTime(ReadTestFileText(saved));
-    calls.calls.clear();
+    progress.Take();  // the save's
     const fs::path folder = out_ / ("per_text" + std::to_string(workers));
     o.per_text = CV7_API_FN(ComputeWordList)(1, 0, Utf16(folder).c_str());
-    o.per_text_calls = std::move(calls.calls);
+    o.per_text_calls = progress.Take();
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
       o.lists[e.path().filename().string()] = WithoutMadeTime(ReadTestFileText(e.path()));
-    CV7_API_FN(SetProgressShowProc)(nullptr, nullptr);
-    CV7_API_FN(SetProgressBarPositionProc)(nullptr, nullptr);
     // Times of day and file names of this run's outputs differ by nature.
     const std::string folder_name = "per_text" + std::to_string(workers);
     const std::string merged_name = "merged" + std::to_string(workers);
@@ -201,6 +214,14 @@ class ApiParallelWordListTest : public ::testing::Test {
   fs::path out_ = folder_.Path() / "out";
   fs::path log_ = folder_.Path() / "logs" / "cv7.log";
   fs::path ini_ = cv7test::ApiLibrary::Sandbox() / "home" / "corvan7" / "cv7controller.ini";
+};
+
+// Settings of a run (ini lines) and the worker counts compared with one
+// thread under them.
+struct SettingsCase {
+  const char* name;
+  std::string ini;
+  std::vector<int> workers;
 };
 
 void ExpectSame(const std::string& a, const std::string& b, const char* what) {
@@ -236,11 +257,6 @@ TEST_F(ApiParallelWordListTest, AnyNumberOfWorkersGivesTheBytesOfOneThread) {
   const fs::path lemmas = folder_.Path() / "lists" / "lemmas.txt";
   WriteFileMakingFolders(stop, "the\nne\nkalo\n");
   WriteFileMakingFolders(lemmas, "KA -> LO, MI\nSUTA -> SU, TA\n");
-  struct SettingsCase {
-    const char* name;
-    std::string ini;
-    std::vector<int> workers;
-  };
   const std::vector<SettingsCase> cases = {
       {"defaults", "", {2, 3, 8}},
       {"divisions and chunks", "[WORDLIST]\r\ndispersion divisions=20\r\ntype/token basis=50\r\n", {3, 8}},
@@ -334,6 +350,63 @@ TEST_F(ApiParallelWordListTest, TheFirstTextOfAnyKindGivesTheBytesOfOneThread) {
   }
 }
 
+// An index's texts are read on workers too: each keeps its text's tokens
+// in order, and the caller's thread hands them to the index at the text's
+// turn, so the index's four files, the progress calls and the log are those
+// of one thread. The cases make the hand-over's delicate parts count:
+// type/token chunks closing inside texts (an index tells a new type only
+// in the run's order), the length and number rules, and a UTF-16 text
+// after single-byte ones.
+TEST_F(ApiParallelWordListTest, AnIndexOnWorkersHasTheBytesOfOneThread) {
+  const std::vector<SettingsCase> cases = {
+      {"defaults", "", {2, 3, 8}},
+      {"type/token chunks", "[WORDLIST]\r\ntype/token basis=50\r\n", {3, 8}},
+      {"lengths and numbers", "[WORDLIST]\r\nmin. word length=3\r\nnumbers included in word lists=0\r\n", {3}},
+  };
+  struct IndexOutcome {
+    int16_t made = 0;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> calls;
+    std::string log;
+  };
+  auto build = [&](int workers) {
+    fs::remove(log_);
+    Settings(workers, more_settings_);
+    IndexOutcome o;
+    const std::string name = "index" + std::to_string(workers);
+    fs::create_directories(out_ / name);
+    {
+      ProgressRecorder progress;
+      o.made = CV7_API_FN(ComputeWordListIndex)(Utf16(out_ / name / "corpus.tokens").c_str());
+      o.calls = progress.Take();
+    }
+    for (const char* ext : {".tokens", ".types", ".stats", ".markup"})
+      o.files[ext] = WithoutMadeTime(ReadTestFileText(out_ / name / (std::string("corpus") + ext)));
+    o.log = std::regex_replace(ReadTestFileText(log_), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:nn:ss");
+    o.log = std::regex_replace(o.log, std::regex(name), "indexN");
+    fs::remove_all(out_ / name);
+    return o;
+  };
+  ChooseMixedTexts();
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    more_settings_ = c.ini;
+    build(1);
+    const IndexOutcome one = build(1);
+    ASSERT_EQ(one.made, CV7_API_TRUE);
+    ASSERT_GT(one.files.at(".tokens").size(), 1000000u);
+    ASSERT_NE(one.log.find("f_gone.txt could not be read"), std::string::npos) << one.log.substr(0, 3000);
+    for (int workers : c.workers) {
+      SCOPED_TRACE(workers);
+      const IndexOutcome many = build(workers);
+      EXPECT_EQ(many.made, one.made);
+      for (const auto& [ext, bytes] : one.files) ExpectSame(many.files.at(ext), bytes, ext.c_str());
+      EXPECT_EQ(many.calls, one.calls);
+      ExpectSame(many.log, one.log, "logs");
+    }
+  }
+}
+
 TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeable) {
   for (int i = 0; i < 8; ++i) Add(Text("big" + std::to_string(i) + ".txt", Words(1500000, 20 + i)));
   Settings(3);
@@ -353,6 +426,19 @@ TEST_F(ApiParallelWordListTest, AStopDuringAParallelListEndsItAndLeavesItFreeabl
     CV7_API_FN(GetWordListDetails)(&rec, 0, 0);
     EXPECT_EQ(rec.frequency, 0);  // the stopped list is not kept
     EXPECT_EQ(CV7_API_FN(FreeUpWordlist)(), CV7_API_TRUE);
+  }
+  // An index stopped as its texts' tokens are handed on fails and leaves
+  // no files.
+  {
+    ThreadWatch w;
+    w.stop_at = 6;
+    CV7_API_FN(SetProcessMessages)(&WatchThreads, &w);
+    const fs::path index = out_ / "stopped_index" / "corpus.tokens";
+    fs::create_directories(index.parent_path());
+    EXPECT_EQ(CV7_API_FN(ComputeWordListIndex)(Utf16(index).c_str()), CV7_API_FALSE);
+    CV7_API_FN(SetProcessMessages)(nullptr, nullptr);
+    ASSERT_GE(w.yields, 6);
+    EXPECT_TRUE(fs::is_empty(index.parent_path()));
   }
   // The next run is whole.
   ASSERT_EQ(CV7_API_FN(ComputeWordList)(0, 0, nullptr), CV7_API_TRUE);

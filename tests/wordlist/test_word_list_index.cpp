@@ -12,6 +12,7 @@
 #include "platform/dialog_service.h"
 #include "platform/safe_file.h"
 #include "suite/general/index_backup.h"
+#include "suite/general/worker_effects.h"
 #include "tests/support/list_file_damage.h"
 #include "tests/wordlist/test_index_support.h"
 #include "text_input/tag_handling_general.h"
@@ -39,7 +40,7 @@ class IndexTest : public HolderTest {
     return out;
   }
   // A build of the chosen texts through the holder, as the export runs it.
-  bool BuildThroughHolder(const std::vector<fs::path>& files, Byte mode = ifom_new) {
+  bool BuildThroughHolder(const std::vector<fs::path>& files, Byte mode = ifom_new, bool section_tags = false) {
     TSharedChosenFilesClass chosen(false, tool_wordlist);
     for (const fs::path& p : files) EXPECT_TRUE(chosen.ToolAddAFile(W(p)));
     // The tag handler finds the sentence ends by itself.
@@ -48,6 +49,13 @@ class IndexTest : public HolderTest {
     SetTextSettings(ts);
     TTextTagHandler tags(1033, 1252);
     tags.LoadCurrentTextMarkers();
+    if (section_tags) {
+      TStoredTagRec section;
+      section.tag = u"<div>";
+      section.description = u"section";
+      tags.AddRecord(section);
+      tags.PrepareTags(0);
+    }
     auto holder = std::make_unique<T_WholeWordlistHolder>(lt_wordlist_index, nullptr, &tags, false, false);
     holder->StartAnIndexHandler(W(Base()), mode);
     TIndexHandler& index = *holder->IndexHandler();
@@ -128,6 +136,37 @@ TEST_F(IndexTest, ASingleByteRunThatMeetsAUtf16TextTurnsTheIndexToUtf16) {
   const Bytes tokens = Tokens();
   std::memcpy(block.data(), tokens.data() + 61 + 4 * 16, 3352);
   EXPECT_TRUE(block.IsUnicode());
+}
+
+// Texts read on worker threads hand their tokens, type/token chunks and
+// section starts to the index at their turn: the four files are those of
+// one thread, a UTF-16 text after single-byte ones among the texts (the
+// index turns to UTF-16 before its tokens).
+TEST_F(IndexTest, TextsReadOnWorkersGiveTheFilesOfOneThread) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 7; ++i) {
+    std::string text;
+    for (int w = 0; w < 400 + 300 * i; ++w) {
+      if (w % 90 == 0) text += "<div>";
+      text += "w" + std::to_string((w * 7 + i) % (37 + i)) + (w % 11 == 10 ? ". " : " ");
+    }
+    files.push_back(Write("t" + std::to_string(i) + ".txt", text));
+    if (i == 3) files.push_back(Write("u.txt", Utf16LE(u"caf\u00e9 <div>w1 w2. w3 na\u00efve")));
+  }
+  std::vector<std::vector<Bytes>> built;
+  for (std::int32_t workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    SetWorkerThreadsSetting(workers);
+    ASSERT_TRUE(BuildThroughHolder(files, ifom_new, true));
+    built.push_back(AllFour());
+    // The next build makes a new index (an index there would be added to).
+    for (const char16_t* ext : kIndexExtensions) fs::remove(Base().string() + Utf16ToUtf8(ext));
+  }
+  SetWorkerThreadsSetting(0);
+  ASSERT_EQ(built[0].size(), 4u);
+  for (std::size_t f = 0; f < 4; ++f) EXPECT_EQ(built[1][f], built[0][f]) << Utf16ToUtf8(kIndexExtensions[f]);
+  // The sections were kept.
+  EXPECT_EQ(I32(built[0][3], 8), 106);
 }
 
 // --- adding ------------------------------------------------------------------------------------
