@@ -355,6 +355,28 @@ bool TTokenFileWriter::Append(const TTokensFileRec& r) {
   return true;
 }
 
+bool TTokenFileWriter::AppendRecords(std::span<const TTokensFileRec> records) {
+  if (failed_ || tokens_ + static_cast<std::int64_t>(records.size()) > kInt32Max) {
+    // Past the count's limit: those that fit go in, as one at a time would.
+    for (const TTokensFileRec& r : records)
+      if (!Append(r)) return false;
+    return true;
+  }
+  if (records.empty()) return true;
+  if (buffer_.empty()) buffer_.resize((kBlockRecords + 1) * kTokenRecSize);
+  for (std::size_t i = 0; i < records.size();) {
+    if (used_ >= kBlockRecords * kTokenRecSize && !Drain(kTokenRecSize)) return false;
+    const std::size_t room = (kBlockRecords + 1) * kTokenRecSize - used_;
+    const std::size_t n = std::min(records.size() - i, room / kTokenRecSize);
+    for (std::size_t j = 0; j < n; ++j) PutTokenRec(buffer_.data() + used_ + j * kTokenRecSize, records[i + j]);
+    used_ += n * kTokenRecSize;
+    i += n;
+  }
+  tokens_ += static_cast<std::int64_t>(records.size());
+  have_last_ = true;
+  return true;
+}
+
 bool TTokenFileWriter::AppendRaw(std::span<const std::uint8_t> bytes) {
   if (!Drain(0)) return false;
   have_last_ = false;

@@ -164,6 +164,8 @@ class TTokenFileWriter {
   explicit TTokenFileWriter(TStream& stream) : stream_(stream) {}
   // False when a write failed (the stream raised or took fewer bytes).
   bool Append(const TTokensFileRec& r);
+  // As Append for each record in turn.
+  bool AppendRecords(std::span<const TTokensFileRec> records);
   // Writes bytes as they stand (a copied header and old tokens).
   bool AppendRaw(std::span<const std::uint8_t> bytes);
   // The last record appended gets the text-end mark alone; false when there is none.

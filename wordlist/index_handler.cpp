@@ -338,6 +338,23 @@ void TIndexHandler::SetRunningWordsAtFileStart(std::int32_t n) {
   IndexSettings.SetLatestTextStart(static_cast<std::int32_t>(std::min(run_ws_atFileStart, kInt32Max)));
 }
 
+inline TTokensFileRec TIndexHandler::CountToken(std::uint32_t type, std::int64_t token_index, std::int64_t running,
+                                                std::int64_t text, std::uint32_t flags, std::int64_t byte_position) {
+  TIndexTypeRec& r = types_.recs[type];
+  if (r.freq > 0) {
+    if (r.last_running_word_count <= run_ws_atFileStart) ++r.n_texts;
+    r.last_token_place = static_cast<std::int32_t>(token_index);
+    r.last_running_word_count = static_cast<std::int32_t>(running);
+  }
+  ++r.freq;
+  TTokensFileRec t;
+  t.word_type_number = type | ((flags & 7) << 28);
+  t.next_known_token = -1;
+  t.file_number = static_cast<std::int32_t>(text);
+  t.file_byte_position = static_cast<std::int32_t>(byte_position);
+  return t;
+}
+
 bool TIndexHandler::HandleAWord(std::int32_t& valid_type_token_ratio_types, const TIndexTokenArgs& token) {
   std::uint32_t type = kNoType;
   return HandleATokenOfType(type, valid_type_token_ratio_types, token);
@@ -381,23 +398,56 @@ bool TIndexHandler::HandleATokenOfType(std::uint32_t& known_type, std::int32_t& 
     exact_.Add(w, type);
   }
   known_type = type;
-  TIndexTypeRec& r = types_.recs[type];
-  if (r.freq > 0) {
-    if (r.last_running_word_count <= run_ws_atFileStart) ++r.n_texts;
-    r.last_token_place = static_cast<std::int32_t>(token_index);
-    r.last_running_word_count = static_cast<std::int32_t>(running);
-  }
-  ++r.freq;
-  TTokensFileRec t;
-  t.word_type_number = type | (static_cast<std::uint32_t>(token.boundary_flags & 7) << 28);
-  t.next_known_token = -1;
-  t.file_number = static_cast<std::int32_t>(text);
-  t.file_byte_position = static_cast<std::int32_t>(token.byte_position);
+  const TTokensFileRec t = CountToken(type, token_index, running, text,
+                                      static_cast<std::uint32_t>(token.boundary_flags), token.byte_position);
   if (!writer_->Append(t)) {
     failed_ = true;
     return false;
   }
   return true;
+}
+
+bool TIndexHandler::HandleTokensOfForms(std::span<const TIndexTokenRec> tokens, const TWordNumberTable& forms,
+                                        std::span<std::uint32_t> form_types, std::int32_t text_number,
+                                        std::int32_t running_before, std::int32_t& valid_type_token_ratio_types) {
+  if (!fOk || failed_ || writer_ == nullptr) return false;
+  // Records of tokens whose type is known go to the writer a block at a
+  // time; a token that needs the general way (HandleATokenOfType) writes
+  // its own after them.
+  constexpr std::size_t kRecordsAtOnce = 1024;
+  std::array<TTokensFileRec, kRecordsAtOnce> pending;
+  std::size_t n_pending = 0;
+  auto write_pending = [&] {
+    const bool ok = writer_->AppendRecords({pending.data(), n_pending});
+    n_pending = 0;
+    if (!ok) failed_ = true;
+    return ok;
+  };
+  const std::int64_t text = std::int64_t{text_offset_} + text_number;
+  TIndexTokenArgs args;
+  args.text_number = text_number;
+  for (const TIndexTokenRec& t : tokens) {
+    const std::uint32_t form = t.form_and_flags & TIndexTokenRec::kFormMask;
+    const std::uint32_t flags = t.form_and_flags >> TIndexTokenRec::kFormBits;
+    const std::uint32_t type = form_types[form];
+    const std::int64_t token_index = old_tokens_ + writer_->Tokens() + static_cast<std::int64_t>(n_pending);
+    const std::int64_t words = std::int64_t{running_before} + t.running_words;
+    const std::int64_t running = running_offset_ + words;
+    // A form's first token of the text is looked up; a count past 32 bits
+    // is refused there, with its report.
+    if (type == kNoType || token_index >= kInt32Max || running > kInt32Max || text > kInt32Max) {
+      if (n_pending > 0 && !write_pending()) return false;
+      args.text = forms.WordAdded(form);
+      args.running_words = static_cast<std::int32_t>(words);
+      args.byte_position = t.byte_position;
+      args.boundary_flags = static_cast<std::int32_t>(flags);
+      if (!HandleATokenOfType(form_types[form], valid_type_token_ratio_types, args)) return false;
+      continue;
+    }
+    pending[n_pending++] = CountToken(type, token_index, running, text, flags, t.byte_position);
+    if (n_pending == kRecordsAtOnce && !write_pending()) return false;
+  }
+  return n_pending == 0 || write_pending();
 }
 
 bool TIndexHandler::MakeLastEntryEOT() {

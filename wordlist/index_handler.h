@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,13 @@ class TIndexHandler {
   static constexpr std::uint32_t kNoType = 0xFFFFFFFF;
   bool HandleATokenOfType(std::uint32_t& type, std::int32_t& valid_type_token_ratio_types,
                           const TIndexTokenArgs& token);
+  // As HandleAWord for each of a text's tokens kept by the text's own form
+  // numbers (TIndexTokenRec), their running words counted from
+  // running_before: form_types[f] is the type of the text's form f, or
+  // kNoType until its first token looks its word (forms.WordAdded(f)) up.
+  bool HandleTokensOfForms(std::span<const TIndexTokenRec> tokens, const TWordNumberTable& forms,
+                           std::span<std::uint32_t> form_types, std::int32_t text_number, std::int32_t running_before,
+                           std::int32_t& valid_type_token_ratio_types);
   // The text's last token gets the text-end mark alone.
   bool MakeLastEntryEOT();
   // Takes over the section starts of a text's buffer (the list is emptied).
@@ -247,6 +255,10 @@ class TIndexHandler {
   bool CopyOldTokens();
   void IndexWords();
   std::string KeyOf(WideView w) const;
+  // Counts a token of `type` (known to the index) in the type's record and
+  // answers the token's record, its flags the boundary flags.
+  TTokensFileRec CountToken(std::uint32_t type, std::int64_t token_index, std::int64_t running, std::int64_t text,
+                            std::uint32_t flags, std::int64_t byte_position);
   bool WriteTokensTemp();
   bool WriteTypesTemp();
   bool WriteStatsTemps();

@@ -152,13 +152,13 @@ bool TTextIndexTokens::Keep(const TIndexTokenArgs& token, std::size_t steps) {
   }
   const std::uint32_t form = forms.FindOrAdd(std::u16string_view(token.text.data(), token.text.size()),
                                              static_cast<std::uint32_t>(forms.Size()));
-  if (form >= kMostForms) {
+  if (form >= TIndexTokenRec::kMostForms) {
     unfit = true;
     return false;
   }
   while (tokens_before_step.size() < steps) tokens_before_step.push_back(static_cast<std::uint32_t>(tokens.size()));
   TIndexTokenRec r;
-  r.form_and_flags = form | (static_cast<std::uint32_t>(token.boundary_flags & 7) << kFormBits);
+  r.form_and_flags = form | (static_cast<std::uint32_t>(token.boundary_flags & 7) << TIndexTokenRec::kFormBits);
   r.running_words = token.running_words;
   r.byte_position = static_cast<std::uint32_t>(token.byte_position);
   tokens.push_back(r);

@@ -67,27 +67,16 @@ namespace cv7 {
 
 class TTextTagHandler;
 
-// A token of a text bound for a word-list index, as its worker kept it: the
-// text's own number for its word form, its boundary flags, and where it is.
-struct TIndexTokenRec {
-  // Bits 0-28: the form's number in the text (TTextIndexTokens::forms);
-  // bits 29-31: the boundary flags.
-  std::uint32_t form_and_flags = 0;
-  std::int32_t running_words = 0;   // counted from 0 at the text's start
-  std::uint32_t byte_position = 0;  // in the text
-};
-
 // The tokens of one text bound for an index, in order, for the caller's
 // thread to hand on: an index numbers a type when the run first meets it,
 // which only the texts' order can tell.
 struct TTextIndexTokens {
-  static constexpr std::uint32_t kFormBits = 29;
-  static constexpr std::uint32_t kMostForms = std::uint32_t{1} << kFormBits;
   // The most tokens a worker keeps for a text (12 bytes each); a text with
   // more is read by the caller's thread.
   static constexpr std::size_t kMostTokens = std::size_t{1} << 23;
 
-  // The text's word forms (the tree's units), numbered from 0 as first met.
+  // The text's word forms (the tree's units), numbered from 0 as first met
+  // (TIndexTokenRec).
   TWordNumberTable forms;
   std::vector<TIndexTokenRec> tokens;
   // For each of the tree's steps (TWordlistParentTree::overall_steps), the

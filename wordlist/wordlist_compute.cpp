@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "list_foundation/corvan_minimal_progress.h"
@@ -638,56 +639,47 @@ bool T_WholeWordlistHolder::HandOnIndexTokens(TTextCount& count, TWordlistTree& 
   // token; the types new to the index are counted in the type/token chunk
   // each falls in, as the tree's steps tell where the chunks close.
   constexpr std::size_t kTokensAStopCheck = 4096;
-  TTextIndexTokens& kept = *count.index_tokens;
-  const std::vector<TWordlistParentTree::TOverallStep>& steps = count.tree->overall_steps;
-  index_types_of_forms_.assign(kept.forms.Size(), TIndexHandler::kNoType);
-  std::vector<std::int32_t> closed;
-  std::int32_t chunk_types = 0;
-  const std::vector<std::uint32_t>& before = kept.tokens_before_step;
-  const std::size_t step_count = std::min(steps.size(), before.size());
-  std::size_t step = 0;
-  // The token before which the next step was taken.
-  std::size_t next_step_token = step_count > 0 ? before[0] : SIZE_MAX;
-  auto close_chunks_before = [&](std::size_t token) {
-    for (; step < step_count && before[step] <= token; ++step) {
-      if (steps[step].unit != 0) continue;
-      closed.push_back(chunk_types);
-      chunk_types = 0;
-    }
-    next_step_token = step < step_count ? before[step] : SIZE_MAX;
-  };
   // The run's tree, and with it the index, takes the text's mode before
   // its tokens, as its first buffer would have.
   tree.TakeTextModeOf(*count.tree);
-  TIndexTokenArgs args;
-  args.is_unicode = tree.using_Unicode == 1;
-  args.text_number = text_number + 1;
+  TTextIndexTokens& kept = *count.index_tokens;
+  const std::vector<TWordlistParentTree::TOverallStep>& steps = count.tree->overall_steps;
+  const std::vector<std::uint32_t>& before = kept.tokens_before_step;
+  const std::span<const TIndexTokenRec> tokens(kept.tokens);
+  index_types_of_forms_.assign(kept.forms.Size(), TIndexHandler::kNoType);
   const std::int32_t running_before = RunningWords();
-  const std::size_t n = kept.tokens.size();
+  std::vector<std::int32_t> closed;
+  std::int32_t chunk_types = 0;
   bool handing = !tree.IndexFailed();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k >= next_step_token) close_chunks_before(k);
-    if (k % kTokensAStopCheck == 0 && panic_mode.load() != 0) {
-      // Some of the text's tokens are in the index already.
-      if (k > 0) tree.SetIndexFailed();
-      return false;
+  std::size_t from = 0;
+  // Hands on the tokens up to `to`, a slice at a time, looking for a stop
+  // between slices. False at a stop.
+  auto hand_on_to = [&](std::size_t to) {
+    while (from < to) {
+      if (panic_mode.load() != 0) {
+        // Some of the text's tokens are in the index already.
+        if (from > 0) tree.SetIndexFailed();
+        return false;
+      }
+      const std::size_t end = std::min(to, from + kTokensAStopCheck);
+      if (handing && !index.HandleTokensOfForms(tokens.subspan(from, end - from), kept.forms, index_types_of_forms_,
+                                                text_number + 1, running_before, chunk_types)) {
+        // As the tree does: the run has failed, and no further token is handed.
+        tree.SetIndexFailed();
+        handing = false;
+      }
+      MyYieldProcess();
+      from = end;
     }
-    if (!handing) continue;
-    const TIndexTokenRec& t = kept.tokens[k];
-    const std::uint32_t form = t.form_and_flags & (TTextIndexTokens::kMostForms - 1);
-    std::uint32_t& type = index_types_of_forms_[form];
-    if (type == TIndexHandler::kNoType) args.text = kept.forms.WordAdded(form);
-    args.boundary_flags = static_cast<std::int32_t>(t.form_and_flags >> TTextIndexTokens::kFormBits);
-    args.running_words = running_before + t.running_words;
-    args.byte_position = t.byte_position;
-    if (!index.HandleATokenOfType(type, chunk_types, args)) {
-      // As the tree does: the run has failed, and no further token is handed.
-      tree.SetIndexFailed();
-      handing = false;
-    }
-    MyYieldProcess();
+    return true;
+  };
+  for (std::size_t step = 0; step < std::min(steps.size(), before.size()); ++step) {
+    if (steps[step].unit != 0) continue;
+    if (!hand_on_to(before[step])) return false;
+    closed.push_back(chunk_types);
+    chunk_types = 0;
   }
-  close_chunks_before(n);
+  if (!hand_on_to(tokens.size())) return false;
   count.tree->SetChunkTypes(closed, chunk_types);
   return true;
 }

@@ -179,6 +179,19 @@ struct TIndexTokenArgs {
   std::int32_t boundary_flags = 0;
 };
 
+// A token bound for a word-list index kept for later (a text read on a
+// worker): the number of its word form in its text, its boundary flags, and
+// where it is.
+struct TIndexTokenRec {
+  static constexpr std::uint32_t kFormBits = 29;
+  static constexpr std::uint32_t kMostForms = std::uint32_t{1} << kFormBits;
+  static constexpr std::uint32_t kFormMask = kMostForms - 1;
+  // Bits 0-28: the form's number; bits 29-31: the boundary flags.
+  std::uint32_t form_and_flags = 0;
+  std::int32_t running_words = 0;   // counted from 0 at the text's start
+  std::uint32_t byte_position = 0;  // in the text
+};
+
 // What the tree needs of its holder (the word-list holder implements it).
 class IWordlistTreeHost {
  public:
