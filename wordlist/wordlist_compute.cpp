@@ -536,7 +536,12 @@ bool T_WholeWordlistHolder::StartParallelReading(TSharedChosenFilesClass& chosen
                                                  bool index) {
   EndParallelReading();
   const std::int32_t files = chosen.FileCount();
-  const std::int32_t workers = std::min(WorkerThreadsToUse(), files);
+  std::int32_t threads = WorkerThreadsToUse();
+  // An index's caller hands on every token itself: when the workers would
+  // take every core, from three on, a core of its own is worth more than
+  // one more worker.
+  if (index && threads > 2 && threads >= CoresToRunOn()) --threads;
+  const std::int32_t workers = std::min(threads, files);
   // The continuous stop list reads the run's stop list as it counts.
   const bool continuous_stop_list = UsingStopList() && GetContinuousStopListProcessing();
   // A word list's tree hands its tokens to an index handler being built, if

@@ -15,10 +15,6 @@
 
 namespace cv7 {
 
-namespace {
-// The cores this process may run on (its affinity, as taskset or a
-// container's limits set it), else all the machine's: more threads than
-// that only take turns on the same cores.
 std::int32_t CoresToRunOn() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -28,6 +24,8 @@ std::int32_t CoresToRunOn() {
   }
   return static_cast<std::int32_t>(std::thread::hardware_concurrency());
 }
+
+namespace {
 
 // What a worker needs of the address space besides its texts' memory: its
 // stack and the general allocator's heap for its thread (64 MiB reserved),

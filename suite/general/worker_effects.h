@@ -63,5 +63,9 @@ void SetWorkerThreadsSetting(std::int32_t threads) noexcept;
 // writable memory) no more than its room holds at 128 MiB a worker (a
 // thread's stack and heap take 72 MiB of it). At least 1.
 std::int32_t WorkerThreadsToUse();
+// The cores this process may run on (its affinity, as taskset or a
+// container's limits set it), else all the machine's: more threads than
+// that only take turns on the same cores.
+std::int32_t CoresToRunOn();
 
 }  // namespace cv7

@@ -350,18 +350,17 @@ TEST_F(ApiParallelWordListTest, TheFirstTextOfAnyKindGivesTheBytesOfOneThread) {
   }
 }
 
-// An index's texts are read on workers too: each keeps its text's tokens
-// in order, and the caller's thread hands them to the index at the text's
-// turn, so the index's four files, the progress calls and the log are those
-// of one thread. The cases make the hand-over's delicate parts count:
-// type/token chunks closing inside texts (an index tells a new type only
-// in the run's order), the length and number rules, and a UTF-16 text
-// after single-byte ones.
+// An index's texts are read on workers too (one fewer than the setting
+// when they would take every core): each keeps its text's tokens in order, and the caller's
+// thread hands them to the index at the text's turn, so the index's four files, the progress calls and the log are
+// those of one thread. The cases make the hand-over's delicate parts count: type/token chunks closing inside texts (an
+// index tells a new type only in the run's order), the length and number rules, and a UTF-16 text after single-byte
+// ones.
 TEST_F(ApiParallelWordListTest, AnIndexOnWorkersHasTheBytesOfOneThread) {
   const std::vector<SettingsCase> cases = {
-      {"defaults", "", {2, 3, 8}},
-      {"type/token chunks", "[WORDLIST]\r\ntype/token basis=50\r\n", {3, 8}},
-      {"lengths and numbers", "[WORDLIST]\r\nmin. word length=3\r\nnumbers included in word lists=0\r\n", {3}},
+      {"defaults", "", {2, 4, 8}},
+      {"type/token chunks", "[WORDLIST]\r\ntype/token basis=50\r\n", {4, 8}},
+      {"lengths and numbers", "[WORDLIST]\r\nmin. word length=3\r\nnumbers included in word lists=0\r\n", {4}},
   };
   struct IndexOutcome {
     int16_t made = 0;

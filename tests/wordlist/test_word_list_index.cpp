@@ -154,7 +154,7 @@ TEST_F(IndexTest, TextsReadOnWorkersGiveTheFilesOfOneThread) {
     if (i == 3) files.push_back(Write("u.txt", Utf16LE(u"caf\u00e9 <div>w1 w2. w3 na\u00efve")));
   }
   std::vector<std::vector<Bytes>> built;
-  for (std::int32_t workers : {1, 3}) {
+  for (std::int32_t workers : {1, 4}) {
     SCOPED_TRACE(workers);
     SetWorkerThreadsSetting(workers);
     ASSERT_TRUE(BuildThroughHolder(files, ifom_new, true));
