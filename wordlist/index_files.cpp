@@ -346,13 +346,7 @@ bool TTokenFileWriter::Drain(std::size_t keep) {
 
 bool TTokenFileWriter::Append(const TTokensFileRec& r) {
   if (failed_ || tokens_ >= kInt32Max) return false;
-  if (buffer_.empty()) buffer_.resize((kBlockRecords + 1) * kTokenRecSize);
-  if (used_ >= kBlockRecords * kTokenRecSize && !Drain(kTokenRecSize)) return false;
-  PutTokenRec(buffer_.data() + used_, r);
-  used_ += kTokenRecSize;
-  ++tokens_;
-  have_last_ = true;
-  return true;
+  return AppendRecords({&r, 1});
 }
 
 bool TTokenFileWriter::AppendRecords(std::span<const TTokensFileRec> records) {

@@ -40,6 +40,14 @@ std::vector<std::int64_t> SizesOf(const std::vector<TChosenFileDetailsFullRec>& 
 
 bool Stopped() { return panic_mode.load() > 0; }
 
+// Ends a text's stream with what its reading came to.
+void PushEnd(TReadTextStream& stream, std::unique_ptr<TReadOutcome> outcome) {
+  TReadEvent end;
+  end.kind = TReadEvent::Kind::end;
+  end.outcome = std::move(outcome);
+  stream.Push(std::move(end));
+}
+
 // The text settings a worker reads and counts under: the caller's, with
 // the UTF-16 switch the text started with. A switch the reader makes
 // reaches the caller's holder when the text's turn comes.
@@ -150,13 +158,10 @@ bool TTextIndexTokens::Keep(const TIndexTokenArgs& token, std::size_t steps) {
     unfit = true;
     return false;
   }
+  // Never more forms than tokens: the number fits its bits.
   const std::uint32_t form = forms.FindOrAdd(std::u16string_view(token.text.data(), token.text.size()),
                                              static_cast<std::uint32_t>(forms.Size()));
-  if (form >= TIndexTokenRec::kMostForms) {
-    unfit = true;
-    return false;
-  }
-  while (tokens_before_step.size() < steps) tokens_before_step.push_back(static_cast<std::uint32_t>(tokens.size()));
+  MarkSteps(steps);
   TIndexTokenRec r;
   r.form_and_flags = form | (static_cast<std::uint32_t>(token.boundary_flags & 7) << TIndexTokenRec::kFormBits);
   r.running_words = token.running_words;
@@ -165,7 +170,7 @@ bool TTextIndexTokens::Keep(const TIndexTokenArgs& token, std::size_t steps) {
   return true;
 }
 
-void TTextIndexTokens::Close(std::size_t steps) {
+void TTextIndexTokens::MarkSteps(std::size_t steps) {
   while (tokens_before_step.size() < steps) tokens_before_step.push_back(static_cast<std::uint32_t>(tokens.size()));
 }
 
@@ -407,10 +412,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   // A large text's index tokens would take a great deal of memory until its
   // turn: the caller's thread reads it (a text without a count).
   if (setup_.index && texts_[static_cast<std::size_t>(text_number)].size_bytes > kLargestIndexText) {
-    TReadEvent end;
-    end.kind = TReadEvent::Kind::end;
-    end.outcome = std::move(outcome);
-    stream.Push(std::move(end));
+    PushEnd(stream, std::move(outcome));
     return;
   }
   try {
@@ -443,7 +445,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
                  text_number == 0);
     outcome->setup_ok = proc->SetupTheBuffer();
     outcome->read_ok = outcome->setup_ok && proc->ReadAndProcess(text_number + 1);
-    if (count.index_tokens) count.index_tokens->Close(tree.overall_steps.size());
+    if (count.index_tokens) count.index_tokens->MarkSteps(tree.overall_steps.size());
     if (setup_.section_starts && proc->BufferDetails.SectionStarts) {
       // The handler (the worker's own) no longer points to the list it gives.
       if (tag_handler != nullptr && tag_handler->BufsSectionStarts == proc->BufferDetails.SectionStarts.get())
@@ -464,10 +466,7 @@ void TParallelTextReader::ReadOne(std::int32_t text_number, TReadTextStream& str
   } catch (...) {
     // The reader's own report is the caller's (the outcome carries it).
   }
-  TReadEvent end;
-  end.kind = TReadEvent::Kind::end;
-  end.outcome = std::move(outcome);
-  stream.Push(std::move(end));
+  PushEnd(stream, std::move(outcome));
 }
 
 std::unique_ptr<TTextCount> TParallelTextReader::TakeSpareCount(std::int32_t worker) {

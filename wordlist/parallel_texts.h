@@ -74,6 +74,7 @@ struct TTextIndexTokens {
   // The most tokens a worker keeps for a text (12 bytes each); a text with
   // more is read by the caller's thread.
   static constexpr std::size_t kMostTokens = std::size_t{1} << 23;
+  static_assert(kMostTokens <= TIndexTokenRec::kMostForms, "a form's number fits its bits");
 
   // The text's word forms (the tree's units), numbered from 0 as first met
   // (TIndexTokenRec).
@@ -81,7 +82,7 @@ struct TTextIndexTokens {
   std::vector<TIndexTokenRec> tokens;
   // For each of the tree's steps (TWordlistParentTree::overall_steps), the
   // tokens handed on before it was taken, filled as tokens come and at the
-  // text's end (Close).
+  // text's end (MarkSteps).
   std::vector<std::uint32_t> tokens_before_step;
   // The tokens cannot be handed on as kept: a token past what a record
   // holds, or a switch of the text mode after tokens were kept (they are in
@@ -90,8 +91,9 @@ struct TTextIndexTokens {
 
   // Keeps a token; false once the text is unfit.
   bool Keep(const TIndexTokenArgs& token, std::size_t steps);
-  // The text is done: the steps after its last token.
-  void Close(std::size_t steps);
+  // The tree has taken `steps` steps: those not yet marked were taken after
+  // every token kept so far.
+  void MarkSteps(std::size_t steps);
   void Clear();
 };
 

@@ -428,18 +428,15 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(std::int32_t text_number, std::i
       tree.BeginText();
       report.due = true;
       ReplayReadText(events, tree);
-      // A stop asked for by the replayed yield hook: nothing of the text
-      // stays, and it is no dud.
-      if (panic_mode.load() != 0) {
+      // A stop asked for by the replayed yield hook, or while an index's
+      // tokens were handed on: nothing of the text stays (an index that took
+      // some of its tokens has failed), and it is no dud.
+      if (panic_mode.load() != 0 || (index != nullptr && !HandOnIndexTokens(*read.count, tree, *index, text_number))) {
         TakeBackText(tree, text_start, false, full);
         return false;
       }
       // Only a text its worker read whole is merged (AwaitReadText).
       tree.fOverall_Stats.text_size += static_cast<std::uint32_t>(static_cast<std::uint64_t>(read.file_size));
-      if (index != nullptr && !HandOnIndexTokens(*read.count, tree, *index, text_number)) {
-        TakeBackText(tree, text_start, false, full);
-        return false;
-      }
       MergeTextCount(*read.count, tree);
       result = true;
       if (parallel_reader_ != nullptr) parallel_reader_->GiveBackCount(std::move(read.count));
