@@ -122,8 +122,8 @@ class T_WholeWordlistHolder : public TCorvantisholder,
   // "worker threads" setting or CV7_WORKERS say), for MadeOneFileWordlist to
   // count in the chosen order; the results are those of one thread. False,
   // and every text read on the caller's thread, when one thread is asked
-  // for, there are fewer than two texts, an index is being made, a user
-  // word filter is in use, or reading might ask the user a question.
+  // for, there are fewer than two texts, a user word filter is in use, or
+  // reading might ask the user a question.
   // EndParallelReading (or the holder's end) joins the workers; a caller
   // that drives the texts itself brackets its loop with the two.
   // one_tree: the caller counts every text into the same tree (not a
