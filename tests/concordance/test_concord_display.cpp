@@ -108,6 +108,22 @@ TEST_F(ConcordDisplay, BlankedSearchWordIsWidenedToTheFattestHit) {
   EXPECT_EQ(line.node_length, 8);
 }
 
+TEST_F(ConcordDisplay, ADamagedHitLengthWidensTheBlankedNodeNoFurtherThanANodeCanBe) {
+  // A damaged file's line that claims a hit of two thousand million
+  // characters (the display once tried to insert as many spaces).
+  TConcordEntryRec d;
+  d.conc_line = TConcordText::FromWide(u"a dog b", true, 0);
+  d.midpoint = 2;
+  d.hit_characters = 2'000'000'000;
+  d.Node() = {0, 3, 0, 0};
+  list->AddLine(std::move(d));
+  const std::int32_t row = AddLine(u"a cat b", 2, 3);
+  EXPECT_EQ(list->fFattest_hit, 32767);
+  const auto line = list->DisplayLine(row, 0, 0, true);
+  EXPECT_EQ(line.node_length, 32767);
+  EXPECT_EQ(line.text, u"a " + WideString(32767, u' ') + u" b ");
+}
+
 TEST_F(ConcordDisplay, DamagedPositionsShowNothingOutsideTheLine) {
   const std::int32_t row = AddLine(u"a cat b", 2, 3);
   TConcordanceEntry* e = list->Entry(row);
