@@ -463,8 +463,8 @@ bool TConcordanceEntry::ReadFromStream(TStream& Stream, bool) {
     }
     if (fData.tag_positions_in_line.Count() != 0) list->fHasTagFileData = true;
   }
-  if (fData.sw_contains_a_tag && fData.Node().coll_length < 0) fData.Node().coll_length =
-      static_cast<std::int16_t>(std::clamp(fData.hit_characters, 0, 32767));
+  if (fData.sw_contains_a_tag && fData.Node().coll_length < 0)
+    fData.Node().coll_length = NodeLengthOfHit(fData.hit_characters);
   return true;
 }
 

@@ -32,6 +32,7 @@
 // 3. Readers and writers never raise.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -255,6 +256,12 @@ struct TConcordEntryRec : TConcordEntryRecBase {
   TConcordEntryRecBase& Base() { return *this; }
   friend bool operator==(const TConcordEntryRec&, const TConcordEntryRec&) = default;
 };
+
+// A line's hit length as a node's length holds it (0..32,767): a damaged
+// file's line may claim any int32.
+inline std::int16_t NodeLengthOfHit(std::int32_t hit_characters) {
+  return static_cast<std::int16_t>(std::clamp(hit_characters, 0, 32767));
+}
 
 // The old record's first 224 bytes are the current record, unchanged.
 TConcordEntryRecBase ConvertOldConcordRecord(const std::uint8_t* old);

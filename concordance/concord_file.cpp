@@ -289,7 +289,7 @@ void T_WholeConcordHolder::TakeLineTagFlagsFromSearchWords() {
     if (line.sw_number < 0 || line.sw_number >= fSWs->Count()) continue;
     line.sw_contains_a_tag = contains[static_cast<std::size_t>(line.sw_number)];
     if (line.sw_contains_a_tag && line.Node().coll_length < 0)
-      line.Node().coll_length = static_cast<std::int16_t>(std::clamp(line.hit_characters, 0, 32767));
+      line.Node().coll_length = NodeLengthOfHit(line.hit_characters);
   }
 }
 

@@ -94,11 +94,10 @@ std::int32_t TConcordanceList::AddLine(TConcordEntryRec d, std::int64_t position
 }
 
 std::int32_t TConcordanceList::Add(TCVBaseListObject* entry) {
-  // A hit is at most what a node's length holds (as the line's sort spans
-  // take it): a damaged file's line claiming more would widen every blanked
-  // node shown by as many spaces.
+  // A hit is at most what a node's length holds: a damaged file's line
+  // claiming more would widen every blanked node shown by as many spaces.
   if (const auto* line = dynamic_cast<const TConcordanceEntry*>(entry))
-    fFattest_hit = std::max(fFattest_hit, std::clamp(line->fData.hit_characters, 0, 32767));
+    fFattest_hit = std::max<std::int32_t>(fFattest_hit, NodeLengthOfHit(line->fData.hit_characters));
   return TCVBaseLemmaMatchCapableList::Add(entry);
 }
 
