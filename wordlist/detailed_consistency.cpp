@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "list_foundation/corvan_minimal_progress.h"
 #include "list_foundation/headings_u.h"
@@ -764,8 +765,10 @@ bool TDetailedConsistencyList::SaveToStream(TStream& Stream) {
 bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
   try {
     DetConsistSettings = TDetailedConsistencySettingsRec{};
+    const std::int64_t start = Stream.Position();
     std::int32_t n = 0;
-    // Each text has a frequency in every row and a column total.
+    // A first bound before anything is sized by the count; the list's own
+    // bytes are weighed against it once they are read.
     if (!Stream.TryReadBuffer(&n, 4, "count of text names") || n < 0 || !Stream.CountFits(n, 1, "count of text names"))
       return false;
     DetConsistSettings.SetNumberOfTexts(n);
@@ -780,9 +783,17 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
       // The rows were read with the count that came first.
       DetConsistSettings.SetNumberOfTexts(n);
     }
+    if (VersionNumber() >= 10 && !fDetailedConsistencyRelationsList->ReadFromStream(Stream)) return false;
+    // Every text has a frequency in each row, a column heading and its
+    // pairs with the other texts, so a list holds more bytes than texts. A
+    // count borne out only by what follows the list would read here and
+    // then save a file that does not read back.
+    if (n > Stream.Position() - start) {
+      Stream.NoteFailure("count " + std::to_string(n) + " exceeds the list's own bytes", start, "count of text names");
+      return false;
+    }
     Column_totals.assign(static_cast<std::size_t>(n), 0);
     FinalUpdate(n);
-    if (VersionNumber() >= 10) return fDetailedConsistencyRelationsList->ReadFromStream(Stream);
     return true;
   } catch (const std::exception&) {
     Stream.NoteCaughtFailure();

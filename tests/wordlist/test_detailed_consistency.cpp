@@ -221,6 +221,32 @@ TEST(DetailedConsistency, EveryCutAndAHugeTextCountFailCleanly) {
   EXPECT_FALSE(back->ReadFromStream(in));
 }
 
+// A list without rows: its pairs bear out its count of texts. A count that
+// only the bytes after the list could bear out must not read, or the file
+// read would save one that does not read back.
+TEST(DetailedConsistency, AListWithoutRowsReadsOnlyWhenItsOwnBytesBearOutItsTexts) {
+  struct Case {
+    std::int32_t texts, texts_paired;
+    bool reads;
+  };
+  for (const Case c : {Case{40, 40, true}, Case{1, 1, true}, Case{2000, 0, false}, Case{2000, 5, false}}) {
+    auto list = NewList(c.texts_paired);
+    list->DetConsistSettings.SetNumberOfTexts(c.texts);
+    const auto bytes = Saved(*list);
+    for (const std::size_t after : {std::size_t{0}, std::size_t{4000}}) {
+      auto padded = bytes;
+      padded.resize(bytes.size() + after, 0);
+      auto back = NewList(0);
+      TMemoryStream in(padded);
+      ASSERT_EQ(back->ReadFromStream(in), c.reads) << c.texts << " texts, " << after << " bytes after";
+      if (c.reads) {
+        EXPECT_EQ(back->NTexts(), c.texts);
+        EXPECT_EQ(Saved(*back), bytes);
+      }
+    }
+  }
+}
+
 // --- through the holder -------------------------------------------------------------------------
 
 class ConsistencyHolderTest : public HolderTest {
