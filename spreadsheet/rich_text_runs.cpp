@@ -125,7 +125,12 @@ std::string FontIndexToRunFormat(int from, int to, int font_index, const TVirtua
   const WideString color = IntToHex(static_cast<std::uint32_t>(ColorIndexToColor(f.ColorIndex)), 6);
   out += "color:" + WideToAnsi(color) + ";";
   out += "size:" + std::to_string(f.Height) + ";";
-  out += "font:" + WideToAnsi(FontDataName(f)) + ";";
+  // The format has no escapes: a ";" would end the name and a bracket
+  // would end the descriptor, so a name taken from a file leaves them out
+  // (brackets are dropped when a descriptor is read in any case).
+  std::string name = WideToAnsi(FontDataName(f));
+  std::erase_if(name, [](char c) { return c == ';' || c == '(' || c == ')'; });
+  out += "font:" + name + ";";
   if (f.SSStyle == xlFontSSSuper) out += "script:super;";
   if (f.SSStyle == xlFontSSSub) out += "script:sub;";
   return out + ");";

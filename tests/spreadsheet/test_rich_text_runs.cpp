@@ -57,6 +57,20 @@ TEST_F(RichTextRuns, PropertiesToFontAndBack) {
   EXPECT_EQ(FontIndexToRunFormat(1, 2, 0, fonts), "1-2(color:000000;size:10;font:Arial;);");
 }
 
+// A font read from a file may be named with the format's own marks; the
+// descriptor written for it must still read (a workbook with such a font in
+// a comment could not be saved).
+TEST_F(RichTextRuns, AFontNamedWithTheFormatsMarksStillMakesADescriptorThatReads) {
+  SetFontDataName(fonts.ClearBuffer(), u"Ta);(x;");
+  const int f = fonts.SaveChangedBufferWithDuplicates();
+  const std::string rich = FontIndexToRunFormat(1, 9, f, fonts);
+  EXPECT_EQ(rich, "1-9(color:000000;size:10;font:Tax;);");
+  std::string runs;
+  ASSERT_NO_THROW(runs = RichFormatToTextObjectRuns(rich, 0, fonts));
+  EXPECT_EQ(runs.size(), 16u);
+  EXPECT_EQ(FontDataName(fonts.Entry(fonts.Count() - 1)), u"Tax");
+}
+
 TEST_F(RichTextRuns, NoKeywordKeepsTheBaseFont) {
   EXPECT_EQ(RunFormatToFontIndex("bold;", 0, fonts), 0);
   EXPECT_EQ(fonts.Count(), 1);
