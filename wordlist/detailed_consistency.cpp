@@ -784,10 +784,11 @@ bool TDetailedConsistencyList::ReadFromStream(TStream& Stream) {
       DetConsistSettings.SetNumberOfTexts(n);
     }
     if (VersionNumber() >= 10 && !fDetailedConsistencyRelationsList->ReadFromStream(Stream)) return false;
-    // Every text has a frequency in each row, a column heading and its
-    // pairs with the other texts, so a list holds more bytes than texts. A
-    // count borne out only by what follows the list would read here and
-    // then save a file that does not read back.
+    // Every text has a frequency in each row and a pair with each other
+    // text, and the headings and settings come besides: a list this library
+    // writes holds more bytes than texts. A count borne out only by what
+    // follows the list would read here and then save a file that does not
+    // read back.
     if (n > Stream.Position() - start) {
       Stream.NoteFailure("count " + std::to_string(n) + " exceeds the list's own bytes", start, "count of text names");
       return false;
